@@ -1,0 +1,85 @@
+// kadrela-cli: the core without windows, for administrators, scripts and tests.
+//   kadrela-cli [--home DIR] COMMAND ARGS...
+
+#include "cli/command.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+
+namespace kadrela::cli {
+
+std::vector<Command> &commands()
+{
+    static std::vector<Command> all;
+    return all;
+}
+
+} // namespace kadrela::cli
+
+namespace {
+
+void printUsage(std::ostream &out)
+{
+    auto all = kadrela::cli::commands();
+    std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.name < b.name; });
+    out << "usage: kadrela-cli [--home DIR] COMMAND ...\n"
+           "DIR is the application folder; DIR/Data is its local data folder.\n"
+           "commands:\n";
+    for (const auto &c : all)
+        out << "  " << c.usage << "\n";
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    using namespace kadrela::cli;
+    Context context;
+    if (const char *env = std::getenv("KADRELA_HOME"); env && *env) {
+        context.home = env;
+        context.homeGiven = true;
+    } else {
+        context.home = std::filesystem::current_path();
+    }
+
+    Args args(argv + 1, argv + argc);
+    while (!args.empty() && args.front().rfind("--", 0) == 0) {
+        if (args.front() == "--home" && args.size() >= 2) {
+            context.home = std::filesystem::absolute(args[1]);
+            context.homeGiven = true;
+            args.erase(args.begin(), args.begin() + 2);
+        } else if (args.front() == "--help") {
+            printUsage(std::cout);
+            return 0;
+        } else {
+            std::cerr << "kadrela-cli: unknown option " << args.front() << "\n";
+            printUsage(std::cerr);
+            return 2;
+        }
+    }
+    if (args.empty()) {
+        printUsage(std::cerr);
+        return 2;
+    }
+
+    const std::string name = args.front();
+    args.erase(args.begin());
+    const auto &all = commands();
+    const auto it = std::find_if(all.begin(), all.end(), [&](const Command &c) { return c.name == name; });
+    if (it == all.end()) {
+        std::cerr << "kadrela-cli: unknown command " << name << "\n";
+        printUsage(std::cerr);
+        return 2;
+    }
+    try {
+        return it->run(context, args);
+    } catch (const UsageError &e) {
+        std::cerr << "kadrela-cli " << name << ": " << e.message << "\nusage: kadrela-cli " << it->usage << "\n";
+        return 2;
+    } catch (const std::exception &e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
+}
