@@ -1,0 +1,138 @@
+#pragma once
+// The process-wide cache of table contents and the only way the engine reads or writes a
+// dBase file. Every read checks the file's identity (inode, size, modification time, the
+// header's record count and change counter) under a shared lock and re-reads the file only
+// when another process changed it; this process's own writes update the cached contents
+// in place. Writes run under the table's exclusive lock and touch only the records they
+// change. Lock offsets and header bytes are described in src/engine/README.md.
+
+#include "engine/value.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kadrela::engine {
+
+// One field of a table: 'C' text, 'N' number, 'D' date, 'L' logical, 'F' float number.
+struct FieldInfo {
+    std::string name;
+    char type = 'C';
+    int length = 0;
+    int decimals = 0;
+
+    friend bool operator==(const FieldInfo &, const FieldInfo &) = default;
+};
+
+class TableSnapshotData;
+
+// The decoded contents of one table at one moment: its live records in file order.
+// Cells: Text (trailing blanks removed; an all-blank field is ""), Number, Date, Boolean
+// or Null (a blank number, date or logical).
+class TableSnapshot {
+public:
+    TableSnapshot();
+    ~TableSnapshot();
+    TableSnapshot(const TableSnapshot &);
+    TableSnapshot &operator=(const TableSnapshot &) = delete;
+
+    const std::filesystem::path &path() const;
+    // The file name as found on disk, without folder ("Gospodar.dbf").
+    std::string tableName() const;
+    const std::vector<FieldInfo> &fields() const;
+    // Case-insensitive; -1 when absent.
+    int fieldIndex(std::string_view name) const;
+    size_t rowCount() const;
+    const Value &at(size_t row, int field) const;
+    // 0-based record number in the file (the record's position among all records,
+    // deleted ones included).
+    uint32_t recordNumber(size_t row) const;
+    // Rows, ascending, whose field equals key: texts compared without trailing blanks and
+    // case-sensitively, numbers as doubles, dates by day number. A text key against a
+    // number or date field is read as a number or "dd.MM.yyyy" date; NULL matches nothing.
+    // The hash index behind it is built on first use and kept with the cached contents.
+    const std::vector<uint32_t> &rowsEqualTo(int field, const Value &key) const;
+
+private:
+    friend class TableStore;
+    friend class TableWriter;
+    std::unique_ptr<TableSnapshotData> d;
+};
+
+struct PendingChanges;
+
+// Changes to one table, collected while the caller's function runs and written when it
+// returns. Each value is converted to its field's type and checked when it is handed over;
+// a value that does not fit throws Error and, since nothing has been written yet, the
+// table stays as it was.
+class TableWriter {
+public:
+    // The table's contents as read under the exclusive lock; the changes collected so far
+    // are not visible in it.
+    const TableSnapshot &current() const;
+    // A full row in field order.
+    void append(std::vector<Value> row);
+    void update(uint32_t recordNumber, std::vector<Value> row);
+    // Sets the deletion mark.
+    void remove(uint32_t recordNumber);
+
+    // Rows appended, updated or removed so far.
+    size_t changeCount() const;
+
+    TableWriter(const TableWriter &) = delete;
+    TableWriter &operator=(const TableWriter &) = delete;
+    ~TableWriter();
+
+private:
+    friend class TableStore;
+    TableWriter(const TableSnapshot &current, PendingChanges &pending);
+    const TableSnapshot &m_current;
+    PendingChanges &m_pending;
+};
+
+class TableStore {
+public:
+    static TableStore &instance();
+
+    // A native path for a table path written with '\' or '/'; when the file does not exist
+    // under that exact name, a file of the same folder whose name differs only in case.
+    std::filesystem::path resolve(std::string_view path) const;
+    bool exists(std::string_view path) const;
+
+    // The table's current contents. Error when the table does not exist or is damaged.
+    std::shared_ptr<const TableSnapshot> read(std::string_view path);
+
+    // Runs fn under the table's exclusive write lock with the table's fresh contents, then
+    // writes the collected changes (records first, the header last). When fn throws,
+    // nothing is written.
+    void write(std::string_view path, const std::function<void(TableWriter &)> &fn);
+
+    // Error when the table exists (in any letter case) or a field definition is invalid.
+    void create(std::string_view path, const std::vector<FieldInfo> &fields);
+    // Deletes the table's file (and its index files). Error when it does not exist.
+    void drop(std::string_view path);
+    // Adds and drops fields in one rewrite of the file, keeping the data of the other
+    // fields. Error (nothing changed) for an unknown dropped field, an added field that
+    // exists, or a table left without fields.
+    void alter(std::string_view path, const std::vector<FieldInfo> &add,
+               const std::vector<std::string> &dropNames);
+
+    // Forgets every cached table and closes their files (tests; after another program
+    // replaced files wholesale).
+    void clear();
+
+    TableStore(const TableStore &) = delete;
+    TableStore &operator=(const TableStore &) = delete;
+
+private:
+    TableStore();
+    ~TableStore();
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace kadrela::engine
