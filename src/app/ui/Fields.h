@@ -1,0 +1,58 @@
+#pragma once
+// Edit fields shared by the windows: number fields that accept only what their form allows,
+// text fields that upper-case as the user types, and the keyboard rule of the forms (Enter
+// moves to the next field and, on the last one, presses the window's save button).
+
+#include <QLineEdit>
+#include <QList>
+#include <QPointer>
+#include <QValidator>
+
+class QAbstractButton;
+
+namespace kadrela::app {
+
+// A number form "p.s": at most p digits before the decimal point and s after it ("4.2",
+// "2.0"); digits, one decimal point (only when s > 0) and a leading minus.
+struct NumberForm {
+    int integerDigits = 0;
+    int decimals = 0;
+    bool allowMinus = true;
+
+    // "4.2" -> {4, 2}; "10" -> {10, 0}. Empty for anything else.
+    static std::optional<NumberForm> parse(const QString &form);
+};
+
+class NumberFormValidator : public QValidator {
+    Q_OBJECT
+public:
+    NumberFormValidator(NumberForm form, QObject *parent);
+    State validate(QString &input, int &pos) const override;
+    NumberForm form() const { return m_form; }
+
+private:
+    NumberForm m_form;
+};
+
+class NumberField : public QLineEdit {
+    Q_OBJECT
+public:
+    NumberField(NumberForm form, QWidget *parent = nullptr);
+    NumberForm form() const { return m_validator->form(); }
+
+private:
+    NumberFormValidator *m_validator;
+};
+
+// A text field limited to maxLength characters that shows what is typed in upper case.
+class UpperField : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit UpperField(int maxLength, QWidget *parent = nullptr);
+};
+
+// Enter in fields[i] moves the focus to the next enabled, visible field; Enter in the last
+// one clicks `save`. The filter lives as long as `owner`.
+void installEnterNavigation(QWidget *owner, const QList<QWidget *> &fields, QAbstractButton *save);
+
+} // namespace kadrela::app

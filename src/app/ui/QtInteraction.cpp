@@ -1,0 +1,122 @@
+#include "app/ui/QtInteraction.h"
+
+#include "app/ui/FieldBalloon.h"
+#include "app/ui/MessageDialog.h"
+#include "app/ui/ProgressWindow.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QUrl>
+
+namespace kadrela::app {
+
+QtInteraction::QtInteraction(QWidget *owner)
+    : m_owner(owner)
+{
+}
+
+std::filesystem::path QtInteraction::toPath(const QString &path)
+{
+    return std::filesystem::path(path.toStdU16String());
+}
+
+QString QtInteraction::qtFilter(const std::string &filter)
+{
+    const QStringList parts = toQt(filter).split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        out << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    if (out.isEmpty() && !filter.empty())
+        out << toQt(filter);
+    return out.join(QStringLiteral(";;"));
+}
+
+int QtInteraction::message(const std::string &title, const std::string &text, int buttons, int kind)
+{
+    return MessageDialog::Mesaj(m_owner, toQt(title), toQt(text), buttons, kind);
+}
+
+void QtInteraction::fieldProblem(const std::string &field, const std::string &text)
+{
+    QWidget *target = nullptr;
+    if (m_owner) {
+        const QString name = toQt(field);
+        if (m_owner->objectName() == name)
+            target = m_owner;
+        const auto candidates = m_owner->findChildren<QWidget *>(name);
+        for (QWidget *candidate : candidates) {
+            if (!target || (candidate->isVisible() && !target->isVisible()))
+                target = candidate;
+        }
+        if (!target)
+            target = m_owner;
+    }
+    FieldBalloon::ShowFieldProblem(toQt(text), target);
+}
+
+void QtInteraction::progressShow()
+{
+    ProgressWindow::instance().Arata(m_owner);
+}
+
+void QtInteraction::progressDescribe(const std::string &text)
+{
+    ProgressWindow::instance().describe(toQt(text));
+}
+
+void QtInteraction::progressSetMaximum(int maximum)
+{
+    ProgressWindow::instance().setMaximum(maximum);
+}
+
+void QtInteraction::progressSetPosition(int position)
+{
+    ProgressWindow::instance().setPosition(position);
+}
+
+void QtInteraction::progressStep()
+{
+    ProgressWindow::instance().step();
+}
+
+void QtInteraction::progressHide()
+{
+    ProgressWindow::instance().Distruge(m_owner);
+}
+
+std::optional<std::filesystem::path> QtInteraction::chooseOpenFile(const std::string &title, const std::string &filter)
+{
+    const QString chosen = QFileDialog::getOpenFileName(m_owner, toQt(title), QString(), qtFilter(filter));
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return toPath(chosen);
+}
+
+std::optional<std::filesystem::path> QtInteraction::chooseSaveFile(const std::string &title, const std::string &filter,
+                                                                   const std::filesystem::path &suggested)
+{
+    // The caller asks before replacing an existing file, so the dialog does not ask again.
+    const QString chosen = QFileDialog::getSaveFileName(m_owner, toQt(title), QString::fromStdU16String(suggested.u16string()),
+                                                        qtFilter(filter), nullptr, QFileDialog::DontConfirmOverwrite);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return toPath(chosen);
+}
+
+std::optional<std::filesystem::path> QtInteraction::chooseFolder(const std::string &title, const std::filesystem::path &start)
+{
+    const QString chosen = QFileDialog::getExistingDirectory(m_owner, toQt(title), QString::fromStdU16String(start.u16string()));
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return toPath(chosen);
+}
+
+void QtInteraction::openWithAssociatedProgram(const std::filesystem::path &file)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdU16String(file.u16string())));
+}
+
+} // namespace kadrela::app

@@ -1,0 +1,43 @@
+#pragma once
+// The interaction interface of the headless operations, answered with the program's real
+// windows: the message dialog, the field balloon, the progress window and Qt's file dialogs.
+
+#include "storage/interaction.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace kadrela::app {
+
+class QtInteraction : public storage::Interaction {
+public:
+    // The owner is the window the operation runs from: messages are centred on it, field
+    // problems are looked up among its children, and the progress window disables it.
+    explicit QtInteraction(QWidget *owner);
+
+    int message(const std::string &title, const std::string &text, int buttons, int kind) override;
+    void fieldProblem(const std::string &field, const std::string &text) override;
+    void progressShow() override;
+    void progressDescribe(const std::string &text) override;
+    void progressSetMaximum(int maximum) override;
+    void progressSetPosition(int position) override;
+    void progressStep() override;
+    void progressHide() override;
+    std::optional<std::filesystem::path> chooseOpenFile(const std::string &title, const std::string &filter) override;
+    std::optional<std::filesystem::path> chooseSaveFile(const std::string &title, const std::string &filter,
+                                                        const std::filesystem::path &suggested) override;
+    std::optional<std::filesystem::path> chooseFolder(const std::string &title, const std::filesystem::path &start) override;
+    void openWithAssociatedProgram(const std::filesystem::path &file) override;
+
+    QWidget *owner() const { return m_owner; }
+
+    // "Arhiva taxe si impozite 2012|*.kdr" (description|pattern pairs) as a Qt file filter.
+    static QString qtFilter(const std::string &filter);
+    static QString toQt(const std::string &utf8) { return QString::fromStdString(utf8); }
+    static std::filesystem::path toPath(const QString &path);
+
+private:
+    QPointer<QWidget> m_owner;
+};
+
+} // namespace kadrela::app
