@@ -1,0 +1,276 @@
+// Saving, restoring and the automatic backup, with their questions and messages in order.
+
+#include "storage/backup.h"
+
+#include "base/clock.h"
+#include "scripted_interaction.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace kadrela::storage;
+using kadrela::testing::ScriptedInteraction;
+using kadrela::testing::TempDir;
+
+namespace {
+
+std::string readFile(const fs::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const fs::path &p, const std::string &bytes)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::map<std::string, std::string> filesOf(const fs::path &folder)
+{
+    std::map<std::string, std::string> out;
+    for (const auto &e : fs::directory_iterator(folder))
+        out[e.path().filename().string()] = e.is_regular_file() ? readFile(e.path()) : "<dir>";
+    return out;
+}
+
+// Fixes "today" for one test.
+struct FixedToday {
+    explicit FixedToday(int y, int m, int d)
+    {
+        std::tm tm{};
+        tm.tm_year = y - 1900;
+        tm.tm_mon = m - 1;
+        tm.tm_mday = d;
+        tm.tm_hour = 12;
+        tm.tm_isdst = -1;
+        kadrela::base::Clock::set(std::chrono::system_clock::from_time_t(std::mktime(&tm)));
+    }
+    ~FixedToday() { kadrela::base::Clock::reset(); }
+};
+
+// An application folder with a small local database.
+struct AppFolder {
+    TempDir dir;
+    fs::path app = dir / "app";
+    fs::path data = app / "Data";
+    AppFolder()
+    {
+        writeFile(data / "Gospodar.dbf", "households");
+        writeFile(data / "s.mpg", std::string(100, 'u'));
+    }
+    RestoreFolders folders() const { return {app, data, data}; }
+};
+
+} // namespace
+
+TEST(BackupSave, ExistingArchiveIsReplacedOnlyAfterYes)
+{
+    AppFolder f;
+    const fs::path archive = f.dir / "copie.kdr";
+    writeFile(archive, "old");
+
+    ScriptedInteraction no;
+    no.fileChoices.push_back(archive);
+    no.answers.push_back(ResultNu);
+    EXPECT_EQ(saveDatabase(no, f.data), BackupOutcome::Cancelled);
+    EXPECT_EQ(readFile(archive), "old");
+    ASSERT_EQ(no.messages.size(), 1u);
+    EXPECT_EQ(no.messages[0].title, "Atentionare");
+    EXPECT_EQ(no.messages[0].text, "Vreti sa inlocuiti salvarea " + archive.string() + "?");
+    EXPECT_EQ(no.messages[0].kind, KindWarning);
+    EXPECT_EQ(no.messages[0].buttons, ButtonsDaNu);
+
+    ScriptedInteraction yes;
+    yes.fileChoices.push_back(archive);
+    yes.answers.push_back(ResultDa);
+    EXPECT_EQ(saveDatabase(yes, f.data), BackupOutcome::Done);
+    EXPECT_NE(readFile(archive), "old");
+    EXPECT_EQ(yes.texts(), (std::vector<std::string>{"Vreti sa inlocuiti salvarea " + archive.string() + "?", "Salvare incheiata cu succes !"}));
+    EXPECT_EQ(yes.messages[1].title, "Informatie");
+    EXPECT_EQ(yes.messages[1].kind, KindInformation);
+    EXPECT_EQ(yes.progressLog, (std::vector<std::string>{"show", "describe:Salvez datele actuale...", "max:2", "step", "step", "hide"}));
+}
+
+TEST(BackupSave, GivingUpTheChoiceDoesNothing)
+{
+    AppFolder f;
+    ScriptedInteraction ui;
+    EXPECT_EQ(saveDatabase(ui, f.data), BackupOutcome::Cancelled);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(ui.progressLog.empty());
+}
+
+TEST(BackupRestore, RestoreReplacesTheDataFolderWithTheArchive)
+{
+    AppFolder f;
+    const fs::path archive = f.dir / "copie.kdr";
+    ScriptedInteraction save;
+    save.fileChoices.push_back(archive);
+    ASSERT_EQ(saveDatabase(save, f.data), BackupOutcome::Done);
+
+    // Work goes on after the backup; the restore brings the saved state back.
+    writeFile(f.data / "Gospodar.dbf", "changed later");
+    writeFile(f.data / "Datorii.dbf", "created later");
+
+    ScriptedInteraction ui;
+    ui.answers.push_back(ResultDa);
+    ui.fileChoices.push_back(archive);
+    EXPECT_EQ(restoreDatabase(ui, f.folders()), BackupOutcome::Done);
+    EXPECT_EQ(filesOf(f.data), (std::map<std::string, std::string>{{"Gospodar.dbf", "households"}, {"s.mpg", std::string(100, 'u')}}));
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"ATENTIE!\rPrin restaurare se pierd datele existente! Continuam?",
+                                                    "Restaurare incheiata cu succes !\r\nVa rog sa porniti programul din nou !"}));
+    EXPECT_EQ(ui.messages[0].title, "Restaurare date");
+    EXPECT_EQ(ui.messages[0].kind, KindConfirmation);
+    EXPECT_EQ(ui.progressLog, (std::vector<std::string>{"show", "describe:Restaurez baza de date...", "max:2", "step", "step", "hide"}));
+    // Nothing of the work folders is left in the application folder.
+    EXPECT_EQ(filesOf(f.app), (std::map<std::string, std::string>{{"Data", "<dir>"}}));
+}
+
+TEST(BackupRestore, DamagedArchiveLosesNothing)
+{
+    // Without the fix the data folder was emptied before the archive was read: a truncated
+    // archive left the town hall without its database.
+    AppFolder f;
+    const fs::path archive = f.dir / "copie.kdr";
+    ScriptedInteraction save;
+    save.fileChoices.push_back(archive);
+    ASSERT_EQ(saveDatabase(save, f.data), BackupOutcome::Done);
+    const std::string whole = readFile(archive);
+    writeFile(archive, whole.substr(0, whole.size() - 5));
+    writeFile(f.data / "Gospodar.dbf", "today's work");
+    const auto before = filesOf(f.data);
+
+    ScriptedInteraction ui;
+    ui.answers.push_back(ResultDa);
+    ui.fileChoices.push_back(archive);
+    EXPECT_EQ(restoreDatabase(ui, f.folders()), BackupOutcome::Failed);
+    EXPECT_EQ(filesOf(f.data), before);
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[1].title, "Restaurare baza de date");
+    EXPECT_EQ(ui.messages[1].kind, KindError);
+    EXPECT_NE(ui.messages[1].text.find("Baza de date nu a fost modificata."), std::string::npos) << ui.messages[1].text;
+    EXPECT_EQ(ui.progressLog.back(), "hide");
+    EXPECT_EQ(filesOf(f.app), (std::map<std::string, std::string>{{"Data", "<dir>"}}));
+}
+
+TEST(BackupRestore, RefusalsComeBeforeAnythingIsTouched)
+{
+    AppFolder f;
+    const auto before = filesOf(f.data);
+
+    // A shared database: refused before the question.
+    ScriptedInteraction shared;
+    fs::create_directories(f.dir / "server");
+    EXPECT_EQ(restoreDatabase(shared, {f.app, f.dir / "server", f.data}), BackupOutcome::Failed);
+    EXPECT_EQ(shared.texts(), (std::vector<std::string>{"Utilizati o baza de date din retea!\rNu puteti face restaurarea!"}));
+    EXPECT_EQ(shared.messages[0].title, "Restaurare baza de date");
+
+    // NU to the question.
+    ScriptedInteraction no;
+    no.answers.push_back(ResultNu);
+    EXPECT_EQ(restoreDatabase(no, f.folders()), BackupOutcome::Cancelled);
+    EXPECT_EQ(no.messages.size(), 1u);
+
+    // An archive that does not exist.
+    ScriptedInteraction missing;
+    missing.answers.push_back(ResultDa);
+    missing.fileChoices.push_back(f.dir / "nu.kdr");
+    EXPECT_EQ(restoreDatabase(missing, f.folders()), BackupOutcome::Failed);
+    ASSERT_EQ(missing.messages.size(), 2u);
+    EXPECT_EQ(missing.messages[1].title, "Eroare");
+    EXPECT_EQ(missing.messages[1].text, "Salvarea " + (f.dir / "nu.kdr").string() + " nu exista !");
+
+    EXPECT_EQ(filesOf(f.data), before);
+    EXPECT_TRUE(shared.progressLog.empty() && no.progressLog.empty() && missing.progressLog.empty());
+}
+
+TEST(BackupAutomatic, TwoBackupsOfOneDayTakeTheNumbersZeroAndOne)
+{
+    FixedToday today(2013, 3, 7);
+    AppFolder f;
+    const fs::path folder = f.dir / "salvari";
+    fs::create_directories(folder);
+
+    for (int i = 0; i < 2; ++i) {
+        ScriptedInteraction ui;
+        ui.answers.push_back(ResultDa);
+        EXPECT_TRUE(automaticBackup(ui, true, folder.string(), f.data));
+        ASSERT_EQ(ui.messages.size(), 2u);
+        EXPECT_EQ(ui.messages[0].title, "Salvare Automata");
+        EXPECT_EQ(ui.messages[0].text, "Doriti sa facem o copie la datele de azi?");
+        EXPECT_EQ(ui.messages[0].kind, KindConfirmation);
+        EXPECT_EQ(ui.messages[1].text, "Salvare incheiata cu succes !");
+    }
+    EXPECT_EQ(filesOf(folder).size(), 2u);
+    EXPECT_TRUE(fs::exists(folder / "07.03.2013_0.kdr"));
+    EXPECT_TRUE(fs::exists(folder / "07.03.2013_1.kdr"));
+    EXPECT_FALSE(fs::exists(folder / "Test.txt"));
+}
+
+TEST(BackupAutomatic, NameTakesTheFirstFreeNumber)
+{
+    TempDir dir;
+    const auto day = *kadrela::base::Date::fromYmd(2013, 12, 31);
+    EXPECT_EQ(automaticBackupName(dir.path(), day), dir / "31.12.2013_0.kdr");
+    writeFile(dir / "31.12.2013_0.kdr", "x");
+    writeFile(dir / "31.12.2013_2.kdr", "x");
+    writeFile(dir / "30.12.2013_1.kdr", "x");
+    EXPECT_EQ(automaticBackupName(dir.path(), day), dir / "31.12.2013_1.kdr");
+}
+
+TEST(BackupAutomatic, NotOfferedWithoutALocalDatabaseAndAWritableFolder)
+{
+    AppFolder f;
+    fs::create_directories(f.dir / "salvari");
+    struct Case {
+        const char *what;
+        bool local;
+        std::string folder;
+    };
+    const std::vector<Case> cases = {
+        {"shared database", false, (f.dir / "salvari").string()},
+        {"no folder", true, ""},
+        {"folder shown as -", true, " - "},
+        {"folder that cannot be written", true, (f.dir / "missing" / "deeper").string()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedInteraction ui;
+        EXPECT_FALSE(automaticBackup(ui, c.local, c.folder, f.data));
+        EXPECT_TRUE(ui.messages.empty());
+    }
+    ScriptedInteraction declined;
+    declined.answers.push_back(ResultNu);
+    EXPECT_FALSE(automaticBackup(declined, true, (f.dir / "salvari").string(), f.data));
+    EXPECT_EQ(declined.messages.size(), 1u);
+    EXPECT_TRUE(fs::is_empty(f.dir / "salvari"));
+}
+
+TEST(BackupFolders, CopyAndEmptyTouchFilesOnly)
+{
+    TempDir dir;
+    writeFile(dir / "src" / "a.dbf", "new a");
+    writeFile(dir / "src" / "b.dbf", "b");
+    writeFile(dir / "src" / "sub" / "c.dbf", "c");
+    writeFile(dir / "dst" / "a.dbf", "old a");
+    writeFile(dir / "dst" / "keep.txt", "k");
+
+    EXPECT_TRUE(copyFolder(dir / "src", dir / "dst"));
+    EXPECT_EQ(filesOf(dir / "dst"), (std::map<std::string, std::string>{{"a.dbf", "new a"}, {"b.dbf", "b"}, {"keep.txt", "k"}}));
+    EXPECT_FALSE(copyFolder(dir / "missing", dir / "dst"));
+    EXPECT_FALSE(copyFolder(dir / "src", dir / "missing"));
+
+    EXPECT_TRUE(emptyFolder(dir / "src"));
+    EXPECT_EQ(filesOf(dir / "src"), (std::map<std::string, std::string>{{"sub", "<dir>"}}));
+    EXPECT_EQ(readFile(dir / "src" / "sub" / "c.dbf"), "c");
+}
