@@ -1,0 +1,59 @@
+#include "base/identifiers.h"
+
+#include "base/text.h"
+
+#include <charconv>
+#include <limits>
+
+namespace kadrela::base {
+
+namespace {
+
+int64_t counterValue(const IniFile &ini, std::string_view section, std::string_view key,
+                     const std::optional<std::string> &stored)
+{
+    const std::string text = stored ? trim(*stored) : std::string();
+    if (text.empty())
+        return 1;
+    std::string_view digits = text;
+    if (digits.front() == '+')
+        digits.remove_prefix(1);
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+        throw IniError("The value of " + std::string(key) + " in section [" + std::string(section) + "] of " +
+                       ini.path().string() + " is not a whole number: \"" + text + "\"");
+    return value;
+}
+
+} // namespace
+
+int64_t IdentifierAllocator::allocate(std::string_view section, std::string_view key)
+{
+    int64_t allocated = 0;
+    m_ini.update(section, key, [&](const std::optional<std::string> &current) {
+        allocated = counterValue(m_ini, section, key, current);
+        if (allocated == std::numeric_limits<int64_t>::max())
+            throw IniError("The counter " + std::string(key) + " in section [" + std::string(section) + "] of " +
+                           m_ini.path().string() + " has reached its largest value");
+        return std::to_string(allocated + 1);
+    });
+    return allocated;
+}
+
+int64_t IdentifierAllocator::peek(std::string_view section, std::string_view key) const
+{
+    return counterValue(m_ini, section, key, m_ini.find(section, key));
+}
+
+void IdentifierAllocator::set(std::string_view section, std::string_view key, std::string_view value)
+{
+    m_ini.write(section, key, value);
+}
+
+std::string IdentifierAllocator::read(std::string_view section, std::string_view key) const
+{
+    return m_ini.read(section, key);
+}
+
+} // namespace kadrela::base

@@ -1,0 +1,39 @@
+#pragma once
+// The identifier allocator: new record identifiers (IDGOS, IDDAT, ...) and document
+// numbers (receipts, certificates, payments) come from counters kept in the settings INI
+// file of the data folder, each the next free number of its key.
+//
+// Several workstations share that file. Unlike a bare read-then-write, an allocation holds
+// the file's exclusive lock from the read to the write (IniFile::update), so two processes
+// allocating the same key at the same moment always receive different numbers.
+
+#include "base/ini_file.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kadrela::base {
+
+class IdentifierAllocator {
+public:
+    explicit IdentifierAllocator(std::filesystem::path iniFile) : m_ini(std::move(iniFile)) {}
+
+    // Returns the key's value (an empty or missing value counts as 1) and leaves the value
+    // plus one in the file. A value that is not a whole number throws IniError naming the
+    // section and the key, and nothing is written.
+    int64_t allocate(std::string_view section, std::string_view key);
+    // The number allocate() would return now, without writing.
+    int64_t peek(std::string_view section, std::string_view key) const;
+    // Plain values of the same file ("" when missing).
+    void set(std::string_view section, std::string_view key, std::string_view value);
+    std::string read(std::string_view section, std::string_view key) const;
+
+    const IniFile &file() const { return m_ini; }
+
+private:
+    IniFile m_ini;
+};
+
+} // namespace kadrela::base

@@ -1,0 +1,353 @@
+#include "base/ini_file.h"
+
+#include "base/cp1250.h"
+#include "base/file_lock.h"
+#include "base/text.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace kadrela::base {
+
+namespace {
+
+bool isValidUtf8(std::string_view bytes)
+{
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        const size_t start = pos;
+        if (decodeUtf8(bytes, pos) == 0xFFFD && !(pos - start == 3 && bytes.substr(start, 3) == "\xEF\xBF\xBD"))
+            return false;
+    }
+    return true;
+}
+
+struct Line {
+    std::string text; // without the line ending, in the file's encoding
+    std::string eol;  // "\r\n", "\n", "\r" or "" for a last line without one
+};
+
+enum class Kind { Other, Section, Key };
+
+struct Parsed {
+    Kind kind = Kind::Other;
+    std::string name;  // section name or key, UTF-8, trimmed
+    std::string value; // UTF-8, trimmed
+};
+
+// The file's lines with what each one holds. Text is compared in UTF-8.
+class Document {
+public:
+    static Document load(const std::filesystem::path &path)
+    {
+        Document doc;
+        doc.m_exists = readAll(path, doc.m_bytes);
+        doc.m_utf8 = isValidUtf8(doc.m_bytes);
+        size_t start = 0;
+        const std::string &b = doc.m_bytes;
+        while (start < b.size()) {
+            size_t end = start;
+            while (end < b.size() && b[end] != '\n' && b[end] != '\r')
+                ++end;
+            Line line{b.substr(start, end - start), {}};
+            if (end < b.size()) {
+                if (b[end] == '\r' && end + 1 < b.size() && b[end + 1] == '\n')
+                    line.eol = "\r\n";
+                else
+                    line.eol = std::string(1, b[end]);
+            }
+            start = end + line.eol.size();
+            doc.m_lines.push_back(std::move(line));
+        }
+        for (const Line &line : doc.m_lines)
+            doc.m_parsed.push_back(doc.parse(line.text));
+        return doc;
+    }
+
+    bool exists() const { return m_exists; }
+
+    // Index of the key's line, searching every section of that name in order.
+    std::optional<size_t> findKey(std::string_view section, std::string_view key) const
+    {
+        bool inSection = false;
+        for (size_t i = 0; i < m_parsed.size(); ++i) {
+            const Parsed &p = m_parsed[i];
+            if (p.kind == Kind::Section)
+                inSection = sameName(p.name, section);
+            else if (inSection && p.kind == Kind::Key && sameName(p.name, key))
+                return i;
+        }
+        return std::nullopt;
+    }
+
+    const Parsed &parsed(size_t i) const { return m_parsed[i]; }
+    const std::vector<Parsed> &allParsed() const { return m_parsed; }
+
+    void set(std::string_view section, std::string_view key, std::string_view value)
+    {
+        if (const auto found = findKey(section, key)) {
+            // Keep the key's own spelling.
+            replace(*found, m_parsed[*found].name + "=" + std::string(value));
+            return;
+        }
+        const std::string newLine = std::string(key) + "=" + std::string(value);
+        // After the last key (or the header) of the first section of that name.
+        std::optional<size_t> insertAfter;
+        bool inSection = false;
+        for (size_t i = 0; i < m_parsed.size(); ++i) {
+            const Parsed &p = m_parsed[i];
+            if (p.kind == Kind::Section) {
+                if (insertAfter)
+                    break;
+                inSection = sameName(p.name, section);
+                if (inSection)
+                    insertAfter = i;
+            } else if (inSection && p.kind != Kind::Other) {
+                insertAfter = i;
+            } else if (inSection && !trim(m_lines[i].text).empty()) {
+                insertAfter = i; // a comment inside the section
+            }
+        }
+        if (insertAfter) {
+            insert(*insertAfter + 1, newLine);
+        } else {
+            insert(m_lines.size(), "[" + std::string(section) + "]");
+            insert(m_lines.size(), newLine);
+        }
+    }
+
+    std::string bytes() const
+    {
+        std::string out;
+        for (const Line &line : m_lines)
+            out += line.text + line.eol;
+        return out;
+    }
+
+    static bool sameName(std::string_view a, std::string_view b)
+    {
+        return equalsIgnoreCase(a, b) || upperRomanian(a) == upperRomanian(b);
+    }
+
+private:
+    static bool readAll(const std::filesystem::path &path, std::string &bytes)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT)
+                return false;
+            throw IniError("Cannot read " + path.string() + ": " + std::strerror(errno));
+        }
+        char buffer[8192];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                const int error = errno;
+                ::close(fd);
+                throw IniError("Cannot read " + path.string() + ": " + std::strerror(error));
+            }
+            if (n == 0)
+                break;
+            bytes.append(buffer, static_cast<size_t>(n));
+        }
+        ::close(fd);
+        return true;
+    }
+
+    std::string decode(std::string_view text) const { return m_utf8 ? std::string(text) : cp1250ToUtf8(text); }
+    std::string encode(std::string_view text) const { return m_utf8 ? std::string(text) : utf8ToCp1250(text); }
+
+    Parsed parse(std::string_view raw) const
+    {
+        std::string text = trim(decode(raw));
+        if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) // byte order mark
+            text = trim(text.substr(3));
+        Parsed p;
+        if (text.empty() || text.front() == ';' || text.front() == '#')
+            return p;
+        if (text.front() == '[') {
+            const size_t close = text.rfind(']');
+            if (close != std::string::npos) {
+                p.kind = Kind::Section;
+                p.name = trim(std::string_view(text).substr(1, close - 1));
+            }
+            return p;
+        }
+        const size_t eq = text.find('=');
+        if (eq == std::string::npos)
+            return p;
+        p.kind = Kind::Key;
+        p.name = trim(std::string_view(text).substr(0, eq));
+        p.value = trim(std::string_view(text).substr(eq + 1));
+        return p;
+    }
+
+    std::string lineEnding() const
+    {
+        for (const Line &line : m_lines)
+            if (!line.eol.empty())
+                return line.eol;
+        return "\n";
+    }
+
+    void replace(size_t i, const std::string &utf8Text)
+    {
+        m_lines[i].text = encode(utf8Text);
+        m_parsed[i] = parse(m_lines[i].text);
+    }
+
+    void insert(size_t at, const std::string &utf8Text)
+    {
+        const std::string eol = lineEnding();
+        // The line before gets an ending if it had none (a file ending without one).
+        if (at > 0 && m_lines[at - 1].eol.empty())
+            m_lines[at - 1].eol = eol;
+        Line line{encode(utf8Text), eol};
+        m_parsed.insert(m_parsed.begin() + static_cast<std::ptrdiff_t>(at), parse(line.text));
+        m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+    }
+
+    bool m_exists = false;
+    bool m_utf8 = true;
+    std::string m_bytes;
+    std::vector<Line> m_lines;
+    std::vector<Parsed> m_parsed;
+};
+
+void checkNames(const std::filesystem::path &path, std::string_view section, std::string_view key,
+                std::string_view value)
+{
+    const auto bad = [](std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; };
+    const std::string where = "[" + std::string(section) + "] " + std::string(key) + " in " + path.string();
+    if (trim(section).empty() || bad(section) || section.find(']') != std::string_view::npos)
+        throw IniError("Invalid section name " + where);
+    if (trim(key).empty() || bad(key) || key.find('=') != std::string_view::npos || key.front() == '[' ||
+        key.front() == ';' || key.front() == '#' || trim(key) != key)
+        throw IniError("Invalid key name " + where);
+    if (bad(value))
+        throw IniError("A value cannot hold line breaks: " + where);
+}
+
+// Writes the bytes to a companion file, flushes it and renames it over the file.
+void replaceFile(const std::filesystem::path &path, const std::string &bytes)
+{
+    const std::filesystem::path temporary = path.string() + ".tmp";
+    struct stat original {};
+    const bool hadFile = ::stat(path.c_str(), &original) == 0;
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw IniError("Cannot write " + path.string() + ": " + std::strerror(errno));
+    const auto fail = [&](const char *what) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw IniError(std::string(what) + " " + path.string() + ": " + std::strerror(error));
+    };
+    if (hadFile)
+        (void)::fchmod(fd, original.st_mode & 07777);
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("Cannot write");
+        }
+        written += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0)
+        fail("Cannot write");
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        throw IniError("Cannot write " + path.string() + ": " + std::strerror(error));
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        throw IniError("Cannot replace " + path.string() + ": " + std::strerror(error));
+    }
+    // Make the rename itself durable.
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+}
+
+} // namespace
+
+std::filesystem::path IniFile::lockPath() const { return m_path.string() + ".lock"; }
+
+std::optional<std::string> IniFile::find(std::string_view section, std::string_view key) const
+{
+    const Document doc = Document::load(m_path);
+    if (const auto i = doc.findKey(trim(section), trim(key)))
+        return doc.parsed(*i).value;
+    return std::nullopt;
+}
+
+std::string IniFile::read(std::string_view section, std::string_view key) const
+{
+    return find(section, key).value_or(std::string());
+}
+
+std::vector<std::pair<std::string, std::string>> IniFile::readSection(std::string_view section) const
+{
+    const Document doc = Document::load(m_path);
+    std::vector<std::pair<std::string, std::string>> keys;
+    bool inSection = false;
+    for (const Parsed &p : doc.allParsed()) {
+        if (p.kind == Kind::Section)
+            inSection = Document::sameName(p.name, trim(section));
+        else if (inSection && p.kind == Kind::Key)
+            keys.emplace_back(p.name, p.value);
+    }
+    return keys;
+}
+
+std::vector<std::string> IniFile::sectionNames() const
+{
+    const Document doc = Document::load(m_path);
+    std::vector<std::string> names;
+    for (const Parsed &p : doc.allParsed())
+        if (p.kind == Kind::Section)
+            names.push_back(p.name);
+    return names;
+}
+
+void IniFile::write(std::string_view section, std::string_view key, std::string_view value)
+{
+    update(section, key, [&](const std::optional<std::string> &) { return std::string(value); });
+}
+
+std::string IniFile::update(std::string_view section, std::string_view key,
+                            const std::function<std::string(const std::optional<std::string> &current)> &change)
+{
+    checkNames(m_path, section, key, "");
+    const std::string sectionName = trim(section);
+    std::optional<ExclusiveFileLock> lock;
+    try {
+        lock.emplace(lockPath());
+    } catch (const std::system_error &e) {
+        throw IniError("Cannot write " + m_path.string() + ": " + e.code().message());
+    }
+    Document doc = Document::load(m_path);
+    std::optional<std::string> current;
+    if (const auto i = doc.findKey(sectionName, key))
+        current = doc.parsed(*i).value;
+    std::string next = change(current);
+    checkNames(m_path, sectionName, key, next);
+    doc.set(sectionName, key, next);
+    replaceFile(m_path, doc.bytes());
+    return next;
+}
+
+} // namespace kadrela::base
