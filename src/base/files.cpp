@@ -2,18 +2,56 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kadrela::base {
 
-bool fileInUse(const std::filesystem::path &file)
+namespace {
+
+// Looks the file up in the kernel's table of held locks (record, open-description and
+// flock locks of every process). Nothing is opened: opening and closing the file here
+// would release the record locks this process itself holds on it. Empty when the table
+// cannot be read. Entries are matched by inode number only, because on overlay file
+// systems the device the table shows differs from the one stat() reports; a chance match
+// with a file of another file system only makes the caller skip one name.
+std::optional<bool> lockedInKernelTable(const std::filesystem::path &file)
 {
-    std::error_code ec;
-    const auto office = file.parent_path() / (".~lock." + file.filename().string() + "#");
-    if (std::filesystem::exists(office, ec))
-        return true;
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0)
+        return false;
+    std::ifstream table("/proc/locks");
+    if (!table)
+        return std::nullopt;
+    const std::string inode = std::to_string(info.st_ino);
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string field;
+        while (fields >> field) {
+            if (field == "->")
+                break; // a request still waiting, not a lock held
+            const size_t first = field.find(':');
+            const size_t last = field.rfind(':');
+            if (first != std::string::npos && last != first) {
+                if (field.substr(last + 1) == inode)
+                    return true;
+                break;
+            }
+        }
+    }
+    return false;
+}
+
+// Without the kernel's table: probe with an open-file-description lock test and a
+// non-blocking flock. This opens the file, so it is only the fallback.
+bool probeLocks(const std::filesystem::path &file)
+{
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false; // nothing we can see; deleting it decides
@@ -23,7 +61,6 @@ bool fileInUse(const std::filesystem::path &file)
     probe.l_whence = SEEK_SET;
     probe.l_start = 0;
     probe.l_len = 0;
-    // An open-file-description probe also sees the record locks of this very process.
     if (::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK)
         inUse = true;
     if (!inUse) {
@@ -34,6 +71,19 @@ bool fileInUse(const std::filesystem::path &file)
     }
     ::close(fd);
     return inUse;
+}
+
+} // namespace
+
+bool fileInUse(const std::filesystem::path &file)
+{
+    std::error_code ec;
+    const auto office = file.parent_path() / (".~lock." + file.filename().string() + "#");
+    if (std::filesystem::exists(office, ec))
+        return true;
+    if (const auto locked = lockedInKernelTable(file))
+        return *locked;
+    return probeLocks(file);
 }
 
 std::filesystem::path workingName(const std::filesystem::path &folder, std::string_view stem,

@@ -13,6 +13,8 @@ namespace kadrela::base {
 //   LibreOffice take these),
 // - a flock() lock of any open description of the file,
 // - LibreOffice's lock file ".~lock.<name>#" beside it (a spreadsheet open for viewing).
+// The locks are looked up in the kernel's table (/proc/locks) without opening the file, so
+// asking never releases a record lock this process holds on it.
 bool fileInUse(const std::filesystem::path &file);
 
 // The working-name rule: folder / (stem + number + extension) for the first number from 0
