@@ -121,6 +121,36 @@ public:
     void alter(std::string_view path, const std::vector<FieldInfo> &add,
                const std::vector<std::string> &dropNames);
 
+    // Removes the deleted records in one rewrite of the file; a production-index flag in
+    // byte 28 is cleared and the .mdx file deleted. Needs the table to be in use by no
+    // other program.
+    void pack(std::string_view path);
+    // Makes a text field wider keeping its data. Error for a narrower width, a field that
+    // is not text, or an unknown field.
+    void widenCharField(std::string_view path, std::string_view field, int newLength);
+    // The fields of a table as its file declares them.
+    std::vector<FieldInfo> fields(std::string_view path);
+
+    // While an ExclusiveUse lives, no other program can read or write the table (their
+    // statements fail with "Table is opened exclusively ..."). Error when another program
+    // is using the table.
+    class ExclusiveUse {
+    public:
+        ~ExclusiveUse();
+        ExclusiveUse(const ExclusiveUse &) = delete;
+        ExclusiveUse &operator=(const ExclusiveUse &) = delete;
+
+    private:
+        friend class TableStore;
+        explicit ExclusiveUse(std::shared_ptr<void> entry);
+        std::shared_ptr<void> m_entry;
+    };
+    std::unique_ptr<ExclusiveUse> useExclusively(std::string_view path);
+
+    // How long a statement waits for another program's exclusive use or maintenance to
+    // end before it fails (milliseconds).
+    void setBusyTimeout(int milliseconds);
+
     // Forgets every cached table and closes their files (tests; after another program
     // replaced files wholesale).
     void clear();

@@ -1,0 +1,34 @@
+#pragma once
+// Little-endian reads and writes of the integers in dBase headers. Headers are byte arrays;
+// no struct is ever laid over them.
+
+#include <cstdint>
+
+namespace kadrela::engine::dbf {
+
+inline uint16_t getLe16(const unsigned char *p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+inline uint32_t getLe32(const unsigned char *p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8)
+        | (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+inline void putLe16(unsigned char *p, uint16_t v)
+{
+    p[0] = static_cast<unsigned char>(v & 0xFF);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+inline void putLe32(unsigned char *p, uint32_t v)
+{
+    p[0] = static_cast<unsigned char>(v & 0xFF);
+    p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+    p[2] = static_cast<unsigned char>((v >> 16) & 0xFF);
+    p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+} // namespace kadrela::engine::dbf

@@ -1,0 +1,59 @@
+#pragma once
+// Private to the table store: the decoded contents of a table and their hash indexes.
+
+#include "engine/dbf/dbf_format.h"
+#include "engine/storage/table_store.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace kadrela::engine {
+
+// Rows of one field grouped by value. Text fields are keyed by their text, the others by
+// a double (number, day number, 0/1).
+struct HashIndex {
+    bool textual = false;
+    std::unordered_map<std::string, std::vector<uint32_t>> texts;
+    std::unordered_map<double, std::vector<uint32_t>> numbers;
+};
+
+class TableSnapshotData {
+public:
+    std::filesystem::path path;
+    std::string table; // for messages
+    dbf::Layout layout;
+    std::vector<unsigned char> header; // the full header as on disk
+    std::unordered_map<std::string, int> fieldByName; // upper-case name -> index
+    size_t fieldCount = 0;
+    // Cells by storage slot: slot * fieldCount + field. A row's slot never changes;
+    // removed rows leave their slot empty until the next full read.
+    std::vector<Value> cells;
+    std::vector<uint32_t> rowSlot;
+    std::vector<uint32_t> rowRecord;
+    uint32_t fileRecords = 0; // records in the file, deleted ones included
+    mutable std::vector<std::unique_ptr<HashIndex>> indexes;
+
+    TableSnapshotData() = default;
+    TableSnapshotData(const TableSnapshotData &other);
+
+    void setLayout(dbf::Layout l);
+    const Value &cell(size_t row, int field) const
+    {
+        return cells[rowSlot[row] * fieldCount + static_cast<size_t>(field)];
+    }
+    // Row holding record number rec, or -1.
+    long rowOfRecord(uint32_t rec) const;
+
+    HashIndex &indexFor(int field) const;
+    // The key of a value in the given field's index; false when it can match nothing.
+    bool keyOf(int field, const Value &v, std::string &text, double &number) const;
+    void indexInsert(HashIndex &ix, int field, const Value &v, uint32_t row) const;
+    void indexErase(HashIndex &ix, int field, const Value &v, uint32_t row) const;
+
+    // Decodes one record's fields (bytes after the deletion mark included) into out.
+    void decodeRecord(const unsigned char *record, Value *out) const;
+};
+
+} // namespace kadrela::engine
