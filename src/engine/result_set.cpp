@@ -1,0 +1,183 @@
+#include "engine/result_set.h"
+
+#include "base/text.h"
+#include "engine/cursor/record_filter.h"
+#include "engine/error.h"
+#include "engine/sql/expression.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kadrela::engine {
+
+ResultSet::ResultSet(std::vector<std::string> names, std::vector<std::vector<Value>> rows)
+    : m_names(std::move(names)), m_rows(std::move(rows))
+{
+    showAll();
+}
+
+void ResultSet::showAll()
+{
+    m_visible.resize(m_rows.size());
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        m_visible[i] = i;
+    first();
+}
+
+std::string ResultSet::columnName(int column) const
+{
+    if (column < 0 || column >= columnCount())
+        throw Error("Column number out of range: " + std::to_string(column));
+    return m_names[static_cast<size_t>(column)];
+}
+
+int ResultSet::columnIndex(std::string_view name) const
+{
+    for (size_t i = 0; i < m_names.size(); ++i)
+        if (base::equalsIgnoreCase(m_names[i], name))
+            return static_cast<int>(i);
+    return -1;
+}
+
+int ResultSet::requireColumn(std::string_view name) const
+{
+    const int i = columnIndex(name);
+    if (i < 0)
+        throw Error("Invalid field name: " + std::string(name));
+    return i;
+}
+
+void ResultSet::first()
+{
+    m_pos = 0;
+    m_bof = true;
+    m_eof = m_visible.empty();
+}
+
+void ResultSet::next()
+{
+    if (m_pos + 1 < m_visible.size()) {
+        ++m_pos;
+        m_bof = false;
+        m_eof = false;
+    } else {
+        m_eof = true;
+    }
+}
+
+void ResultSet::prior()
+{
+    if (m_pos > 0 && !m_visible.empty()) {
+        --m_pos;
+        m_bof = false;
+        m_eof = false;
+    } else {
+        m_bof = true;
+    }
+}
+
+void ResultSet::last()
+{
+    m_pos = m_visible.empty() ? 0 : m_visible.size() - 1;
+    m_eof = true;
+    m_bof = m_visible.empty();
+}
+
+Bookmark ResultSet::bookmark() const
+{
+    if (m_visible.empty())
+        return {};
+    return Bookmark{m_visible[m_pos]};
+}
+
+void ResultSet::gotoBookmark(Bookmark bookmark)
+{
+    const auto it = std::find(m_visible.begin(), m_visible.end(), bookmark.row);
+    if (!bookmark.isValid() || it == m_visible.end())
+        throw Error("Bookmark not found");
+    m_pos = static_cast<size_t>(it - m_visible.begin());
+    m_eof = false;
+    m_bof = false;
+}
+
+Value ResultSet::value(int column) const
+{
+    if (column < 0 || column >= columnCount())
+        throw Error("Column number out of range: " + std::to_string(column));
+    if (m_visible.empty())
+        return Value();
+    return m_rows[m_visible[m_pos]][static_cast<size_t>(column)];
+}
+
+Value ResultSet::value(std::string_view name) const { return value(requireColumn(name)); }
+
+std::string ResultSet::text(std::string_view name) const
+{
+    return std::string(sql::trimmedText(sql::displayText(value(name))));
+}
+
+double ResultSet::number(std::string_view name) const
+{
+    const Value v = value(name);
+    if (v.isNull())
+        return 0;
+    if (v.isText())
+        return sql::parseNumber(v.textView()).value_or(0);
+    return v.asNumber();
+}
+
+base::Decimal ResultSet::money(std::string_view name) const { return base::Decimal::fromDouble(number(name)); }
+
+std::optional<base::Date> ResultSet::date(std::string_view name) const
+{
+    const Value v = value(name);
+    switch (v.type()) {
+    case Value::Type::Date:
+        return v.asDate();
+    case Value::Type::Text:
+        return base::Date::parse(base::trim(v.textView()));
+    case Value::Type::Number:
+        return base::Date::fromDayNumber(static_cast<int32_t>(std::trunc(v.asNumber())));
+    default:
+        return std::nullopt;
+    }
+}
+
+bool ResultSet::isNull(std::string_view name) const { return value(name).isNull(); }
+
+bool ResultSet::locate(std::string_view fields, const std::vector<Value> &values, LocateOptions options)
+{
+    const LocateKey key(fields, values, options, [this](std::string_view n) { return columnIndex(n); });
+    for (size_t i = 0; i < m_visible.size(); ++i) {
+        const auto &row = m_rows[m_visible[i]];
+        if (key.matches([&row](int c) { return row[static_cast<size_t>(c)]; })) {
+            m_pos = i;
+            m_eof = false;
+            m_bof = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+void ResultSet::setFilter(std::string_view filter)
+{
+    const RecordFilter f(filter, [this](std::string_view n) { return columnIndex(n); });
+    std::vector<size_t> visible;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const auto &row = m_rows[i];
+        if (f.matches([&row](int c) { return row[static_cast<size_t>(c)]; }))
+            visible.push_back(i);
+    }
+    m_filter = std::string(filter);
+    m_visible = std::move(visible);
+    first();
+}
+
+void ResultSet::clearFilter()
+{
+    m_filter.clear();
+    showAll();
+}
+
+} // namespace kadrela::engine

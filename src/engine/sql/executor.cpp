@@ -1,0 +1,686 @@
+#include "engine/sql/executor.h"
+
+#include "base/text.h"
+#include "engine/error.h"
+#include "engine/sql/binder.h"
+#include "engine/sql/expression.h"
+#include "engine/sql/parser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace kadrela::engine::sql {
+
+namespace {
+
+using Type = Value::Type;
+using Rows = std::vector<int64_t>;
+
+// A value as a key for grouping, DISTINCT and IN: equal keys for values that compare
+// equal (texts without trailing blanks, dates by day number).
+void appendKey(std::string &key, const Value &v)
+{
+    switch (v.type()) {
+    case Type::Null:
+        key += 'z';
+        break;
+    case Type::Text: {
+        const std::string_view t = trimmedText(v.textView());
+        key += 't';
+        const uint32_t n = static_cast<uint32_t>(t.size());
+        key.append(reinterpret_cast<const char *>(&n), sizeof n);
+        key.append(t);
+        break;
+    }
+    case Type::Number:
+    case Type::Date: {
+        double d = v.type() == Type::Number ? v.asNumber() : static_cast<double>(v.asDate().dayNumber());
+        if (d == 0)
+            d = 0; // -0 and 0 are one key
+        key += v.type() == Type::Number ? 'n' : 'd';
+        key.append(reinterpret_cast<const char *>(&d), sizeof d);
+        break;
+    }
+    case Type::Boolean:
+        key += v.asBoolean() ? 'T' : 'F';
+        break;
+    }
+}
+
+std::string keyOf(const Value &v)
+{
+    std::string k;
+    appendKey(k, v);
+    return k;
+}
+
+// The values of an IN (SELECT ...), for membership tests.
+struct ValueSet {
+    std::unordered_set<std::string> keys;
+    bool hasNull = false;
+
+    void add(const Value &v)
+    {
+        if (v.isNull()) {
+            hasNull = true;
+            return;
+        }
+        if (v.type() == Type::Date) // a date also equals its day number
+            keys.insert(keyOf(Value::number(v.asDate().dayNumber())));
+        keys.insert(keyOf(v));
+    }
+
+    Value contains(const Value &v) const
+    {
+        if (v.isNull())
+            return Value();
+        bool found = keys.count(keyOf(v)) > 0;
+        if (!found && v.type() == Type::Date)
+            found = keys.count(keyOf(Value::number(v.asDate().dayNumber()))) > 0;
+        if (!found && v.type() == Type::Text) {
+            if (const auto d = parseNumber(v.textView()))
+                found = keys.count(keyOf(Value::number(*d))) > 0;
+            if (!found)
+                if (const auto date = base::Date::parse(base::trim(v.textView())))
+                    found = keys.count(keyOf(Value::date(*date))) > 0;
+        }
+        if (!found && v.type() == Type::Number)
+            for (const auto &k : keys) // a number against texts that spell numbers
+                if (!k.empty() && k[0] == 't')
+                    if (const auto d = parseNumber(std::string_view(k).substr(1 + sizeof(uint32_t))); d && *d == v.asNumber()) {
+                        found = true;
+                        break;
+                    }
+        if (found)
+            return Value::boolean(true);
+        return hasNull ? Value() : Value::boolean(false);
+    }
+};
+
+// Sums of amounts stay exact when every addend has at most four decimals.
+struct Sum {
+    double plain = 0;
+    int64_t scaled = 0;
+    bool exact = true;
+
+    void add(double v)
+    {
+        plain += v;
+        if (!exact)
+            return;
+        const double s = v * 10000.0;
+        const double r = std::nearbyint(s);
+        if (std::fabs(s - r) > 1e-6 * std::max(1.0, std::fabs(s)) || std::fabs(r) > 9e17 ||
+            __builtin_add_overflow(scaled, static_cast<int64_t>(r), &scaled))
+            exact = false;
+    }
+    double value() const { return exact ? static_cast<double>(scaled) / 10000.0 : plain; }
+};
+
+struct Accumulator {
+    int64_t count = 0;
+    Sum sum;
+    Value best; // MIN / MAX
+    std::unordered_set<std::string> seen;
+};
+
+class Run;
+
+class Frame : public EvalContext {
+public:
+    Frame(Run &run, const BoundSelect &select, const Rows &rows, const std::vector<Value> *aggregates, const Frame *parent)
+        : m_run(run), m_select(select), m_rows(rows), m_aggregates(aggregates), m_parent(parent)
+    {
+    }
+
+    Value column(const Expr &e) const override
+    {
+        const Frame *f = this;
+        for (int d = 0; d < e.depth; ++d)
+            f = f->m_parent;
+        const int64_t r = f->m_rows[static_cast<size_t>(e.source)];
+        if (r < 0)
+            return Value();
+        return f->m_select.sources[static_cast<size_t>(e.source)].table().at(static_cast<size_t>(r), e.field);
+    }
+    Value aggregate(const Expr &e) const override
+    {
+        if (!m_aggregates)
+            throw Error("Aggregate " + e.name + " is not allowed here (position " + std::to_string(e.position) + ")");
+        return (*m_aggregates)[static_cast<size_t>(e.slot)];
+    }
+    Value scalarSubquery(const Expr &e) const override;
+    Value inSubquery(const Expr &e, const Value &v) const override;
+
+private:
+    Run &m_run;
+    const BoundSelect &m_select;
+    const Rows &m_rows;
+    const std::vector<Value> *m_aggregates;
+    const Frame *m_parent;
+};
+
+struct Produced {
+    std::vector<Value> out;
+    std::vector<Value> keys; // ORDER BY expressions that are not output columns
+};
+
+class Run {
+public:
+    // Visits every joined row of select that meets its conditions.
+    template <typename Emit>
+    void enumerate(const BoundSelect &select, const Frame *parent, Emit &&emit)
+    {
+        const size_t n = select.sources.size();
+        Rows rows(n, -1);
+        Frame frame(*this, select, rows, nullptr, parent);
+        for (const Expr *c : select.constantFilters)
+            if (!isTrue(evaluate(*c, frame)))
+                return;
+        visitLevel(select, 0, rows, frame, emit);
+    }
+
+    std::vector<Produced> select(const BoundSelect &select, const Frame *parent)
+    {
+        std::vector<Produced> produced;
+        if (!select.aggregate) {
+            enumerate(select, parent, [&](const Rows &rows) {
+                Frame f(*this, select, rows, nullptr, parent);
+                produced.push_back(produce(select, f));
+            });
+        } else {
+            struct Group {
+                Rows representative;
+                std::vector<Accumulator> acc;
+            };
+            std::vector<Group> groups;
+            std::unordered_map<std::string, size_t> index;
+            enumerate(select, parent, [&](const Rows &rows) {
+                Frame f(*this, select, rows, nullptr, parent);
+                std::string key;
+                for (const Expr *g : select.groupBy)
+                    appendKey(key, evaluate(*g, f));
+                auto [it, added] = index.emplace(key, groups.size());
+                if (added)
+                    groups.push_back(Group{rows, std::vector<Accumulator>(select.aggregates.size())});
+                Group &group = groups[it->second];
+                for (size_t i = 0; i < select.aggregates.size(); ++i)
+                    accumulate(*select.aggregates[i], group.acc[i], f);
+            });
+            if (groups.empty() && select.groupBy.empty())
+                groups.push_back(Group{Rows(select.sources.size(), -1), std::vector<Accumulator>(select.aggregates.size())});
+            for (const Group &group : groups) {
+                std::vector<Value> values;
+                for (size_t i = 0; i < select.aggregates.size(); ++i)
+                    values.push_back(result(*select.aggregates[i], group.acc[i]));
+                Frame f(*this, select, group.representative, &values, parent);
+                if (select.having && !isTrue(evaluate(*select.having, f)))
+                    continue;
+                produced.push_back(produce(select, f));
+            }
+        }
+        if (select.distinct) {
+            std::unordered_set<std::string> seen;
+            std::vector<Produced> unique;
+            for (auto &p : produced) {
+                std::string key;
+                for (const auto &v : p.out)
+                    appendKey(key, v);
+                if (seen.insert(key).second)
+                    unique.push_back(std::move(p));
+            }
+            produced = std::move(unique);
+        }
+        if (!select.order.empty()) {
+            std::stable_sort(produced.begin(), produced.end(), [&](const Produced &a, const Produced &b) {
+                size_t hidden = 0;
+                for (const OrderKey &k : select.order) {
+                    const Value &x = k.output >= 0 ? a.out[static_cast<size_t>(k.output)] : a.keys[hidden];
+                    const Value &y = k.output >= 0 ? b.out[static_cast<size_t>(k.output)] : b.keys[hidden];
+                    if (k.output < 0)
+                        ++hidden;
+                    const int c = sortCompare(x, y);
+                    if (c != 0)
+                        return k.descending ? c > 0 : c < 0;
+                }
+                return false;
+            });
+        }
+        return produced;
+    }
+
+    struct SubqueryCache {
+        bool done = false;
+        Value scalar;
+        ValueSet set;
+    };
+    std::unordered_map<const Expr *, SubqueryCache> subqueries;
+
+private:
+    Produced produce(const BoundSelect &select, const Frame &f)
+    {
+        Produced p;
+        p.out.reserve(select.outputs.size());
+        for (const Expr *e : select.outputs)
+            p.out.push_back(evaluate(*e, f));
+        for (const OrderKey &k : select.order)
+            if (k.output < 0)
+                p.keys.push_back(evaluate(*k.expr, f));
+        return p;
+    }
+
+    static void accumulate(const Expr &agg, Accumulator &acc, const Frame &f)
+    {
+        if (agg.star) {
+            ++acc.count;
+            return;
+        }
+        const Value v = evaluate(*agg.args[0], f);
+        if (v.isNull())
+            return;
+        if (agg.distinct && !acc.seen.insert(keyOf(v)).second)
+            return;
+        ++acc.count;
+        if (agg.name == "SUM" || agg.name == "AVG") {
+            if (!v.isNumber())
+                throw Error(agg.name + " needs numbers, found " + (v.isText() ? "\"" + v.asText() + "\"" : displayText(v)) +
+                            " (position " + std::to_string(agg.position) + ")");
+            acc.sum.add(v.asNumber());
+        } else if (agg.name == "MIN" || agg.name == "MAX") {
+            if (acc.best.isNull()) {
+                acc.best = v;
+            } else {
+                const int c = sortCompare(v, acc.best);
+                if (agg.name == "MIN" ? c < 0 : c > 0)
+                    acc.best = v;
+            }
+        }
+    }
+
+    static Value result(const Expr &agg, const Accumulator &acc)
+    {
+        if (agg.name == "COUNT")
+            return Value::number(static_cast<double>(acc.count));
+        if (acc.count == 0)
+            return Value();
+        if (agg.name == "SUM")
+            return Value::number(acc.sum.value());
+        if (agg.name == "AVG")
+            return Value::number(acc.sum.value() / static_cast<double>(acc.count));
+        return acc.best;
+    }
+
+    // The rows of a table whose field equals key, when the hash index can answer (the key
+    // has the field's type or reads as it); nullopt when the table must be scanned.
+    static std::optional<const std::vector<uint32_t> *> lookup(const TableSnapshot &table, int field, const Value &key)
+    {
+        static const std::vector<uint32_t> none;
+        if (key.isNull())
+            return &none;
+        const char type = table.fields()[static_cast<size_t>(field)].type;
+        switch (type) {
+        case 'C':
+            if (key.isText())
+                return &table.rowsEqualTo(field, key);
+            return std::nullopt;
+        case 'N':
+        case 'F':
+            if (key.isNumber())
+                return &table.rowsEqualTo(field, key);
+            if (key.isText())
+                if (const auto d = parseNumber(key.textView()))
+                    return &table.rowsEqualTo(field, Value::number(*d));
+            return std::nullopt;
+        case 'D':
+            if (key.isDate())
+                return &table.rowsEqualTo(field, key);
+            if (key.isText()) {
+                const std::string t = base::trim(key.textView());
+                if (t.empty())
+                    return &none;
+                if (const auto d = base::Date::parse(t))
+                    return &table.rowsEqualTo(field, Value::date(*d));
+            }
+            return std::nullopt;
+        default:
+            return std::nullopt;
+        }
+    }
+
+    template <typename Emit>
+    void visitLevel(const BoundSelect &select, size_t k, Rows &rows, const Frame &frame, Emit &emit)
+    {
+        if (k == select.sources.size()) {
+            emit(rows);
+            return;
+        }
+        const Source &source = select.sources[k];
+        const Level &level = select.levels[k];
+        const TableSnapshot &table = source.table();
+        std::optional<const std::vector<uint32_t> *> candidates;
+        if (level.key)
+            candidates = lookup(table, level.keyField, evaluate(*level.key, frame));
+        const size_t count = candidates ? (*candidates)->size() : table.rowCount();
+        bool matched = false;
+        auto passes = [&](const std::vector<const Expr *> &conditions) {
+            for (const Expr *c : conditions)
+                if (!isTrue(evaluate(*c, frame)))
+                    return false;
+            return true;
+        };
+        for (size_t i = 0; i < count; ++i) {
+            rows[k] = candidates ? static_cast<int64_t>((**candidates)[i]) : static_cast<int64_t>(i);
+            if (!passes(level.match))
+                continue;
+            matched = true;
+            if (passes(level.filter))
+                visitLevel(select, k + 1, rows, frame, emit);
+        }
+        if (source.join == JoinKind::Left && !matched) {
+            rows[k] = -1;
+            if (passes(level.filter))
+                visitLevel(select, k + 1, rows, frame, emit);
+        }
+        rows[k] = -1;
+    }
+};
+
+Value Frame::scalarSubquery(const Expr &e) const
+{
+    auto &cache = m_run.subqueries[&e];
+    if (cache.done)
+        return cache.scalar;
+    const BoundSelect &sub = *m_select.subqueries.at(&e);
+    const auto rows = m_run.select(sub, this);
+    if (rows.size() > 1)
+        throw Error("Sub-select returned more than one row (position " + std::to_string(e.position) + ")");
+    Value v = rows.empty() ? Value() : rows[0].out[0];
+    if (!e.correlated) {
+        cache.done = true;
+        cache.scalar = v;
+    }
+    return v;
+}
+
+Value Frame::inSubquery(const Expr &e, const Value &v) const
+{
+    auto &cache = m_run.subqueries[&e];
+    if (!cache.done) {
+        ValueSet set;
+        const BoundSelect &sub = *m_select.subqueries.at(&e);
+        for (const auto &p : m_run.select(sub, this))
+            set.add(p.out[0]);
+        if (e.correlated)
+            return set.contains(v);
+        cache.set = std::move(set);
+        cache.done = true;
+    }
+    return cache.set.contains(v);
+}
+
+std::filesystem::path resolved(const std::string &path)
+{
+    return TableStore::instance().resolve(path).lexically_normal();
+}
+
+void requireTable(const std::string &path, size_t position)
+{
+    if (!TableStore::instance().exists(path))
+        throw Error("Table does not exist: " + path + (position ? " (position " + std::to_string(position) + ")" : ""));
+}
+
+// A provider that shows the writer's contents for the table being written.
+TableProvider providerFor(const std::string &targetPath, const TableSnapshot &current)
+{
+    const auto target = resolved(targetPath);
+    return [target, &current](const std::string &path, size_t position) {
+        if (resolved(path) == target) {
+            OpenTable t;
+            t.table = &current;
+            return t;
+        }
+        return openFromStore(path, position);
+    };
+}
+
+std::unique_ptr<SelectStmt> scopeOf(const TableRef &table, ExprPtr where)
+{
+    auto s = std::make_unique<SelectStmt>();
+    TableRef ref;
+    ref.path = table.path;
+    ref.alias = table.alias;
+    ref.position = table.position;
+    s->from.push_back(std::move(ref));
+    s->where = std::move(where);
+    return s;
+}
+
+int64_t runInsert(InsertStmt &st)
+{
+    requireTable(st.path, st.position);
+    int64_t count = 0;
+    TableStore::instance().write(st.path, [&](TableWriter &writer) {
+        const TableSnapshot &current = writer.current();
+        const auto &fields = current.fields();
+        std::vector<int> targets;
+        if (st.columns.empty()) {
+            for (size_t i = 0; i < fields.size(); ++i)
+                targets.push_back(static_cast<int>(i));
+        } else {
+            for (const auto &name : st.columns) {
+                const int f = current.fieldIndex(name);
+                if (f < 0)
+                    throw Error("Invalid field name: " + name);
+                if (std::find(targets.begin(), targets.end(), f) != targets.end())
+                    throw Error("Field named twice: " + name);
+                targets.push_back(f);
+            }
+        }
+        const TableProvider provider = providerFor(st.path, current);
+        Run run;
+        std::vector<std::vector<Value>> values;
+        if (st.select) {
+            const auto bound = bindSelect(*st.select, nullptr, provider);
+            if (bound->outputs.size() != targets.size())
+                throw Error("INSERT names " + std::to_string(targets.size()) + " fields but the SELECT gives " +
+                            std::to_string(bound->outputs.size()) + " columns");
+            for (auto &p : run.select(*bound, nullptr))
+                values.push_back(std::move(p.out));
+        } else {
+            SelectStmt empty;
+            BoundSelect scope;
+            scope.stmt = &empty;
+            const Rows rows;
+            for (auto &row : st.rows) {
+                if (row.size() != targets.size())
+                    throw Error("INSERT names " + std::to_string(targets.size()) + " fields but gives " +
+                                std::to_string(row.size()) + " values");
+                std::vector<Value> v;
+                for (auto &e : row) {
+                    bindRowExpression(*e, scope, provider);
+                    v.push_back(evaluate(*e, Frame(run, scope, rows, nullptr, nullptr)));
+                }
+                values.push_back(std::move(v));
+            }
+        }
+        for (const auto &v : values) {
+            std::vector<Value> record(fields.size());
+            for (size_t i = 0; i < targets.size(); ++i) {
+                const FieldInfo &f = fields[static_cast<size_t>(targets[i])];
+                record[static_cast<size_t>(targets[i])] = convertForField(v[i], f.type, f.name);
+            }
+            writer.append(std::move(record));
+            ++count;
+        }
+    });
+    return count;
+}
+
+int64_t runUpdate(UpdateStmt &st)
+{
+    requireTable(st.table.path, st.table.position);
+    int64_t count = 0;
+    TableStore::instance().write(st.table.path, [&](TableWriter &writer) {
+        const TableSnapshot &current = writer.current();
+        const TableProvider provider = providerFor(st.table.path, current);
+        auto scopeStmt = scopeOf(st.table, std::move(st.where));
+        const auto scope = bindSelect(*scopeStmt, nullptr, provider);
+        std::vector<int> targets;
+        for (auto &a : st.assignments) {
+            const int f = current.fieldIndex(a.field);
+            if (f < 0)
+                throw Error("Invalid field name: " + a.field + " (position " + std::to_string(a.position) + ")");
+            targets.push_back(f);
+            bindRowExpression(*a.value, *scope, provider);
+        }
+        const auto &fields = current.fields();
+        std::vector<std::pair<uint32_t, std::vector<Value>>> changes;
+        Run run;
+        run.enumerate(*scope, nullptr, [&](const Rows &rows) {
+            const size_t r = static_cast<size_t>(rows[0]);
+            Frame f(run, *scope, rows, nullptr, nullptr);
+            std::vector<Value> record;
+            record.reserve(fields.size());
+            for (size_t i = 0; i < fields.size(); ++i)
+                record.push_back(current.at(r, static_cast<int>(i)));
+            for (size_t i = 0; i < targets.size(); ++i) {
+                const FieldInfo &field = fields[static_cast<size_t>(targets[i])];
+                record[static_cast<size_t>(targets[i])] =
+                    convertForField(evaluate(*st.assignments[i].value, f), field.type, field.name);
+            }
+            changes.emplace_back(current.recordNumber(r), std::move(record));
+        });
+        for (auto &[recordNumber, record] : changes)
+            writer.update(recordNumber, std::move(record));
+        count = static_cast<int64_t>(changes.size());
+    });
+    return count;
+}
+
+int64_t runDelete(DeleteStmt &st)
+{
+    requireTable(st.table.path, st.table.position);
+    int64_t count = 0;
+    TableStore::instance().write(st.table.path, [&](TableWriter &writer) {
+        const TableSnapshot &current = writer.current();
+        const TableProvider provider = providerFor(st.table.path, current);
+        auto scopeStmt = scopeOf(st.table, std::move(st.where));
+        const auto scope = bindSelect(*scopeStmt, nullptr, provider);
+        std::vector<uint32_t> doomed;
+        Run run;
+        run.enumerate(*scope, nullptr,
+                      [&](const Rows &rows) { doomed.push_back(current.recordNumber(static_cast<size_t>(rows[0]))); });
+        for (uint32_t r : doomed)
+            writer.remove(r);
+        count = static_cast<int64_t>(doomed.size());
+    });
+    return count;
+}
+
+FieldInfo fieldOf(const ColumnDef &c)
+{
+    if (c.name.size() > 10)
+        throw Error("Field name longer than 10 characters: " + c.name);
+    for (char ch : c.name)
+        if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'))
+            throw Error("Invalid field name: " + c.name);
+    FieldInfo f;
+    f.name = c.name;
+    for (char &ch : f.name)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    f.type = c.type;
+    f.length = c.length;
+    f.decimals = c.decimals;
+    if (c.type == 'C' && (c.length < 1 || c.length > 254))
+        throw Error("Invalid length for field " + c.name + ": CHAR(" + std::to_string(c.length) + ")");
+    if (c.type == 'N' && (c.length < 1 || c.length > 20 || c.decimals < 0 || (c.decimals > 0 && c.decimals > c.length - 2)))
+        throw Error("Invalid size for field " + c.name + ": DECIMAL(" + std::to_string(c.length) + "," +
+                    std::to_string(c.decimals) + ")");
+    return f;
+}
+
+std::vector<FieldInfo> fieldsOf(const std::vector<ColumnDef> &columns)
+{
+    std::vector<FieldInfo> fields;
+    for (const auto &c : columns) {
+        FieldInfo f = fieldOf(c);
+        for (const auto &other : fields)
+            if (other.name == f.name)
+                throw Error("Field named twice: " + c.name);
+        fields.push_back(std::move(f));
+    }
+    return fields;
+}
+
+Statement prepare(std::string_view sql)
+{
+    return clone(*parseCached(sql));
+}
+
+} // namespace
+
+QueryResult executeQuery(std::string_view sql)
+{
+    Statement st = prepare(sql);
+    auto *select = std::get_if<SelectStmt>(&st);
+    if (!select)
+        throw Error("Not a SELECT statement: a query must begin with SELECT");
+    const auto bound = bindSelect(*select, nullptr, openFromStore);
+    Run run;
+    QueryResult result;
+    result.names = bound->names;
+    for (auto &p : run.select(*bound, nullptr))
+        result.rows.push_back(std::move(p.out));
+    return result;
+}
+
+int64_t executeStatement(std::string_view sql)
+{
+    Statement st = prepare(sql);
+    return std::visit(
+        [&](auto &s) -> int64_t {
+            using T = std::decay_t<decltype(s)>;
+            auto &store = TableStore::instance();
+            if constexpr (std::is_same_v<T, SelectStmt>) {
+                const auto bound = bindSelect(s, nullptr, openFromStore);
+                Run run;
+                return static_cast<int64_t>(run.select(*bound, nullptr).size());
+            } else if constexpr (std::is_same_v<T, InsertStmt>) {
+                return runInsert(s);
+            } else if constexpr (std::is_same_v<T, UpdateStmt>) {
+                return runUpdate(s);
+            } else if constexpr (std::is_same_v<T, DeleteStmt>) {
+                return runDelete(s);
+            } else if constexpr (std::is_same_v<T, CreateStmt>) {
+                if (store.exists(s.path))
+                    throw Error("Table already exists: " + s.path);
+                store.create(s.path, fieldsOf(s.columns));
+                return 0;
+            } else if constexpr (std::is_same_v<T, AlterStmt>) {
+                requireTable(s.path, 0);
+                const auto add = fieldsOf(s.add);
+                const auto current = store.read(s.path);
+                for (const auto &f : add)
+                    if (current->fieldIndex(f.name) >= 0)
+                        throw Error("Field already exists: " + f.name);
+                for (const auto &d : s.drop)
+                    if (current->fieldIndex(d) < 0)
+                        throw Error("Invalid field name: " + d);
+                store.alter(s.path, add, s.drop);
+                return 0;
+            } else {
+                requireTable(s.path, 0);
+                store.drop(s.path);
+                return 0;
+            }
+        },
+        st);
+}
+
+} // namespace kadrela::engine::sql

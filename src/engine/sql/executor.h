@@ -1,0 +1,27 @@
+#pragma once
+// Runs statements: SELECT into a materialised result, INSERT/UPDATE/DELETE through the
+// table store's writer (conditions evaluated on the contents read under the write lock),
+// CREATE/ALTER/DROP TABLE through the store.
+
+#include "engine/value.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kadrela::engine::sql {
+
+struct QueryResult {
+    std::vector<std::string> names;
+    std::vector<std::vector<Value>> rows;
+};
+
+// Runs a SELECT. Throws Error for any other statement or a failure.
+QueryResult executeQuery(std::string_view sql);
+
+// Runs any statement; returns the number of rows inserted, changed, deleted or selected
+// (0 for CREATE, ALTER and DROP).
+int64_t executeStatement(std::string_view sql);
+
+} // namespace kadrela::engine::sql
