@@ -96,7 +96,7 @@ TEST_P(SqlLogic, File)
                 ADD_FAILURE() << where << "\nfailed: " << e.what();
             }
         } else if (header.rfind("statement error", 0) == 0) {
-            const std::string text = header.size() > 16 ? header.substr(16) : "";
+            const std::string text = replaceAll(header.size() > 16 ? header.substr(16) : "", "{dir}", dir.path().string());
             try {
                 db.execute(sql);
                 ADD_FAILURE() << where << "\nsucceeded, expected an error containing: " << text;

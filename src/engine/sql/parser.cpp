@@ -137,7 +137,7 @@ private:
     }
 
     // A table is named by its path in double quotes (or a bare name), optionally followed by an alias.
-    TableRef tableRef()
+    TableRef tableRef(bool allowAlias = true)
     {
         TableRef ref;
         ref.position = peek().position;
@@ -147,6 +147,8 @@ private:
             unexpected("a table name");
         if (ref.path.empty())
             throw Error("Empty table name at position " + std::to_string(ref.position));
+        if (!allowAlias)
+            return ref;
         if (acceptKeyword("AS"))
             ref.alias = identifier("an alias");
         else if (peek().kind == TokenKind::Identifier && !isReserved(peek()))
@@ -252,7 +254,7 @@ private:
         expectKeyword("INSERT");
         expectKeyword("INTO");
         InsertStmt s;
-        TableRef ref = tableRef();
+        TableRef ref = tableRef(false);
         s.path = ref.path;
         s.position = ref.position;
         if (peek().isSymbol("("))
@@ -350,7 +352,7 @@ private:
         expectKeyword("CREATE");
         expectKeyword("TABLE");
         CreateStmt s;
-        s.path = tableRef().path;
+        s.path = tableRef(false).path;
         expectSymbol("(");
         do
             s.columns.push_back(columnDef());
@@ -365,7 +367,7 @@ private:
         expectKeyword("ALTER");
         expectKeyword("TABLE");
         AlterStmt s;
-        s.path = tableRef().path;
+        s.path = tableRef(false).path;
         enum { None, Add, Drop } action = None;
         do {
             if (acceptKeyword("ADD"))
@@ -393,7 +395,7 @@ private:
         expectKeyword("DROP");
         expectKeyword("TABLE");
         DropStmt s;
-        s.path = tableRef().path;
+        s.path = tableRef(false).path;
         return s;
     }
 
