@@ -83,6 +83,21 @@ std::optional<Decimal> Decimal::fromString(std::string_view text)
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
+    // "," only as the thousands separator: 1,234,567.5 but never 1,5 (a decimal comma
+    // taken for a separator would multiply the amount).
+    const std::string_view integerPart = text.substr(0, text.find('.'));
+    if (integerPart.find(',') != std::string_view::npos) {
+        size_t group = integerPart.find(',');
+        if (group == 0 || group > 3)
+            return std::nullopt;
+        while (group != std::string_view::npos) {
+            const size_t next = integerPart.find(',', group + 1);
+            const size_t length = (next == std::string_view::npos ? integerPart.size() : next) - group - 1;
+            if (length != 3)
+                return std::nullopt;
+            group = next;
+        }
+    }
     Wide whole = 0;
     Wide fraction = 0; // first four decimals
     int fractionDigits = 0;
@@ -91,7 +106,7 @@ std::optional<Decimal> Decimal::fromString(std::string_view text)
     int roundDigit = -1;    // the fifth decimal
     bool beyondNonZero = false; // any non-zero decimal after the fifth
     for (const char c : text) {
-        if (c == ',' && !inFraction && anyDigit)
+        if (c == ',' && !inFraction)
             continue;
         if (c == '.' && !inFraction) {
             inFraction = true;

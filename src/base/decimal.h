@@ -29,8 +29,9 @@ public:
     // The Decimal nearest to the binary value (ties to even). Throws std::overflow_error
     // for NaN, infinities and values beyond the range.
     static Decimal fromDouble(double value);
-    // "-1234.5678", "12", ".5", "+3.", "1,234.50" ("," is the thousands separator and is
-    // ignored); blanks around the number are allowed. More than four decimals are rounded
+    // "-1234.5678", "12", ".5", "+3.", "1,234.50" ("," is the thousands separator, accepted
+    // only between groups of three digits, so "1,5" is refused); blanks around the number
+    // are allowed. More than four decimals are rounded
     // to four with ties to even. Empty for anything that is not such a number or is out
     // of range.
     static std::optional<Decimal> fromString(std::string_view text);

@@ -59,7 +59,10 @@ TEST(DecimalTest, ParsesAndPrints)
         EXPECT_EQ(d.scaled(), c.scaled) << c.in;
         EXPECT_EQ(d.toString(), c.shortest) << c.in;
     }
-    for (const char *bad : {"", "-", ".", "1.2.3", "12a", "1e5", "--1", "99999999999999999999"})
+    EXPECT_EQ(dec("-12,345,678.9").scaled(), -123456789000);
+    // A decimal comma must not pass for a thousands separator: 1,5 is not 15.
+    for (const char *bad : {"", "-", ".", "1.2.3", "12a", "1e5", "--1", "99999999999999999999", "1,5", "1,50",
+                            ",123", "1234,567", "1,234,56", "1,234.5,6"})
         EXPECT_FALSE(Decimal::fromString(bad)) << bad;
 }
 
