@@ -1,0 +1,126 @@
+// Files we write read by an independent dBase reader (Debian's dbfread), and files built
+// byte by byte as other dBase programs write them read by ours.
+
+#include "dbf_test_support.h"
+#include "engine/error.h"
+#include "engine/storage/table_store.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+using namespace kadrela::engine;
+using kadrela::base::Date;
+using kadrela::testing::fileBytes;
+using kadrela::testing::runPython;
+using kadrela::testing::TempDir;
+
+namespace {
+
+class DbfInterop : public ::testing::Test {
+protected:
+    void TearDown() override { store.clear(); }
+    TempDir dir;
+    TableStore &store = TableStore::instance();
+};
+
+// Prints every live record as dbfread decodes it, one line each.
+std::string dbfreadDump(const TempDir &dir, const std::string &file)
+{
+    return runPython(dir.path(), R"(
+import dbfread
+t = dbfread.DBF()" + std::string("'") + (dir.path() / file).string() + "'" + R"(, encoding='cp1250', char_decode_errors='strict')
+print('fields', [(f.name, f.type, f.length, f.decimal_count) for f in t.fields])
+print('language', t.header.language_driver, 'records', len(t))
+for r in t:
+    print(list(r.values()))
+)");
+}
+
+} // namespace
+
+TEST_F(DbfInterop, DbfreadReadsWhatWeWrite)
+{
+    std::string p = (dir / "Gospodar.dbf").string();
+    store.create(p, {{"IDGOS", 'N', 10, 0}, {"NUMEP", 'C', 20, 0}, {"SUMA", 'N', 8, 2},
+                     {"DINDATA", 'D', 8, 0}, {"CANT", 'N', 9, 4}});
+    store.write(p, [](TableWriter &w) {
+        w.append({Value::number(1), Value::text("Ştefănescu Ion"), Value::number(1.005),
+                  Value::date(*Date::fromYmd(2013, 12, 31)), Value::number(0.5)});
+        w.append({Value::number(2), Value::text("Țuțea"), Value::number(-42), Value(), Value()});
+        w.append({Value::number(3), Value::text("de şters"), Value::number(0), Value(), Value()});
+    });
+    store.write(p, [](TableWriter &w) {
+        w.remove(2);
+        w.update(1, {Value::number(2), Value::text("Ţuţea Petre"), Value::number(-42.5), Value(), Value::number(3)});
+    });
+    store.write(p, [](TableWriter &w) {
+        w.append({Value::number(4), Value::text(""), Value::number(99999.99), Value(), Value()});
+    });
+    EXPECT_EQ(dbfreadDump(dir, "Gospodar.dbf"),
+              "fields [('IDGOS', 'N', 10, 0), ('NUMEP', 'C', 20, 0), ('SUMA', 'N', 8, 2), "
+              "('DINDATA', 'D', 8, 0), ('CANT', 'N', 9, 4)]\n"
+              "language 200 records 3\n"
+              "[1, 'Ştefănescu Ion', 1.01, datetime.date(2013, 12, 31), 0.5]\n"
+              "[2, 'Ţuţea Petre', -42.5, None, 3.0]\n"
+              "[4, '', 99999.99, None, None]\n");
+}
+
+TEST_F(DbfInterop, FilesOfOtherDbaseProgramsOpenAndStayReadableAfterOurWrites)
+{
+    // A dBase IV style file (version byte 0x8B) with a production index flag and its
+    // .mdx, lower-case field names, L and F fields, a date written as zeros, a number
+    // filled with '*', no end-of-file byte and another language driver byte.
+    std::string script = R"(
+import struct, datetime
+fields = [(b'idgos', b'N', 10, 0), (b'ACTIV', b'L', 1, 0), (b'COEF', b'F', 12, 3),
+          (b'NUME', b'C', 12, 0), (b'DATA', b'D', 8, 0)]
+reclen = 1 + sum(f[2] for f in fields)
+hdrlen = 32 + 32 * len(fields) + 1
+recs = [b' ' + b'         1' + b'T' + b'       1.250' + 'Brașov'.replace('ș', 'ş').encode('cp1250').ljust(12) + b'20120229',
+        b'*' + b'         2' + b'F' + b'      -3.000' + b'sters'.ljust(12) + b'        ',
+        b' ' + b'         3' + b'?' + b'************' + b'Ana'.ljust(12) + b'00000000']
+h = struct.pack('<BBBBIHHHBB12sBBH', 0x8B, 112, 5, 17, len(recs), hdrlen, reclen, 0, 0, 0, b'', 1, 0x57, 0)
+for name, typ, ln, dec in fields:
+    desc = struct.pack('<11sc4xBB13xB', name, typ, ln, dec, 1)
+    assert len(desc) == 32
+    h += desc
+h += b'\r'
+open(')" + (dir / "OLD.DBF").string() + R"(', 'wb').write(h + b''.join(recs))
+open(')" + (dir / "OLD.MDX").string() + R"(', 'wb').write(b'index of another program')
+print('ok')
+)";
+    ASSERT_EQ(runPython(dir.path(), script), "ok\n");
+    std::string p = (dir / "Old.dbf").string();
+    auto s = store.read(p);
+    ASSERT_EQ(s->rowCount(), 2u);
+    EXPECT_EQ(s->fieldIndex("IDGOS"), 0);
+    EXPECT_EQ(s->fields()[2], (FieldInfo{"COEF", 'F', 12, 3}));
+    EXPECT_EQ(s->at(0, 1), Value::boolean(true));
+    EXPECT_EQ(s->at(0, 2), Value::number(1.25));
+    EXPECT_EQ(s->at(0, 3), Value::text("Braşov"));
+    EXPECT_EQ(s->at(0, 4), Value::date(*Date::fromYmd(2012, 2, 29)));
+    EXPECT_EQ(s->recordNumber(1), 2u);
+    EXPECT_TRUE(s->at(1, 1).isNull());
+    EXPECT_TRUE(s->at(1, 2).isNull());
+    EXPECT_TRUE(s->at(1, 4).isNull());
+
+    store.write(p, [](TableWriter &w) {
+        w.update(2, {Value::number(3), Value::boolean(false), Value::number(2.5), Value::text("Ana"), Value()});
+        w.append({Value::number(4), Value::text("T"), Value::number(0.0005), Value::text("Nou"),
+                  Value::text("01.02.2013")});
+    });
+    auto b = fileBytes(dir / "OLD.DBF");
+    ASSERT_GT(b.size(), 200u);
+    EXPECT_EQ(b[28], 0); // the index we do not maintain is gone, and so is its flag
+    EXPECT_FALSE(std::filesystem::exists(dir / "OLD.MDX"));
+    EXPECT_EQ(b[0], 0x8B);
+    EXPECT_EQ(b.back(), 0x1A);
+    EXPECT_EQ(runPython(dir.path(), R"(
+import dbfread
+for r in dbfread.DBF(')" + (dir / "OLD.DBF").string() + R"(', encoding='cp1250', lowernames=True):
+    print(list(r.values()))
+)"),
+              "[1, True, 1.25, 'Braşov', datetime.date(2012, 2, 29)]\n"
+              "[3, False, 2.5, 'Ana', None]\n"
+              "[4, True, 0.001, 'Nou', datetime.date(2013, 2, 1)]\n");
+}
