@@ -1,0 +1,37 @@
+#pragma once
+// The database verification window's queries: rolls that occur more often than they should
+// among the amounts owed and the carried balances, and the roll filter of the upper grid.
+
+#include "engine/database.h"
+#include "engine/result_set.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kadrela::storage {
+
+struct DuplicateRoll {
+    std::string rol;
+    int count = 0;
+    friend bool operator==(const DuplicateRoll &, const DuplicateRoll &) = default;
+};
+
+// "Dubluri Datorii": rolls with other than one "Vapoare" row in Datorii.dbf, as the result
+// set the lower grid shows (ROL, NR; filtered to NR<>1, ordered by ROL).
+engine::ResultSet duplicateDebtsQuery(engine::Database &db, const std::filesystem::path &dataFolder);
+// "Dubluri Solduri": rolls with other than one "Impozit pe cladiri" row in SoldCalc.dbf.
+engine::ResultSet duplicateBalancesQuery(engine::Database &db, const std::filesystem::path &dataFolder);
+
+// The rows of such a result set, for callers without a grid.
+std::vector<DuplicateRoll> duplicateRolls(engine::ResultSet rs);
+
+// The upper grid's filter for the "ROL" field: "(ROL='12')"; "" (no filter) for an empty field.
+std::string rollFilter(std::string_view rol);
+
+// The explanation line over the upper grid for each table.
+inline constexpr const char *kDebtsExplanation = "Baza de date cu datoriile ...";
+inline constexpr const char *kBalancesExplanation = "Baza de date cu soldurile ...";
+
+} // namespace kadrela::storage
