@@ -102,6 +102,19 @@ TEST_F(IniFileTest, WritingOneKeyKeepsEverythingElse)
               (std::vector<std::pair<std::string, std::string>>{{"SERIA", "AB"}, {"CHIT", "6"}}));
 }
 
+TEST_F(IniFileTest, LeftoverOfAnInterruptedWriteIsHarmless)
+{
+    // A write interrupted before its rename leaves the companion file behind and the
+    // settings file as it was.
+    put("[SERVER]\nIDGOS=7\n");
+    std::ofstream(file().string() + ".tmp") << "[SERVER]\nIDG";
+    IdentifierAllocator ids(file());
+    EXPECT_EQ(ids.peek("SERVER", "IDGOS"), 7);
+    EXPECT_EQ(ids.allocate("SERVER", "IDGOS"), 7);
+    EXPECT_EQ(contents(), "[SERVER]\nIDGOS=8\n");
+    EXPECT_FALSE(std::filesystem::exists(file().string() + ".tmp"));
+}
+
 TEST_F(IniFileTest, ReadsWhatIsThere)
 {
     put("\xEF\xBB\xBF[VAR]\nNUMED = Popescu Ion \n#x=1\nFUNCTIED=\n[OTHER]\nNUMED=x\n");
