@@ -262,9 +262,28 @@ struct TableStore::Impl {
             e.file->unlock(dbf::kOpenLockOffset, 2);
     }
 
-    // Finds the table's file, locks it and makes sure the path still names the locked
-    // file (another program may have replaced it by a pack). Returns the entry locked.
-    std::shared_ptr<Entry> openLocked(std::string_view path, bool write)
+    enum class Use { Read, Write, Exclusive };
+
+    void take(Entry &e, Use use)
+    {
+        if (use == Use::Exclusive)
+            holdExclusive(e);
+        else
+            lock(e, use == Use::Write);
+    }
+
+    void give(Entry &e, Use use)
+    {
+        if (use == Use::Exclusive)
+            releaseExclusive(e);
+        else
+            unlock(e);
+    }
+
+    // Finds the table's file, locks it for the use and makes sure the path still names
+    // the locked file (another program may have replaced it by a pack). Returns the
+    // entry, locked.
+    std::shared_ptr<Entry> openLocked(std::string_view path, Use use)
     {
         std::string table(path);
         for (int attempt = 0; attempt < 10; ++attempt) {
@@ -280,11 +299,11 @@ struct TableStore::Impl {
             std::shared_ptr<Entry> e = entryFor(p, id, table);
             if (!e)
                 continue;
-            lock(*e, write);
+            take(*e, use);
             FileIdentity now;
             if (dbf::identityOf(p, now) && now.device == id.device && now.inode == id.inode)
                 return e;
-            unlock(*e);
+            give(*e, use);
             if (e->lockDepth == 0 && e->exclusiveHolds == 0)
                 forget(e);
             aliases.erase(std::string(path));
@@ -564,9 +583,7 @@ void TableStore::Impl::applyToSnapshot(TableSnapshotData &d, PendingChanges &pen
 
 void TableStore::Impl::rewrite(std::string_view path, const std::function<Rewrite(const dbf::Layout &)> &plan)
 {
-    std::shared_ptr<Entry> e = openLocked(path, false);
-    unlock(*e);
-    holdExclusive(*e);
+    std::shared_ptr<Entry> e = openLocked(path, Use::Exclusive);
     struct Release {
         Impl &impl;
         std::shared_ptr<Entry> e;
@@ -708,7 +725,7 @@ bool TableStore::exists(std::string_view path) const
 std::shared_ptr<const TableSnapshot> TableStore::read(std::string_view path)
 {
     std::lock_guard guard(d->mutex);
-    std::shared_ptr<Entry> e = d->openLocked(path, false);
+    std::shared_ptr<Entry> e = d->openLocked(path, Impl::Use::Read);
     struct Unlock {
         Impl &impl;
         Entry &e;
@@ -723,7 +740,7 @@ std::shared_ptr<const TableSnapshot> TableStore::read(std::string_view path)
 void TableStore::write(std::string_view path, const std::function<void(TableWriter &)> &fn)
 {
     std::lock_guard guard(d->mutex);
-    std::shared_ptr<Entry> e = d->openLocked(path, true);
+    std::shared_ptr<Entry> e = d->openLocked(path, Impl::Use::Write);
     struct Unlock {
         Impl &impl;
         Entry &e;
@@ -876,9 +893,7 @@ TableStore::ExclusiveUse::~ExclusiveUse()
 std::unique_ptr<TableStore::ExclusiveUse> TableStore::useExclusively(std::string_view path)
 {
     std::lock_guard guard(d->mutex);
-    std::shared_ptr<Entry> e = d->openLocked(path, false);
-    d->unlock(*e);
-    d->holdExclusive(*e);
+    std::shared_ptr<Entry> e = d->openLocked(path, Impl::Use::Exclusive);
     return std::unique_ptr<ExclusiveUse>(new ExclusiveUse(e));
 }
 
@@ -892,12 +907,7 @@ void TableStore::clear()
 {
     std::lock_guard guard(d->mutex);
     d->aliases.clear();
-    for (auto it = d->entries.begin(); it != d->entries.end();) {
-        if (it->second->lockDepth == 0 && it->second->exclusiveHolds == 0)
-            it = d->entries.erase(it);
-        else
-            ++it;
-    }
+    d->entries.clear();
 }
 
 } // namespace kadrela::engine

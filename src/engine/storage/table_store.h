@@ -151,8 +151,8 @@ public:
     // end before it fails (milliseconds).
     void setBusyTimeout(int milliseconds);
 
-    // Forgets every cached table and closes their files (tests; after another program
-    // replaced files wholesale).
+    // Forgets every cached table and closes their files (tests; a child process after
+    // fork). Not while a statement of this process is running.
     void clear();
 
     TableStore(const TableStore &) = delete;

@@ -1,0 +1,182 @@
+// Several processes on one folder, as several workstations on a shared data folder.
+
+#include "dbf_test_support.h"
+#include "engine/error.h"
+#include "engine/storage/table_store.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+
+using namespace kadrela::engine;
+using kadrela::testing::runPython;
+using kadrela::testing::TempDir;
+
+namespace {
+
+// Runs body in a child process; returns its exit status (0 when body returned normally).
+template <typename F>
+pid_t spawn(F body)
+{
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int rc = 0;
+        try {
+            TableStore::instance().clear(); // the parent's descriptors are not ours
+            rc = body();
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "child: %s\n", e.what());
+            rc = 2;
+        }
+        ::_exit(rc);
+    }
+    return pid;
+}
+
+int waitFor(pid_t pid)
+{
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+class Workstations : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        store.create(table, {{"IDDAT", 'N', 10, 0}, {"WHO", 'C', 1, 0}, {"SUMA", 'N', 6, 0}});
+    }
+    void TearDown() override { store.clear(); }
+    TempDir dir;
+    std::string table = (dir / "Datorii.dbf").string();
+    TableStore &store = TableStore::instance();
+};
+
+} // namespace
+
+TEST_F(Workstations, TwoProcessesAppendingAtOnceLoseNoRow)
+{
+    const int perProcess = 400;
+    store.read(table); // the parent has the table cached while the others write
+    auto appender = [&](const char *who, int base) {
+        return spawn([=, this] {
+            for (int i = 0; i < perProcess; ++i)
+                store.write(table, [&](TableWriter &w) {
+                    w.append({Value::number(base + i), Value::text(who), Value::number(i)});
+                });
+            return 0;
+        });
+    };
+    pid_t a = appender("A", 0);
+    pid_t b = appender("B", 100000);
+    // Meanwhile this process reads: it must never see a half-written record or header.
+    size_t lastCount = 0;
+    for (int i = 0; i < 200; ++i) {
+        auto s = store.read(table);
+        ASSERT_GE(s->rowCount(), lastCount);
+        lastCount = s->rowCount();
+        for (size_t r = 0; r < s->rowCount(); ++r)
+            ASSERT_FALSE(s->at(r, 0).isNull() || s->at(r, 1).isNull()) << "row " << r;
+    }
+    EXPECT_EQ(waitFor(a), 0);
+    EXPECT_EQ(waitFor(b), 0);
+    auto s = store.read(table);
+    ASSERT_EQ(s->rowCount(), 2u * perProcess);
+    std::set<double> ids;
+    for (size_t r = 0; r < s->rowCount(); ++r)
+        ids.insert(s->at(r, 0).asNumber());
+    EXPECT_EQ(ids.size(), 2u * perProcess);
+    EXPECT_EQ(runPython(dir.path(), "import dbfread\nprint(len(list(dbfread.DBF('" + table + "'))))\n"),
+              std::to_string(2 * perProcess) + "\n");
+}
+
+TEST_F(Workstations, ReadModifyWriteOfTwoProcessesDoesNotLoseUpdates)
+{
+    store.write(table, [](TableWriter &w) { w.append({Value::number(1), Value::text("X"), Value::number(0)}); });
+    // Each process adds 1 to SUMA 150 times, reading the value under the write lock.
+    auto adder = [&] {
+        return spawn([this] {
+            for (int i = 0; i < 150; ++i)
+                store.write(table, [](TableWriter &w) {
+                    const TableSnapshot &t = w.current();
+                    w.update(t.recordNumber(0), {t.at(0, 0), t.at(0, 1), Value::number(t.at(0, 2).asNumber() + 1)});
+                });
+            return 0;
+        });
+    };
+    pid_t a = adder();
+    pid_t b = adder();
+    EXPECT_EQ(waitFor(a), 0);
+    EXPECT_EQ(waitFor(b), 0);
+    EXPECT_EQ(store.read(table)->at(0, 2), Value::number(300));
+}
+
+TEST_F(Workstations, ChangesOfAnotherProcessAreSeenAndUnchangedFilesAreNotReread)
+{
+    store.write(table, [](TableWriter &w) { w.append({Value::number(1), Value::text("X"), Value::number(5)}); });
+    auto first = store.read(table);
+    EXPECT_EQ(store.read(table).get(), first.get()); // nothing changed: the same contents
+    // Another process changes the record in place: same size, same record count.
+    pid_t child = spawn([this] {
+        store.write(table, [](TableWriter &w) { w.update(0, {Value::number(1), Value::text("Y"), Value::number(6)}); });
+        return 0;
+    });
+    ASSERT_EQ(waitFor(child), 0);
+    auto second = store.read(table);
+    EXPECT_NE(second.get(), first.get());
+    EXPECT_EQ(second->at(0, 1), Value::text("Y"));
+    EXPECT_EQ(first->at(0, 1), Value::text("X")); // a snapshot already handed out stays as it was
+}
+
+TEST_F(Workstations, ExclusiveUseKeepsOtherProcessesOut)
+{
+    store.setBusyTimeout(100);
+    auto tryRead = [this] {
+        return spawn([this] {
+            TableStore::instance().setBusyTimeout(100);
+            try {
+                store.read(table);
+                return 0;
+            } catch (const Error &e) {
+                return std::string(e.what()) == "Table is opened exclusively by another program: " + table ? 1 : 3;
+            }
+        });
+    };
+    {
+        auto exclusive = store.useExclusively(table);
+        EXPECT_EQ(waitFor(tryRead()), 1);
+        store.write(table, [](TableWriter &w) { w.append({Value::number(1), Value(), Value()}); }); // we still can
+    }
+    EXPECT_EQ(waitFor(tryRead()), 0);
+
+    // While another process holds the table exclusively, pack fails and changes nothing.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    int release[2];
+    ASSERT_EQ(::pipe(release), 0);
+    pid_t holder = spawn([&] {
+        auto hold = TableStore::instance().useExclusively(table);
+        char c = 1;
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(release[0], &c, 1);
+        return 0;
+    });
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    auto before = kadrela::testing::fileBytes(table);
+    try {
+        store.pack(table);
+        ADD_FAILURE() << "packed a table another program uses";
+    } catch (const Error &e) {
+        EXPECT_EQ(std::string(e.what()), "Table is in use by another program: " + table);
+    }
+    EXPECT_EQ(kadrela::testing::fileBytes(table), before);
+    (void)!::write(release[1], &c, 1);
+    EXPECT_EQ(waitFor(holder), 0);
+    EXPECT_NO_THROW(store.pack(table));
+    store.setBusyTimeout(1000);
+}
