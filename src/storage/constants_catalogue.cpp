@@ -28,13 +28,14 @@ struct PageBuilder {
 
 void generalPage(std::vector<ConstantDef> &out)
 {
+    // The town hall's texts are kept in VALOARE, CHAR(40): the fields take no more than it holds.
     PageBuilder p{out, AdminPage::General};
-    p.add("PrimariaLab", "", "Primaria", "", "", NumberForm::text(50));
-    p.add("LocalitateaLab", "", "Localitatea", "", "", NumberForm::text(50));
+    p.add("PrimariaLab", "", "Primaria", "", "", NumberForm::text(40));
+    p.add("LocalitateaLab", "", "Localitatea", "", "", NumberForm::text(40));
     p.add("CUILab", "", "C.U.I.", "", "", NumberForm::text(12));
-    p.add("JudetulLab", "", "Judetul", "", "", NumberForm::text(50));
-    p.add("PrimarLab", "", "Primar", "", "", NumberForm::text(50));
-    p.add("ContabilLab", "", "Contabil", "", "", NumberForm::text(50));
+    p.add("JudetulLab", "", "Judetul", "", "", NumberForm::text(40));
+    p.add("PrimarLab", "", "Primar", "", "", NumberForm::text(40));
+    p.add("ContabilLab", "", "Contabil", "", "", NumberForm::text(40));
 }
 
 void zonesPage(std::vector<ConstantDef> &out)

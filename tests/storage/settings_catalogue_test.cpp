@@ -18,6 +18,9 @@ TEST(SettingsCatalogue, EveryConstantFitsIni_dbfAndItsOwnForm)
         EXPECT_LE(c.name.size(), 32u) << "NUME is CHAR(32)";
         EXPECT_LE(c.group.size(), 12u) << "FORMA is CHAR(12)";
         EXPECT_LE(c.defaultValue.size(), 40u) << "VALOARE is CHAR(40)";
+        if (c.form.kind == NumberForm::Kind::Text) {
+            EXPECT_LE(c.form.maxLength, 40) << "a longer text would not fit VALOARE";
+        }
         EXPECT_TRUE(c.form.accepts(c.defaultValue)) << "default " << c.defaultValue << " refused by " << c.form.describe();
         if (c.form.kind == NumberForm::Kind::Choice) {
             EXPECT_NE(std::find(c.choices.begin(), c.choices.end(), c.defaultValue), c.choices.end());
@@ -35,7 +38,7 @@ TEST(SettingsCatalogue, DefaultsAndFormsAsTheCouncilPagesGiveThem)
         const char *form;
     };
     const Case cases[] = {
-        {"PrimariaLab", "FORM4", "", "text 50"},
+        {"PrimariaLab", "FORM4", "", "text 40"},
         {"CUILab", "FORM4", "", "text 12"},
         {"ComboBox2", "FORM4", "A", "choice"},
         {"ComboBox3", "FORM4", "IV", "choice"},

@@ -1,0 +1,167 @@
+#include "storage/settings_store.h"
+
+#include "base/ini_file.h"
+#include "base/sql_quote.h"
+#include "base/text.h"
+#include "engine/database.h"
+#include "engine/result_set.h"
+#include "engine/storage/table_store.h"
+#include "storage/interaction.h"
+#include "storage/schema.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace kadrela::storage {
+
+namespace {
+
+constexpr const char *IniTable = "Ini.dbf";
+
+bool isChoice(const ConstantDef &c) { return c.form.kind == NumberForm::Kind::Choice; }
+
+// The text a field shows for a stored value.
+std::string fieldText(const ConstantDef &c, std::string value)
+{
+    if (c.form.kind == NumberForm::Kind::Number)
+        return base::trim(value);
+    if (isChoice(c)) {
+        for (const auto &item : c.choices)
+            if (item == value)
+                return value;
+        return {};
+    }
+    return value;
+}
+
+} // namespace
+
+std::filesystem::path settingsIniPath(const std::filesystem::path &dataDir) { return dataDir / "Kadrela.set"; }
+
+SettingsStore::SettingsStore()
+{
+    for (const auto &c : constantCatalogue())
+        m_values.push_back(c.defaultValue);
+}
+
+size_t SettingsStore::indexOf(std::string_view group, std::string_view name) const
+{
+    const auto &all = constantCatalogue();
+    for (size_t i = 0; i < all.size(); ++i)
+        if ((group.empty() || base::equalsIgnoreCase(all[i].group, group)) && base::equalsIgnoreCase(all[i].name, name))
+            return i;
+    throw std::out_of_range("Unknown constant: " + std::string(name));
+}
+
+const std::string &SettingsStore::text(std::string_view name) const { return m_values[indexOf({}, name)]; }
+
+const std::string &SettingsStore::text(std::string_view group, std::string_view name) const
+{
+    return m_values[indexOf(group, name)];
+}
+
+double SettingsStore::number(std::string_view name) const
+{
+    const std::string t = base::trim(text(name));
+    if (t.empty())
+        return 0;
+    char *end = nullptr;
+    const double v = std::strtod(t.c_str(), &end);
+    return end == t.c_str() + t.size() ? v : 0;
+}
+
+void SettingsStore::setText(std::string_view group, std::string_view name, std::string value)
+{
+    const size_t i = indexOf(group, name);
+    m_values[i] = fieldText(constantCatalogue()[i], std::move(value));
+}
+
+void SettingsStore::load(const std::filesystem::path &dataDir)
+{
+    const std::string table = tablePath(dataDir, IniTable);
+    if (engine::TableStore::instance().exists(table)) {
+        engine::Database db;
+        auto rows = db.query("SELECT * FROM " + base::quoteSql(table) + " ORDER BY FORMA, NUME");
+        for (rows.first(); !rows.eof(); rows.next()) {
+            const std::string group = rows.text("FORMA");
+            if (group != GroupForm4 && group != GroupFr12 && group != GroupFrComb)
+                continue;
+            const std::string name = rows.text("NUME");
+            const auto &all = constantCatalogue();
+            for (size_t i = 0; i < all.size(); ++i) {
+                if (all[i].group == group && base::equalsIgnoreCase(all[i].name, name)) {
+                    m_values[i] = fieldText(all[i], rows.text("VALOARE"));
+                    break;
+                }
+            }
+        }
+    }
+
+    base::IniFile ini(settingsIniPath(dataDir));
+    std::vector<std::pair<std::string, std::string>> writeBack;
+    switches = Switches::read([&](std::string_view key) { return ini.find(SwitchesSection, key); }, &writeBack);
+    for (const auto &[key, value] : writeBack)
+        ini.write(SwitchesSection, key, value);
+}
+
+void SettingsStore::save(const std::filesystem::path &dataDir) const
+{
+    const auto &all = constantCatalogue();
+    for (size_t i = 0; i < all.size(); ++i)
+        if (m_values[i].size() > IniValueWidth)
+            throw std::invalid_argument("Valoarea constantei " + all[i].name + " este prea lunga (cel mult " +
+                                        std::to_string(IniValueWidth) + " caractere)!");
+
+    base::IniFile ini(settingsIniPath(dataDir));
+    for (const auto &[key, value] : switches.values())
+        ini.write(SwitchesSection, key, value);
+
+    const std::string table = tablePath(dataDir, IniTable);
+    if (!engine::TableStore::instance().exists(table)) {
+        createIniTable(dataDir);
+        return; // the new table already holds every current value
+    }
+    engine::Database db;
+    for (size_t i = 0; i < all.size(); ++i)
+        db.execute("UPDATE " + base::quoteSql(table) + " SET VALOARE=" + base::quoteSql(m_values[i]) +
+                   " WHERE FORMA=" + base::quoteSql(all[i].group) + " AND NUME=" + base::quoteSql(all[i].name));
+}
+
+void SettingsStore::createIniTable(const std::filesystem::path &dataDir) const
+{
+    const std::string table = tablePath(dataDir, IniTable);
+    auto &store = engine::TableStore::instance();
+    if (store.exists(table))
+        store.drop(table);
+    engine::Database db;
+    db.execute(createTableStatement(dataDir, *findTable(IniTable)));
+    const auto &all = constantCatalogue();
+    for (const ConstantDef *c : constantsInCreationOrder()) {
+        const size_t i = static_cast<size_t>(c - all.data());
+        db.execute("INSERT INTO " + base::quoteSql(table) + " (FORMA, NUME, VALOARE) VALUES (" + base::quoteSql(c->group) +
+                   ", " + base::quoteSql(c->name) + ", " + base::quoteSql(m_values[i]) + ")");
+    }
+}
+
+bool saveConstants(Interaction &ui, const SettingsStore &settings, const std::filesystem::path &dataDir)
+{
+    if (settings.adminLocked()) {
+        ui.error("Salvare constante", "Nu mai puteti modifica nimic!");
+        return false;
+    }
+    ui.progressShow();
+    ui.progressDescribe("Salvare Constante");
+    ui.progressSetMaximum(10);
+    ui.progressSetPosition(6);
+    try {
+        settings.save(dataDir);
+    } catch (const std::exception &e) {
+        ui.progressHide();
+        ui.error("Salvare constante", e.what());
+        return false;
+    }
+    ui.progressHide();
+    return true;
+}
+
+} // namespace kadrela::storage
