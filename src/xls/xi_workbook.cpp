@@ -6,6 +6,7 @@
 #include "xls/xl_unicode.h"
 #include "xls/xl_workbook.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -27,12 +28,12 @@ std::vector<SharedString> parseSst(const Record &r)
         damaged("the shared-string table is cut short");
     const uint32_t unique = getU32(d.data() + 4);
     size_t pos = 8;
-    size_t piece = 0;
+    // The first CONTINUE start after pos, and whether pos is itself one.
     auto nextBoundary = [&]() {
-        while (piece < r.pieceStarts.size() && r.pieceStarts[piece] <= pos)
-            ++piece;
-        return piece < r.pieceStarts.size() ? r.pieceStarts[piece] : d.size();
+        const auto it = std::upper_bound(r.pieceStarts.begin(), r.pieceStarts.end(), pos);
+        return it == r.pieceStarts.end() ? d.size() : *it;
     };
+    auto atBoundary = [&]() { return std::binary_search(r.pieceStarts.begin(), r.pieceStarts.end(), pos); };
     auto need = [&](size_t n) {
         if (pos + n > d.size())
             damaged("the shared-string table is cut short");
@@ -58,18 +59,16 @@ std::vector<SharedString> parseSst(const Record &r)
         s.text.reserve(cch);
         size_t left = cch;
         while (left > 0) {
-            const size_t width = (flags & 1) ? 2 : 1;
-            const size_t boundary = nextBoundary();
-            size_t fit = (boundary - pos) / width;
-            if (fit == 0) {
-                // The characters go on in the next CONTINUE record, after its flags byte.
-                if (pos >= d.size())
-                    damaged("the shared-string table is cut short");
+            if (atBoundary()) {
+                // The characters go on in a CONTINUE record, after its flags byte.
+                need(1);
                 flags = static_cast<uint8_t>((flags & ~1) | (d[pos] & 1));
                 ++pos;
-                continue;
             }
-            fit = std::min(fit, left);
+            const size_t width = (flags & 1) ? 2 : 1;
+            const size_t fit = std::min((nextBoundary() - pos) / width, left);
+            if (fit == 0)
+                damaged("the shared-string table is cut short");
             need(fit * width);
             for (size_t i = 0; i < fit; ++i)
                 s.text.push_back(width == 2 ? static_cast<char16_t>(getU16(d.data() + pos + 2 * i))

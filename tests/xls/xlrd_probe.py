@@ -28,14 +28,16 @@ def fmt(r, c):
     return book.format_map[xf(r, c).format_key].format_str
 
 
-def records(sheet=0):
-    """[(id, data)] of a sheet's records, CONTINUE records left separate."""
-    with open(path, 'rb') as f:
+def records(sheet=0, file=None):
+    """[(id, data)] of a sheet's records (sheet=None: the globals), CONTINUE records left
+    separate, from our workbook or from another file."""
+    other = book if file is None else xlrd.open_workbook(file, formatting_info=True)
+    with open(file or path, 'rb') as f:
         data = f.read()
     doc = compdoc.CompDoc(data)
     # Sheet positions are counted the way xlrd located the stream.
     mem, base, size = doc.locate_named_stream('Workbook')
-    pos = book._sh_abs_posn[sheet]
+    pos = base if sheet is None else other._sh_abs_posn[sheet]
     out = []
     while pos + 4 <= base + size:
         rid, length = struct.unpack('<HH', mem[pos:pos + 4])
