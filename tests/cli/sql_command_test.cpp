@@ -1,0 +1,108 @@
+// kadrela-cli sql: one statement from the command line, or a script of statements each
+// ended by a line ending in ";"; SELECT output as tab-separated lines; errors on stderr
+// with exit code 1.
+
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+CliRun sql(const kadrela::testing::TempDir &dir, const std::string &arguments)
+{
+    const std::string errFile = (dir / "stderr.txt").string();
+    // No --home: statements name their tables by full path.
+    const std::string command = "cd '" + dir.path().string() + "' && " + KADRELA_CLI + " sql " + arguments + " 2>'" + errFile + "'";
+    CliRun run;
+    FILE *pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream err(errFile);
+    run.err.assign(std::istreambuf_iterator<char>(err), {});
+    return run;
+}
+
+TEST(SqlCommand, ScriptOfStatementsAndTheirOutput)
+{
+    kadrela::testing::TempDir dir;
+    const std::string table = (dir / "Chit.dbf").string();
+    {
+        std::ofstream script(dir / "script.sql");
+        script << "CREATE TABLE \"" << table << "\"\n (NUME CHAR(10), SUMA DECIMAL(14,2), DATAI DATE);\n"
+               << "INSERT INTO \"" << table << "\" VALUES (\"a;b\", 0.1, \"05.03.2013\");\n"
+               << "INSERT INTO \"" << table << "\" VALUES (\"c\", 0.2, NULL);\n"
+               << "INSERT INTO \"" << table << "\" VALUES (\"d\", 1234567890, \"31.12.2013\") ;  \n"
+               << "SELECT NUME, SUMA, DATAI FROM \"" << table << "\" ORDER BY NUME;\n"
+               << "UPDATE \"" << table << "\" SET SUMA=SUMA*2 WHERE DATAI IS NOT NULL;\n"
+               << "SELECT SUM(SUMA) AS TOTAL, MAX(DATAI) AS ULTIMA FROM \"" << table << "\" WHERE NUME<>\"c\"\n";
+    }
+    const CliRun r = sql(dir, "-f script.sql");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // Sums of amounts come out exact (0.2 + 2469135780, not 2469135780.2000003).
+    EXPECT_EQ(r.out, "0 rows affected\n1 rows affected\n1 rows affected\n1 rows affected\n"
+                     "NUME\tSUMA\tDATAI\n"
+                     "a;b\t0.1\t05.03.2013\n"
+                     "c\t0.2\t\n"
+                     "d\t1234567890\t31.12.2013\n"
+                     "2 rows affected\n"
+                     "TOTAL\tULTIMA\n"
+                     "2469135780.2\t31.12.2013\n");
+}
+
+TEST(SqlCommand, OneStatementAndErrors)
+{
+    kadrela::testing::TempDir dir;
+    const std::string table = (dir / "T.dbf").string();
+    EXPECT_EQ(sql(dir, "'CREATE TABLE \"" + table + "\" (A DECIMAL(20,0))'").exitCode, 0);
+    EXPECT_EQ(sql(dir, "'INSERT INTO \"" + table + "\" VALUES (100000000000000000000)'").out, "");
+    EXPECT_EQ(sql(dir, "'INSERT INTO \"" + table + "\" VALUES (12345678901234567)'").out, "1 rows affected\n");
+    // Large numbers print in plain decimal, never with an exponent.
+    EXPECT_EQ(sql(dir, "'SELECT A, A/1000000000000000000000 AS B FROM \"" + table + "\"'").out,
+              "A\tB\n12345678901234568\t0.000012345678901234568\n");
+
+    const CliRun bad = sql(dir, "'SELECT NOPE FROM \"" + table + "\"'");
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_NE(bad.err.find("Invalid field name: NOPE"), std::string::npos) << bad.err;
+
+    const CliRun missing = sql(dir, "-f nosuch.sql");
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("nosuch.sql"), std::string::npos);
+}
+
+TEST(SqlCommand, ScriptStopsAtTheFirstError)
+{
+    kadrela::testing::TempDir dir;
+    const std::string table = (dir / "T.dbf").string();
+    {
+        std::ofstream script(dir / "script.sql");
+        script << "CREATE TABLE \"" << table << "\" (A CHAR(2));\n"
+               << "INSERT INTO \"" << table << "\" VALUES (\"x\");\n"
+               << "SELEC * FROM \"" << table << "\";\n"
+               << "INSERT INTO \"" << table << "\" VALUES (\"y\");\n";
+    }
+    const CliRun r = sql(dir, "-f script.sql");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "0 rows affected\n1 rows affected\n");
+    EXPECT_NE(r.err.find("position 1"), std::string::npos) << r.err;
+    EXPECT_EQ(sql(dir, "'SELECT Count(*) AS N FROM \"" + table + "\"'").out, "N\n1\n");
+}
+
+} // namespace
