@@ -1,0 +1,118 @@
+// kadrela-cli init — runs the start-up on the application folder (HOME): folders, the choice
+// of the local or the shared database, missing tables, the upgrade of older tables, the daily
+// maintenance and the settings, then reports what it did. Messages the start-up shows go to
+// stderr; it asks no questions.
+
+#include "base/registry.h"
+#include "cli/command.h"
+#include "storage/interaction.h"
+#include "storage/startup.h"
+
+#include <iostream>
+
+namespace {
+
+using kadrela::cli::Args;
+using kadrela::cli::Context;
+using kadrela::cli::UsageError;
+namespace storage = kadrela::storage;
+
+// Prints messages on stderr; answers questions with RENUNT, since nobody is there to answer.
+class ConsoleInteraction : public storage::Interaction {
+public:
+    int message(const std::string &title, const std::string &text, int buttons, int kind) override
+    {
+        if (buttons == 0)
+            return storage::ResultRenunt;
+        const char *caption = kind == storage::KindWarning       ? "Atentie !"
+                              : kind == storage::KindInformation ? "Informatie"
+                              : kind == storage::KindConfirmation ? "Confirmare"
+                                                                  : "Eroare";
+        std::cerr << caption << ": " << title << "\n";
+        std::string line;
+        for (char c : text) {
+            if (c == '\r') {
+                std::cerr << "  " << line << "\n";
+                line.clear();
+            } else if (c != '\x01' && c != '\x02') {
+                line += c;
+            }
+        }
+        std::cerr << "  " << line << "\n";
+        return buttons == storage::ButtonOk ? storage::ResultOk : storage::ResultRenunt;
+    }
+    void fieldProblem(const std::string &field, const std::string &text) override
+    {
+        std::cerr << "Problema ! " << field << ": " << text << "\n";
+    }
+    void progressShow() override {}
+    void progressDescribe(const std::string &) override {}
+    void progressSetMaximum(int) override {}
+    void progressSetPosition(int) override {}
+    void progressStep() override {}
+    void progressHide() override {}
+    std::optional<std::filesystem::path> chooseOpenFile(const std::string &, const std::string &) override { return {}; }
+    std::optional<std::filesystem::path> chooseSaveFile(const std::string &, const std::string &,
+                                                        const std::filesystem::path &) override
+    {
+        return {};
+    }
+    std::optional<std::filesystem::path> chooseFolder(const std::string &, const std::filesystem::path &) override
+    {
+        return {};
+    }
+    void openWithAssociatedProgram(const std::filesystem::path &) override {}
+};
+
+std::string joined(const std::vector<std::string> &items)
+{
+    std::string out;
+    for (const auto &i : items)
+        out += (out.empty() ? "" : ", ") + i;
+    return out.empty() ? "-" : out;
+}
+
+int runInit(const Context &context, const Args &args)
+{
+    if (!args.empty())
+        throw UsageError{"init takes no arguments"};
+    ConsoleInteraction ui;
+    kadrela::base::Registry registry;
+    storage::SettingsStore settings;
+    const auto r = storage::runStartup(context.home, registry, ui, settings);
+
+    std::cout << storage::VersionText << "\n";
+    std::cout << "data folder: " << r.folders.data.string() << (r.folders.isShared() ? " (shared)" : " (local)") << "\n";
+    if (r.serverRejected)
+        std::cout << "shared database rejected: " << r.serverPath << "\n";
+    std::cout << "tables created: " << joined(r.tablesCreated) << "\n";
+    std::cout << "schema upgrade: " << joined(r.upgradeSteps) << "\n";
+    std::cout << "first start of the day: " << (r.firstStartOfDay ? "yes" : "no") << "\n";
+    std::cout << "administration lock: " << (settings.adminLocked() ? "on" : "off") << "\n";
+    if (r.datoriiPacked)
+        std::cout << "packed: Datorii.dbf\n";
+    if (!r.tablesPacked.empty())
+        std::cout << "daily packing: " << joined(r.tablesPacked) << "\n";
+    if (r.localityFileWritten)
+        std::cout << "Sate.lst written\n";
+    if (r.orphanRowsDeleted)
+        std::cout << "orphan rows deleted: " << r.orphanRowsDeleted << "\n";
+    if (!r.counters.empty()) {
+        std::cout << "counters:";
+        for (const auto &[key, value] : r.counters)
+            std::cout << " " << key << "=" << value;
+        std::cout << "\n";
+    }
+    std::cout << "households: " << (r.householdsEmpty ? "none" : "present") << "\n";
+    std::cout << "localities: " << joined(r.localities) << "\n";
+    if (!r.completed) {
+        std::cerr << "start-up ended early: " << r.error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+const kadrela::cli::CommandRegistration initRegistration{
+    "init", "init   (start-up of HOME: folders, tables, upgrade, daily maintenance, settings)", &runInit};
+
+} // namespace

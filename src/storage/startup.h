@@ -1,0 +1,97 @@
+#pragma once
+// Start-up of a data folder, without windows: the folders, the choice between the local
+// database and a shared one, the missing tables, the upgrade of tables of older layouts,
+// the daily maintenance of a local database (packing, orphan clean-up, re-synchronised
+// identifier counters, Sate.lst), the settings and the list of localities. The start-up
+// window runs it with its own Interaction and then shows the main window; kadrela-cli init
+// runs it on the console.
+
+#include "storage/data_folder.h"
+#include "storage/settings_store.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kadrela::base {
+class Registry;
+}
+
+namespace kadrela::storage {
+
+class Interaction;
+
+inline constexpr std::string_view VersionText = "Kadrela ver.2.45";
+inline constexpr std::string_view ApplicationTitle = "Kadrela";
+// The fiscal year this program keeps.
+inline constexpr int FiscalYear = 2013;
+
+// What the start-up did, for the windows that follow it and for the command line.
+struct StartupReport {
+    Folders folders;
+    std::string serverPath;        // the registry value SERVER as read ("" for local work)
+    bool serverRejected = false;   // SERVER was set but incomplete or unreachable
+    bool firstStartOfDay = false;  // LASTPACK differed from today's day number
+    bool householdsEmpty = false;  // Gospodar.dbf was found empty (read by the login)
+    std::vector<std::string> tablesCreated;
+    bool datoriiPacked = false;
+    std::vector<std::string> upgradeSteps; // what the schema upgrade changed, in order
+    bool versionRecorded = false;          // CALE and VER were written
+    std::vector<std::string> localities;   // the register's list of localities
+    std::string currentLocality;           // the first of them, "" when none
+    bool localityFileWritten = false;      // Sate.lst was rewritten
+    int64_t orphanRowsDeleted = 0;
+    std::vector<std::string> tablesPacked; // by the daily maintenance, in order
+    std::vector<std::pair<std::string, int64_t>> counters; // re-synchronised keys and their new values
+    bool completed = false;                // false when an error ended the start-up early
+    std::string error;                     // the error's text when it did
+};
+
+// The whole start-up of the application folder. `settings` receives the loaded settings.
+// An engine or file error ends it early: the error is shown (kind "Eroare") and returned in
+// the report; what was done before stays done.
+StartupReport runStartup(const std::filesystem::path &applicationFolder, base::Registry &registry,
+                         Interaction &ui, SettingsStore &settings);
+
+// --- The steps, each usable on its own ---
+
+// Creates, in the creation order, every permanent table missing from the data folder: Ini.dbf
+// with the current settings, CODCL.dbf with its default rows, the spreadsheet templates, then
+// the other tables empty. Returns the file names of the tables created.
+std::vector<std::string> createMissingTables(const std::filesystem::path &dataDir, const SettingsStore &settings);
+
+// What the schema upgrade looks at.
+struct SchemaState {
+    bool iniHasEc11ze = false;
+    bool somDetHasDocjus = false;
+    bool householdsEmpty = false;
+    bool addressIs80Wide = false;
+    bool codesHaveDrinkingWater = false; // a row "Apa potabila" with IDCOD below 12
+    bool pag6HasVn1 = false;
+    bool pag2HasDinv1 = false;
+};
+SchemaState readSchemaState(const std::filesystem::path &dataDir);
+
+// Brings the tables of older layouts to the current one; returns what it changed.
+std::vector<std::string> upgradeSchema(const std::filesystem::path &dataDir, const SchemaState &state);
+
+// Deletes the rows of Chitante.dbf, Datorii.dbf and SoldCalc.dbf whose SATUL and ROL are not
+// empty and whose SATUL is none of the localities. Returns the number of rows deleted.
+int64_t deleteOrphanRows(const std::filesystem::path &dataDir, const std::vector<std::string> &localities);
+
+// The tables the daily maintenance packs, with the progress steps after each (Datorii.dbf
+// gets its IDGOS index at its place in the order instead).
+const std::vector<std::pair<std::string, int>> &dailyPackingOrder();
+
+// Packs the tables of dailyPackingOrder(), advancing the progress, and adds the IDGOS index
+// of Datorii.dbf (a failure there is ignored). Returns the tables packed.
+std::vector<std::string> packDailyTables(const std::filesystem::path &dataDir, Interaction &ui);
+
+// Sets each identifier counter of section SERVER to one more than the largest identifier
+// stored (1 for empty tables). Returns the keys with their new values.
+std::vector<std::pair<std::string, int64_t>> resynchroniseCounters(const std::filesystem::path &dataDir);
+
+} // namespace kadrela::storage
