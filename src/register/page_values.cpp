@@ -1,0 +1,242 @@
+#include "register/page_values.h"
+
+#include "base/sql_quote.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+namespace kadrela::reg {
+
+std::span<const std::string_view> itemsOf(ControlKind kind)
+{
+    switch (kind) {
+    case ControlKind::Zone:
+        return buildingZones();
+    case ControlKind::Rank:
+        return ranks();
+    case ControlKind::Material:
+        return materials();
+    case ControlKind::HouseOrder:
+        return houseOrders();
+    default:
+        return {};
+    }
+}
+
+namespace {
+
+bool isList(ControlKind kind)
+{
+    return kind == ControlKind::Zone || kind == ControlKind::Rank || kind == ControlKind::Material
+        || kind == ControlKind::HouseOrder;
+}
+
+int indexOf(std::span<const std::string_view> items, std::string_view item)
+{
+    const auto it = std::find(items.begin(), items.end(), item);
+    return it == items.end() ? -1 : int(it - items.begin());
+}
+
+} // namespace
+
+PageValues PageValues::cleared(int page, const PageDefaults &defaults)
+{
+    PageValues v;
+    v.m_page = page;
+    const auto &fields = pageDefinition(page).fields;
+    v.m_entries.resize(fields.size());
+    const auto valuationDate = *base::Date::fromYmd(kFiscalYear - 1, 1, 1);
+    int house = 0;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        Entry &e = v.m_entries[i];
+        switch (fields[i].kind) {
+        case ControlKind::Zone:
+            e.position = indexOf(buildingZones(), defaults.zone);
+            break;
+        case ControlKind::Rank:
+            e.position = indexOf(ranks(), defaults.rank);
+            break;
+        case ControlKind::Material:
+            e.position = 1; // "3,4 SAU 5"
+            break;
+        case ControlKind::HouseOrder:
+            e.position = ++house; // houses 1..4 show "1".."4"
+            break;
+        case ControlKind::Date:
+            e.date = valuationDate;
+            break;
+        case ControlKind::Number:
+        case ControlKind::Flag:
+            break;
+        }
+    }
+    return v;
+}
+
+int PageValues::find(std::string_view control) const
+{
+    if (m_page == 0)
+        return -1;
+    const auto &fields = definition().fields;
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].control == control)
+            return int(i);
+    return -1;
+}
+
+const PageValues::Entry &PageValues::entry(std::string_view control, std::initializer_list<ControlKind> kinds) const
+{
+    const int i = find(control);
+    if (i < 0)
+        throw std::out_of_range("Page " + std::to_string(m_page) + " has no control " + std::string(control));
+    const auto kind = definition().fields[size_t(i)].kind;
+    if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
+        throw std::logic_error("Control " + std::string(control) + " of page " + std::to_string(m_page)
+                               + " holds another kind of value");
+    return m_entries[size_t(i)];
+}
+
+PageValues::Entry &PageValues::entry(std::string_view control, std::initializer_list<ControlKind> kinds)
+{
+    return const_cast<Entry &>(std::as_const(*this).entry(control, kinds));
+}
+
+base::Decimal PageValues::number(std::string_view control) const { return entry(control, {ControlKind::Number}).number; }
+
+int PageValues::position(std::string_view control) const
+{
+    return entry(control, {ControlKind::Zone, ControlKind::Rank, ControlKind::Material, ControlKind::HouseOrder}).position;
+}
+
+std::string PageValues::text(std::string_view control) const
+{
+    const int i = find(control);
+    if (i < 0)
+        throw std::out_of_range("Page " + std::to_string(m_page) + " has no control " + std::string(control));
+    const auto kind = definition().fields[size_t(i)].kind;
+    const Entry &e = m_entries[size_t(i)];
+    if (isList(kind)) {
+        const auto items = itemsOf(kind);
+        return e.position >= 0 && size_t(e.position) < items.size() ? std::string(items[size_t(e.position)]) : "";
+    }
+    switch (kind) {
+    case ControlKind::Flag:
+        return e.checked ? "DA" : "NU";
+    case ControlKind::Date:
+        return e.date.toString();
+    default:
+        return e.number.toString();
+    }
+}
+
+bool PageValues::checked(std::string_view control) const { return entry(control, {ControlKind::Flag}).checked; }
+base::Date PageValues::date(std::string_view control) const { return entry(control, {ControlKind::Date}).date; }
+
+void PageValues::setNumber(std::string_view control, base::Decimal value) { entry(control, {ControlKind::Number}).number = value; }
+
+void PageValues::setPosition(std::string_view control, int position)
+{
+    const int i = find(control);
+    Entry &e = entry(control, {ControlKind::Zone, ControlKind::Rank, ControlKind::Material, ControlKind::HouseOrder});
+    const auto items = itemsOf(definition().fields[size_t(i)].kind);
+    e.position = position >= 0 && size_t(position) < items.size() ? position : -1;
+}
+
+bool PageValues::setText(std::string_view control, std::string_view item)
+{
+    const int i = find(control);
+    Entry &e = entry(control, {ControlKind::Zone, ControlKind::Rank, ControlKind::Material, ControlKind::HouseOrder});
+    const int p = indexOf(itemsOf(definition().fields[size_t(i)].kind), item);
+    if (p < 0)
+        return false;
+    e.position = p;
+    return true;
+}
+
+void PageValues::setChecked(std::string_view control, bool on) { entry(control, {ControlKind::Flag}).checked = on; }
+void PageValues::setDate(std::string_view control, base::Date date) { entry(control, {ControlKind::Date}).date = date; }
+
+std::string PageValues::sqlValue(const PageField &field) const
+{
+    switch (field.kind) {
+    case ControlKind::Number:
+        return number(field.control).toString();
+    case ControlKind::Material:
+    case ControlKind::HouseOrder:
+        return std::to_string(position(field.control));
+    case ControlKind::Zone:
+    case ControlKind::Rank:
+    case ControlKind::Flag:
+    case ControlKind::Date:
+        return base::quoteSql(text(field.control));
+    }
+    return {};
+}
+
+namespace {
+
+// Material, zone and rank controls of house n on page 2 and of annex n on page 3.
+struct UnitControls {
+    std::string area, material, zone, rank;
+};
+
+UnitControls houseControls(int house)
+{
+    if (house < 1 || house > 4)
+        throw std::out_of_range("No house " + std::to_string(house));
+    return {"NumericEdit" + std::to_string(2 * house), "ComboBox" + std::to_string(3 * house),
+            "ComboBox" + std::to_string(3 * house + 1), "ComboBox" + std::to_string(3 * house + 2)};
+}
+
+UnitControls annexControls(int annex)
+{
+    if (annex == 1)
+        return {"NumericEdit11", "ComboBox16", "ComboBox15", "ComboBox17"};
+    if (annex == 2)
+        return {"NumericEdit1", "ComboBox1", "ComboBox2", "ComboBox18"};
+    throw std::out_of_range("No annex " + std::to_string(annex));
+}
+
+std::optional<std::string> constantName(const PageValues &v, const UnitControls &c, bool annex)
+{
+    const int m = v.position(c.material);
+    const std::string zone = v.text(c.zone);
+    const int r = v.position(c.rank);
+    if (m < 0 || zone.empty() || r < 0)
+        return std::nullopt;
+    const std::string head = annex ? "IA" + std::to_string(m + 1) : (m > 0 ? "IC2" : "IC");
+    return head + "Z" + zone + "R" + std::to_string(r);
+}
+
+base::Decimal taxable(const PageValues &v, const UnitControls &c, bool annex, const ConstantLookup &constant)
+{
+    const auto name = constantName(v, c, annex);
+    if (!name)
+        return {};
+    return v.number(c.area) * constant(*name);
+}
+
+} // namespace
+
+std::optional<std::string> houseValueConstant(const PageValues &page2, int house)
+{
+    return constantName(page2, houseControls(house), false);
+}
+
+std::optional<std::string> annexValueConstant(const PageValues &page3, int annex)
+{
+    return constantName(page3, annexControls(annex), true);
+}
+
+base::Decimal houseTaxableValue(const PageValues &page2, int house, const ConstantLookup &constant)
+{
+    return taxable(page2, houseControls(house), false, constant);
+}
+
+base::Decimal annexTaxableValue(const PageValues &page3, int annex, const ConstantLookup &constant)
+{
+    return taxable(page3, annexControls(annex), true, constant);
+}
+
+} // namespace kadrela::reg

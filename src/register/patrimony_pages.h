@@ -1,0 +1,68 @@
+#pragma once
+// Loading, saving and the default rows of a household's patrimony pages. Every page lives
+// in one row per household of its table, keyed by IDGOS; a page is loaded into a
+// PageValues, the value the window shows and the assessment reads.
+
+#include "engine/result_set.h"
+#include "register/page_values.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace kadrela::reg {
+
+// A refusal of "Memoreaza modificarile": the control it is shown at and its text.
+struct PageRefusal {
+    std::string control;
+    std::string text;
+};
+
+// Page 5: a capacity "peste 3000 cmc" above 0 and under 3000 (checked before the lock).
+std::optional<PageRefusal> capacityRefusal(const PageValues &values);
+// Page 11: a tax group with both a credit ("Plus") and arrears or increases (checked as
+// part of the save).
+std::optional<PageRefusal> balanceRefusal(const PageValues &values);
+
+// Page 12: the household's taxes and fines and its debit changes.
+struct YearOperations {
+    engine::ResultSet taxesAndFines;
+    engine::ResultSet debitChanges;
+};
+
+class PatrimonyPages {
+public:
+    PatrimonyPages(std::filesystem::path dataDir, PageDefaults defaults);
+
+    const PageDefaults &defaults() const { return m_defaults; }
+
+    // Page 1 to 11 of the household. A household without a row in the page's table gets the
+    // cleared page, and the table's default row is inserted so the row exists from now on.
+    // A stored zone or rank outside its list loads as the default zone or rank. Pages 2 and
+    // 3 show the legal-person panel for a legal person.
+    PageValues load(int page, int64_t idgos, bool legalPerson) const;
+
+    // The page's UPDATE of the household's row; no checks (see capacityRefusal and
+    // balanceRefusal). An engine error leaves the row as it was.
+    void save(const PageValues &values, int64_t idgos) const;
+    std::string updateStatement(const PageValues &values, int64_t idgos) const;
+
+    // The seven default rows of a new household, PAG1 to PAG8.
+    void createDefaultRows(int64_t idgos) const;
+    void insertDefaultRow(std::string_view table, int64_t idgos) const;
+    std::string defaultRowStatement(std::string_view table, int64_t idgos) const;
+
+    // Page 12 of the household, or of none (IDGOS -2) when there is no current household.
+    YearOperations loadYearOperations(std::optional<int64_t> idgos) const;
+
+private:
+    std::string path(std::string_view table) const;
+
+    std::filesystem::path m_dataDir;
+    PageDefaults m_defaults;
+};
+
+} // namespace kadrela::reg
