@@ -200,6 +200,11 @@ std::optional<fs::path> previousYearDataFolder(std::string_view cale)
     return data;
 }
 
+std::optional<fs::path> previousYearDataFolder(const base::Registry &registry)
+{
+    return previousYearDataFolder(registry.previousYear().read("Cale"));
+}
+
 AfterLogin afterLogin(Interaction &ui, const LoggedInUser &user, bool householdsEmpty, const std::optional<fs::path> &previousYearData,
                       const std::function<bool(const fs::path &)> &importPreviousYear)
 {

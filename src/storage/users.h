@@ -18,6 +18,7 @@
 // Changes rewrite the whole file under a temporary name and rename it into place, so a
 // failure never leaves the users file half written.
 
+#include "base/registry.h"
 #include "storage/interaction.h"
 
 #include <array>
@@ -118,6 +119,8 @@ LoginOutcome login(Interaction &ui, const std::filesystem::path &dataFolder, std
 // The previous year's data folder for the import offer: the `Cale` value of the previous
 // year's installation, trimmed, must name an existing folder with a "Data" subfolder.
 std::optional<std::filesystem::path> previousYearDataFolder(std::string_view cale);
+// The same from the previous year's `Cale` in the per-machine values.
+std::optional<std::filesystem::path> previousYearDataFolder(const base::Registry &registry);
 
 enum class AfterLogin {
     StayOnLogin, // wrong name or password: the login panel stays
