@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <limits>
+#include <stdexcept>
 
 namespace kadrela::base {
 
@@ -30,13 +31,20 @@ int64_t counterValue(const IniFile &ini, std::string_view section, std::string_v
 
 int64_t IdentifierAllocator::allocate(std::string_view section, std::string_view key)
 {
+    return allocate(section, key, 1);
+}
+
+int64_t IdentifierAllocator::allocate(std::string_view section, std::string_view key, int64_t count)
+{
+    if (count < 1)
+        throw std::invalid_argument("Cannot allocate " + std::to_string(count) + " identifiers");
     int64_t allocated = 0;
     m_ini.update(section, key, [&](const std::optional<std::string> &current) {
         allocated = counterValue(m_ini, section, key, current);
-        if (allocated == std::numeric_limits<int64_t>::max())
+        if (allocated > std::numeric_limits<int64_t>::max() - count)
             throw IniError("The counter " + std::string(key) + " in section [" + std::string(section) + "] of " +
                            m_ini.path().string() + " has reached its largest value");
-        return std::to_string(allocated + 1);
+        return std::to_string(allocated + count);
     });
     return allocated;
 }

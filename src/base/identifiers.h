@@ -24,6 +24,9 @@ public:
     // plus one in the file. A value that is not a whole number throws IniError naming the
     // section and the key, and nothing is written.
     int64_t allocate(std::string_view section, std::string_view key);
+    // Reserves `count` (at least 1) consecutive numbers in one write and returns the first,
+    // for operations that add many records at once.
+    int64_t allocate(std::string_view section, std::string_view key, int64_t count);
     // The number allocate() would return now, without writing.
     int64_t peek(std::string_view section, std::string_view key) const;
     // Plain values of the same file ("" when missing).

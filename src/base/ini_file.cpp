@@ -234,7 +234,13 @@ void checkNames(const std::filesystem::path &path, std::string_view section, std
         throw IniError("A value cannot hold line breaks: " + where);
 }
 
-// Writes the bytes to a companion file, flushes it and renames it over the file.
+// Writes the bytes to a companion file and renames it over the file. The rename is atomic:
+// readers and a process that dies half-way see the old or the new file, never a part.
+// The file is not forced to disk (fsync): that costs some 10 ms a write, and counters are
+// advanced once per new record in operations that add thousands. Against a power cut the
+// settings file is then as safe as the tables written beside it, which are not forced to
+// disk per record either; the replace-by-rename pattern is one the common Linux file
+// systems order safely (ext4 auto_da_alloc, XFS, btrfs).
 void replaceFile(const std::filesystem::path &path, const std::string &bytes)
 {
     const std::filesystem::path temporary = path.string() + ".tmp";
@@ -261,8 +267,6 @@ void replaceFile(const std::filesystem::path &path, const std::string &bytes)
         }
         written += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0)
-        fail("Cannot write");
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
@@ -272,13 +276,6 @@ void replaceFile(const std::filesystem::path &path, const std::string &bytes)
         const int error = errno;
         ::unlink(temporary.c_str());
         throw IniError("Cannot replace " + path.string() + ": " + std::strerror(error));
-    }
-    // Make the rename itself durable.
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
     }
 }
 

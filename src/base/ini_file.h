@@ -13,8 +13,7 @@
 // - every write takes an exclusive lock on the companion file "<name>.lock" (see
 //   ExclusiveFileLock) for the whole read-change-write, so two writers never lose each
 //   other's change and a counter is never handed out twice;
-// - the new contents go to "<name>.tmp", are flushed to disk and then renamed over the
-//   file. A reader, which takes no lock, therefore sees either the old or the new file,
+// - the new contents go to "<name>.tmp", which is then renamed over the file. A reader, which takes no lock, therefore sees either the old or the new file,
 //   never a half-written one, and a crash half-way leaves the old file intact. (Writing in
 //   place under the lock would need every reader to lock too, and a crash during the
 //   write would lose the whole file.)

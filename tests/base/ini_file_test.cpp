@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <sys/wait.h>
@@ -157,6 +158,12 @@ TEST_F(IniFileTest, SetAndReadPlainValues)
     EXPECT_EQ(ids.allocate("SERVER", "CONFNR"), 250);
     EXPECT_EQ(ids.read("SERVER", "CONFNR"), "251");
     EXPECT_EQ(ids.read("SERVER", "CFNR"), "");
+    // A block of numbers at once, then single numbers after it.
+    EXPECT_EQ(ids.allocate("SERVER", "CONFNR", 100), 251);
+    EXPECT_EQ(ids.allocate("SERVER", "CONFNR"), 351);
+    EXPECT_THROW(ids.allocate("SERVER", "CONFNR", 0), std::invalid_argument);
+    ids.set("SERVER", "IDDAT", std::to_string(std::numeric_limits<int64_t>::max()));
+    EXPECT_THROW(ids.allocate("SERVER", "IDDAT"), IniError);
 }
 
 // Several processes allocate from one key at once: every number is handed out exactly once.
