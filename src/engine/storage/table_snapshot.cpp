@@ -237,6 +237,11 @@ uint32_t TableSnapshot::recordNumber(size_t row) const
     return d->rowRecord[row];
 }
 
+uint32_t TableSnapshot::recordsInFile() const
+{
+    return d->fileRecords;
+}
+
 const std::vector<uint32_t> &TableSnapshot::rowsEqualTo(int field, const Value &key) const
 {
     if (field < 0 || static_cast<size_t>(field) >= d->fieldCount)

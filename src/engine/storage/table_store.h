@@ -51,6 +51,8 @@ public:
     // 0-based record number in the file (the record's position among all records,
     // deleted ones included).
     uint32_t recordNumber(size_t row) const;
+    // Records in the file, deleted ones included: the record number of the next append.
+    uint32_t recordsInFile() const;
     // Rows, ascending, whose field equals key: texts compared without trailing blanks and
     // case-sensitively, numbers as doubles, dates by day number. A text key against a
     // number or date field is read as a number or "dd.MM.yyyy" date; NULL matches nothing.

@@ -1,0 +1,29 @@
+#pragma once
+// Table maintenance: packing, indexes, widening a text field, and reading a table's
+// field list (the schema upgrade asks which fields a table has).
+
+#include "engine/storage/table_store.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kadrela::engine {
+
+// Removes the deleted records. The production-index flag (header byte 28) is cleared and
+// an .mdx of the table deleted. Error when another program uses the table.
+void packTable(std::string_view path);
+
+// Indexes field for equality lookups. The engine keeps its indexes in memory beside the
+// cached table contents and maintains them with every write, so nothing is written to
+// disk and other programs see no new file; this builds the index now instead of at the
+// first lookup. Error for a missing table or an unknown field.
+void addIndex(std::string_view path, std::string field);
+
+// Makes a text field wider keeping its data. Error for a narrower width, a field that is
+// not text or an unknown field; the table is then unchanged.
+void widenCharField(std::string_view path, std::string_view field, int newLength);
+
+std::vector<FieldInfo> tableFields(std::string_view path);
+
+} // namespace kadrela::engine
