@@ -78,6 +78,8 @@ struct ValueSet {
 
     Value contains(const Value &v) const
     {
+        if (keys.empty() && !hasNull)
+            return Value::boolean(false); // nothing is in an empty set, not even NULL
         if (v.isNull())
             return Value();
         bool found = keys.count(keyOf(v)) > 0;
