@@ -39,12 +39,16 @@ void insertDefaultCodes(engine::Database &db, const std::filesystem::path &dataF
 // equals the group; "" when there is none.
 std::string CodeOf(engine::Database &db, const std::filesystem::path &dataFolder, std::string_view group, bool naturalPerson);
 
+// The grid's column captions, in display order: GRUPA, CODCLF, CODCLJ.
+inline constexpr const char *kCodesGridCaptions[] = {"Denumirea creantei", "Cod persoane fizice", "Cod persoane juridice"};
+
 // Grid orders: by TIP, GRUPA when the window opens; a click on a column title orders by it.
 enum class CodeOrder { KindAndGroup, Group, NaturalCode, LegalCode };
 std::vector<ClassificationCode> listCodes(engine::Database &db, const std::filesystem::path &dataFolder,
                                           CodeOrder order = CodeOrder::KindAndGroup);
 
-// The fields of the dialog "Cod clasificare".
+// The fields of the dialog "Cod clasificare". The dialog copies what is typed in "Cont
+// P.Fizica" into "Cont P.Juridica" as it is typed.
 struct CodeForm {
     std::string group;       // "Denumirea creantei"
     std::string naturalCode; // "Cont P.Fizica" (upper case)

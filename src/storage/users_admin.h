@@ -41,6 +41,15 @@ struct UserForm {
 // The grades the dialog's "Rang" offers.
 const std::vector<Grade> &assignableGrades();
 
+// The grid's columns over the view: field and caption, in display order.
+struct ViewColumn {
+    const char *field;
+    const char *caption;
+};
+inline constexpr ViewColumn kUsersViewColumns[] = {
+    {"NUME", "Numele"}, {"GRAD", "Rangul"}, {"LEGIT", "Legitim."}, {"SERIA", "Chit.seria"}, {"NR", "Chit.nr."},
+};
+
 // Control names for the balloons.
 inline constexpr const char *kFieldUserSeries = "Seria";
 
