@@ -1,6 +1,7 @@
 #include "storage/duplicates.h"
 
 #include "base/sql_quote.h"
+#include "engine/error.h"
 #include "storage/schema.h"
 
 namespace kadrela::storage {
@@ -48,6 +49,53 @@ std::string rollFilter(std::string_view rol)
             value += '\'';
     }
     return "(ROL='" + value + "')";
+}
+
+void VerificationTables::postPending()
+{
+    const auto state = m_table.state();
+    if (state != engine::Table::State::Edit && state != engine::Table::State::Insert)
+        return;
+    try {
+        m_table.post();
+    } catch (const engine::Error &) {
+        m_table.cancel();
+    }
+}
+
+void VerificationTables::show(const char *fileName, const char *explanation)
+{
+    m_explanation = explanation;
+    postPending();
+    m_table.close();
+    m_table.open(tablePath(m_data, fileName));
+    if (!m_roll.empty())
+        m_table.setFilter(rollFilter(m_roll));
+    m_table.first();
+}
+
+void VerificationTables::showDebts() { show("Datorii.dbf", kDebtsExplanation); }
+
+void VerificationTables::showBalances() { show("SoldCalc.dbf", kBalancesExplanation); }
+
+void VerificationTables::setRoll(std::string_view rol)
+{
+    m_roll = std::string(rol);
+    if (!m_table.isOpen())
+        return;
+    postPending();
+    if (m_roll.empty())
+        m_table.clearFilter();
+    else
+        m_table.setFilter(rollFilter(m_roll));
+}
+
+void VerificationTables::close()
+{
+    if (!m_table.isOpen())
+        return;
+    postPending();
+    m_table.close();
 }
 
 } // namespace kadrela::storage

@@ -4,6 +4,7 @@
 
 #include "engine/database.h"
 #include "engine/result_set.h"
+#include "engine/table.h"
 
 #include <filesystem>
 #include <string>
@@ -33,5 +34,40 @@ std::string rollFilter(std::string_view rol);
 // The explanation line over the upper grid for each table.
 inline constexpr const char *kDebtsExplanation = "Baza de date cu datoriile ...";
 inline constexpr const char *kBalancesExplanation = "Baza de date cu soldurile ...";
+
+// The upper grid of the verification window: Datorii.dbf or SoldCalc.dbf in table mode, its
+// cells edited in place (the grid calls edit(), setValue() and post() on the table).
+class VerificationTables {
+public:
+    explicit VerificationTables(std::filesystem::path dataFolder) : m_data(std::move(dataFolder)) {}
+    ~VerificationTables() { close(); }
+    VerificationTables(const VerificationTables &) = delete;
+    VerificationTables &operator=(const VerificationTables &) = delete;
+
+    // "Baza Datorii" / "Baza Solduri": a pending edit of the table shown so far is posted
+    // (cancelled when posting fails), that table is closed and the other one opened. The roll
+    // filter typed in "ROL" applies to the table opened.
+    void showDebts();
+    void showBalances();
+
+    // The "ROL" field changed: filters the table shown, or removes the filter when empty.
+    void setRoll(std::string_view rol);
+
+    // Posts a pending edit and closes the table (the window closes).
+    void close();
+
+    engine::Table &table() { return m_table; }
+    // The explanation line for the table shown ("" before the first choice).
+    std::string explanation() const { return m_explanation; }
+
+private:
+    void show(const char *fileName, const char *explanation);
+    void postPending();
+
+    std::filesystem::path m_data;
+    engine::Table m_table;
+    std::string m_explanation;
+    std::string m_roll;
+};
 
 } // namespace kadrela::storage

@@ -92,3 +92,49 @@ TEST(Duplicates, RollFilterOfTheUpperGrid)
     EXPECT_EQ(rs.recordCount(), 1);
     EXPECT_EQ(rs.text("DENUM"), "C");
 }
+
+TEST(Duplicates, SwitchingTablesStoresAHalfEditedCellFirst)
+{
+    Fixture f;
+    f.debt("12", "Vapoare");
+    f.debt("13", "Barci");
+    f.balance("12", "Impozit pe cladiri");
+
+    VerificationTables tables(f.data);
+    tables.showDebts();
+    EXPECT_EQ(tables.explanation(), "Baza de date cu datoriile ...");
+    EXPECT_EQ(tables.table().recordCount(), 2);
+    tables.table().edit();
+    tables.table().setValue("DENUM", kadrela::engine::Value::text("Corectat"));
+
+    tables.showBalances();
+    EXPECT_EQ(tables.explanation(), "Baza de date cu soldurile ...");
+    EXPECT_EQ(tables.table().recordCount(), 1);
+    auto rs = f.db.query("SELECT DENUM FROM \"" + (f.data / "Datorii.dbf").string() + "\" WHERE ROL=\"12\"");
+    EXPECT_EQ(rs.text("DENUM"), "Corectat");
+
+    // The roll filter follows the table shown; an empty field removes it.
+    tables.setRoll("13");
+    EXPECT_EQ(tables.table().recordCount(), 0);
+    tables.showDebts();
+    EXPECT_EQ(tables.table().recordCount(), 1);
+    EXPECT_EQ(tables.table().text("DENUM"), "Barci");
+    tables.setRoll("");
+    EXPECT_EQ(tables.table().recordCount(), 2);
+}
+
+TEST(Duplicates, AnEditThatCannotBeStoredIsDroppedAndTheSwitchGoesOn)
+{
+    Fixture f;
+    f.debt("12", "Vapoare");
+    f.balance("12", "Impozit pe cladiri");
+    VerificationTables tables(f.data);
+    tables.showDebts();
+    tables.table().edit();
+    tables.table().setValue("DENUM", kadrela::engine::Value::text("Corectat"));
+    // Another workstation deletes the row meanwhile: the post fails.
+    f.db.execute("DELETE FROM \"" + (f.data / "Datorii.dbf").string() + "\"");
+    EXPECT_NO_THROW(tables.showBalances());
+    EXPECT_EQ(tables.table().recordCount(), 1);
+    EXPECT_EQ(f.db.query("SELECT * FROM \"" + (f.data / "Datorii.dbf").string() + "\"").recordCount(), 0);
+}
