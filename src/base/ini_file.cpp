@@ -281,11 +281,36 @@ void replaceFile(const std::filesystem::path &path, const std::string &bytes)
 
 } // namespace
 
-std::filesystem::path IniFile::lockPath() const { return m_path.string() + ".lock"; }
+// The file as it is spelled on disk. A data folder copied from Windows may hold
+// "KADRELA.SET" where we ask for "Kadrela.set"; reading the one and creating the other would
+// restart every counter at 1.
+std::filesystem::path IniFile::actualPath() const
+{
+    std::error_code ec;
+    if (std::filesystem::exists(m_path, ec) || !m_path.has_filename())
+        return m_path;
+    const std::filesystem::path folder = m_path.has_parent_path() ? m_path.parent_path() : std::filesystem::path(".");
+    const std::string wanted = m_path.filename().string();
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (equalsIgnoreCase(it->path().filename().string(), wanted))
+            return m_path.has_parent_path() ? folder / it->path().filename() : it->path().filename();
+    return m_path;
+}
+
+std::filesystem::path IniFile::lockPath() const
+{
+    // Spelled in lower case so that every process finds the same lock whatever case the
+    // settings file itself has.
+    std::string name = m_path.filename().string();
+    for (char &c : name)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return m_path.parent_path() / (name + ".lock");
+}
 
 std::optional<std::string> IniFile::find(std::string_view section, std::string_view key) const
 {
-    const Document doc = Document::load(m_path);
+    const Document doc = Document::load(actualPath());
     if (const auto i = doc.findKey(trim(section), trim(key)))
         return doc.parsed(*i).value;
     return std::nullopt;
@@ -298,7 +323,7 @@ std::string IniFile::read(std::string_view section, std::string_view key) const
 
 std::vector<std::pair<std::string, std::string>> IniFile::readSection(std::string_view section) const
 {
-    const Document doc = Document::load(m_path);
+    const Document doc = Document::load(actualPath());
     std::vector<std::pair<std::string, std::string>> keys;
     bool inSection = false;
     for (const Parsed &p : doc.allParsed()) {
@@ -312,7 +337,7 @@ std::vector<std::pair<std::string, std::string>> IniFile::readSection(std::strin
 
 std::vector<std::string> IniFile::sectionNames() const
 {
-    const Document doc = Document::load(m_path);
+    const Document doc = Document::load(actualPath());
     std::vector<std::string> names;
     for (const Parsed &p : doc.allParsed())
         if (p.kind == Kind::Section)
@@ -336,14 +361,15 @@ std::string IniFile::update(std::string_view section, std::string_view key,
     } catch (const std::system_error &e) {
         throw IniError("Cannot write " + m_path.string() + ": " + e.code().message());
     }
-    Document doc = Document::load(m_path);
+    const std::filesystem::path actual = actualPath();
+    Document doc = Document::load(actual);
     std::optional<std::string> current;
     if (const auto i = doc.findKey(sectionName, key))
         current = doc.parsed(*i).value;
     std::string next = change(current);
     checkNames(m_path, sectionName, key, next);
     doc.set(sectionName, key, next);
-    replaceFile(m_path, doc.bytes());
+    replaceFile(actual, doc.bytes());
     return next;
 }
 

@@ -17,6 +17,7 @@
 //   never a half-written one, and a crash half-way leaves the old file intact. (Writing in
 //   place under the lock would need every reader to lock too, and a crash during the
 //   write would lose the whole file.)
+// The file's name is matched without regard to case, as the tables' names are.
 // Only the line of the key written changes: other sections, keys, comments, their order
 // and the line endings stay as they were. Files written by the Windows program in code
 // page 1250 are recognised (they are not valid UTF-8) and kept in that code page.
@@ -62,10 +63,13 @@ public:
     std::string update(std::string_view section, std::string_view key,
                        const std::function<std::string(const std::optional<std::string> &current)> &change);
 
-    // The companion lock file.
+    // The companion lock file (the file's name in lower case plus ".lock").
     std::filesystem::path lockPath() const;
 
 private:
+    // The file is found without regard to the case of its name.
+    std::filesystem::path actualPath() const;
+
     std::filesystem::path m_path;
 };
 

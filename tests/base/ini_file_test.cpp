@@ -116,6 +116,17 @@ TEST_F(IniFileTest, LeftoverOfAnInterruptedWriteIsHarmless)
     EXPECT_FALSE(std::filesystem::exists(file().string() + ".tmp"));
 }
 
+TEST_F(IniFileTest, FileNameCaseFromWindowsIsFound)
+{
+    // Without the match a new Kadrela.set would start every counter again at 1.
+    const auto upper = m_dir / "KADRELA.SET";
+    std::ofstream(upper) << "[SERVER]\nIDGOS=41\n";
+    IdentifierAllocator ids(file());
+    EXPECT_EQ(ids.allocate("SERVER", "IDGOS"), 41);
+    EXPECT_EQ(IniFile(upper).read("SERVER", "IDGOS"), "42");
+    EXPECT_FALSE(std::filesystem::exists(file()));
+}
+
 TEST_F(IniFileTest, ReadsWhatIsThere)
 {
     put("\xEF\xBB\xBF[VAR]\nNUMED = Popescu Ion \n#x=1\nFUNCTIED=\n[OTHER]\nNUMED=x\n");
