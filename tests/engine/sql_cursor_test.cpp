@@ -96,6 +96,7 @@ TEST(Locate, ExactCaseInsensitiveAndLeadingPart)
         {"NUMEP", {Value::text("IONESCU")}, {}, false},
         {"NUMEP", {Value::text("IONESCU")}, {false, true}, true},
         {"NUMEP", {Value::text("ionescu")}, {true, true}, true},
+        {"GRUPA", {Value::text("Iluminat")}, {false, true}, true},
         {"IDGOS", {Value::text("5")}, {}, true}, // a text key against a number field
         {"ROL", {Value::number(12)}, {}, true},
         {"OBS", {Value()}, {}, true},

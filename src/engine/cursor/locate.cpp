@@ -30,7 +30,7 @@ bool locateMatches(const Value &field, const Value &key, LocateOptions options)
         return false;
     if (field.isText()) {
         std::string f(sql::trimmedText(field.textView()));
-        std::string k = key.isText() ? std::string(sql::trimmedText(key.textView())) : sql::displayText(key);
+        std::string k = key.isText() ? sql::storedForm(std::string(sql::trimmedText(key.textView()))) : sql::displayText(key);
         if (options.caseInsensitive) {
             f = base::upperRomanian(f);
             k = base::upperRomanian(k);

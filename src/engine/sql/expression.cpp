@@ -164,6 +164,18 @@ Value compareOp(const std::string &op, const Value &a, const Value &b)
 
 } // namespace
 
+// Texts are stored in code page 1250, which has the cedilla letters ş ţ Ş Ţ but not their
+// comma-below twins; a text typed with the latter is compared as it would be stored.
+std::string storedForm(std::string text)
+{
+    static const std::pair<std::string_view, std::string_view> twins[] = {
+        {"\u0219", "\u015F"}, {"\u0218", "\u015E"}, {"\u021B", "\u0163"}, {"\u021A", "\u0162"}};
+    for (const auto &[comma, cedilla] : twins)
+        for (size_t p = text.find(comma); p != std::string::npos; p = text.find(comma, p + cedilla.size()))
+            text.replace(p, comma.size(), cedilla);
+    return text;
+}
+
 std::string_view trimmedText(std::string_view s)
 {
     size_t n = s.size();

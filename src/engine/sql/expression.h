@@ -32,6 +32,10 @@ std::optional<int> compareValues(const Value &a, const Value &b);
 // types that do not compare are ordered by type.
 int sortCompare(const Value &a, const Value &b);
 
+// A text as code page 1250 stores it: the comma-below letters ș ț Ș Ț become their
+// cedilla twins ş ţ Ş Ţ, so that a typed value equals the stored one.
+std::string storedForm(std::string text);
+
 // Text without trailing blanks.
 std::string_view trimmedText(std::string_view s);
 

@@ -1,6 +1,7 @@
 #include "engine/sql/parser.h"
 
 #include "engine/error.h"
+#include "engine/sql/expression.h"
 #include "engine/sql/lexer.h"
 
 #include <charconv>
@@ -581,7 +582,7 @@ private:
         }
         case TokenKind::Text:
             e->kind = ExprKind::Literal;
-            e->value = Value::text(advance().text);
+            e->value = Value::text(storedForm(advance().text));
             return e;
         case TokenKind::Symbol:
             if (t.isSymbol("(")) {
