@@ -1,6 +1,7 @@
 // Saving, restoring and the automatic backup, with their questions and messages in order.
 
 #include "storage/backup.h"
+#include "storage/backup_archive.h"
 
 #include "base/clock.h"
 #include "scripted_interaction.h"
@@ -160,6 +161,23 @@ TEST(BackupRestore, DamagedArchiveLosesNothing)
     EXPECT_EQ(ui.messages[1].kind, KindError);
     EXPECT_NE(ui.messages[1].text.find("Baza de date nu a fost modificata."), std::string::npos) << ui.messages[1].text;
     EXPECT_EQ(ui.progressLog.back(), "hide");
+    EXPECT_EQ(filesOf(f.app), (std::map<std::string, std::string>{{"Data", "<dir>"}}));
+}
+
+TEST(BackupRestore, FailureWhileReplacingPutsTheOldFilesBack)
+{
+    AppFolder f;
+    TempDir other;
+    writeFile(other / "a.dbf", "archived a");
+    writeFile(other / "b.dbf", "archived b");
+    const fs::path archive = f.dir / "copie.kdr";
+    writeArchive(archive, {{other / "a.dbf", "Data\\a.dbf"}, {other / "b.dbf", "Data\\b.dbf"}});
+    writeFile(f.data / "a.dbf", "current a");
+    fs::create_directories(f.data / "b.dbf"); // a folder where the archive has a file
+    const auto before = filesOf(f.data);
+
+    EXPECT_THROW(restoreArchive(archive, f.app), ArchiveError);
+    EXPECT_EQ(filesOf(f.data), before);
     EXPECT_EQ(filesOf(f.app), (std::map<std::string, std::string>{{"Data", "<dir>"}}));
 }
 
