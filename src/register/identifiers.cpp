@@ -1,12 +1,13 @@
 #include "register/identifiers.h"
 
 #include "base/identifiers.h"
+#include "storage/settings_store.h"
 
 namespace kadrela::reg {
 
 int64_t allocateIdentifier(const std::filesystem::path &dataDir, std::string_view key)
 {
-    return base::IdentifierAllocator(dataDir / "Kadrela.set").allocate("SERVER", key);
+    return base::IdentifierAllocator(storage::settingsIniPath(dataDir)).allocate("SERVER", key);
 }
 
 } // namespace kadrela::reg
