@@ -1,0 +1,27 @@
+#include "reports/result_set_rows.h"
+
+namespace kadrela::reports {
+
+void ResultSetRows::restore(int position)
+{
+    if (position < 0)
+        return;
+    m_result.first();
+    for (int i = 0; i < position && !m_result.eof(); ++i)
+        m_result.next();
+}
+
+FieldValue ResultSetRows::value(int field) const
+{
+    const engine::Value v = m_result.value(field);
+    switch (v.type()) {
+    case engine::Value::Type::Null: return std::monostate{};
+    case engine::Value::Type::Text: return std::string(v.textView());
+    case engine::Value::Type::Date: return static_cast<double>(v.asDate().dayNumber());
+    case engine::Value::Type::Number:
+    case engine::Value::Type::Boolean: return v.asNumber();
+    }
+    return std::monostate{};
+}
+
+} // namespace kadrela::reports
