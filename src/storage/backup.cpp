@@ -101,10 +101,8 @@ BackupOutcome saveDatabase(Interaction &ui, const fs::path &localDataFolder)
     if (fs::exists(archive, ec)) {
         if (ui.message("Atentionare", "Vreti sa inlocuiti salvarea " + archive.string() + "?", ButtonsDaNu, KindWarning) != ResultDa)
             return BackupOutcome::Cancelled;
-        if (!fs::remove(archive, ec) || ec) {
-            ui.error("Eroare", "Salvarea " + archive.string() + " nu poate fi stearsa: " + ec.message());
-            return BackupOutcome::Failed;
-        }
+        // The old archive is not deleted first: the new one replaces it only once complete,
+        // so a failed save leaves the previous backup usable.
     }
     return packDatabase(ui, archive, localDataFolder) ? BackupOutcome::Done : BackupOutcome::Failed;
 }

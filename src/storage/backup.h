@@ -27,8 +27,9 @@ enum class BackupOutcome {
 bool packDatabase(Interaction &ui, const std::filesystem::path &archive, const std::filesystem::path &localDataFolder);
 
 // "Salveaza baza de date": the archive is chosen ("Unde salvam arhiva ?"); a file already
-// there must be replaced on purpose ("Atentionare" / "Vreti sa inlocuiti salvarea ...?") and
-// is deleted; then packDatabase. A chosen name without extension gets ".kdr".
+// there must be replaced on purpose ("Atentionare" / "Vreti sa inlocuiti salvarea ...?"); then
+// packDatabase, whose finished archive replaces the old one (a failed save keeps it). A chosen
+// name without extension gets ".kdr".
 BackupOutcome saveDatabase(Interaction &ui, const std::filesystem::path &localDataFolder);
 
 struct RestoreFolders {

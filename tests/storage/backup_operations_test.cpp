@@ -102,6 +102,22 @@ TEST(BackupSave, ExistingArchiveIsReplacedOnlyAfterYes)
     EXPECT_EQ(yes.progressLog, (std::vector<std::string>{"show", "describe:Salvez datele actuale...", "max:2", "step", "step", "hide"}));
 }
 
+TEST(BackupSave, FailedSaveKeepsThePreviousArchive)
+{
+    AppFolder f;
+    const fs::path archive = f.dir / "copie.kdr";
+    writeFile(archive, "previous backup");
+    fs::remove_all(f.data); // nothing to read: the save fails
+
+    ScriptedInteraction ui;
+    ui.fileChoices.push_back(archive);
+    ui.answers.push_back(ResultDa);
+    EXPECT_EQ(saveDatabase(ui, f.data), BackupOutcome::Failed);
+    EXPECT_EQ(readFile(archive), "previous backup");
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[1].kind, KindError);
+}
+
 TEST(BackupSave, GivingUpTheChoiceDoesNothing)
 {
     AppFolder f;
