@@ -1,7 +1,11 @@
 #include "storage/data_folder.h"
 
+#include "base/registry.h"
 #include "base/text.h"
 #include "engine/storage/table_store.h"
+#include "storage/interaction.h"
+
+#include <fstream>
 
 namespace kadrela::storage {
 
@@ -55,6 +59,80 @@ std::string normaliseServerPath(std::string path)
     while (path.size() > 1 && (path.back() == '\\' || path.back() == '/'))
         path.pop_back();
     return path;
+}
+
+PathChange chooseServerPath(Interaction &ui, base::Registry &registry)
+{
+    const auto chosen = ui.chooseFolder("Indicati baza de date din retea", registry.read("SERVER"));
+    if (!chosen)
+        return PathChange::Unchanged;
+    const std::string path = normaliseServerPath(chosen->string());
+    if (!firstMissingTable(path, serverPathTables()).empty()) {
+        ui.error("Conectare server",
+                 "Baza de date " + path + "\rNU este accesibila!\rVerificati conexiunea si reporniti programul!");
+        return PathChange::Unchanged;
+    }
+    registry.write("SERVER", path);
+    ui.information("Conectat la server", "Conectarea la server a reusit!\rPorniti programul din nou !");
+    return PathChange::RestartRequired;
+}
+
+PathChange clearServerPath(Interaction &ui, base::Registry &registry, const std::string &shown)
+{
+    if (shown.size() < 7) {
+        ui.fieldProblem(ServerPathField, "Nu aveti ce sterge.");
+        return PathChange::Unchanged;
+    }
+    if (!ui.confirm("Stergere cale server", "Doriti sa va deconectati de la server?"))
+        return PathChange::Unchanged;
+    registry.write("SERVER", "");
+    ui.information("Deconectat de la server", "Sunteti deconectat de la server!\rPorniti programul din nou !");
+    return PathChange::RestartRequired;
+}
+
+PathChange chooseBackupPath(Interaction &ui, base::Registry &registry, const Folders &folders)
+{
+    if (folders.isShared()) {
+        ui.error("Salvare Automata", "Numai Serverul poate salva automat!");
+        return PathChange::Unchanged;
+    }
+    const auto chosen = ui.chooseFolder("Indicati calea salvarilor automate", registry.read("CALESALVARI"));
+    if (!chosen)
+        return PathChange::Unchanged;
+    const std::string path = normaliseServerPath(chosen->string());
+    // The folder must take a file: write one and delete it again. A test.txt of the user's
+    // own is left alone; the probe then takes a name that is free.
+    std::filesystem::path probe = std::filesystem::path(path) / "test.txt";
+    for (int n = 1; std::filesystem::exists(probe) && n < 1000; ++n)
+        probe = std::filesystem::path(path) / ("test" + std::to_string(n) + ".txt");
+    bool writable = false;
+    {
+        std::ofstream out(probe, std::ios::binary | std::ios::trunc);
+        writable = static_cast<bool>(out << "test" << std::flush);
+    }
+    std::error_code ec;
+    if (writable)
+        writable = std::filesystem::remove(probe, ec) && !ec;
+    if (!writable) {
+        ui.error("Stabilire cale salvari", "Nu pot scrie in " + path + " !\rAlegeti alta cale, unde sa pot scrie!");
+        return PathChange::Unchanged;
+    }
+    registry.write("CALESALVARI", path);
+    ui.information("Salvari automate", "Calea pentru Salvari Automate este acum\r" + path + ".");
+    return PathChange::Changed;
+}
+
+PathChange clearBackupPath(Interaction &ui, base::Registry &registry, const std::string &shown)
+{
+    if (base::trim(shown).size() < 2) {
+        ui.fieldProblem(BackupPathField, "Nu aveti ce sterge.");
+        return PathChange::Unchanged;
+    }
+    if (!ui.confirm("Stergere cale salvari", "Doriti sa dezactivati salvarea automata?"))
+        return PathChange::Unchanged;
+    registry.write("CALESALVARI", "");
+    ui.information("Salvare Automata", "Salvarea automata a fost dezactivata!");
+    return PathChange::Changed;
 }
 
 } // namespace kadrela::storage

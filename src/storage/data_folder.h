@@ -8,7 +8,13 @@
 #include <string>
 #include <vector>
 
+namespace kadrela::base {
+class Registry;
+}
+
 namespace kadrela::storage {
+
+class Interaction;
 
 struct Folders {
     std::filesystem::path application;
@@ -37,5 +43,35 @@ std::string firstMissingTable(const std::filesystem::path &folder, const std::ve
 
 // A server path as the registry keeps it: trimmed, without a trailing separator.
 std::string normaliseServerPath(std::string path);
+
+// --- The administrator window's server and backup paths (registry SERVER and CALESALVARI) ---
+
+enum class PathChange {
+    Unchanged,       // given up, refused or failed; nothing stored
+    Changed,         // stored; the program goes on
+    RestartRequired, // stored; the program ends and is started again
+};
+
+// The fields the hints of the two paths point at.
+inline constexpr const char *ServerPathField = "CaleServer";
+inline constexpr const char *BackupPathField = "CaleSalvari";
+
+// "Modificare cale server.": asks for the folder of the shared database; when it holds the
+// tables of serverPathTables() it is stored in SERVER and the program must start again,
+// otherwise the error "Conectare server" is shown and nothing changes.
+PathChange chooseServerPath(Interaction &ui, base::Registry &registry);
+
+// "Stergere cale server. Lucru local.": `shown` is the path the window shows. Nothing to
+// clear (shorter than 7 characters) gives the hint "Nu aveti ce sterge."; otherwise, after
+// DA to the question, SERVER is emptied and the program must start again.
+PathChange clearServerPath(Interaction &ui, base::Registry &registry, const std::string &shown);
+
+// "Modificare cale salvari automate.": only a local database backs up automatically; the
+// chosen folder must take a test file; it is then stored in CALESALVARI.
+PathChange chooseBackupPath(Interaction &ui, base::Registry &registry, const Folders &folders);
+
+// "Stergere cale salvari automate.": nothing to clear (shorter than 2 characters after
+// trimming) gives the hint "Nu aveti ce sterge."; otherwise, after DA, CALESALVARI is emptied.
+PathChange clearBackupPath(Interaction &ui, base::Registry &registry, const std::string &shown);
 
 } // namespace kadrela::storage

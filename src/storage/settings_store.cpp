@@ -143,6 +143,13 @@ void SettingsStore::createIniTable(const std::filesystem::path &dataDir) const
     }
 }
 
+void explainTaxLevels(Interaction &ui)
+{
+    ui.information("Explicatii", "Nivelul impozitelor se calculeaza inmultind valoarea din lege\r"
+                                 "cu coeficientul stabilit de consiliul local si cu\r"
+                                 "coeficientii de zona si rang.");
+}
+
 bool saveConstants(Interaction &ui, const SettingsStore &settings, const std::filesystem::path &dataDir)
 {
     if (settings.adminLocked()) {

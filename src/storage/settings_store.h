@@ -66,4 +66,7 @@ inline constexpr size_t IniValueWidth = 40;
 // progress window "Salvare Constante". Returns whether the settings were saved.
 bool saveConstants(Interaction &ui, const SettingsStore &settings, const std::filesystem::path &dataDir);
 
+// The "Explicatii" buttons of the tax pages: how the levels are computed.
+void explainTaxLevels(Interaction &ui);
+
 } // namespace kadrela::storage
