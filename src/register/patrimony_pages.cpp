@@ -4,6 +4,7 @@
 #include "base/text.h"
 #include "engine/database.h"
 #include "storage/schema.h"
+#include "storage/settings_store.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +49,11 @@ std::string zeros(size_t count)
 }
 
 } // namespace
+
+PageDefaults pageDefaultsFrom(const storage::SettingsStore &settings)
+{
+    return {settings.text("ComboBox2"), settings.text("ComboBox3")};
+}
 
 std::optional<PageRefusal> capacityRefusal(const PageValues &values)
 {

@@ -13,7 +13,14 @@
 #include <string_view>
 #include <utility>
 
+namespace kadrela::storage {
+class SettingsStore;
+}
+
 namespace kadrela::reg {
+
+// The administrator window's "Zona implicita" (ComboBox2) and "Rangul implicit" (ComboBox3).
+PageDefaults pageDefaultsFrom(const storage::SettingsStore &settings);
 
 // A refusal of "Memoreaza modificarile": the control it is shown at and its text.
 struct PageRefusal {

@@ -6,6 +6,7 @@
 #include "base/identifiers.h"
 #include "register/household_register.h"
 #include "register/roll_suggestion.h"
+#include "engine/error.h"
 #include "storage/localities.h"
 #include "storage/settings_store.h"
 
@@ -350,6 +351,22 @@ TEST_F(HouseholdRegisterTest, DeleteAsksFourQuestionsThenClearsTheTablesInOrder)
     EXPECT_TRUE(r.remove());
     ASSERT_TRUE(r.current());
     EXPECT_EQ(r.current()->idgos, 3);
+}
+
+TEST_F(HouseholdRegisterTest, AnEngineErrorStopsTheDeleteWhereItHappened)
+{
+    insertHousehold(1, "VALEA", "1", "ANA");
+    PatrimonyPages(data, PageDefaults{}).createDefaultRows(1);
+    db.execute("INSERT INTO " + table("SoldCalc.dbf") + " (IDGOS) VALUES (1)");
+    std::filesystem::remove(data / "Datorii.dbf");
+    auto r = openRegister();
+    ui.answers = {ResultDa, ResultDa, ResultDa, ResultDa};
+    EXPECT_THROW(r.remove(), engine::Error);
+    // The tables before the failing one are cleared, the ones after it are not.
+    EXPECT_EQ(count("Gospodar.dbf"), 0);
+    EXPECT_EQ(count("PAG8.dbf"), 0);
+    EXPECT_EQ(count("SoldCalc.dbf"), 1);
+    EXPECT_EQ(ui.progressLog.back(), "hide") << "the progress window does not outlive the error";
 }
 
 TEST_F(HouseholdRegisterTest, NothingToModifyOrDeleteIsShownAtTheGrid)
