@@ -171,4 +171,14 @@ std::optional<std::filesystem::path> ExportXLSModel::SaveAndOpen()
     return result;
 }
 
+void ExportXLSModel::SaveAs(const std::filesystem::path &file)
+{
+    if (!m_book)
+        return;
+    std::unique_ptr<xls::Workbook> book = std::move(m_book);
+    m_sheet = nullptr;
+    book->save(file);
+    m_lastResult = file;
+}
+
 } // namespace kadrela::reports

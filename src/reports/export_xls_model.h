@@ -38,6 +38,8 @@ public:
     // to 100), closes it and opens the result; when no name is usable, only closes it.
     // Returns the result's path, or nullopt when nothing was saved.
     std::optional<std::filesystem::path> SaveAndOpen();
+    // Saves the workbook under the given name and closes it, opening nothing (scripts).
+    void SaveAs(const std::filesystem::path &file);
 
     bool isOpen() const { return m_book != nullptr; }
     const std::filesystem::path &lastResult() const { return m_lastResult; }
