@@ -109,6 +109,16 @@ TEST_F(HouseholdRegisterTest, AddStoresTheHouseholdItsLocalityAndItsDefaultPageR
     EXPECT_EQ(r.current()->idgos, *idgos);
     EXPECT_EQ(r.rollField(), "12");
 
+    // The next dialog offers the localities of Sate.lst and the stored addresses.
+    insertHousehold(20, "VALEA", "20", "X");
+    db.execute("UPDATE " + table("Gospodar.dbf") + " SET ADRESA=\"Bl. 2\" WHERE IDGOS=20");
+    auto next = r.prepareAdd();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->localities, (std::vector<std::string>{"VALEA", "DEALU MARE"}));
+    EXPECT_EQ(next->addresses, (std::vector<std::string>{"Bl. 2", "str. Morii 3"}));
+    EXPECT_EQ(next->form.satul, "DEALU MARE");
+    EXPECT_EQ(next->form.rol, "21");
+
     // The next allocation continues after the household's identifier.
     const auto second = add(r, form("VALEA", "13", "DAN"));
     ASSERT_TRUE(second);
