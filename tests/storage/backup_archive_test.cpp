@@ -266,3 +266,33 @@ TEST(BackupArchive, FailedWriteLeavesAnOlderArchiveOfTheSameName)
     EXPECT_EQ(readFile(dir / "keep.kdr"), "older archive");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
+
+TEST(BackupArchive, CorruptedBytesGiveAnArchiveErrorOrAGoodUnpackNeverAnythingElse)
+{
+    // Single-byte corruptions anywhere in a small archive: each must either unpack (the byte
+    // fell where it changes nothing checked, e.g. a name letter) or be refused with
+    // ArchiveError; nothing may land outside the target folder.
+    const std::string original = int32le(2) + entry("Data\\a.dbf", randomBytes(3000, 5)) + entry("Data\\b.dbf", "bbbbbbbbbbbb");
+    std::mt19937 gen(42);
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes = original;
+        const std::size_t at = gen() % bytes.size();
+        bytes[at] = static_cast<char>(bytes[at] ^ static_cast<char>(1 + gen() % 255));
+        TempDir dir;
+        writeFile(dir / "x.kdr", bytes);
+        const fs::path target = dir / "t";
+        try {
+            for (const auto &p : kadrela::storage::unpackArchive(dir / "x.kdr", target)) {
+                const auto rel = fs::relative(p, target).generic_string();
+                EXPECT_NE(rel.rfind("..", 0), 0u) << "byte " << at;
+            }
+        } catch (const ArchiveError &) {
+            if (fs::exists(target))
+                EXPECT_TRUE(fs::is_empty(target)) << "byte " << at;
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << "byte " << at << ": " << e.what();
+        }
+        for (const auto &e : fs::directory_iterator(dir.path()))
+            EXPECT_TRUE(e.path().filename() == "x.kdr" || e.path().filename() == "t") << e.path();
+    }
+}
