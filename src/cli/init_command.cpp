@@ -86,6 +86,7 @@ int runInit(const Context &context, const Args &args)
     if (r.serverRejected)
         std::cout << "shared database rejected: " << r.serverPath << "\n";
     std::cout << "tables created: " << joined(r.tablesCreated) << "\n";
+    std::cout << "templates written: " << joined(r.templatesWritten) << "\n";
     std::cout << "schema upgrade: " << joined(r.upgradeSteps) << "\n";
     std::cout << "first start of the day: " << (r.firstStartOfDay ? "yes" : "no") << "\n";
     std::cout << "administration lock: " << (settings.adminLocked() ? "on" : "off") << "\n";

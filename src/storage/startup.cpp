@@ -9,6 +9,7 @@
 #include "engine/maintenance.h"
 #include "engine/result_set.h"
 #include "engine/storage/table_store.h"
+#include "reports/xls_templates.h"
 #include "storage/codes.h"
 #include "storage/interaction.h"
 #include "storage/localities.h"
@@ -173,11 +174,24 @@ void showError(Interaction &ui, const std::string &text) { ui.error(std::string(
 
 } // namespace
 
-std::vector<std::string> createMissingTables(const std::filesystem::path &dataDir, const SettingsStore &settings)
+std::vector<std::string> createMissingTables(const std::filesystem::path &dataDir, const SettingsStore &settings,
+                                             std::vector<std::string> *templatesWritten)
 {
     std::vector<std::string> created;
     engine::Database db;
     for (const auto &table : permanentTables()) {
+        if (table.fileName == "DefZone.DBF") {
+            // The spreadsheet templates come after the settings and the codes.
+            std::vector<std::string> missing;
+            for (const char *file : {"RegCasa.xls", "ListPlat.xls"})
+                if (!std::filesystem::exists(dataDir / file))
+                    missing.push_back(file);
+            reports::ensureStartupTemplates(dataDir);
+            if (templatesWritten)
+                for (const auto &file : missing)
+                    if (std::filesystem::exists(dataDir / file))
+                        templatesWritten->push_back(file);
+        }
         if (tableExists(dataDir, table.fileName))
             continue;
         if (table.fileName == "Ini.dbf")
@@ -378,7 +392,7 @@ StartupReport runStartup(const std::filesystem::path &applicationFolder, base::R
         report.firstStartOfDay = ini.read("SERVER", "LASTPACK") != today;
 
         if (local) {
-            report.tablesCreated = createMissingTables(data, settings);
+            report.tablesCreated = createMissingTables(data, settings, &report.templatesWritten);
             if (report.firstStartOfDay) {
                 engine::packTable(tablePath(data, "Datorii.dbf"));
                 report.datoriiPacked = true;

@@ -37,6 +37,7 @@ struct StartupReport {
     bool firstStartOfDay = false;  // LASTPACK differed from today's day number
     bool householdsEmpty = false;  // Gospodar.dbf was found empty (read by the login)
     std::vector<std::string> tablesCreated;
+    std::vector<std::string> templatesWritten; // RegCasa.xls, ListPlat.xls when they were missing
     bool datoriiPacked = false;
     std::vector<std::string> upgradeSteps; // what the schema upgrade changed, in order
     bool versionRecorded = false;          // CALE and VER were written
@@ -59,9 +60,11 @@ StartupReport runStartup(const std::filesystem::path &applicationFolder, base::R
 // --- The steps, each usable on its own ---
 
 // Creates, in the creation order, every permanent table missing from the data folder: Ini.dbf
-// with the current settings, CODCL.dbf with its default rows, the spreadsheet templates, then
-// the other tables empty. Returns the file names of the tables created.
-std::vector<std::string> createMissingTables(const std::filesystem::path &dataDir, const SettingsStore &settings);
+// with the current settings, CODCL.dbf with its default rows, the spreadsheet templates
+// RegCasa.xls and ListPlat.xls, then the other tables empty. Returns the file names of the
+// tables created; the templates written are added to `templatesWritten` when it is given.
+std::vector<std::string> createMissingTables(const std::filesystem::path &dataDir, const SettingsStore &settings,
+                                             std::vector<std::string> *templatesWritten = nullptr);
 
 // What the schema upgrade looks at.
 struct SchemaState {

@@ -132,6 +132,10 @@ TEST_F(StartupTest, EmptyFolderGetsEveryTableWithExactlyItsFields)
     EXPECT_EQ(codes.at(0, "IDCOD"), "1");
     EXPECT_EQ(codes.at(11, "IDCOD"), "12");
 
+    EXPECT_EQ(r.templatesWritten, (std::vector<std::string>{"RegCasa.xls", "ListPlat.xls"}));
+    EXPECT_GT(fs::file_size(data / "RegCasa.xls"), 0u);
+    EXPECT_GT(fs::file_size(data / "ListPlat.xls"), 0u);
+
     EXPECT_TRUE(r.householdsEmpty);
     EXPECT_TRUE(r.upgradeSteps.empty()) << "a new database has the current layout";
     EXPECT_EQ(registry.read("VER"), "Kadrela ver.2.45");
@@ -142,9 +146,10 @@ TEST_F(StartupTest, EmptyFolderGetsEveryTableWithExactlyItsFields)
 TEST_F(StartupTest, ASecondStartOnTheSameDayChangesNothing)
 {
     ASSERT_TRUE(start().completed);
-    // Work of the day: an orphan row, a counter ahead of its table, Sate.lst gone.
+    // Work of the day: an orphan row, a counter ahead of its table, a retouched template.
     sql("INSERT INTO " + table("Datorii.dbf") + " (IDDAT, IDGOS, SATUL, ROL) VALUES (1, 1, \"NICAIERI\", \"7\")");
     base::IdentifierAllocator(settingsIniPath(data)).set("SERVER", "IDGOS", "100");
+    std::ofstream(data / "RegCasa.xls", std::ios::binary | std::ios::app) << "retouched";
     const auto before = folderContents(data);
 
     const StartupReport r = start();
