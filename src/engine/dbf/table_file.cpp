@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -53,6 +54,35 @@ TableFile::TableFile(const std::filesystem::path &path, const std::string &table
         if (err == ENOENT)
             throw Error("Table does not exist: " + table);
         throw Error("Cannot open table " + table + ": " + systemMessage(err));
+    }
+    adviseRandomAccess(m_fd);
+}
+
+void adviseRandomAccess(int fd)
+{
+    // A table is read whole once and then written a record at a time. Without read-ahead
+    // the page cache holds the file in single pages; in the large pages read-ahead builds,
+    // every small record write costs the kernel ten times as much.
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+}
+
+void writePages(int fd, uint64_t offset, const void *buffer, size_t size, const std::string &table)
+{
+    // Pieces that end on page boundaries, so that the page cache does not gather large
+    // pages that make later record writes expensive (see adviseRandomAccess).
+    constexpr uint64_t kPage = 4096;
+    const auto *p = static_cast<const char *>(buffer);
+    size_t done = 0;
+    while (done < size) {
+        uint64_t at = offset + done;
+        size_t piece = static_cast<size_t>(std::min<uint64_t>(size - done, kPage - at % kPage));
+        ssize_t n = ::pwrite(fd, p + done, piece, static_cast<off_t>(at));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw Error("Cannot write table " + table + ": " + systemMessage(errno));
+        }
+        done += static_cast<size_t>(n);
     }
 }
 
@@ -144,17 +174,7 @@ void TableFile::writeAt(uint64_t offset, const void *buffer, size_t size)
 {
     if (!m_writable)
         throw Error("Table is read-only: " + m_table);
-    const auto *p = static_cast<const char *>(buffer);
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::pwrite(m_fd, p + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw Error("Cannot write table " + m_table + ": " + systemMessage(errno));
-        }
-        done += static_cast<size_t>(n);
-    }
+    writePages(m_fd, offset, buffer, size, m_table);
 }
 
 } // namespace kadrela::engine::dbf

@@ -59,6 +59,11 @@ private:
     bool m_writable = false;
 };
 
+// Page-cache advice for a table file's descriptor (see table_file.cpp).
+void adviseRandomAccess(int fd);
+// pwrite of all bytes, in pieces that end on page boundaries; Error names the table.
+void writePages(int fd, uint64_t offset, const void *buffer, size_t size, const std::string &table);
+
 // Identity of the file at path, or false when it does not exist.
 bool identityOf(const std::filesystem::path &path, FileIdentity &out);
 

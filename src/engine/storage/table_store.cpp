@@ -99,6 +99,8 @@ namespace {
 
 struct Entry {
     fs::path path;
+    dev_t device = 0;
+    ino_t inode = 0;
     std::string table;
     std::unique_ptr<TableFile> file;
     FileIdentity identity;
@@ -158,6 +160,7 @@ void deleteCompanion(const fs::path &table, const char *extension)
 struct TableStore::Impl {
     std::recursive_mutex mutex;
     std::unordered_map<std::string, fs::path> aliases; // path as written -> file found
+    std::unordered_map<std::string, std::weak_ptr<Entry>> lastEntry; // path as written
     std::map<std::pair<dev_t, ino_t>, std::shared_ptr<Entry>> entries;
     int busyTimeoutMs = 1000;
 
@@ -196,6 +199,8 @@ struct TableStore::Impl {
         e->path = path;
         e->table = table;
         e->file = std::make_unique<TableFile>(path, table);
+        e->device = id.device;
+        e->inode = id.inode;
         FileIdentity opened = e->file->identity();
         if (opened.device != id.device || opened.inode != id.inode)
             return nullptr; // replaced while we opened it; the caller tries again
@@ -283,9 +288,25 @@ struct TableStore::Impl {
     // Finds the table's file, locks it for the use and makes sure the path still names
     // the locked file (another program may have replaced it by a pack). Returns the
     // entry, locked.
-    std::shared_ptr<Entry> openLocked(std::string_view path, Use use)
+    std::shared_ptr<Entry> openLocked(std::string_view path, Use use, FileIdentity *identity = nullptr)
     {
         std::string table(path);
+        // The usual case: the same path names the same file as last time. Lock first,
+        // then one stat tells whether it still does.
+        auto last = lastEntry.find(table);
+        if (last != lastEntry.end()) {
+            if (std::shared_ptr<Entry> e = last->second.lock()) {
+                take(*e, use);
+                FileIdentity now;
+                if (dbf::identityOf(e->path, now) && now.device == e->device && now.inode == e->inode) {
+                    if (identity)
+                        *identity = now;
+                    return e;
+                }
+                give(*e, use);
+            }
+            lastEntry.erase(last);
+        }
         for (int attempt = 0; attempt < 10; ++attempt) {
             fs::path p = resolveCached(path);
             FileIdentity id;
@@ -301,8 +322,12 @@ struct TableStore::Impl {
                 continue;
             take(*e, use);
             FileIdentity now;
-            if (dbf::identityOf(p, now) && now.device == id.device && now.inode == id.inode)
+            if (dbf::identityOf(p, now) && now.device == id.device && now.inode == id.inode) {
+                if (identity)
+                    *identity = now;
+                lastEntry[table] = e;
                 return e;
+            }
             give(*e, use);
             if (e->lockDepth == 0 && e->exclusiveHolds == 0)
                 forget(e);
@@ -311,10 +336,10 @@ struct TableStore::Impl {
         throw Error("Table keeps changing under us: " + table);
     }
 
-    // Under the entry's lock: makes entry.snapshot match the file.
-    void refresh(Entry &e)
+    // Under the entry's lock: makes entry.snapshot match the file, whose identity the
+    // caller took after locking.
+    void refresh(Entry &e, const FileIdentity &id)
     {
-        FileIdentity id = e.file->identity();
         unsigned char header[dbf::kFileHeaderSize];
         if (id.size < dbf::kFileHeaderSize)
             throw Error("Table file is damaged: " + e.table + " (shorter than a table header)");
@@ -622,17 +647,15 @@ void TableStore::Impl::rewrite(std::string_view path, const std::function<Rewrit
         ::unlink(tmp.c_str());
         throw Error(why);
     };
+    dbf::adviseRandomAccess(fd);
+    uint64_t written = 0;
     auto put = [&](const unsigned char *p, size_t n) {
-        while (n > 0) {
-            ssize_t w = ::write(fd, p, n);
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                fail("Cannot write a new copy of table " + e->table + ": " + std::strerror(errno));
-            }
-            p += w;
-            n -= static_cast<size_t>(w);
+        try {
+            dbf::writePages(fd, written, p, n, e->table);
+        } catch (const Error &err) {
+            fail(err.what());
         }
+        written += n;
     };
 
     // Count the records to keep first: the header carries the count.
@@ -725,7 +748,8 @@ bool TableStore::exists(std::string_view path) const
 std::shared_ptr<const TableSnapshot> TableStore::read(std::string_view path)
 {
     std::lock_guard guard(d->mutex);
-    std::shared_ptr<Entry> e = d->openLocked(path, Impl::Use::Read);
+    FileIdentity id;
+    std::shared_ptr<Entry> e = d->openLocked(path, Impl::Use::Read, &id);
     struct Unlock {
         Impl &impl;
         Entry &e;
@@ -733,20 +757,21 @@ std::shared_ptr<const TableSnapshot> TableStore::read(std::string_view path)
     } unlock{*d, *e};
     if (e->writing)
         return e->snapshot; // read inside this process's own write: fresh already
-    d->refresh(*e);
+    d->refresh(*e, id);
     return e->snapshot;
 }
 
 void TableStore::write(std::string_view path, const std::function<void(TableWriter &)> &fn)
 {
     std::lock_guard guard(d->mutex);
-    std::shared_ptr<Entry> e = d->openLocked(path, Impl::Use::Write);
+    FileIdentity id;
+    std::shared_ptr<Entry> e = d->openLocked(path, Impl::Use::Write, &id);
     struct Unlock {
         Impl &impl;
         Entry &e;
         ~Unlock() { impl.unlock(e); }
     } unlock{*d, *e};
-    d->refresh(*e);
+    d->refresh(*e, id);
     PendingChanges pending;
     pending.snap = e->snapshot->d.get();
     {
@@ -907,6 +932,7 @@ void TableStore::clear()
 {
     std::lock_guard guard(d->mutex);
     d->aliases.clear();
+    d->lastEntry.clear();
     d->entries.clear();
 }
 
