@@ -1,6 +1,7 @@
 #include "storage/users.h"
 
 #include "base/cp1250.h"
+#include "base/file_lock.h"
 #include "base/text.h"
 
 #include <algorithm>
@@ -95,7 +96,34 @@ std::array<unsigned char, kUserRecordSize> encodeUserRecord(const UserRecord &re
     return out;
 }
 
-UsersFile::UsersFile(const fs::path &dataFolder) : m_path(dataFolder / kUsersFileName) {}
+UsersFile::UsersFile(const fs::path &dataFolder) : m_path(dataFolder / kUsersFileName)
+{
+    std::error_code ec;
+    if (fs::exists(m_path, ec))
+        return;
+    for (const auto &entry : fs::directory_iterator(dataFolder, ec)) {
+        if (base::equalsIgnoreCase(entry.path().filename().string(), kUsersFileName)) {
+            m_path = entry.path();
+            return;
+        }
+    }
+}
+
+bool UsersFile::update(const std::function<bool(std::vector<UserRecord> &)> &change) const
+{
+    std::optional<base::ExclusiveFileLock> lock;
+    try {
+        lock.emplace(m_path.parent_path() / "s.mpg.lock");
+    } catch (const std::system_error &e) {
+        throw UsersFileError("Eroare de intrare/iesire: fisierul utilizatorilor " + m_path.string() + " nu poate fi blocat: "
+                             + e.code().message());
+    }
+    std::vector<UserRecord> records = read();
+    if (!change(records))
+        return false;
+    write(records);
+    return true;
+}
 
 bool UsersFile::exists() const
 {
@@ -232,16 +260,16 @@ bool saveOwnAccount(Interaction &ui, const fs::path &dataFolder, LoggedInUser &u
     const UsersFile file(dataFolder);
     bool stored = false;
     try {
-        std::vector<UserRecord> records = file.read();
-        for (auto &record : records) {
-            if (record.name == user.name && record.password == user.password) {
-                record.password = password;
-                record.identity = newIdentity;
-                file.write(records);
-                stored = true;
-                break;
+        stored = file.update([&](std::vector<UserRecord> &records) {
+            for (auto &record : records) {
+                if (record.name == user.name && record.password == user.password) {
+                    record.password = password;
+                    record.identity = newIdentity;
+                    return true;
+                }
             }
-        }
+            return false;
+        });
     } catch (const UsersFileError &) {
         stored = false;
     }

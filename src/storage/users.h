@@ -16,7 +16,10 @@
 // read as 32. The first record is the administrator made at the first start.
 //
 // Changes rewrite the whole file under a temporary name and rename it into place, so a
-// failure never leaves the users file half written.
+// failure never leaves the users file half written, and they read, change and write under an
+// exclusive lock on "s.mpg.lock" beside it, so two workstations changing users at the same
+// moment do not lose one another's change. The file is found whatever the case of its name
+// ("S.MPG" copied from elsewhere is the same users file).
 
 #include "base/registry.h"
 #include "storage/interaction.h"
@@ -86,6 +89,9 @@ public:
     std::vector<UserRecord> read() const;
     // Replaces the file with these records.
     void write(const std::vector<UserRecord> &records) const;
+    // Reads the records, lets change edit them and writes them back when it returns true, all
+    // under the users file's lock. Returns what change returned.
+    bool update(const std::function<bool(std::vector<UserRecord> &records)> &change) const;
     // Creates the file holding only the administrator record.
     void createWithAdministrator() const;
 

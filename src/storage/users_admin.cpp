@@ -119,26 +119,39 @@ bool UserAdministration::add(Interaction &ui, UserForm form)
         ui.fieldProblem(kFieldUserName, "Lipseste numele!");
         return false;
     }
-    // Every name of the users file counts, the logged-in administrator's too (the view leaves
-    // it out): a second record of the same name would be the one "Modificare" rewrites.
-    const UsersFile file(m_data);
-    std::vector<UserRecord> records = file.read();
-    if (std::any_of(records.begin(), records.end(), [&](const UserRecord &r) { return r.name == name; })) {
+    const auto nameTaken = [&](const std::vector<UserRecord> &records) {
+        // Every name of the users file counts, the logged-in administrator's too (the view
+        // leaves it out): a second record of the same name would be the one "Modificare"
+        // rewrites.
+        return std::any_of(records.begin(), records.end(), [&](const UserRecord &r) { return r.name == name; });
+    };
+    if (nameTaken(UsersFile(m_data).read())) {
         ui.fieldProblem(kFieldUserName, "Acest nume mai exista!");
         return false;
     }
     if (!checkNumber(ui, number))
         return false;
+    bool taken = false;
     try {
-        UserRecord record;
-        record.name = name;
-        record.gradeByte = static_cast<std::uint8_t>(form.grade);
-        record.identity = identity;
-        records.push_back(record);
-        writeReceiptSettings(name, series, number);
-        file.write(records);
+        UsersFile(m_data).update([&](std::vector<UserRecord> &records) {
+            taken = nameTaken(records); // again under the lock: another workstation may have added it
+
+            if (taken)
+                return false;
+            UserRecord record;
+            record.name = name;
+            record.gradeByte = static_cast<std::uint8_t>(form.grade);
+            record.identity = identity;
+            records.push_back(record);
+            writeReceiptSettings(name, series, number);
+            return true;
+        });
     } catch (const std::exception &e) {
         ui.error("Adaugare Utilizator", e.what());
+        return false;
+    }
+    if (taken) {
+        ui.fieldProblem(kFieldUserName, "Acest nume mai exista!");
         return false;
     }
     m_db.execute("INSERT INTO " + viewTable() + " (NUME, PAROLA, GRAD, LEGIT, SERIA, NR) VALUES (" + base::quoteSql(name) + ", \"\", "
@@ -168,18 +181,20 @@ bool UserAdministration::modify(Interaction &ui, const UserRow &current, UserFor
     if (!checkNumber(ui, number))
         return false;
     try {
-        const UsersFile file(m_data);
-        std::vector<UserRecord> records = file.read();
-        const auto it = std::find_if(records.begin(), records.end(), [&](const UserRecord &r) { return r.name == current.name; });
-        if (it == records.end()) {
+        const bool found = UsersFile(m_data).update([&](std::vector<UserRecord> &records) {
+            const auto it = std::find_if(records.begin(), records.end(), [&](const UserRecord &r) { return r.name == current.name; });
+            if (it == records.end())
+                return false;
+            it->gradeByte = static_cast<std::uint8_t>(form.grade);
+            it->identity = identity;
+            if (form.clearPassword)
+                it->password.clear();
+            return true;
+        });
+        if (!found) {
             ui.error("Modificare utilizator", "Utilizatorul " + current.name + " nu mai exista in fisierul utilizatorilor!");
             return false;
         }
-        it->gradeByte = static_cast<std::uint8_t>(form.grade);
-        it->identity = identity;
-        if (form.clearPassword)
-            it->password.clear();
-        file.write(records);
         writeReceiptSettings(current.name, series, number);
     } catch (const UsersFileError &e) {
         ui.error("Modificare utilizator", e.what());
@@ -202,16 +217,16 @@ bool UserAdministration::remove(Interaction &ui, const std::optional<UserRow> &c
     if (ui.message("Stergere utilizator", "Chiar il stergem pe " + current->name + "?", ButtonsDaNu, KindConfirmation) != ResultDa)
         return false;
     try {
-        const UsersFile file(m_data);
-        std::vector<UserRecord> records = file.read();
-        // The first record, the administrator, is never removed.
-        const auto it = std::find_if(records.begin() + (records.empty() ? 0 : 1), records.end(),
-                                     [&](const UserRecord &r) { return r.name == current->name; });
-        if (it != records.end()) {
+        UsersFile(m_data).update([&](std::vector<UserRecord> &records) {
+            // The first record, the administrator, is never removed.
+            const auto it = std::find_if(records.begin() + (records.empty() ? 0 : 1), records.end(),
+                                         [&](const UserRecord &r) { return r.name == current->name; });
+            if (it == records.end())
+                return false;
             *it = records.back();
             records.pop_back();
-            file.write(records);
-        }
+            return true;
+        });
     } catch (const UsersFileError &e) {
         ui.error("Stergere utilizator", e.what());
         return false;

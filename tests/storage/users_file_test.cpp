@@ -129,6 +129,19 @@ TEST(UsersLogin, FirstStartCreatesTheAdministratorAndSaysHow)
     EXPECT_TRUE(again.messages.empty());
 }
 
+TEST(UsersLogin, UsersFileIsFoundWhateverTheCaseOfItsName)
+{
+    // Without this a data folder copied with "S.MPG" would get a second users file holding
+    // only the administrator with the default password.
+    TempDir dir;
+    writeFile(dir / "S.MPG", kFixture);
+    ScriptedInteraction ui;
+    const LoginOutcome out = login(ui, dir.path(), "ADMIN", "777");
+    EXPECT_FALSE(out.firstStart);
+    EXPECT_EQ(out.user.grade, Grade::Admin);
+    EXPECT_FALSE(fs::exists(dir / "s.mpg"));
+}
+
 TEST(UsersLogin, NamesAndPasswordsCompareExactlyAfterUpperCase)
 {
     TempDir dir;
