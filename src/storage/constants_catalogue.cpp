@@ -348,6 +348,15 @@ std::vector<const ConstantDef *> constantsInCreationOrder()
     return out;
 }
 
+std::vector<const ConstantDef *> constantsOfPage(AdminPage page)
+{
+    std::vector<const ConstantDef *> out;
+    for (const auto &c : constantCatalogue())
+        if (c.page == page)
+            out.push_back(&c);
+    return out;
+}
+
 const ConstantDef *findConstant(std::string_view group, std::string_view name)
 {
     for (const auto &c : constantCatalogue())

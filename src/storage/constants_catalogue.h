@@ -86,6 +86,9 @@ const std::vector<ConstantDef> &constantCatalogue();
 // FORM4 constants first (in the window's order), then FR12, then FRCOMB.
 std::vector<const ConstantDef *> constantsInCreationOrder();
 
+// The constants one page of the administrator window shows, in the window's order.
+std::vector<const ConstantDef *> constantsOfPage(AdminPage page);
+
 // The constant of that name in that group (names compared without regard to case, as the
 // window's field names are), or nullptr.
 const ConstantDef *findConstant(std::string_view group, std::string_view name);

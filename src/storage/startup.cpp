@@ -361,7 +361,7 @@ StartupReport runStartup(const std::filesystem::path &applicationFolder, base::R
 {
     StartupReport report;
     ui.progressShow();
-    ui.progressDescribe("Incarcare date");
+    ui.progressDescribe(std::string(StatusLoadingData));
     ui.progressSetMaximum(100);
     try {
         // Folders; the data folder starts as the local one.
@@ -420,7 +420,7 @@ StartupReport runStartup(const std::filesystem::path &applicationFolder, base::R
         }
 
         report.currentLocality = report.localities.empty() ? std::string() : report.localities.front();
-        ui.progressDescribe("Incarcare ...");
+        ui.progressDescribe(std::string(StatusLoading));
 
         if (maintenance) {
             report.tablesPacked = packDailyTables(data, ui);

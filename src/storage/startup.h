@@ -28,6 +28,14 @@ inline constexpr std::string_view VersionText = "Kadrela ver.2.45";
 inline constexpr std::string_view ApplicationTitle = "Kadrela";
 // The fiscal year this program keeps.
 inline constexpr int FiscalYear = 2013;
+// The start-up window's texts: its line under the version, then its status line while the
+// data loads and once the localities are known.
+inline constexpr std::string_view StartupWindowLine = "Evidenta taxelor si impozitelor locale.";
+inline constexpr std::string_view StatusLoadingData = "Incarcare date";
+inline constexpr std::string_view StatusLoading = "Incarcare ...";
+// The line break used inside messages and the mask of money amounts on screen.
+inline constexpr std::string_view MessageLineBreak = "\r\n";
+inline constexpr std::string_view MoneyMask = "0.00";
 
 // What the start-up did, for the windows that follow it and for the command line.
 struct StartupReport {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
 
@@ -14,7 +15,11 @@ TEST(SettingsCatalogue, EveryConstantFitsIni_dbfAndItsOwnForm)
     std::set<std::string> seen;
     for (const auto &c : constantCatalogue()) {
         SCOPED_TRACE(c.name);
-        EXPECT_TRUE(seen.insert(c.group + "/" + c.name).second) << "named twice in its group";
+        // Other parts read a constant by its name alone, so a name belongs to one group.
+        std::string upper = c.name;
+        for (auto &ch : upper)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_TRUE(seen.insert(upper).second) << "named twice";
         EXPECT_LE(c.name.size(), 32u) << "NUME is CHAR(32)";
         EXPECT_LE(c.group.size(), 12u) << "FORMA is CHAR(12)";
         EXPECT_LE(c.defaultValue.size(), 40u) << "VALOARE is CHAR(40)";
@@ -175,12 +180,11 @@ TEST(SettingsCatalogue, AdminNavigationListHasThirteenEntriesWithOneHeading)
     EXPECT_EQ(pages[2].entry, "TAXE - Valori fixate");
     EXPECT_FALSE(pages[2].selectable);
     EXPECT_EQ(pages[12].entry, "   - mijloace de transport pe apa");
-    // Every page but the heading and the zones' grid shows constants.
-    for (const auto &p : pages) {
-        const bool hasConstants = std::any_of(constantCatalogue().begin(), constantCatalogue().end(),
-                                              [&](const ConstantDef &c) { return c.page == p.page; });
-        EXPECT_EQ(hasConstants, p.page != AdminPage::Heading) << p.entry;
-    }
+    // Every page but the heading shows constants.
+    for (const auto &p : pages)
+        EXPECT_EQ(constantsOfPage(p.page).empty(), p.page == AdminPage::Heading) << p.entry;
+    EXPECT_EQ(constantsOfPage(AdminPage::Zones).size(), 2u);
+    EXPECT_EQ(constantsOfPage(AdminPage::VehicleCombinations).front()->name, "GC1A");
 }
 
 TEST(SettingsSwitches, ReadAppliesEachKeysOwnComparisonAndDefaults)
