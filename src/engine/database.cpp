@@ -7,7 +7,7 @@ namespace kadrela::engine {
 ResultSet Database::query(std::string_view sql) const
 {
     auto result = sql::executeQuery(sql);
-    return ResultSet(std::move(result.names), std::move(result.rows));
+    return ResultSet(std::move(result.names), std::move(result.cells));
 }
 
 int64_t Database::execute(std::string_view sql) const

@@ -10,16 +10,26 @@
 
 namespace kadrela::engine {
 
-ResultSet::ResultSet(std::vector<std::string> names, std::vector<std::vector<Value>> rows)
-    : m_names(std::move(names)), m_rows(std::move(rows))
+ResultSet::ResultSet(std::vector<std::string> names, std::vector<Value> cells)
+    : m_names(std::move(names)), m_cells(std::move(cells))
 {
+    if (!m_names.empty() && m_cells.size() % m_names.size() != 0)
+        throw Error("Result cells do not fill whole rows");
+    m_rowCount = m_names.empty() ? 0 : m_cells.size() / m_names.size();
     showAll();
+}
+
+const Value &ResultSet::cell(int row, int column) const
+{
+    if (row < 0 || static_cast<size_t>(row) >= m_rowCount || column < 0 || column >= columnCount())
+        throw Error("Cell out of range: row " + std::to_string(row) + ", column " + std::to_string(column));
+    return m_cells[static_cast<size_t>(row) * m_names.size() + static_cast<size_t>(column)];
 }
 
 void ResultSet::showAll()
 {
-    m_visible.resize(m_rows.size());
-    for (size_t i = 0; i < m_rows.size(); ++i)
+    m_visible.resize(m_rowCount);
+    for (size_t i = 0; i < m_rowCount; ++i)
         m_visible[i] = i;
     first();
 }
@@ -106,7 +116,7 @@ Value ResultSet::value(int column) const
         throw Error("Column number out of range: " + std::to_string(column));
     if (m_visible.empty())
         return Value();
-    return m_rows[m_visible[m_pos]][static_cast<size_t>(column)];
+    return m_cells[m_visible[m_pos] * m_names.size() + static_cast<size_t>(column)];
 }
 
 Value ResultSet::value(std::string_view name) const { return value(requireColumn(name)); }
@@ -149,8 +159,8 @@ bool ResultSet::locate(std::string_view fields, const std::vector<Value> &values
 {
     const LocateKey key(fields, values, options, [this](std::string_view n) { return columnIndex(n); });
     for (size_t i = 0; i < m_visible.size(); ++i) {
-        const auto &row = m_rows[m_visible[i]];
-        if (key.matches([&row](int c) { return row[static_cast<size_t>(c)]; })) {
+        const Value *row = m_cells.data() + m_visible[i] * m_names.size();
+        if (key.matches([row](int c) { return row[c]; })) {
             m_pos = i;
             m_eof = false;
             m_bof = false;
@@ -164,9 +174,9 @@ void ResultSet::setFilter(std::string_view filter)
 {
     const RecordFilter f(filter, [this](std::string_view n) { return columnIndex(n); });
     std::vector<size_t> visible;
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        const auto &row = m_rows[i];
-        if (f.matches([&row](int c) { return row[static_cast<size_t>(c)]; }))
+    for (size_t i = 0; i < m_rowCount; ++i) {
+        const Value *row = m_cells.data() + i * m_names.size();
+        if (f.matches([row](int c) { return row[c]; }))
             visible.push_back(i);
     }
     m_filter = std::string(filter);

@@ -30,7 +30,8 @@ struct Bookmark {
 class ResultSet {
 public:
     ResultSet() = default;
-    ResultSet(std::vector<std::string> names, std::vector<std::vector<Value>> rows);
+    // cells: the rows one after the other, names.size() values each.
+    ResultSet(std::vector<std::string> names, std::vector<Value> cells);
 
     int columnCount() const { return static_cast<int>(m_names.size()); }
     std::string columnName(int column) const;
@@ -72,16 +73,19 @@ public:
     void clearFilter();
     const std::string &filter() const { return m_filter; }
 
-    // All rows, filter ignored, for callers that copy a whole result.
-    const std::vector<std::vector<Value>> &rows() const { return m_rows; }
+    // Every row, filter ignored, for callers that copy a whole result: rowCount() rows,
+    // cell(row, column) of each.
+    int rowCount() const { return static_cast<int>(m_rowCount); }
+    const Value &cell(int row, int column) const;
 
 private:
     int requireColumn(std::string_view name) const;
     void showAll();
 
     std::vector<std::string> m_names;
-    std::vector<std::vector<Value>> m_rows;
-    std::vector<size_t> m_visible; // indices into m_rows that pass the filter
+    std::vector<Value> m_cells;
+    size_t m_rowCount = 0;
+    std::vector<size_t> m_visible; // rows that pass the filter
     std::string m_filter;
     size_t m_pos = 0;
     bool m_eof = true;

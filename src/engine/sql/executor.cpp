@@ -168,9 +168,17 @@ private:
     const Frame *m_parent;
 };
 
+// Rows a query produced, cell by cell in one block (one allocation for the whole result
+// rather than one per row), with the values of ORDER BY expressions that are not output
+// columns alongside.
 struct Produced {
-    std::vector<Value> out;
-    std::vector<Value> keys; // ORDER BY expressions that are not output columns
+    size_t width = 0;
+    size_t keyWidth = 0;
+    size_t count = 0;
+    std::vector<Value> cells;
+    std::vector<Value> keys;
+
+    const Value *row(size_t r) const { return cells.data() + r * width; }
 };
 
 class Run {
@@ -188,13 +196,17 @@ public:
         visitLevel(select, 0, rows, frame, emit);
     }
 
-    std::vector<Produced> select(const BoundSelect &select, const Frame *parent)
+    Produced select(const BoundSelect &select, const Frame *parent)
     {
-        std::vector<Produced> produced;
+        Produced produced;
+        produced.width = select.outputs.size();
+        for (const OrderKey &k : select.order)
+            if (k.output < 0)
+                ++produced.keyWidth;
         if (!select.aggregate) {
             enumerate(select, parent, [&](const Rows &rows) {
                 Frame f(*this, select, rows, nullptr, parent);
-                produced.push_back(produce(select, f));
+                produce(select, f, produced);
             });
         } else {
             struct Group {
@@ -224,27 +236,32 @@ public:
                 Frame f(*this, select, group.representative, &values, parent);
                 if (select.having && !isTrue(evaluate(*select.having, f)))
                     continue;
-                produced.push_back(produce(select, f));
+                produce(select, f, produced);
             }
         }
+        std::vector<size_t> order(produced.count);
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        bool reordered = false;
         if (select.distinct) {
             std::unordered_set<std::string> seen;
-            std::vector<Produced> unique;
-            for (auto &p : produced) {
+            std::vector<size_t> unique;
+            for (size_t r : order) {
                 std::string key;
-                for (const auto &v : p.out)
-                    appendKey(key, v);
+                for (size_t c = 0; c < produced.width; ++c)
+                    appendKey(key, produced.row(r)[c]);
                 if (seen.insert(key).second)
-                    unique.push_back(std::move(p));
+                    unique.push_back(r);
             }
-            produced = std::move(unique);
+            reordered = unique.size() != order.size();
+            order = std::move(unique);
         }
         if (!select.order.empty()) {
-            std::stable_sort(produced.begin(), produced.end(), [&](const Produced &a, const Produced &b) {
+            std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
                 size_t hidden = 0;
                 for (const OrderKey &k : select.order) {
-                    const Value &x = k.output >= 0 ? a.out[static_cast<size_t>(k.output)] : a.keys[hidden];
-                    const Value &y = k.output >= 0 ? b.out[static_cast<size_t>(k.output)] : b.keys[hidden];
+                    const Value &x = k.output >= 0 ? produced.row(a)[k.output] : produced.keys[a * produced.keyWidth + hidden];
+                    const Value &y = k.output >= 0 ? produced.row(b)[k.output] : produced.keys[b * produced.keyWidth + hidden];
                     if (k.output < 0)
                         ++hidden;
                     const int c = sortCompare(x, y);
@@ -253,7 +270,18 @@ public:
                 }
                 return false;
             });
+            reordered = true;
         }
+        if (reordered) {
+            std::vector<Value> cells;
+            cells.reserve(order.size() * produced.width);
+            for (size_t r : order)
+                for (size_t c = 0; c < produced.width; ++c)
+                    cells.push_back(std::move(produced.cells[r * produced.width + c]));
+            produced.cells = std::move(cells);
+            produced.count = order.size();
+        }
+        produced.keys.clear();
         return produced;
     }
 
@@ -265,16 +293,14 @@ public:
     std::unordered_map<const Expr *, SubqueryCache> subqueries;
 
 private:
-    Produced produce(const BoundSelect &select, const Frame &f)
+    static void produce(const BoundSelect &select, const Frame &f, Produced &into)
     {
-        Produced p;
-        p.out.reserve(select.outputs.size());
         for (const Expr *e : select.outputs)
-            p.out.push_back(evaluate(*e, f));
+            into.cells.push_back(evaluate(*e, f));
         for (const OrderKey &k : select.order)
             if (k.output < 0)
-                p.keys.push_back(evaluate(*k.expr, f));
-        return p;
+                into.keys.push_back(evaluate(*k.expr, f));
+        ++into.count;
     }
 
     static void accumulate(const Expr &agg, Accumulator &acc, const Frame &f)
@@ -400,9 +426,9 @@ Value Frame::scalarSubquery(const Expr &e) const
         return cache.scalar;
     const BoundSelect &sub = *m_select.subqueries.at(&e);
     const auto rows = m_run.select(sub, this);
-    if (rows.size() > 1)
+    if (rows.count > 1)
         throw Error("Sub-select returned more than one row (position " + std::to_string(e.position) + ")");
-    Value v = rows.empty() ? Value() : rows[0].out[0];
+    Value v = rows.count == 0 ? Value() : rows.cells[0];
     if (!e.correlated) {
         cache.done = true;
         cache.scalar = v;
@@ -416,8 +442,8 @@ Value Frame::inSubquery(const Expr &e, const Value &v) const
     if (!cache.done) {
         ValueSet set;
         const BoundSelect &sub = *m_select.subqueries.at(&e);
-        for (const auto &p : m_run.select(sub, this))
-            set.add(p.out[0]);
+        for (const Value &cell : m_run.select(sub, this).cells)
+            set.add(cell);
         if (e.correlated)
             return set.contains(v);
         cache.set = std::move(set);
@@ -492,8 +518,9 @@ int64_t runInsert(InsertStmt &st)
             if (bound->outputs.size() != targets.size())
                 throw Error("INSERT names " + std::to_string(targets.size()) + " fields but the SELECT gives " +
                             std::to_string(bound->outputs.size()) + " columns");
-            for (auto &p : run.select(*bound, nullptr))
-                values.push_back(std::move(p.out));
+            const Produced rows = run.select(*bound, nullptr);
+            for (size_t r = 0; r < rows.count; ++r)
+                values.emplace_back(rows.row(r), rows.row(r) + rows.width);
         } else {
             SelectStmt empty;
             BoundSelect scope;
@@ -637,8 +664,8 @@ QueryResult executeQuery(std::string_view sql)
     Run run;
     QueryResult result;
     result.names = bound->names;
-    for (auto &p : run.select(*bound, nullptr))
-        result.rows.push_back(std::move(p.out));
+    Produced rows = run.select(*bound, nullptr);
+    result.cells = std::move(rows.cells);
     return result;
 }
 
@@ -652,7 +679,7 @@ int64_t executeStatement(std::string_view sql)
             if constexpr (std::is_same_v<T, SelectStmt>) {
                 const auto bound = bindSelect(s, nullptr, openFromStore);
                 Run run;
-                return static_cast<int64_t>(run.select(*bound, nullptr).size());
+                return static_cast<int64_t>(run.select(*bound, nullptr).count);
             } else if constexpr (std::is_same_v<T, InsertStmt>) {
                 return runInsert(s);
             } else if constexpr (std::is_same_v<T, UpdateStmt>) {

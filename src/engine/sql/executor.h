@@ -12,9 +12,10 @@
 
 namespace kadrela::engine::sql {
 
+// Rows of a query, row after row, names.size() cells each.
 struct QueryResult {
     std::vector<std::string> names;
-    std::vector<std::vector<Value>> rows;
+    std::vector<Value> cells;
 };
 
 // Runs a SELECT. Throws Error for any other statement or a failure.

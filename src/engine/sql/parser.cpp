@@ -718,6 +718,8 @@ std::shared_ptr<const Statement> parseCached(std::string_view sql)
             return it->second;
     }
     auto parsed = std::make_shared<const Statement>(parseStatement(sql));
+    if (sql.size() > 4096) // long statements (many VALUES rows) are rarely repeated
+        return parsed;
     std::lock_guard lock(mutex);
     if (cache.emplace(key, parsed).second) {
         order.push_back(key);
