@@ -76,7 +76,13 @@ TEST_F(SettingsStoreTest, SavedSettingsLoadBackTheSame)
     edited.setText("FORM4", "PrimariaLab", "Primăria Ştei \"Centru\"");
     edited.setText("FORM4", "EC1ZA", "41.5");
     edited.setText("FORM4", "ComboBox3", "II");
-    edited.setText("FR12", "G3B", "1200");
+    // A value of each number form, at the widest the form takes.
+    edited.setText("FORM4", "ICCA", "123.123456");  // 3.6
+    edited.setText("FORM4", "IA11", "999.1234");    // 3.4
+    edited.setText("FORM4", "VN1", "1234567.25");   // 7.2
+    edited.setText("FORM4", "AUTO1", "999.99");     // 3.2
+    edited.setText("FORM4", "ERED", "15");          // 2.0
+    edited.setText("FR12", "G3B", "1200");          // 4.0
     edited.setText("FRCOMB", "GC1A", "-5");
     edited.switches.previewReceipt = true;
     edited.switches.autoUpdateFolder = "/srv/vo2010";
@@ -93,6 +99,8 @@ TEST_F(SettingsStoreTest, SavedSettingsLoadBackTheSame)
     EXPECT_EQ(loaded.switches.values(), edited.switches.values());
     EXPECT_DOUBLE_EQ(loaded.number("EC1ZA"), 41.5);
     EXPECT_DOUBLE_EQ(loaded.number("GC1A"), -5);
+    EXPECT_DOUBLE_EQ(loaded.number("ICCA"), 123.123456) << "six decimals are not cut to four";
+    EXPECT_DOUBLE_EQ(loaded.number("VN1"), 1234567.25);
 
     base::IniFile settingsFile(settingsIniPath(data));
     EXPECT_EQ(settingsFile.read("Server", "PREVIEWL"), "DA");
