@@ -2,10 +2,18 @@
 //   kadrela [--home DIR]   DIR is the application folder (default: the program's folder,
 //                          or KADRELA_HOME); DIR/Data is the local data folder.
 
+#include "app/ui/FrameActions.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/Session.h"
+#include "app/ui/SingleInstance.h"
+#include "app/ui/StartupWindow.h"
 #include "base/home.h"
+#include "storage/ui/AdministratorWindow.h"
 
 #include <QApplication>
+#include <QLocale>
+#include <QTimer>
+#include <QToolTip>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +25,8 @@ int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kadrela"));
+    // Numbers and dates are written the same way whatever the system's settings.
+    QLocale::setDefault(QLocale::c());
 
     std::vector<std::string> arguments;
     for (const QString &argument : QCoreApplication::arguments().mid(1))
@@ -35,7 +45,32 @@ int main(int argc, char **argv)
     }
     application.setProperty("kadrelaHome", QString::fromStdString(home.string()));
 
+    // One copy per application folder: a second start brings the first one forward and ends.
+    kadrela::app::SingleInstance instance(QString::fromStdString(home.string()));
+    if (instance.forwardToRunningCopy())
+        return 0;
+
+    // Hints stay visible five seconds on a white background.
+    QPalette hints = QToolTip::palette();
+    hints.setColor(QPalette::ToolTipBase, Qt::white);
+    hints.setColor(QPalette::ToolTipText, Qt::black);
+    QToolTip::setPalette(hints);
+
+    kadrela::app::Session session(home);
+    session.endProgram = [] { QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); }); };
+    session.openAdministrator = [](QWidget *parent, kadrela::app::Session &s) {
+        kadrela::storage::AdministratorWindow window(s, parent);
+        window.exec();
+    };
+
     kadrela::app::MainWindow window;
-    window.show();
+    kadrela::app::connectMainWindow(window, session);
+    instance.setWindow(&window);
+    kadrela::app::StartupWindow startup(session, [&window] {
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
+    startup.show();
     return QApplication::exec();
 }

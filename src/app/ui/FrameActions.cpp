@@ -1,0 +1,76 @@
+#include "app/ui/FrameActions.h"
+
+#include "app/ui/BackupWindow.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/OwnAccountWindow.h"
+#include "app/ui/QtInteraction.h"
+#include "app/ui/Session.h"
+#include "app/ui/VerificationWindow.h"
+#include "storage/backup.h"
+#include "storage/menu_access.h"
+#include "storage/users.h"
+
+#include <QPushButton>
+
+namespace kadrela::app {
+
+void connectMainWindow(MainWindow &window, Session &session)
+{
+    MainWindow *w = &window;
+    Session *s = &session;
+
+    window.setLogin([w, s](const QString &name, const QString &password) {
+        QtInteraction ui(w);
+        const storage::LoginOutcome outcome = storage::login(ui, s->dataFolder(), name.toStdString(), password.toStdString());
+        MainWindow::LoginResult result;
+        result.nameField = QString::fromStdString(outcome.nameField);
+        s->user = outcome.user;
+        const storage::AfterLogin next = storage::afterLogin(ui, s->user, s->startup.householdsEmpty,
+                                                             storage::previousYearDataFolder(s->registry.previousYear()),
+                                                             s->importPreviousYear);
+        if (next == storage::AfterLogin::EndProgram) {
+            s->user = {};
+            if (s->endProgram)
+                s->endProgram();
+            return result;
+        }
+        if (next != storage::AfterLogin::ShowMenu) {
+            s->user = {};
+            return result;
+        }
+        // FORMATPDF (and the other switches) are read again at each login.
+        try {
+            s->settings.load(s->dataFolder());
+        } catch (const std::exception &e) {
+            ui.error("Eroare", e.what());
+        }
+        result.grade = static_cast<int>(s->user.grade);
+        result.name = QString::fromStdString(s->user.name);
+        return result;
+    });
+    QObject::connect(w, &MainWindow::loggedOut, w, [s] { s->user = {}; });
+
+    window.setHandler(QStringLiteral("Administrare"), [w, s] {
+        QtInteraction ui(w);
+        if (storage::openAdministration(ui, s->user.grade) && s->openAdministrator)
+            s->openAdministrator(w, *s);
+    });
+    window.setHandler(QStringLiteral("Contul meu"), [w, s] {
+        OwnAccountWindow dialog(*s, w);
+        dialog.exec();
+    });
+    window.setHandler(QStringLiteral("Salvare - Restaurare Baza de date"), [w, s] {
+        BackupWindow dialog(*s, w);
+        dialog.exec();
+    });
+    window.setHandler(QStringLiteral("Verificare baze"), [w, s] {
+        VerificationWindow dialog(*s, w);
+        dialog.exec();
+    });
+    window.setCloseHandler([w, s] {
+        QtInteraction ui(w);
+        storage::automaticBackup(ui, s->databaseIsLocal(), s->registry.read("CALESALVARI"), s->folders().localData);
+    });
+}
+
+} // namespace kadrela::app

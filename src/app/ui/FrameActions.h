@@ -1,0 +1,13 @@
+#pragma once
+// Connects the main window to the session: the login with its first-start and import
+// questions, the windows behind the buttons and menu items built so far, "Iesire", and the
+// automatic backup when the window closes.
+
+namespace kadrela::app {
+
+class MainWindow;
+struct Session;
+
+void connectMainWindow(MainWindow &window, Session &session);
+
+} // namespace kadrela::app

@@ -1,0 +1,265 @@
+#include "app/ui/Grids.h"
+
+#include "base/date.h"
+#include "engine/error.h"
+#include "engine/result_set.h"
+#include "engine/table.h"
+
+#include <QHeaderView>
+
+#include <cmath>
+
+namespace kadrela::app {
+
+namespace {
+QString displayText(const engine::Value &value)
+{
+    return QString::fromStdString(value.asText());
+}
+} // namespace
+
+RowsModel::RowsModel(QStringList captions, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_captions(std::move(captions))
+{
+}
+
+void RowsModel::setRows(std::vector<QStringList> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+int RowsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int RowsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_captions.size());
+}
+
+QVariant RowsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+        return {};
+    const QStringList &row = m_rows[size_t(index.row())];
+    return index.column() < row.size() ? row[index.column()] : QString();
+}
+
+QVariant RowsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < m_captions.size())
+        return m_captions[section];
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+ResultSetModel::ResultSetModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void ResultSetModel::setResultSet(engine::ResultSet &rs)
+{
+    beginResetModel();
+    m_names.clear();
+    m_rows.clear();
+    for (int c = 0; c < rs.columnCount(); ++c)
+        m_names << QString::fromStdString(rs.columnName(c));
+    for (rs.first(); !rs.eof(); rs.next()) {
+        std::vector<QString> row;
+        for (int c = 0; c < rs.columnCount(); ++c)
+            row.push_back(displayText(rs.value(c)));
+        m_rows.push_back(std::move(row));
+    }
+    endResetModel();
+}
+
+void ResultSetModel::clear()
+{
+    beginResetModel();
+    m_names.clear();
+    m_rows.clear();
+    endResetModel();
+}
+
+int ResultSetModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int ResultSetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_names.size());
+}
+
+QVariant ResultSetModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || role != Qt::DisplayRole)
+        return {};
+    return m_rows[size_t(index.row())][size_t(index.column())];
+}
+
+QVariant ResultSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < m_names.size())
+        return m_names[section];
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+TableModel::TableModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void TableModel::reload(engine::Table *table)
+{
+    beginResetModel();
+    m_table = table;
+    m_fields.clear();
+    m_bookmarks.clear();
+    m_rows.clear();
+    if (m_table && m_table->isOpen()) {
+        for (const auto &field : m_table->fields())
+            m_fields.push_back({field.name, field.type});
+        for (m_table->first(); !m_table->eof(); m_table->next()) {
+            m_bookmarks.push_back(m_table->bookmark().row);
+            std::vector<QString> row;
+            for (const auto &field : m_fields)
+                row.push_back(displayText(m_table->value(field.name)));
+            m_rows.push_back(std::move(row));
+        }
+        if (!m_bookmarks.empty())
+            m_table->first();
+    }
+    endResetModel();
+}
+
+int TableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int TableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_fields.size());
+}
+
+QVariant TableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return m_rows[size_t(index.row())][size_t(index.column())];
+}
+
+QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && size_t(section) < m_fields.size())
+        return QString::fromStdString(m_fields[size_t(section)].name);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags TableModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+}
+
+bool TableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || !m_table || !m_table->isOpen())
+        return false;
+    const Field &field = m_fields[size_t(index.column())];
+    const QString typed = value.toString();
+    const std::string text = typed.trimmed().toStdString();
+    engine::Value stored;
+    if (field.type == 'N' || field.type == 'F') {
+        if (!text.empty()) {
+            bool ok = false;
+            const double number = QString::fromStdString(text).toDouble(&ok);
+            if (!ok || !std::isfinite(number)) {
+                m_lastError = QStringLiteral("Valoare incorecta pentru ") + QString::fromStdString(field.name) + QLatin1Char('.');
+                return false;
+            }
+            stored = engine::Value::number(number);
+        }
+    } else if (field.type == 'D') {
+        if (!text.empty()) {
+            const auto date = base::Date::parse(text);
+            if (!date) {
+                m_lastError = QStringLiteral("Data incorecta pentru ") + QString::fromStdString(field.name) + QLatin1Char('.');
+                return false;
+            }
+            stored = engine::Value::date(*date);
+        }
+    } else {
+        stored = engine::Value::text(typed.toStdString());
+    }
+    try {
+        engine::Bookmark bookmark;
+        bookmark.row = m_bookmarks[size_t(index.row())];
+        m_table->gotoBookmark(bookmark);
+        m_table->edit();
+        m_table->setValue(field.name, stored);
+        m_table->post();
+    } catch (const std::exception &e) {
+        if (m_table->state() != engine::Table::State::Browse)
+            m_table->cancel();
+        m_lastError = QString::fromStdString(e.what());
+        return false;
+    }
+    m_lastError.clear();
+    m_rows[size_t(index.row())][size_t(index.column())] = displayText(m_table->value(field.name));
+    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    return true;
+}
+
+Grid::Grid(QWidget *parent)
+    : QTableView(parent)
+{
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setAlternatingRowColors(true);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    verticalHeader()->hide();
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setHighlightSections(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+int Grid::currentRow() const
+{
+    const QModelIndex index = currentIndex();
+    return index.isValid() ? index.row() : -1;
+}
+
+void Grid::selectRow(int row)
+{
+    if (!model() || row < 0 || row >= model()->rowCount())
+        return;
+    setCurrentIndex(model()->index(row, 0));
+    QTableView::selectRow(row);
+}
+
+} // namespace kadrela::app
+
+namespace kadrela::app {
+
+void Grid::commitPendingEdit()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    // The open editor is the viewport's visible child widget.
+    for (QWidget *editor : viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (editor->isVisible()) {
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+            return;
+        }
+    }
+}
+
+} // namespace kadrela::app

@@ -1,0 +1,99 @@
+#pragma once
+// Grid models over the engine: a result set shown read-only, a table in table mode whose
+// cells are edited in place, and a plain list of rows for windows that read their rows from a
+// headless operation. Column captions are given by the window; fields are the Parts' names.
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <QTableView>
+
+#include <string>
+#include <vector>
+
+namespace kadrela::engine {
+class ResultSet;
+class Table;
+} // namespace kadrela::engine
+
+namespace kadrela::app {
+
+// Rows of display texts (captions and rows set by the window).
+class RowsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit RowsModel(QStringList captions, QObject *parent = nullptr);
+    void setRows(std::vector<QStringList> rows);
+    const QStringList &row(int r) const { return m_rows[size_t(r)]; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QStringList m_captions;
+    std::vector<QStringList> m_rows;
+};
+
+// A result set, read-only; every column, named by its field.
+class ResultSetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ResultSetModel(QObject *parent = nullptr);
+    void setResultSet(engine::ResultSet &rs);
+    void clear();
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QStringList m_names;
+    std::vector<std::vector<QString>> m_rows;
+};
+
+// A table in table mode: the rows passing its filter, each cell editable. An edit is written
+// at once (edit, setValue, post); a text that does not fit the field's type is refused and
+// the cell keeps its value. Rows are not inserted or deleted here.
+class TableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TableModel(QObject *parent = nullptr);
+    // Shows the table's rows as they are now (call after opening, filtering or switching).
+    void reload(engine::Table *table);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+
+    QString lastError() const { return m_lastError; }
+
+private:
+    engine::Table *m_table = nullptr;
+    struct Field {
+        std::string name;
+        char type = 'C';
+    };
+    std::vector<Field> m_fields;
+    std::vector<size_t> m_bookmarks; // the rows' bookmarks in the table
+    std::vector<std::vector<QString>> m_rows;
+    QString m_lastError;
+};
+
+// The program's grid: whole rows selected, compact rows, header captions left-aligned.
+class Grid : public QTableView {
+    Q_OBJECT
+public:
+    explicit Grid(QWidget *parent = nullptr);
+    // The row of the current cell, or -1.
+    int currentRow() const;
+    void selectRow(int row);
+    // Stores the cell being typed in, if any, and closes its editor.
+    void commitPendingEdit();
+};
+
+} // namespace kadrela::app

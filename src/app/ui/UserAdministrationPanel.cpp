@@ -1,0 +1,232 @@
+#include "app/ui/UserAdministrationPanel.h"
+
+#include "app/ui/Fields.h"
+#include "app/ui/Grids.h"
+#include "app/ui/QtInteraction.h"
+#include "app/ui/Session.h"
+#include "storage/users_admin.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kadrela::app {
+
+UserDialog::UserDialog(const QString &title, bool modifying, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Utilizatori"));
+    setWindowTitle(title);
+    setModal(true);
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_name = new UpperField(32, this);
+    m_name->setObjectName(QString::fromLatin1(storage::kFieldUserName));
+    m_name->setReadOnly(modifying);
+    m_name->setMinimumWidth(m_name->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 20);
+    m_grade = new QComboBox(this);
+    m_grade->setObjectName(QStringLiteral("Rang"));
+    for (storage::Grade grade : storage::assignableGrades())
+        m_grade->addItem(QString::fromStdString(storage::gradeText(grade)), static_cast<int>(grade));
+    m_identity = new UpperField(32, this);
+    m_identity->setObjectName(QStringLiteral("Legitimatia"));
+    m_series = new UpperField(10, this);
+    m_series->setObjectName(QString::fromLatin1(storage::kFieldUserSeries));
+    m_number = new NumberField(NumberForm{10, 0, false}, this);
+    m_number->setObjectName(QString::fromLatin1(storage::kFieldReceiptNumber));
+    form->addRow(QStringLiteral("Nume utilizator"), m_name);
+    form->addRow(QStringLiteral("Rang"), m_grade);
+    form->addRow(QStringLiteral("Legitimatia"), m_identity);
+    auto *receipts = new QLabel(QStringLiteral("Chitante"), this);
+    QFont bold = receipts->font();
+    bold.setBold(true);
+    receipts->setFont(bold);
+    form->addRow(receipts);
+    form->addRow(QStringLiteral("Seria"), m_series);
+    form->addRow(QStringLiteral("De la nr."), m_number);
+    if (modifying) {
+        m_clearPassword = new QCheckBox(QStringLiteral("Sterge parola"), this);
+        m_clearPassword->setObjectName(QStringLiteral("StergeParola"));
+        form->addRow(QString(), m_clearPassword);
+    }
+    layout->addLayout(form);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_save = new QPushButton(QStringLiteral("Memoreaza"), this);
+    auto *cancel = new QPushButton(QStringLiteral("Renunt"), this);
+    for (QPushButton *b : {m_save, cancel}) {
+        b->setAutoDefault(false);
+        b->setMinimumWidth(110);
+        buttons->addWidget(b);
+    }
+    layout->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    QList<QWidget *> order;
+    if (!modifying)
+        order << m_name;
+    order << m_grade << m_identity << m_series << m_number;
+    if (m_clearPassword)
+        order << m_clearPassword;
+    installEnterNavigation(this, order, m_save);
+    order.first()->setFocus();
+}
+
+UserAdministrationPanel::UserAdministrationPanel(Session &session, QWidget *parent)
+    : QGroupBox(QStringLiteral("Gestiune utilizatori"), parent)
+    , m_session(session)
+{
+    setObjectName(QStringLiteral("GestiuneUtilizatori"));
+    auto *layout = new QVBoxLayout(this);
+    m_grid = new Grid(this);
+    m_grid->setObjectName(QString::fromLatin1(storage::kFieldUsersGrid));
+    QStringList captions;
+    for (const auto &column : storage::kUsersViewColumns)
+        captions << QString::fromLatin1(column.caption);
+    m_model = new RowsModel(captions, this);
+    m_grid->setModel(m_model);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->setMinimumHeight(m_grid->verticalHeader()->defaultSectionSize() * 5);
+    layout->addWidget(m_grid, 1);
+    auto *buttons = new QHBoxLayout;
+    m_add = new QPushButton(QStringLiteral("Adaugare"), this);
+    m_modify = new QPushButton(QStringLiteral("Modificare"), this);
+    m_delete = new QPushButton(QStringLiteral("Stergere"), this);
+    for (QPushButton *b : {m_add, m_modify, m_delete}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    connect(m_add, &QPushButton::clicked, this, &UserAdministrationPanel::addUser);
+    connect(m_modify, &QPushButton::clicked, this, &UserAdministrationPanel::modifyUser);
+    connect(m_grid, &QAbstractItemView::doubleClicked, this, &UserAdministrationPanel::modifyUser);
+    connect(m_delete, &QPushButton::clicked, this, &UserAdministrationPanel::deleteUser);
+
+    try {
+        m_admin = std::make_unique<storage::UserAdministration>(session.dataFolder(), session.applicationFolder,
+                                                                session.user.name);
+        reload();
+    } catch (const std::exception &e) {
+        setEnabled(false);
+        QtInteraction ui(parent);
+        ui.error("Eroare", e.what());
+    }
+}
+
+UserAdministrationPanel::~UserAdministrationPanel() = default;
+
+void UserAdministrationPanel::release()
+{
+    m_admin.reset();
+}
+
+void UserAdministrationPanel::reload(const QString &selectName)
+{
+    if (!m_admin)
+        return;
+    std::vector<QStringList> rows;
+    int select = 0;
+    for (const storage::UserRow &row : m_admin->rows()) {
+        if (QString::fromStdString(row.name) == selectName)
+            select = int(rows.size());
+        rows.push_back({QString::fromStdString(row.name), QString::fromStdString(storage::gradeText(row.grade)),
+                        QString::fromStdString(row.identity), QString::fromStdString(row.series),
+                        QString::fromStdString(row.number)});
+    }
+    m_model->setRows(std::move(rows));
+    m_grid->selectRow(select);
+}
+
+std::optional<storage::UserRow> UserAdministrationPanel::currentRow() const
+{
+    if (!m_admin)
+        return std::nullopt;
+    const int row = m_grid->currentRow();
+    const auto rows = m_admin->rows();
+    if (row < 0 || size_t(row) >= rows.size())
+        return std::nullopt;
+    return rows[size_t(row)];
+}
+
+namespace {
+storage::UserForm formOf(const UserDialog &dialog)
+{
+    storage::UserForm form;
+    form.name = dialog.name()->text().toStdString();
+    form.grade = static_cast<storage::Grade>(dialog.grade()->currentData().toInt());
+    form.identity = dialog.identity()->text().toStdString();
+    form.series = dialog.series()->text().toStdString();
+    form.firstNumber = dialog.firstNumber()->text().toStdString();
+    form.clearPassword = dialog.clearPassword() && dialog.clearPassword()->isChecked();
+    return form;
+}
+} // namespace
+
+void UserAdministrationPanel::addUser()
+{
+    if (!m_admin)
+        return;
+    UserDialog dialog(QStringLiteral("Adaugare Utilizator"), false, this);
+    connect(dialog.saveButton(), &QPushButton::clicked, &dialog, [this, &dialog] {
+        QtInteraction ui(&dialog);
+        try {
+            if (m_admin->add(ui, formOf(dialog)))
+                dialog.accept();
+        } catch (const std::exception &e) {
+            ui.error("Eroare", e.what());
+        }
+    });
+    if (dialog.exec() == QDialog::Accepted)
+        reload(dialog.name()->text().simplified());
+}
+
+void UserAdministrationPanel::modifyUser()
+{
+    if (!m_admin)
+        return;
+    const auto current = currentRow();
+    QtInteraction panelUi(this);
+    if (!m_admin->canModify(panelUi, current))
+        return;
+    UserDialog dialog(QStringLiteral("Modificare utilizator"), true, this);
+    dialog.name()->setText(QString::fromStdString(current->name));
+    dialog.grade()->setCurrentIndex(std::max(0, dialog.grade()->findData(static_cast<int>(current->grade))));
+    dialog.identity()->setText(QString::fromStdString(current->identity));
+    dialog.series()->setText(QString::fromStdString(current->series));
+    dialog.firstNumber()->setText(QString::fromStdString(current->number));
+    connect(dialog.saveButton(), &QPushButton::clicked, &dialog, [this, &dialog, &current] {
+        QtInteraction ui(&dialog);
+        try {
+            if (m_admin->modify(ui, *current, formOf(dialog)))
+                dialog.accept();
+        } catch (const std::exception &e) {
+            ui.error("Eroare", e.what());
+        }
+    });
+    if (dialog.exec() == QDialog::Accepted)
+        reload(QString::fromStdString(current->name));
+}
+
+void UserAdministrationPanel::deleteUser()
+{
+    if (!m_admin)
+        return;
+    QtInteraction ui(this);
+    const int row = m_grid->currentRow();
+    try {
+        if (m_admin->remove(ui, currentRow())) {
+            reload();
+            m_grid->selectRow(std::min(row, m_model->rowCount() - 1));
+        }
+    } catch (const std::exception &e) {
+        ui.error("Eroare", e.what());
+    }
+}
+
+} // namespace kadrela::app

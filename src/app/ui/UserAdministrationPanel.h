@@ -1,0 +1,81 @@
+#pragma once
+// "Gestiune utilizatori" of the administrator window: the users view in a grid with
+// "Adaugare", "Modificare" (also a double click) and "Stergere", and the dialog "Utilizatori".
+
+#include <QDialog>
+#include <QGroupBox>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace kadrela::storage {
+class UserAdministration;
+struct UserRow;
+} // namespace kadrela::storage
+
+namespace kadrela::app {
+
+struct Session;
+class Grid;
+class RowsModel;
+
+// The user dialog "Utilizatori".
+class UserDialog : public QDialog {
+    Q_OBJECT
+public:
+    // `modifying` locks the name and shows "Sterge parola".
+    UserDialog(const QString &title, bool modifying, QWidget *parent = nullptr);
+
+    QLineEdit *name() const { return m_name; }
+    QComboBox *grade() const { return m_grade; }
+    QLineEdit *identity() const { return m_identity; }
+    QLineEdit *series() const { return m_series; }
+    QLineEdit *firstNumber() const { return m_number; }
+    QCheckBox *clearPassword() const { return m_clearPassword; }
+    QPushButton *saveButton() const { return m_save; }
+
+private:
+    QLineEdit *m_name = nullptr;
+    QComboBox *m_grade = nullptr;
+    QLineEdit *m_identity = nullptr;
+    QLineEdit *m_series = nullptr;
+    QLineEdit *m_number = nullptr;
+    QCheckBox *m_clearPassword = nullptr;
+    QPushButton *m_save = nullptr;
+};
+
+class UserAdministrationPanel : public QGroupBox {
+    Q_OBJECT
+public:
+    // Makes the users view; an error doing so is shown and leaves the panel disabled.
+    UserAdministrationPanel(Session &session, QWidget *parent = nullptr);
+    ~UserAdministrationPanel() override;
+
+    Grid *grid() const { return m_grid; }
+    QPushButton *addButton() const { return m_add; }
+    QPushButton *modifyButton() const { return m_modify; }
+    QPushButton *deleteButton() const { return m_delete; }
+    // Drops the users view (the administrator window closes).
+    void release();
+
+private:
+    void reload(const QString &selectName = {});
+    std::optional<storage::UserRow> currentRow() const;
+    void addUser();
+    void modifyUser();
+    void deleteUser();
+
+    Session &m_session;
+    std::unique_ptr<storage::UserAdministration> m_admin;
+    Grid *m_grid = nullptr;
+    RowsModel *m_model = nullptr;
+    QPushButton *m_add = nullptr;
+    QPushButton *m_modify = nullptr;
+    QPushButton *m_delete = nullptr;
+};
+
+} // namespace kadrela::app

@@ -1,0 +1,157 @@
+#include "app/ui/VerificationWindow.h"
+
+#include "app/ui/Grids.h"
+#include "app/ui/QtInteraction.h"
+#include "app/ui/Session.h"
+#include "engine/database.h"
+#include "storage/duplicates.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace kadrela::app {
+
+VerificationWindow::VerificationWindow(Session &session, QWidget *parent)
+    : QDialog(parent)
+    , m_session(session)
+    , m_tables(std::make_unique<storage::VerificationTables>(session.dataFolder()))
+{
+    setObjectName(QStringLiteral("Verificari"));
+    setWindowTitle(QStringLiteral("Verificari"));
+    setModal(true);
+    auto *layout = new QVBoxLayout(this);
+
+    auto *bar = new QHBoxLayout;
+    for (const char *caption : {"Baza Datorii", "Baza Solduri", "Dubluri Datorii", "Dubluri Solduri"}) {
+        auto *b = new QPushButton(QString::fromLatin1(caption), this);
+        b->setAutoDefault(false);
+        bar->addWidget(b);
+        m_buttons << b;
+    }
+    bar->addSpacing(16);
+    auto *rollLabel = new QLabel(QStringLiteral("ROL"), this);
+    m_roll = new QLineEdit(this);
+    m_roll->setObjectName(QStringLiteral("ROL"));
+    m_roll->setMaximumWidth(m_roll->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 14);
+    rollLabel->setBuddy(m_roll);
+    bar->addWidget(rollLabel);
+    bar->addWidget(m_roll);
+    bar->addStretch(1);
+    auto *close = new QPushButton(QStringLiteral("Inchide"), this);
+    close->setAutoDefault(false);
+    bar->addWidget(close);
+    m_buttons << close;
+    layout->addLayout(bar);
+
+    m_explanation = new QLabel(this);
+    m_explanation->setObjectName(QStringLiteral("Explicatie"));
+    QFont bold = m_explanation->font();
+    bold.setBold(true);
+    m_explanation->setFont(bold);
+    layout->addWidget(m_explanation);
+
+    auto *splitter = new QSplitter(Qt::Vertical, this);
+    m_upper = new Grid(splitter);
+    m_tableModel = new TableModel(this);
+    m_upper->setModel(m_tableModel);
+    m_upper->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_upper->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                             | QAbstractItemView::AnyKeyPressed);
+    m_lower = new Grid(splitter);
+    m_duplicatesModel = new ResultSetModel(this);
+    m_lower->setModel(m_duplicatesModel);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 1);
+    layout->addWidget(splitter, 1);
+
+    auto *status = new QLabel(QStringLiteral("ESC - Iesire; Delete - stergere"), this);
+    status->setStyleSheet(QStringLiteral("color: #5c6f7e;"));
+    layout->addWidget(status);
+
+    connect(m_buttons[0], &QPushButton::clicked, this, [this] { showTable(true); });
+    connect(m_buttons[1], &QPushButton::clicked, this, [this] { showTable(false); });
+    connect(m_buttons[2], &QPushButton::clicked, this, [this] { showDuplicates(true); });
+    connect(m_buttons[3], &QPushButton::clicked, this, [this] { showDuplicates(false); });
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_roll, &QLineEdit::textChanged, this, [this](const QString &text) {
+        try {
+            m_tables->setRoll(text.trimmed().toStdString());
+            m_tableModel->reload(&m_tables->table());
+        } catch (const std::exception &e) {
+            reportError(e);
+        }
+    });
+    // Enter in the roll field moves on to the grid.
+    connect(m_roll, &QLineEdit::returnPressed, this, [this] { m_upper->setFocus(); });
+    resize(1000, 680);
+}
+
+VerificationWindow::~VerificationWindow() = default;
+
+QPushButton *VerificationWindow::button(const QString &caption) const
+{
+    for (QPushButton *b : m_buttons) {
+        if (b->text() == caption)
+            return b;
+    }
+    return nullptr;
+}
+
+QString VerificationWindow::explanation() const
+{
+    return m_explanation->text();
+}
+
+void VerificationWindow::reportError(const std::exception &e)
+{
+    QtInteraction ui(this);
+    ui.error("Eroare", e.what());
+}
+
+void VerificationWindow::showTable(bool debts)
+{
+    // A cell still being typed in is stored before the table changes.
+    m_upper->commitPendingEdit();
+    try {
+        if (debts)
+            m_tables->showDebts();
+        else
+            m_tables->showBalances();
+    } catch (const std::exception &e) {
+        m_tableModel->reload(nullptr);
+        reportError(e);
+        return;
+    }
+    m_explanation->setText(QString::fromStdString(m_tables->explanation()));
+    m_tableModel->reload(&m_tables->table());
+}
+
+void VerificationWindow::showDuplicates(bool debts)
+{
+    try {
+        engine::Database db;
+        engine::ResultSet rs = debts ? storage::duplicateDebtsQuery(db, m_session.dataFolder())
+                                     : storage::duplicateBalancesQuery(db, m_session.dataFolder());
+        m_duplicatesModel->setResultSet(rs);
+    } catch (const std::exception &e) {
+        m_duplicatesModel->clear();
+        reportError(e);
+    }
+}
+
+void VerificationWindow::done(int r)
+{
+    try {
+        m_tables->close();
+    } catch (const std::exception &e) {
+        reportError(e);
+    }
+    m_tableModel->reload(nullptr);
+    QDialog::done(r);
+}
+
+} // namespace kadrela::app

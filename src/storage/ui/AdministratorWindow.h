@@ -1,0 +1,82 @@
+#pragma once
+// "Administrator program": the town hall's data and the council's tax levels, page by page
+// as the constants' catalogue describes them, the localities, the users, the server and
+// backup paths and the templates. "Salveaza si inchide" saves; closing always reloads the
+// settings, so edits not saved are dropped.
+
+#include <QDialog>
+#include <QHash>
+
+#include <string>
+
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QStackedWidget;
+class QTimeEdit;
+
+namespace kadrela::app {
+struct Session;
+class Grid;
+class RowsModel;
+class UserAdministrationPanel;
+} // namespace kadrela::app
+
+namespace kadrela::storage {
+
+class SettingsStore;
+
+class AdministratorWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit AdministratorWindow(app::Session &session, QWidget *parent = nullptr);
+    ~AdministratorWindow() override;
+
+    QListWidget *navigation() const { return m_navigation; }
+    QStackedWidget *pages() const { return m_pages; }
+    // The field of a constant or a switch, by its name ("EC1ZA", "ComboBox3", "PreviewC").
+    QWidget *field(const QString &name) const { return m_fields.value(name.toUpper()); }
+    QPushButton *saveButton() const { return m_save; }
+    QPushButton *cancelButton() const { return m_cancel; }
+    app::Grid *localitiesGrid() const { return m_localitiesGrid; }
+    QPushButton *localityButton(const QString &caption) const;
+    app::UserAdministrationPanel *users() const { return m_users; }
+    // Shows the page of that navigation entry (its row in the list).
+    void showEntry(int row);
+
+protected:
+    void done(int r) override;
+
+private:
+    QWidget *buildGeneralPage();
+    QWidget *buildZonesPage();
+    QWidget *buildConstantsPage(int page);
+    QWidget *constantField(const std::string &name, QWidget *parent);
+    void addRateRow(QWidget *page, const char *prefix);
+    void fillFields();
+    void storeFields(SettingsStore &settings) const;
+    void save();
+    void reloadLocalities(int64_t selectId = 0);
+    void addLocality();
+    void modifyLocality();
+    void deleteLocality();
+    void showPaths();
+    void endProgram();
+
+    app::Session &m_session;
+    QListWidget *m_navigation = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    QHash<QString, QWidget *> m_fields; // upper-cased names
+    QLineEdit *m_serverPath = nullptr;
+    QLineEdit *m_backupPath = nullptr;
+    QPushButton *m_save = nullptr;
+    QPushButton *m_cancel = nullptr;
+    app::Grid *m_localitiesGrid = nullptr;
+    app::RowsModel *m_localitiesModel = nullptr;
+    std::vector<int64_t> m_localityIds;
+    QHash<QString, QPushButton *> m_localityButtons;
+    app::UserAdministrationPanel *m_users = nullptr;
+};
+
+} // namespace kadrela::storage
