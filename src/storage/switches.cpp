@@ -67,7 +67,7 @@ std::optional<std::string> normaliseTimeText(std::string_view text)
     return std::string(buf);
 }
 
-std::string rateText(const base::Decimal &rate) { return rate.toString(); }
+std::string rateText(const base::Decimal &rate) { return rate.toString(2); }
 
 Switches Switches::read(const std::function<std::optional<std::string>(std::string_view key)> &read,
                         std::vector<std::pair<std::string, std::string>> *writeBack)

@@ -63,7 +63,8 @@ struct Switches {
 // "HH:mm:ss" for a time text such as "7:05" or "07:05:00"; nullopt when it is not a time.
 std::optional<std::string> normaliseTimeText(std::string_view text);
 
-// A rate as the save writes it: the shortest text of the amount ("1", "0.25", "10.5").
+// A rate as the save writes it: as the rate field shows it, with the money mask "0.00"
+// ("1.00", "0.25", "10.50").
 std::string rateText(const base::Decimal &rate);
 
 } // namespace kadrela::storage

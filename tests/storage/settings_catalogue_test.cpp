@@ -248,7 +248,7 @@ TEST(SettingsSwitches, SavedValuesReadBackTheSame)
         ini[key] = value;
     EXPECT_EQ(ini["PREVIEWL"], "DA");
     EXPECT_EQ(ini["BONIF50"], "NU");
-    EXPECT_EQ(ini["COTAPJC1"], "1.5");
+    EXPECT_EQ(ini["COTAPJC1"], "1.50");
     EXPECT_EQ(ini.count("ADMINBLOCAT"), 0u) << "no window sets the lock";
     const Switches back = Switches::read([&](std::string_view key) -> std::optional<std::string> {
         const auto it = ini.find(key);

@@ -104,7 +104,7 @@ TEST_F(SettingsStoreTest, SavedSettingsLoadBackTheSame)
 
     base::IniFile settingsFile(settingsIniPath(data));
     EXPECT_EQ(settingsFile.read("Server", "PREVIEWL"), "DA");
-    EXPECT_EQ(settingsFile.read("SERVER", "COTAPJC1"), "0.5");
+    EXPECT_EQ(settingsFile.read("SERVER", "COTAPJC1"), "0.50");
 }
 
 TEST_F(SettingsStoreTest, LoadSkipsUnknownRowsAndKeepsWhatHasNoRow)
