@@ -213,8 +213,8 @@ TEST(ExportXLSModel, FillsFromAnEngineResultSet)
     using kadrela::engine::Value;
     Fixture f;
     kadrela::engine::ResultSet result({"NUMEP", "SUMA", "DATAI"},
-                                      {{Value::text("Pop Ion"), Value::number(12.5), Value::date(kadrela::base::Date::fromDayNumber(41300))},
-                                       {Value::text("Rus Ana"), Value(), Value()}});
+                                      {Value::text("Pop Ion"), Value::number(12.5), Value::date(kadrela::base::Date::fromDayNumber(41300)),
+                                       Value::text("Rus Ana"), Value(), Value()});
     result.last();
     ResultSetRows rows(result);
     ASSERT_TRUE(f.model.OpenTemplate(f.templateFile));
