@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
@@ -103,6 +104,25 @@ TEST(SqlCommand, ScriptStopsAtTheFirstError)
     EXPECT_EQ(r.out, "0 rows affected\n1 rows affected\n");
     EXPECT_NE(r.err.find("position 1"), std::string::npos) << r.err;
     EXPECT_EQ(sql(dir, "'SELECT Count(*) AS N FROM \"" + table + "\"'").out, "N\n1\n");
+}
+
+// Two workstations adding to the same amount at the same time: each UPDATE reads the row
+// under the write lock, so no addition is lost.
+TEST(SqlCommand, ConcurrentUpdatesLoseNothing)
+{
+    kadrela::testing::TempDir dir;
+    const std::string table = (dir / "Sold.dbf").string();
+    ASSERT_EQ(sql(dir, "'CREATE TABLE \"" + table + "\" (IDGOS DECIMAL(10,0), SUMA DECIMAL(10,0))'").exitCode, 0);
+    ASSERT_EQ(sql(dir, "'INSERT INTO \"" + table + "\" VALUES (1, 0), (2, 0)'").exitCode, 0);
+    {
+        std::ofstream script(dir / "add.sql");
+        for (int i = 0; i < 150; ++i)
+            script << "UPDATE \"" << table << "\" SET SUMA=SUMA+1 WHERE IDGOS=" << (i % 2 + 1) << ";\n";
+    }
+    const std::string one = std::string(KADRELA_CLI) + " sql -f '" + (dir / "add.sql").string() + "' >/dev/null";
+    const std::string both = "(" + one + " & " + one + " & " + one + " & wait)";
+    ASSERT_EQ(std::system(both.c_str()), 0);
+    EXPECT_EQ(sql(dir, "'SELECT IDGOS, SUMA FROM \"" + table + "\" ORDER BY IDGOS'").out, "IDGOS\tSUMA\n1\t225\n2\t225\n");
 }
 
 } // namespace
