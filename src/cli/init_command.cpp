@@ -104,7 +104,8 @@ int runInit(const Context &context, const Args &args)
             std::cout << " " << key << "=" << value;
         std::cout << "\n";
     }
-    std::cout << "households: " << (r.householdsEmpty ? "none" : "present") << "\n";
+    if (!r.folders.isShared()) // the household table is looked at only on a local database
+        std::cout << "households: " << (r.householdsEmpty ? "none" : "present") << "\n";
     std::cout << "localities: " << joined(r.localities) << "\n";
     if (!r.completed) {
         std::cerr << "start-up ended early: " << r.error << "\n";
