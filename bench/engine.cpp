@@ -55,8 +55,10 @@ struct Data {
             throw std::runtime_error("sqlite open");
         exec("PRAGMA journal_mode=WAL");
         exec("PRAGMA synchronous=OFF");
-        if (fresh)
+        if (fresh) {
             build();
+            TableStore::instance().clear(); // measure the tables as read from their files
+        }
         // Warm both sides: the engine's cache and indexes, SQLite's page cache.
         Database engine;
         engine.query("SELECT COUNT(*) FROM \"" + datorii + "\" WHERE IDDAT=1");

@@ -50,6 +50,10 @@ struct PendingChanges {
             dbf::encodeField(row[f], l.fields[f], r.bytes.data() + l.offsets[f], snap->table);
         r.values.resize(row.size());
         snap->decodeRecord(r.bytes.data(), r.values.data());
+        // A text that reads back unchanged keeps sharing the caller's characters.
+        for (size_t f = 0; f < row.size(); ++f)
+            if (row[f].isText() && r.values[f].isText() && r.values[f].textView() == row[f].textView())
+                r.values[f] = row[f];
         return r;
     }
     size_t count() const { return appends.size() + updates.size() + removes.size(); }
@@ -637,8 +641,9 @@ void TableStore::Impl::rewrite(std::string_view path, const std::function<Rewrit
         newLength += static_cast<uint32_t>(fi.length);
     }
 
-    fs::path tmp = e->path.parent_path()
-        / ("." + e->path.filename().string() + "." + std::to_string(::getpid()) + ".tmp");
+    std::string tmpName(1, '.');
+    tmpName.append(e->path.filename().string()).append(1, '.').append(std::to_string(::getpid())).append(".tmp");
+    fs::path tmp = e->path.parent_path() / tmpName;
     int fd = ::open(tmp.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0)
         throw Error("Cannot write a new copy of table " + e->table + ": " + std::strerror(errno));
