@@ -1,0 +1,33 @@
+#pragma once
+// A started data folder for the window tests: a temporary application folder with its own
+// per-machine values file, started as the program starts it (tables, settings, localities).
+
+#include "app/ui/Session.h"
+#include "scripted_interaction.h"
+#include "storage/startup.h"
+#include "temp_dir.h"
+
+#include <memory>
+
+namespace kadrela::testing {
+
+struct StartedSession {
+    TempDir dir;
+    std::unique_ptr<app::Session> session;
+    int endProgramCalls = 0;
+
+    StartedSession()
+    {
+        const auto application = dir / "app";
+        std::filesystem::create_directories(application);
+        session = std::make_unique<app::Session>(application, base::Registry(dir / "registry.ini"));
+        ScriptedInteraction ui;
+        session->startup = storage::runStartup(application, session->registry, ui, session->settings);
+        session->endProgram = [this] { ++endProgramCalls; };
+    }
+
+    std::filesystem::path data() const { return session->dataFolder(); }
+    app::Session &operator*() { return *session; }
+};
+
+} // namespace kadrela::testing

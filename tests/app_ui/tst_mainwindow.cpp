@@ -1,0 +1,239 @@
+// The main window over a started data folder: the first start, the login by grade, entries
+// without windows, "Iesire", and the own account window.
+
+#include "app/ui/FieldBalloon.h"
+#include "app/ui/FrameActions.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/OwnAccountWindow.h"
+#include "app/ui/StartupWindow.h"
+#include "session_fixture.h"
+#include "storage/users.h"
+#include "ui_test_support.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace kadrela;
+using kadrela::testing::answerMessage;
+
+namespace {
+
+void writeUsers(const std::filesystem::path &data, const std::vector<storage::UserRecord> &records)
+{
+    storage::UsersFile(data).write(records);
+}
+
+storage::UserRecord user(const char *name, const char *password, int grade)
+{
+    storage::UserRecord r;
+    r.name = name;
+    r.password = password;
+    r.gradeByte = static_cast<std::uint8_t>(grade);
+    return r;
+}
+
+void typeLogin(app::MainWindow &window, const QString &name, const QString &password)
+{
+    window.nameField()->clear();
+    window.passwordField()->clear();
+    QTest::keyClicks(window.nameField(), name);
+    QTest::keyClicks(window.passwordField(), password);
+    QTest::keyClick(window.passwordField(), Qt::Key_Return); // Enter in the password field logs in
+}
+
+bool shown(app::MainWindow &window, const QString &caption)
+{
+    if (QPushButton *b = window.button(caption))
+        return !b->isHidden();
+    QAction *item = window.menuItem(caption);
+    return item && item->isVisible();
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void startupWindowRunsTheStartUpAndHandsOver()
+    {
+        testing::TempDir dir;
+        std::filesystem::create_directories(dir / "app");
+        app::Session session(dir / "app", base::Registry(dir / "registry.ini"));
+        bool handedOver = false;
+        app::StartupWindow window(session, [&] { handedOver = true; });
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(handedOver, 10000); // the one-shot timer starts it about a second later
+        QVERIFY(!window.isVisible());
+        QVERIFY(session.startup.completed);
+        QCOMPARE(window.status(), QString("Incarcare ..."));
+        QVERIFY(std::filesystem::exists(session.dataFolder() / "Gospodar.dbf"));
+        QVERIFY(session.startup.householdsEmpty);
+    }
+
+    void firstStartThenLoginAsAdminWithTheDefaultPassword()
+    {
+        testing::StartedSession s;
+        app::MainWindow window;
+        app::connectMainWindow(window, *s);
+        window.show();
+        QVERIFY(!window.loggedIn());
+
+        auto message = answerMessage("OK");
+        typeLogin(window, "  ion  ", "x");
+        QVERIFY(message->shown);
+        QCOMPARE(message->heading, QString("PRIMA PORNIRE"));
+        QCOMPARE(message->lines.size(), 2);
+        QVERIFY(message->lines[0].contains("ADMIN") && message->lines[0].contains("123"));
+        QVERIFY(window.loggedIn());
+        QCOMPARE(window.windowTitle(), QString("Kadrela ver.2.45  >> ADMIN"));
+        QCOMPARE(s.session->user.grade, storage::Grade::Admin);
+        QVERIFY(std::filesystem::exists(s.data() / "s.mpg"));
+
+        window.button("Iesire")->click();
+        QVERIFY(!window.loggedIn());
+        QCOMPARE(window.windowTitle(), QString("Kadrela ver.2.45"));
+        QVERIFY(window.passwordField()->text().isEmpty());
+        QCOMPARE(s.session->user.grade, storage::Grade::Necunoscut);
+
+        // A wrong password: no message, the panel stays.
+        auto none = answerMessage("OK");
+        typeLogin(window, "ADMIN", "124");
+        QTest::qWait(50);
+        QVERIFY(!none->shown);
+        QVERIFY(!window.loggedIn());
+
+        typeLogin(window, "admin", "123"); // the fields upper-case what is typed
+        QVERIFY(window.loggedIn());
+        QCOMPARE(window.userName(), QString("ADMIN"));
+    }
+
+    void gradesSeeWhatTheirRulesAllow_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("visible");
+        QTest::addColumn<QStringList>("hidden");
+        const QStringList everyone{"Incasari", "Registru de Casa", "Liste si Formulare", "Utilitare", "Iesire",
+                                   "Contul meu", "Model Certificat Fiscal", "Chitante anulate"};
+        QTest::newRow("CASIER") << "CASA" << everyone
+                                << QStringList{"Gospodarii -Roluri-", "Administrare", "Salvare - Restaurare Baza de date",
+                                               "Preluare date din Duravova Redaduz 2010-2014", "Verificare baze"};
+        QTest::newRow("OPERATOR DE ROL") << "ROLURI" << (everyone + QStringList{"Gospodarii -Roluri-", "Administrare",
+                                                                                 "Salvare - Restaurare Baza de date"})
+                                         << QStringList{"Preluare date din Duravova Redaduz 2010-2014", "Verificare baze"};
+        QTest::newRow("ADMIN") << "ADMIN" << (everyone + QStringList{"Gospodarii -Roluri-", "Administrare", "Verificare baze",
+                                                                      "Preluare date din Duravova Redaduz 2010-2014"})
+                               << QStringList{};
+    }
+    void gradesSeeWhatTheirRulesAllow()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, visible);
+        QFETCH(QStringList, hidden);
+        testing::StartedSession s;
+        writeUsers(s.data(), {user("ADMIN", "123", 0), user("ROLURI", "R", 1), user("CASA", "C", 2)});
+        app::MainWindow window;
+        app::connectMainWindow(window, *s);
+        window.show();
+        typeLogin(window, name, name == "ADMIN" ? "123" : name.left(1));
+        QVERIFY(window.loggedIn());
+        for (const QString &caption : visible)
+            QVERIFY2(shown(window, caption), qPrintable(caption + " should be shown"));
+        for (const QString &caption : hidden)
+            QVERIFY2(!shown(window, caption), qPrintable(caption + " should be hidden"));
+    }
+
+    void necunoscutRecordCannotLogIn()
+    {
+        testing::StartedSession s;
+        writeUsers(s.data(), {user("ADMIN", "123", 0), user("VECHI", "V", 3)});
+        app::MainWindow window;
+        app::connectMainWindow(window, *s);
+        typeLogin(window, "VECHI", "V");
+        QVERIFY(!window.loggedIn());
+    }
+
+    void operatorAtAdministrareGetsTheBalloonAndNoWindow()
+    {
+        testing::StartedSession s;
+        writeUsers(s.data(), {user("ADMIN", "123", 0), user("ROLURI", "R", 1)});
+        int opened = 0;
+        s.session->openAdministrator = [&](QWidget *, app::Session &) { ++opened; };
+        app::MainWindow window;
+        app::connectMainWindow(window, *s);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        typeLogin(window, "ROLURI", "R");
+        window.button("Administrare")->click();
+        QCOMPARE(opened, 0);
+        QVERIFY(app::FieldBalloon::current());
+        QCOMPARE(app::FieldBalloon::current()->text(), QString("Nu aveti treaba aici."));
+        QCOMPARE(app::FieldBalloon::current()->field(), static_cast<QWidget *>(window.button("Administrare")));
+
+        window.button("Iesire")->click();
+        typeLogin(window, "ADMIN", "123");
+        window.button("Administrare")->click();
+        QCOMPARE(opened, 1);
+    }
+
+    void entriesWithoutTheirWindowStayDisabled()
+    {
+        testing::StartedSession s;
+        app::MainWindow window;
+        app::connectMainWindow(window, *s);
+        for (const QString &caption : {"Incasari", "Registru de Casa", "Gospodarii -Roluri-"})
+            QVERIFY2(!window.button(caption)->isEnabled(), qPrintable(caption));
+        for (const QString &caption : {"Instiintari de plata", "Registrul de ROL", "Listare directa",
+                                       "Preluare date din Duravova Redaduz 2010-2014"})
+            QVERIFY2(!window.menuItem(caption)->isEnabled(), qPrintable(caption));
+        for (const QString &caption : {"Contul meu", "Verificare baze", "Salvare - Restaurare Baza de date"})
+            QVERIFY2(window.menuItem(caption)->isEnabled(), qPrintable(caption));
+        QVERIFY(window.button("Administrare")->isEnabled());
+        QVERIFY(window.button("Iesire")->isEnabled());
+        QVERIFY(window.button("Liste si Formulare")->menu());
+        QVERIFY(window.button("Utilitare")->menu());
+    }
+
+    void ownAccountChangesThePasswordUsedAtTheNextLogin()
+    {
+        testing::StartedSession s;
+        writeUsers(s.data(), {user("ADMIN", "123", 0), user("CASA", "C", 2)});
+        app::MainWindow window;
+        app::connectMainWindow(window, *s);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        typeLogin(window, "CASA", "C");
+
+        auto afterBalloon = std::make_shared<QString>();
+        auto message = std::make_shared<testing::ShownMessage>();
+        testing::whenModal<app::OwnAccountWindow>([afterBalloon, message](app::OwnAccountWindow *dialog) {
+            QCOMPARE(dialog->newPassword()->text(), QString("C")); // preset with the current password
+            dialog->newPassword()->setText("NOU");
+            dialog->verifyPassword()->setText("NUU");
+            dialog->saveButton()->click();
+            if (auto *balloon = app::FieldBalloon::current())
+                *afterBalloon = balloon->text();
+            dialog->verifyPassword()->setText("NOU");
+            QTest::keyClicks(dialog->identity(), "ci 12");
+            auto shown = answerMessage("OK");
+            QTest::keyClick(dialog->identity(), Qt::Key_Return); // Enter on the last field saves
+            *message = *shown;
+        });
+        window.menuItem("Contul meu")->trigger();
+        QCOMPARE(*afterBalloon, QString("Parola nesetata sau nu este identica in cele doua casute!"));
+        QCOMPARE(message->heading, QString("Schimbare cont"));
+        QCOMPARE(message->caption, QString("Informatie"));
+
+        window.button("Iesire")->click();
+        typeLogin(window, "CASA", "C");
+        QVERIFY(!window.loggedIn());
+        typeLogin(window, "CASA", "NOU");
+        QVERIFY(window.loggedIn());
+        QCOMPARE(s.session->user.identity, std::string("CI 12"));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
