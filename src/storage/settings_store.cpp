@@ -6,6 +6,7 @@
 #include "engine/database.h"
 #include "engine/result_set.h"
 #include "engine/storage/table_store.h"
+#include "reports/xls_templates.h"
 #include "storage/interaction.h"
 #include "storage/schema.h"
 
@@ -141,6 +142,29 @@ void SettingsStore::createIniTable(const std::filesystem::path &dataDir) const
         db.execute("INSERT INTO " + base::quoteSql(table) + " (FORMA, NUME, VALOARE) VALUES (" + base::quoteSql(c->group) +
                    ", " + base::quoteSql(c->name) + ", " + base::quoteSql(m_values[i]) + ")");
     }
+}
+
+const std::vector<ListingModel> &listingModels()
+{
+    static const std::vector<ListingModel> models = {
+        {"Model Lista Plati - Registru de casa", "ListPlat.xls"},
+        {"Model Registru de casa", "RegCasa.xls"},
+        {"Model Certificat Fiscal", "CFiscal2.rtf"},
+    };
+    return models;
+}
+
+bool openListingModel(Interaction &ui, const std::filesystem::path &dataDir, const ListingModel &model)
+{
+    const std::filesystem::path file = dataDir / model.file;
+    if (!std::filesystem::exists(file) && file.extension() == ".xls")
+        reports::ensureStartupTemplates(dataDir);
+    if (!std::filesystem::exists(file)) {
+        ui.error(model.caption, "Modelul " + model.file + " nu exista in " + dataDir.string() + " !");
+        return false;
+    }
+    ui.openWithAssociatedProgram(file);
+    return true;
 }
 
 void explainTaxLevels(Interaction &ui)

@@ -66,6 +66,18 @@ inline constexpr size_t IniValueWidth = 40;
 // progress window "Salvare Constante". Returns whether the settings were saved.
 bool saveConstants(Interaction &ui, const SettingsStore &settings, const std::filesystem::path &dataDir);
 
+// "Modele de listare" of the general page: the templates the town hall may retouch.
+struct ListingModel {
+    std::string caption; // "Model Registru de casa"
+    std::string file;    // in the data folder: "RegCasa.xls"
+};
+const std::vector<ListingModel> &listingModels();
+
+// Opens the model's file from the data folder with its associated program. A spreadsheet
+// template that is missing is written first; a missing document template is reported.
+// Returns whether a file was opened.
+bool openListingModel(Interaction &ui, const std::filesystem::path &dataDir, const ListingModel &model);
+
 // The "Explicatii" buttons of the tax pages: how the levels are computed.
 void explainTaxLevels(Interaction &ui);
 

@@ -143,3 +143,20 @@ TEST(SettingsExplanation, ThreeLinesOfInformation)
     EXPECT_EQ(ui.messages[0].kind, KindInformation);
     EXPECT_EQ(ui.messages[0].buttons, ButtonOk);
 }
+
+TEST(SettingsListingModels, SpreadsheetModelsAreWrittenWhenMissingAndDocumentModelsReported)
+{
+    kt::TempDir dir;
+    kt::ScriptedInteraction ui;
+    const auto &models = listingModels();
+    ASSERT_EQ(models.size(), 3u);
+    EXPECT_TRUE(openListingModel(ui, dir.path(), models[1]));
+    EXPECT_EQ(ui.opened, (std::vector<fs::path>{dir.path() / "RegCasa.xls"}));
+    EXPECT_GT(fs::file_size(dir.path() / "RegCasa.xls"), 0u);
+
+    EXPECT_FALSE(openListingModel(ui, dir.path(), models[2]));
+    EXPECT_EQ(ui.opened.size(), 1u);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].title, "Model Certificat Fiscal");
+    EXPECT_EQ(ui.messages[0].kind, KindError);
+}
