@@ -44,9 +44,9 @@ struct ShownMessage {
     bool shown = false;
 };
 
-inline std::shared_ptr<ShownMessage> answerMessage(const QString &button)
+inline std::shared_ptr<ShownMessage> answerMessage(const QString &button,
+                                                   std::shared_ptr<ShownMessage> shown = std::make_shared<ShownMessage>())
 {
-    auto shown = std::make_shared<ShownMessage>();
     whenModal<app::MessageDialog>([shown, button](app::MessageDialog *dialog) {
         shown->shown = true;
         shown->caption = dialog->windowTitle();
