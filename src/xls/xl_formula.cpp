@@ -2,6 +2,7 @@
 
 #include "xls/xl_unicode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -407,7 +408,7 @@ Bytes compileFormula(std::string_view text)
     return Compiler(text).run();
 }
 
-std::optional<EvalValue> evaluateFormula(const Bytes &tokens, const CellValueFn &cellValue)
+std::optional<EvalValue> evaluateFormula(const Bytes &tokens, const CellValueFn &cellValue, int lastRow, int lastCol)
 {
     std::vector<Operand> stack;
     bool supported = true;
@@ -437,8 +438,8 @@ std::optional<EvalValue> evaluateFormula(const Bytes &tokens, const CellValueFn 
         for (int k = 0; k < argc; ++k) {
             const Operand o = stack[stack.size() - static_cast<size_t>(argc) + static_cast<size_t>(k)];
             if (o.isArea) {
-                for (int r = o.r1; r <= o.r2; ++r)
-                    for (int c = o.c1; c <= o.c2; ++c) {
+                for (int r = o.r1; r <= std::min(o.r2, lastRow); ++r)
+                    for (int c = o.c1; c <= std::min(o.c2, lastCol); ++c) {
                         const EvalValue v = cellValue(r, c);
                         if (v.kind == EvalValue::Number)
                             take(v.number);

@@ -51,8 +51,10 @@ struct EvalValue {
 
 using CellValueFn = std::function<EvalValue(int row, int col)>;
 
-// Evaluates the tokens; nullopt when they use something we do not evaluate.
-std::optional<EvalValue> evaluateFormula(const Bytes &tokens, const CellValueFn &cellValue);
+// Evaluates the tokens; nullopt when they use something we do not evaluate. Cells beyond
+// lastRow / lastCol are known to be empty, so ranges are only walked up to them.
+std::optional<EvalValue> evaluateFormula(const Bytes &tokens, const CellValueFn &cellValue, int lastRow = 65535,
+                                         int lastCol = 255);
 
 // Stores a result into a FORMULA record's 8-byte result field (and the text for strings).
 void storeResult(const EvalValue &value, Bytes &result, std::u16string &stringResult);

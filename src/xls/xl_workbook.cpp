@@ -344,6 +344,9 @@ void Sheet::recalculate()
 {
     std::unordered_map<uint32_t, EvalValue> done;
     std::unordered_map<uint32_t, bool> busy;
+    const int lastR = lastRow();
+    const int lastC = lastColumn();
+    int depth = 0;
     std::function<EvalValue(int, int)> valueOf;
 
     auto cachedValue = [&](const Cell &c) {
@@ -366,11 +369,16 @@ void Sheet::recalculate()
         const uint32_t key = static_cast<uint32_t>(r) * 256u + static_cast<uint32_t>(col);
         if (const auto it = done.find(key); it != done.end())
             return it->second;
-        if (busy[key])
-            return cachedValue(c); // a circular reference: leave it to the spreadsheet program
+        // A circular reference, or a chain too deep to follow: leave it to the spreadsheet
+        // program, which recalculates on loading.
+        if (busy[key] || depth > 2000) {
+            c.formula->flags |= 0x0002;
+            return cachedValue(c);
+        }
         busy[key] = true;
+        ++depth;
         EvalValue v;
-        if (const auto result = evaluateFormula(c.formula->tokens, valueOf)) {
+        if (const auto result = evaluateFormula(c.formula->tokens, valueOf, lastR, lastC)) {
             v = *result;
             storeResult(v, c.formula->result, c.formula->stringResult);
         } else {
@@ -378,6 +386,7 @@ void Sheet::recalculate()
             c.formula->flags |= 0x0002;
         }
         busy[key] = false;
+        --depth;
         done.emplace(key, v);
         return v;
     };
