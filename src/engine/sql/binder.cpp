@@ -168,6 +168,33 @@ bool containsAggregate(const Expr &e)
     return false;
 }
 
+// Whether an expression can give true or false. Arithmetic, texts and the like cannot,
+// and would otherwise quietly select nothing.
+void requireCondition(const Expr &e, const char *clause)
+{
+    bool ok = true;
+    switch (e.kind) {
+    case ExprKind::Binary:
+        ok = e.name != "+" && e.name != "-" && e.name != "*" && e.name != "/";
+        break;
+    case ExprKind::Unary:
+        ok = e.name == "NOT";
+        break;
+    case ExprKind::Literal:
+        ok = e.value.isNull() || e.value.isBoolean();
+        break;
+    case ExprKind::Function:
+    case ExprKind::Cast:
+    case ExprKind::Aggregate:
+        ok = false;
+        break;
+    default:
+        break;
+    }
+    if (!ok)
+        throw Error(std::string(clause) + " needs a condition" + pos(e.position));
+}
+
 } // namespace
 
 OpenTable openFromStore(const std::string &path, size_t position)
@@ -220,10 +247,13 @@ std::unique_ptr<BoundSelect> bindSelect(SelectStmt &stmt, const BoundSelect *par
         if (ref.on) {
             if (containsAggregate(*ref.on))
                 throw Error("Aggregate is not allowed in ON" + pos(ref.on->position));
+            requireCondition(*ref.on, "ON");
             binder.bind(*ref.on, Context::Row);
         }
-    if (stmt.where)
+    if (stmt.where) {
+        requireCondition(*stmt.where, "WHERE");
         binder.bind(*stmt.where, Context::Row);
+    }
 
     // Output columns, with * and alias.* expanded.
     for (auto &item : stmt.items) {
@@ -277,6 +307,7 @@ std::unique_ptr<BoundSelect> bindSelect(SelectStmt &stmt, const BoundSelect *par
         b->groupBy.push_back(g.get());
     }
     if (stmt.having) {
+        requireCondition(*stmt.having, "HAVING");
         binder.bind(*stmt.having, Context::Output);
         b->having = stmt.having.get();
     }
