@@ -1,6 +1,7 @@
 #include "register/page_definitions.h"
 
 #include <array>
+#include <map>
 #include <stdexcept>
 
 namespace kadrela::reg {
@@ -191,6 +192,23 @@ const PageDefinition &pageDefinition(int page)
     if (!isPatrimonyPage(page))
         throw std::out_of_range("No patrimony page " + std::to_string(page));
     return allPages()[size_t(page - 1)];
+}
+
+int controlIndex(int page, std::string_view control)
+{
+    // Built once: the assessment looks controls up by name for every household it assesses.
+    static const auto indexes = [] {
+        std::vector<std::map<std::string, int, std::less<>>> out(allPages().size());
+        for (size_t p = 0; p < allPages().size(); ++p)
+            for (size_t i = 0; i < allPages()[p].fields.size(); ++i)
+                out[p].emplace(allPages()[p].fields[i].control, int(i));
+        return out;
+    }();
+    if (!isPatrimonyPage(page))
+        return -1;
+    const auto &index = indexes[size_t(page - 1)];
+    const auto it = index.find(control);
+    return it == index.end() ? -1 : it->second;
 }
 
 std::vector<int> pagesOfTable(std::string_view table)

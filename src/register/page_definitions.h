@@ -42,6 +42,9 @@ struct PageDefinition {
 const PageDefinition &pageDefinition(int page);
 bool isPatrimonyPage(int page);
 
+// The position of a control in the page's fields, -1 when the page has no such control.
+int controlIndex(int page, std::string_view control);
+
 // The page numbers that share one table, e.g. "PAG5.dbf" -> 5, 8, 9, 10.
 std::vector<int> pagesOfTable(std::string_view table);
 

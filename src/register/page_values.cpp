@@ -76,13 +76,7 @@ PageValues PageValues::cleared(int page, const PageDefaults &defaults)
 
 int PageValues::find(std::string_view control) const
 {
-    if (m_page == 0)
-        return -1;
-    const auto &fields = definition().fields;
-    for (size_t i = 0; i < fields.size(); ++i)
-        if (fields[i].control == control)
-            return int(i);
-    return -1;
+    return m_page == 0 ? -1 : controlIndex(m_page, control);
 }
 
 const PageValues::Entry &PageValues::entry(std::string_view control, std::initializer_list<ControlKind> kinds) const

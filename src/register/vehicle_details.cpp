@@ -1,7 +1,6 @@
 #include "register/vehicle_details.h"
 
 #include "base/decimal.h"
-#include "base/identifiers.h"
 #include "base/sql_quote.h"
 #include "base/text.h"
 #include "engine/database.h"
