@@ -440,6 +440,18 @@ TEST_F(HouseholdRegisterTest, FilterByLocalityAndRollAndSearchByName)
     EXPECT_EQ(r.nameField(), "D'ARCO MIHAI");
 }
 
+TEST_F(HouseholdRegisterTest, NameStoredInLowerCaseIsFoundByItsUpperCaseForm)
+{
+    insertHousehold(1, "VALEA", "1", "ANA");
+    insertHousehold(2, "VALEA", "2", "ştefănescu ion"); // as an import may leave it
+    insertHousehold(3, "VALEA", "3", "ZOE");
+    auto r = openRegister();
+    r.typeName("ştefă");
+    EXPECT_EQ(r.nameField(), "ŞTEFĂ");
+    ASSERT_TRUE(r.current());
+    EXPECT_EQ(r.current()->idgos, 2);
+}
+
 TEST_F(HouseholdRegisterTest, TheAdministrationLockDisablesRollChanges)
 {
     insertHousehold(1, "VALEA", "1", "ANA");
