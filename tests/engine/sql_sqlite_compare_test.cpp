@@ -190,7 +190,7 @@ TEST_F(SqliteCompare, RandomQueriesAgree)
     fill(g, "T2", 25);
     for (int i = 0; i < 400; ++i) {
         const std::string c1 = g.condition({"X"});
-        switch (i % 8) {
+        switch (i % 9) {
         case 0:
             compare("SELECT X.ID, X.A, X.B, X.C FROM {T1} X WHERE " + c1 + " ORDER BY X.ID");
             break;
@@ -215,8 +215,12 @@ TEST_F(SqliteCompare, RandomQueriesAgree)
             compare("SELECT X.ID FROM {T1} X WHERE X.A " + std::string(g.chance(50) ? "IN" : "NOT IN") + " (SELECT Y.B FROM {T2} Y WHERE " +
                     g.condition({"Y"}) + ") ORDER BY X.ID");
             break;
-        default:
+        case 7:
             compare("SELECT X.ID, Y.ID FROM {T1} X JOIN {T2} Y ON X.C = Y.C WHERE " + c1 + " ORDER BY 2, 1");
+            break;
+        default: // three tables in WHERE: the visiting order may differ from FROM order
+            compare("SELECT X.ID, Y.ID, Z.ID FROM {T2} Z, {T1} X, {T2} Y WHERE Z.B = X.B AND X.A = Y.A AND " +
+                    g.condition({"X", "Y", "Z"}) + " AND Y.ID = " + std::to_string(g.pick(25)) + " ORDER BY 1, 2, 3");
             break;
         }
     }

@@ -45,10 +45,11 @@ struct OrderKey {
     bool descending = false;
 };
 
-// How one table of a query is visited, in FROM order: every row, or only the rows whose
-// keyField equals the key (a hash lookup), then the conditions that become decidable once
-// this table's row is known.
+// How one table of a query is visited: every row, or only the rows whose keyField equals
+// the key (a hash lookup), then the conditions that become decidable once this table's
+// row is known.
 struct Level {
+    int source = 0;                    // the table visited at this level
     int keyField = -1;
     const Expr *key = nullptr;
     std::vector<const Expr *> match;   // LEFT JOIN: the ON conditions a row must meet
@@ -73,7 +74,7 @@ struct BoundSelect {
 
     // planner
     std::vector<const Expr *> constantFilters; // conditions that name no table of this query
-    std::vector<Level> levels;
+    std::vector<Level> levels;                 // in visiting order
 
     std::unordered_map<const Expr *, std::unique_ptr<BoundSelect>> subqueries;
 };

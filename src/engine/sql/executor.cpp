@@ -388,8 +388,9 @@ private:
             emit(rows);
             return;
         }
-        const Source &source = select.sources[k];
         const Level &level = select.levels[k];
+        const size_t s = static_cast<size_t>(level.source);
+        const Source &source = select.sources[s];
         const TableSnapshot &table = source.table();
         std::optional<const std::vector<uint32_t> *> candidates;
         if (level.key)
@@ -403,7 +404,7 @@ private:
             return true;
         };
         for (size_t i = 0; i < count; ++i) {
-            rows[k] = candidates ? static_cast<int64_t>((**candidates)[i]) : static_cast<int64_t>(i);
+            rows[s] = candidates ? static_cast<int64_t>((**candidates)[i]) : static_cast<int64_t>(i);
             if (!passes(level.match))
                 continue;
             matched = true;
@@ -411,11 +412,11 @@ private:
                 visitLevel(select, k + 1, rows, frame, emit);
         }
         if (source.join == JoinKind::Left && !matched) {
-            rows[k] = -1;
+            rows[s] = -1;
             if (passes(level.filter))
                 visitLevel(select, k + 1, rows, frame, emit);
         }
-        rows[k] = -1;
+        rows[s] = -1;
     }
 };
 

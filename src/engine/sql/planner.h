@@ -1,8 +1,13 @@
 #pragma once
-// Planning: decides, for each table of a bound query in FROM order, whether it is
-// scanned or reached through a hash lookup on an equality with something already known
-// (a constant, an enclosing query's row or an earlier table's row), and attaches every
-// condition to the first table at which it can be decided.
+// Planning: decides the order in which the tables of a bound query are visited and, for
+// each, whether it is scanned or reached through a hash lookup on an equality with
+// something already known (a constant, an enclosing query's row or an earlier table's
+// row); every condition is attached to the first level at which it can be decided.
+//
+// Tables are visited in FROM order, except that when every join is an inner one a table
+// with an equality on a constant goes first and a table joined by an equality to the
+// tables already placed comes before one that is not (so "FROM Datorii D, Gospodar G
+// WHERE D.IDGOS=G.IDGOS AND G.IDGOS=5" looks up one household, then its rows).
 
 #include "engine/sql/binder.h"
 
