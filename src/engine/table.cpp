@@ -105,7 +105,12 @@ void Table::applyFilter(std::optional<uint32_t> stayOn)
 
 void Table::reload(std::optional<uint32_t> stayOn)
 {
-    m_snapshot = TableStore::instance().read(m_path);
+    try {
+        m_snapshot = TableStore::instance().read(m_path);
+    } catch (...) {
+        close(); // the table is gone or damaged: nothing left to browse
+        throw;
+    }
     m_fields = m_snapshot->fields();
     applyFilter(stayOn);
 }
@@ -325,7 +330,10 @@ void Table::post()
             w.update(record, std::move(merged));
         });
     } catch (...) {
-        reload(inserting ? std::nullopt : std::optional<uint32_t>(record));
+        try {
+            reload(inserting ? std::nullopt : std::optional<uint32_t>(record));
+        } catch (...) {
+        }
         throw;
     }
     m_state = State::Browse;
@@ -353,7 +361,10 @@ void Table::remove()
     try {
         TableStore::instance().write(m_path, [&](TableWriter &w) { w.remove(record); });
     } catch (...) {
-        reload(record);
+        try {
+            reload(record);
+        } catch (...) {
+        }
         throw;
     }
     reload(record + 1);
