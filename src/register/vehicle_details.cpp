@@ -36,6 +36,17 @@ constexpr std::array kMakes{
 
 const std::string kGrid = "DetGrid";
 
+constexpr std::array kPageGrid{
+    VehicleDetailColumn{"NrDos", "Nr. Dosar"},         VehicleDetailColumn{"TipAuto", "Tip Auto"},
+    VehicleDetailColumn{"Marca", "Marca"},             VehicleDetailColumn{"Capacit", "Capacit"},
+    VehicleDetailColumn{"Serie", "Serie caroserie"},   VehicleDetailColumn{"SerieM", "Serie Motor"},
+    VehicleDetailColumn{"Obs", "Obs"}};
+constexpr std::array kReadOnlyList{
+    VehicleDetailColumn{"NrDos", "Numar Dosar"},       VehicleDetailColumn{"TipAuto", "Tip Auto"},
+    VehicleDetailColumn{"Marca", "Marca"},             VehicleDetailColumn{"Capacit", "Capacit. -cmc-"},
+    VehicleDetailColumn{"Serie", "Serie Caroserie"},   VehicleDetailColumn{"SerieM", "Serie Motor"},
+    VehicleDetailColumn{"Obs", "Observatii"}};
+
 std::string listStatement(const std::filesystem::path &dataDir)
 {
     return "SELECT IDGOS, IDDETA, NrDos, TipAuto, Marca, Capacit, Serie, SerieM, Obs,\n"
@@ -49,6 +60,8 @@ int64_t whole(double v) { return static_cast<int64_t>(std::llround(v)); }
 } // namespace
 
 std::span<const std::string_view> vehicleTypes() { return kTypes; }
+std::span<const VehicleDetailColumn> pageGridColumns() { return kPageGrid; }
+std::span<const VehicleDetailColumn> readOnlyListColumns() { return kReadOnlyList; }
 std::span<const std::string_view> vehicleMakes() { return kMakes; }
 
 bool acceptVehicleDetailForm(VehicleDetailForm &form, storage::Interaction &ui)

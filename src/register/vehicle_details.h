@@ -20,6 +20,15 @@ std::span<const std::string_view> vehicleTypes();
 // "* nespecificata *" followed by the makes offered, in the order offered.
 std::span<const std::string_view> vehicleMakes();
 
+// The columns of page 5's grid (DetGrid) and of the read-only list "Detalii Auto": the
+// field shown and its heading, in column order.
+struct VehicleDetailColumn {
+    std::string_view field;
+    std::string_view heading;
+};
+std::span<const VehicleDetailColumn> pageGridColumns();
+std::span<const VehicleDetailColumn> readOnlyListColumns();
+
 // The dialog "Detalii Auto", one member per field as it shows it.
 struct VehicleDetailForm {
     std::string heading = "Adauga Detalii"; // or "Modificare date"

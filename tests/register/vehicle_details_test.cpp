@@ -113,6 +113,12 @@ TEST_F(VehicleDetailsTest, AddModifyDeleteOnTheHouseholdsList)
     EXPECT_EQ(readOnly.recordCount(), 1);
     EXPECT_EQ(readOnly.text("TipAuto"), "Tractoare");
     EXPECT_EQ(householdVehicleDetails(data, 9).recordCount(), 1);
+
+    // Every column of both grids is a column of the result it shows.
+    for (const auto &c : pageGridColumns())
+        EXPECT_GE(details.list().columnIndex(c.field), 0) << c.field;
+    for (const auto &c : readOnlyListColumns())
+        EXPECT_GE(readOnly.columnIndex(c.field), 0) << c.field;
 }
 
 TEST(VehicleDetailsLists, MakesAndTypesOffered)
