@@ -102,8 +102,8 @@ Bookmark ResultSet::bookmark() const
 
 void ResultSet::gotoBookmark(Bookmark bookmark)
 {
-    const auto it = std::find(m_visible.begin(), m_visible.end(), bookmark.row);
-    if (!bookmark.isValid() || it == m_visible.end())
+    const auto it = std::lower_bound(m_visible.begin(), m_visible.end(), bookmark.row); // visible rows ascend
+    if (!bookmark.isValid() || it == m_visible.end() || *it != bookmark.row)
         throw Error("Bookmark not found");
     m_pos = static_cast<size_t>(it - m_visible.begin());
     m_eof = false;
