@@ -344,6 +344,15 @@ void Sqlite_JoinGospodarDatoriiByLocality(benchmark::State &state)
                                            "WHERE G.IDGOS=D.IDGOS GROUP BY G.SATUL"));
 }
 
+// What another workstation's change costs this one: the table read again from its file.
+void Engine_ReadDatoriiFromFile(benchmark::State &state)
+{
+    for (auto _ : state) {
+        TableStore::instance().clear();
+        benchmark::DoNotOptimize(TableStore::instance().read(data().datorii)->rowCount());
+    }
+}
+
 } // namespace
 
 BENCHMARK(Engine_PointSelectGospodarByIdgos)->Unit(benchmark::kMicrosecond);
@@ -358,6 +367,7 @@ BENCHMARK(Engine_GroupByChitante)->Unit(benchmark::kMillisecond);
 BENCHMARK(Sqlite_GroupByChitante)->Unit(benchmark::kMillisecond);
 BENCHMARK(Engine_JoinGospodarDatoriiByLocality)->Unit(benchmark::kMillisecond);
 BENCHMARK(Sqlite_JoinGospodarDatoriiByLocality)->Unit(benchmark::kMillisecond);
+BENCHMARK(Engine_ReadDatoriiFromFile)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
