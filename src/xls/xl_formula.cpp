@@ -100,28 +100,40 @@ std::string errorText(uint8_t code)
 bool remapRows(Bytes &tokens, const RowMapping &m)
 {
     Bytes t = tokens;
+    // Moves a reference whose row is at p (3-D ones after their EXTERNSHEET index);
+    // a reference to a deleted row becomes the error token of the same size.
+    auto moveRef = [&](uint8_t *p, uint8_t errBase, size_t size, size_t at) {
+        if (const auto r = m.ref(getU16(p + at))) {
+            setU16(p + at, static_cast<uint16_t>(*r));
+        } else {
+            p[0] = static_cast<uint8_t>(errBase | (p[0] & 0x60));
+            for (size_t k = at; k < size; ++k)
+                p[k] = 0;
+        }
+    };
+    auto moveArea = [&](uint8_t *p, uint8_t errBase, size_t size, size_t at) {
+        if (const auto a = m.area(getU16(p + at), getU16(p + at + 2))) {
+            setU16(p + at, static_cast<uint16_t>(a->first));
+            setU16(p + at + 2, static_cast<uint16_t>(a->second));
+        } else {
+            p[0] = static_cast<uint8_t>(errBase | (p[0] & 0x60));
+            for (size_t k = at; k < size; ++k)
+                p[k] = 0;
+        }
+    };
     const bool ok = walk(t, [&](size_t i, uint8_t base) {
         uint8_t *p = &t[i];
-        const uint8_t cls = static_cast<uint8_t>(p[0] & 0x60);
-        if (base == tRef || (p[0] == tExp)) {
-            const auto r = m.ref(getU16(p + 1));
-            if (r) {
+        if (m.plain && p[0] == tExp) {
+            if (const auto r = m.ref(getU16(p + 1)))
                 setU16(p + 1, static_cast<uint16_t>(*r));
-            } else if (base == tRef) {
-                p[0] = static_cast<uint8_t>(tRefErr | cls);
-                setU16(p + 1, 0);
-                setU16(p + 3, 0);
-            }
-        } else if (base == tArea) {
-            const auto a = m.area(getU16(p + 1), getU16(p + 3));
-            if (a) {
-                setU16(p + 1, static_cast<uint16_t>(a->first));
-                setU16(p + 3, static_cast<uint16_t>(a->second));
-            } else {
-                p[0] = static_cast<uint8_t>(tAreaErr | cls);
-                for (int k = 1; k < 9; ++k)
-                    p[k] = 0;
-            }
+        } else if (m.plain && base == tRef) {
+            moveRef(p, tRefErr, 5, 1);
+        } else if (m.plain && base == tArea) {
+            moveArea(p, tAreaErr, 9, 1);
+        } else if (base == tRef3d && m.names3d && m.names3d(getU16(p + 1))) {
+            moveRef(p, tRefErr3d, 7, 3);
+        } else if (base == tArea3d && m.names3d && m.names3d(getU16(p + 1))) {
+            moveArea(p, tAreaErr3d, 11, 3);
         }
     });
     if (ok)
@@ -354,6 +366,7 @@ private:
 
 struct Operand {
     bool isArea = false;
+    int ixti = -1; // a 3-D reference: the EXTERNSHEET index of its sheet
     int r1 = 0, r2 = 0, c1 = 0, c2 = 0;
     EvalValue value;
 };
@@ -408,15 +421,22 @@ Bytes compileFormula(std::string_view text)
     return Compiler(text).run();
 }
 
-std::optional<EvalValue> evaluateFormula(const Bytes &tokens, const CellValueFn &cellValue, int lastRow, int lastCol)
+std::optional<EvalValue> evaluateFormula(const Bytes &tokens, const CellValueFn &cellValue, int lastRow, int lastCol,
+                                         const SheetCellValueFn &sheetCellValue)
 {
     std::vector<Operand> stack;
     bool supported = true;
+    auto fetch = [&](const Operand &o, int r, int c) -> EvalValue {
+        if (o.ixti < 0)
+            return cellValue(r, c);
+        const auto v = sheetCellValue(static_cast<uint16_t>(o.ixti), r, c);
+        return v ? *v : error(ErrRef);
+    };
     auto value = [&](const Operand &o) -> EvalValue {
         if (!o.isArea)
             return o.value;
         if (o.r1 == o.r2 && o.c1 == o.c2)
-            return cellValue(o.r1, o.c1);
+            return fetch(o, o.r1, o.c1);
         return error(ErrValue);
     };
     auto pop = [&]() {
@@ -438,9 +458,11 @@ std::optional<EvalValue> evaluateFormula(const Bytes &tokens, const CellValueFn 
         for (int k = 0; k < argc; ++k) {
             const Operand o = stack[stack.size() - static_cast<size_t>(argc) + static_cast<size_t>(k)];
             if (o.isArea) {
-                for (int r = o.r1; r <= std::min(o.r2, lastRow); ++r)
-                    for (int c = o.c1; c <= std::min(o.c2, lastCol); ++c) {
-                        const EvalValue v = cellValue(r, c);
+                const int rowEnd = o.ixti < 0 ? std::min(o.r2, lastRow) : o.r2;
+                const int colEnd = o.ixti < 0 ? std::min(o.c2, lastCol) : o.c2;
+                for (int r = o.r1; r <= rowEnd; ++r)
+                    for (int c = o.c1; c <= colEnd; ++c) {
+                        const EvalValue v = fetch(o, r, c);
                         if (v.kind == EvalValue::Number)
                             take(v.number);
                         else if (v.kind == EvalValue::Error && !err)
@@ -559,7 +581,32 @@ std::optional<EvalValue> evaluateFormula(const Bytes &tokens, const CellValueFn 
             stack.push_back(o);
             return;
         }
-        case tRefErr: case tAreaErr: return push(error(ErrRef));
+        case tRefErr: case tAreaErr: case tRefErr3d: case tAreaErr3d: return push(error(ErrRef));
+        case tRef3d: case tArea3d: {
+            const uint16_t ixti = getU16(p + 1);
+            if (!sheetCellValue || !sheetCellValue(ixti, -1, -1)) {
+                supported = false; // another workbook's sheet
+                return;
+            }
+            Operand o;
+            o.isArea = true;
+            o.ixti = ixti;
+            o.r1 = getU16(p + 3);
+            if (base == tRef3d) {
+                o.r2 = o.r1;
+                o.c1 = o.c2 = getU16(p + 5) & 0xFF;
+            } else {
+                o.r2 = getU16(p + 5);
+                o.c1 = getU16(p + 7) & 0xFF;
+                o.c2 = getU16(p + 9) & 0xFF;
+                if (o.r1 > o.r2)
+                    std::swap(o.r1, o.r2);
+                if (o.c1 > o.c2)
+                    std::swap(o.c1, o.c2);
+            }
+            stack.push_back(o);
+            return;
+        }
         case tFuncVar: {
             const int argc = p[1] & 0x7F;
             const uint16_t index = getU16(p + 2);

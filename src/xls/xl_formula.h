@@ -23,11 +23,15 @@ std::string errorText(uint8_t code);
 struct RowMapping {
     std::function<std::optional<int>(int row)> ref;
     std::function<std::optional<std::pair<int, int>>(int first, int last)> area;
+    // Whether plain references (in formulas of the sheet itself) are moved.
+    bool plain = true;
+    // Whether a 3-D reference's EXTERNSHEET index names the sheet; null: none does.
+    std::function<bool(uint16_t ixti)> names3d;
 };
 
-// Applies the mapping to every reference of this sheet in the tokens (3-D references,
-// which may name other sheets, are left alone). Returns false, changing nothing, when the
-// tokens hold something we cannot walk.
+// Applies the mapping to the tokens: to plain references when `plain`, and to 3-D
+// references that name the sheet. Returns false, changing nothing, when the tokens hold
+// something we cannot walk.
 bool remapRows(Bytes &tokens, const RowMapping &mapping);
 
 // Turns the tokens of a shared formula (relative references as offsets) into the tokens
@@ -50,11 +54,14 @@ struct EvalValue {
 };
 
 using CellValueFn = std::function<EvalValue(int row, int col)>;
+// A cell of the sheet an EXTERNSHEET index names; nullopt when the index names no sheet
+// of this workbook (a row of -1 only asks that).
+using SheetCellValueFn = std::function<std::optional<EvalValue>(uint16_t ixti, int row, int col)>;
 
 // Evaluates the tokens; nullopt when they use something we do not evaluate. Cells beyond
 // lastRow / lastCol are known to be empty, so ranges are only walked up to them.
 std::optional<EvalValue> evaluateFormula(const Bytes &tokens, const CellValueFn &cellValue, int lastRow = 65535,
-                                         int lastCol = 255);
+                                         int lastCol = 255, const SheetCellValueFn &sheetCellValue = {});
 
 // Stores a result into a FORMULA record's 8-byte result field (and the text for strings).
 void storeResult(const EvalValue &value, Bytes &result, std::u16string &stringResult);

@@ -191,14 +191,18 @@ void Sheet::insertRowCopies(int rowIndex, int count)
             if (b >= R)
                 return std::make_pair(a, b + n);
             return std::make_pair(a, b);
-        }};
+        },
+        true, {}};
     // The k-th copy stands at R + k: its own row is R + k, rows below moved by n.
     auto copyMapping = [=](int k) {
         auto point = [=](int r) { return r < R ? r : (r == R ? R + k : r + n); };
         return RowMapping{[=](int r) -> std::optional<int> { return point(r); },
-                          [=](int a, int b) -> std::optional<std::pair<int, int>> { return std::make_pair(point(a), point(b)); }};
+                          [=](int a, int b) -> std::optional<std::pair<int, int>> { return std::make_pair(point(a), point(b)); },
+                          true, {}};
     };
 
+    const auto names3d = m_book->externSheetPredicate(*this);
+    others.names3d = names3d;
     const Row templateRow = m_rows[static_cast<size_t>(R)];
     for (size_t r = 0; r < m_rows.size(); ++r) {
         if (static_cast<int>(r) == R)
@@ -206,11 +210,14 @@ void Sheet::insertRowCopies(int rowIndex, int count)
         for (auto &[col, c] : m_rows[r].cells)
             remapFormula(c, others);
     }
+    m_book->remapReferencesTo(*this, others);
+    remapRangeRecords(others);
     std::vector<Row> copies(static_cast<size_t>(n) + 1);
     for (int k = 0; k <= n; ++k) {
         Row &copy = copies[static_cast<size_t>(k)];
         copy.format = templateRow.format;
-        const RowMapping m = copyMapping(k);
+        RowMapping m = copyMapping(k);
+        m.names3d = names3d;
         for (const auto &[col, c] : templateRow.cells) {
             Cell cc = deepCopy(c);
             remapFormula(cc, m);
@@ -254,18 +261,80 @@ void Sheet::deleteRow(int rowIndex)
             if (b >= D)
                 return std::make_pair(a, b - 1);
             return std::make_pair(a, b);
-        }};
+        },
+        true, {}};
+    m.names3d = m_book->externSheetPredicate(*this);
     if (static_cast<size_t>(D) < m_rows.size())
         m_rows.erase(m_rows.begin() + D);
     for (auto &r : m_rows)
         for (auto &[col, c] : r.cells)
             remapFormula(c, m);
+    m_book->remapReferencesTo(*this, m);
+    remapRangeRecords(m);
     std::vector<Range> merged;
     for (const Range &g : m_merged) {
         if (const auto a = m.area(g.firstRow, g.lastRow))
             merged.push_back(Range{a->first, a->second, g.firstCol, g.lastCol});
     }
     m_merged = std::move(merged);
+}
+
+// Records that hold cell ranges of the sheet: conditional formats, hyperlinks, comments
+// and horizontal page breaks move with the rows. A range whose rows are all deleted is
+// left as it was (harmless, and the record stays well formed).
+void Sheet::remapRangeRecords(const RowMapping &m)
+{
+    auto moveArea = [&](uint8_t *p) {
+        if (const auto a = m.area(getU16(p), getU16(p + 2))) {
+            setU16(p, static_cast<uint16_t>(a->first));
+            setU16(p + 2, static_cast<uint16_t>(a->second));
+        }
+    };
+    for (auto *list : {&m_before, &m_after})
+        for (Record &r : *list) {
+            Bytes &d = r.data;
+            switch (r.id) {
+            case 0x01B0: { // CONDFMT: bounding range, then the ranges
+                if (d.size() < 14)
+                    break;
+                const size_t count = getU16(d.data() + 12);
+                if (d.size() < 14 + 8 * count)
+                    break;
+                int first = MaxRows, last = -1;
+                for (size_t k = 0; k < count; ++k) {
+                    uint8_t *p = d.data() + 14 + 8 * k;
+                    moveArea(p);
+                    first = std::min<int>(first, getU16(p));
+                    last = std::max<int>(last, getU16(p + 2));
+                }
+                if (last >= 0) {
+                    setU16(d.data() + 4, static_cast<uint16_t>(first));
+                    setU16(d.data() + 6, static_cast<uint16_t>(last));
+                }
+                break;
+            }
+            case 0x01B8: // HLINK
+                if (d.size() >= 8)
+                    moveArea(d.data());
+                break;
+            case 0x001C: // NOTE
+                if (d.size() >= 4)
+                    if (const auto row = m.ref(getU16(d.data())))
+                        setU16(d.data(), static_cast<uint16_t>(*row));
+                break;
+            case 0x001B: { // HPAGEBREAKS
+                if (d.size() < 2)
+                    break;
+                const size_t count = getU16(d.data());
+                for (size_t k = 0; k < count && 2 + 6 * k + 6 <= d.size(); ++k)
+                    if (const auto row = m.ref(getU16(d.data() + 2 + 6 * k)))
+                        setU16(d.data() + 2 + 6 * k, static_cast<uint16_t>(*row));
+                break;
+            }
+            default:
+                break;
+            }
+        }
 }
 
 // ---- Sheet: page settings -----------------------------------------------------------------
@@ -348,6 +417,42 @@ void Sheet::recalculate()
     const int lastC = lastColumn();
     int depth = 0;
     std::function<EvalValue(int, int)> valueOf;
+    // Cells of other sheets are read as they stand (their formulas by cached results);
+    // this sheet's own cells through valueOf.
+    const std::vector<const Sheet *> extern3d = m_book->externSheets();
+    SheetCellValueFn otherSheet = [&](uint16_t ixti, int r, int col) -> std::optional<EvalValue> {
+        if (ixti >= extern3d.size() || !extern3d[ixti])
+            return std::nullopt;
+        EvalValue v;
+        if (r < 0)
+            return v;
+        if (extern3d[ixti] == this)
+            return valueOf(r, col);
+        const Sheet &s = *extern3d[ixti];
+        const Cell *c = s.cell(r, col);
+        if (!c)
+            return v;
+        switch (c->kind) {
+        case CellKind::Blank: break;
+        case CellKind::Number: v.kind = EvalValue::Number; v.number = c->number; break;
+        case CellKind::Text: v.kind = EvalValue::Text; v.text = m_book->string(c->sst).text; break;
+        case CellKind::Boolean: v.kind = EvalValue::Boolean; v.code = c->code; break;
+        case CellKind::Error: v.kind = EvalValue::Error; v.code = c->code; break;
+        case CellKind::Formula: {
+            const Bytes &res = c->formula->result;
+            if (res[6] == 0xFF && res[7] == 0xFF) {
+                v.kind = res[0] == 1 ? EvalValue::Boolean : (res[0] == 2 ? EvalValue::Error : EvalValue::Text);
+                v.code = res[2];
+                v.text = res[0] == 0 ? c->formula->stringResult : std::u16string();
+            } else {
+                v.kind = EvalValue::Number;
+                v.number = getF64(res.data());
+            }
+            break;
+        }
+        }
+        return v;
+    };
 
     auto cachedValue = [&](const Cell &c) {
         EvalValue v;
@@ -378,7 +483,7 @@ void Sheet::recalculate()
         busy[key] = true;
         ++depth;
         EvalValue v;
-        if (const auto result = evaluateFormula(c.formula->tokens, valueOf, lastR, lastC)) {
+        if (const auto result = evaluateFormula(c.formula->tokens, valueOf, lastR, lastC, otherSheet)) {
             v = *result;
             storeResult(v, c.formula->result, c.formula->stringResult);
         } else {
@@ -734,6 +839,68 @@ void Workbook::buildDefaultGlobals(const std::u16string &sheetName)
     put(after, rec::MergedCells); // the merged ranges go here
     put(after, rec::Eof);
     m_sheets.push_back(SheetSlot{std::move(sheet), {}});
+}
+
+
+std::vector<const Sheet *> Workbook::externSheets() const
+{
+    // SUPBOOK records in order; the one of this workbook holds 4 bytes ending in 0x0401.
+    std::vector<bool> selfBook;
+    std::vector<const Sheet *> sheets;
+    for (const Record &r : m_globals) {
+        if (r.id == 0x01AE)
+            selfBook.push_back(r.data.size() == 4 && getU16(r.data.data() + 2) == 0x0401);
+        if (r.id == 0x0017 && r.data.size() >= 2) {
+            const size_t count = getU16(r.data.data());
+            for (size_t k = 0; k < count && 2 + 6 * k + 6 <= r.data.size(); ++k) {
+                const uint8_t *x = r.data.data() + 2 + 6 * k;
+                const size_t book = getU16(x), first = getU16(x + 2), last = getU16(x + 4);
+                const bool ours = book < selfBook.size() && selfBook[book] && first == last && first < m_sheets.size();
+                sheets.push_back(ours ? m_sheets[first].sheet.get() : nullptr);
+            }
+        }
+    }
+    return sheets;
+}
+
+std::function<bool(uint16_t)> Workbook::externSheetPredicate(const Sheet &sheet) const
+{
+    std::vector<bool> names;
+    bool any = false;
+    for (const Sheet *s : externSheets()) {
+        names.push_back(s == &sheet);
+        any = any || s == &sheet;
+    }
+    if (!any)
+        return {};
+    return [names](uint16_t ixti) { return ixti < names.size() && names[ixti]; };
+}
+
+void Workbook::remapReferencesTo(const Sheet &sheet, const RowMapping &mapping)
+{
+    if (!mapping.names3d)
+        return;
+    RowMapping outside = mapping;
+    outside.plain = false;
+    for (auto &slot : m_sheets)
+        if (slot.sheet && slot.sheet.get() != &sheet)
+            for (auto &row : slot.sheet->rows())
+                for (auto &[col, c] : row.cells)
+                    if (c.kind == CellKind::Formula)
+                        remapRows(c.formula->tokens, outside);
+    // NAME: the expression follows the fixed part and the name's characters.
+    for (Record &r : m_globals) {
+        if (r.id != 0x0018 || r.data.size() < 15)
+            continue;
+        const size_t cch = r.data[3];
+        const size_t cce = getU16(r.data.data() + 4);
+        const size_t start = 15 + cch * ((r.data[14] & 1) ? 2 : 1);
+        if (start + cce > r.data.size())
+            continue;
+        Bytes tokens(r.data.begin() + static_cast<std::ptrdiff_t>(start), r.data.begin() + static_cast<std::ptrdiff_t>(start + cce));
+        if (remapRows(tokens, outside))
+            std::copy(tokens.begin(), tokens.end(), r.data.begin() + static_cast<std::ptrdiff_t>(start));
+    }
 }
 
 } // namespace kadrela::xls

@@ -127,6 +127,7 @@ private:
     friend class Workbook;
     Cell &touch(int row, int col);
     void replaceRecord(std::vector<Record> &list, uint16_t id, Record record, uint16_t insertBefore);
+    void remapRangeRecords(const struct RowMapping &mapping);
 
     Workbook *m_book;
     std::u16string m_name;
@@ -202,6 +203,15 @@ public:
     // One slot per BOUNDSHEET record of the globals, in the same order.
     std::vector<SheetSlot> &slots() { return m_sheets; }
     CompoundFile &container() { return m_container; }
+
+    // References from outside a sheet's own cells follow its row changes: 3-D references
+    // in other sheets' formulas and in defined names (print area, print titles).
+    void remapReferencesTo(const Sheet &sheet, const struct RowMapping &mapping);
+    // The sheet each EXTERNSHEET entry names in this workbook (null: another workbook or
+    // several sheets).
+    std::vector<const Sheet *> externSheets() const;
+    // Whether an EXTERNSHEET index names this sheet of this workbook.
+    std::function<bool(uint16_t)> externSheetPredicate(const Sheet &sheet) const;
 
 private:
     void buildDefaultGlobals(const std::u16string &sheetName);

@@ -119,3 +119,74 @@ TEST(RowOperations, RowLimitIsReportedNotOverrun)
 }
 
 } // namespace
+
+namespace {
+
+// Another sheet's formulas and the print area name the record row's sheet by 3-D
+// references; they follow its rows as the sheet's own formulas do.
+TEST(RowOperations, ReferencesFromOtherSheetsAndThePrintAreaFollowTheRows)
+{
+    TempDir dir;
+    ASSERT_EQ(kadrela::testing::runPython(dir.path(), R"(
+import xlwt
+wb = xlwt.Workbook()
+ws = wb.add_sheet('Model')
+ws.write(3, 0, 'Suma')
+ws.write(4, 0, 1)
+ws.write(5, 0, xlwt.Formula('SUM(A4:A5)'))
+other = wb.add_sheet('Alta')
+other.write(0, 0, xlwt.Formula('Model!A4'))
+other.write(1, 0, xlwt.Formula('SUM(Model!A4:A5)'))
+other.write(2, 0, xlwt.Formula('Model!A6'))
+wb.save('3d.xls')
+)"),
+              "");
+    Workbook book = Workbook::load(dir / "3d.xls");
+    // Print_Area of the first sheet: A1:B6, through the EXTERNSHEET entry xlwt made for it.
+    auto &globals = book.globals();
+    const auto externSheet = std::find_if(globals.begin(), globals.end(), [](const Record &r) { return r.id == 0x0017; });
+    ASSERT_NE(externSheet, globals.end());
+    uint16_t ixti = 0xFFFF;
+    for (uint16_t k = 0; k < getU16(externSheet->data.data()); ++k)
+        if (getU16(externSheet->data.data() + 2 + 6 * k + 2) == 0 && getU16(externSheet->data.data() + 2 + 6 * k + 4) == 0)
+            ixti = k;
+    ASSERT_NE(ixti, 0xFFFF);
+    Bytes name;
+    ByteWriter w(name);
+    w.u16(0x0020), w.u8(0), w.u8(1), w.u16(11), w.u16(0), w.u16(1), w.u32(0), w.u8(0), w.u8(0x06);
+    w.u8(0x3B), w.u16(ixti), w.u16(0), w.u16(5), w.u16(0), w.u16(1);
+    const auto sst = std::find_if(globals.begin(), globals.end(), [](const Record &r) { return r.id == 0x00FC; });
+    globals.insert(sst, Record{0x0018, name, {}});
+
+    Sheet &s = book.sheet(0);
+    s.insertRowCopies(4, 2);
+    s.setNumber(4, 0, 5);
+    s.setNumber(5, 0, 7);
+    s.deleteRow(6);
+    book.save(dir / "out.xls");
+    EXPECT_EQ(xlrdCheck(dir / "out.xls", R"(
+# xlrd cannot decompile relative 3-D areas, so read the rows from the tokens themselves.
+rows = {}
+for rid, body in records(1):
+    if rid == 0x0006:
+        row = struct.unpack('<H', body[0:2])[0]
+        t = body[22:22 + struct.unpack('<H', body[20:22])[0]]
+        i = 0
+        while i < len(t):
+            base = (t[i] & 0x1F) | 0x20
+            if base == 0x3A:
+                rows[row] = struct.unpack('<H', t[i + 3:i + 5]); i += 7
+            elif base == 0x3B:
+                rows[row] = struct.unpack('<HH', t[i + 3:i + 7]); i += 11
+            else:
+                i += {0x19: 4, 0x22: 4}.get(t[i] if t[i] < 0x20 else base, 1)
+check(rows == {0: (3,), 1: (3, 5), 2: (6,)}, rows)
+other = book.sheet_by_index(1)
+check(other.cell_value(1, 0) == 12 and other.cell_value(2, 0) == 12, [other.cell_value(r, 0) for r in range(3)])
+area = [n for n in book.name_obj_list if n.name == 'Print_Area'][0]
+check(struct.unpack('<HHHH', area.raw_formula[3:11]) == (0, 6, 0, 1), area.raw_formula)  # A1:B7
+)"),
+              "");
+}
+
+} // namespace
