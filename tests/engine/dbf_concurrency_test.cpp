@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <set>
 
 using namespace kadrela::engine;
@@ -179,4 +180,62 @@ TEST_F(Workstations, ExclusiveUseKeepsOtherProcessesOut)
     EXPECT_EQ(waitFor(holder), 0);
     EXPECT_NO_THROW(store.pack(table));
     store.setBusyTimeout(1000);
+}
+
+// Another process's single write is read as just the records it touched; the contents
+// and indexes must come out as a full read of the file gives them.
+TEST_F(Workstations, AnotherProcesssWriteIsReadRecordByRecord)
+{
+    store.write(table, [](TableWriter &w) {
+        for (int i = 0; i < 50; ++i)
+            w.append({Value::number(i), Value::text(i % 2 ? "A" : "B"), Value::number(i % 7)});
+    });
+    auto indexed = [this] {
+        auto s = store.read(table);
+        s->rowsEqualTo(1, Value::text("A")); // indexes to be maintained
+        s->rowsEqualTo(2, Value::number(3));
+        return s.get();
+    };
+    using Change = std::function<void(TableWriter &)>;
+    struct Case {
+        const char *name;
+        std::vector<Change> writes; // one child write each
+        bool recordByRecord;
+    } cases[] = {
+        {"append", {[](TableWriter &w) { w.append({Value::number(100), Value::text("A"), Value::number(3)}); }}, true},
+        {"update", {[](TableWriter &w) { w.update(7, {Value::number(7), Value::text("B"), Value::number(3)}); }}, true},
+        {"delete", {[](TableWriter &w) { w.remove(9); w.remove(3); }}, true},
+        {"update, delete and append at once",
+         {[](TableWriter &w) {
+             w.update(10, {Value::number(10), Value::text("C"), Value()});
+             w.remove(40);
+             w.append({Value::number(101), Value::text("A"), Value::number(3)});
+             w.append({Value::number(102), Value::text("B"), Value::number(1)});
+         }},
+         true},
+        {"two writes", {[](TableWriter &w) { w.remove(11); }, [](TableWriter &w) { w.remove(12); }}, false},
+    };
+    for (const Case &c : cases) {
+        const TableSnapshot *before = indexed();
+        pid_t child = spawn([&] {
+            for (const Change &change : c.writes)
+                store.write(table, change);
+            return 0;
+        });
+        ASSERT_EQ(waitFor(child), 0) << c.name;
+        auto now = store.read(table);
+        EXPECT_EQ(now.get() == before, c.recordByRecord) << c.name;
+        auto copy = std::make_shared<TableSnapshot>(*now);
+        now.reset();
+        store.clear();
+        auto disk = store.read(table);
+        ASSERT_EQ(copy->rowCount(), disk->rowCount()) << c.name;
+        for (size_t r = 0; r < disk->rowCount(); ++r) {
+            ASSERT_EQ(copy->recordNumber(r), disk->recordNumber(r)) << c.name;
+            for (int f = 0; f < 3; ++f)
+                ASSERT_EQ(copy->at(r, f), disk->at(r, f)) << c.name << " row " << r;
+        }
+        EXPECT_EQ(copy->rowsEqualTo(1, Value::text("A")), disk->rowsEqualTo(1, Value::text("A"))) << c.name;
+        EXPECT_EQ(copy->rowsEqualTo(2, Value::number(3)), disk->rowsEqualTo(2, Value::number(3))) << c.name;
+    }
 }

@@ -107,11 +107,13 @@ TEST_F(TableStoreTest, AnUpdateOrDeleteWritesThatRecordOnly)
     ASSERT_EQ(before.size(), after.size());
     const size_t headerLength = 32 * 5 + 33, recordLength = 66;
     for (size_t i = 0; i < after.size(); ++i) {
-        bool header = i < 32 && ((i >= 1 && i <= 3) || (i >= 24 && i <= 27)); // date, change counter
+        // date; records touched and change counter, for other processes
+        bool header = i < 32 && ((i >= 1 && i <= 3) || (i >= 16 && i <= 27));
         bool record1 = i >= headerLength + recordLength && i < headerLength + 2 * recordLength;
         bool mark3 = i == headerLength + 3 * recordLength;
-        if (!header && !record1 && !mark3)
+        if (!header && !record1 && !mark3) {
             ASSERT_EQ(before[i], after[i]) << "byte " << i << " changed";
+        }
     }
     EXPECT_EQ(after[headerLength + 3 * recordLength], '*');
     EXPECT_NE(le32(before, 24), le32(after, 24)); // other processes see the change
@@ -181,8 +183,9 @@ TEST_F(TableStoreTest, CachedContentsAndIndexesFollowEveryWrite)
                     w.update(t.recordNumber(r), row(static_cast<int>(t.at(r, 0).asNumber())));
             }
         });
-        if (held)
+        if (held) {
             EXPECT_EQ(held->rowCount(), heldRows);
+        }
     }
     auto cached = store.read(p);
     auto fresh = std::make_shared<TableSnapshot>(*cached); // keep, then read the file anew
@@ -205,11 +208,18 @@ TEST_F(TableStoreTest, CachedContentsAndIndexesFollowEveryWrite)
         std::vector<uint32_t> scan;
         for (size_t r = 0; r < disk->rowCount(); ++r) {
             const Value &v = disk->at(r, pr.field);
-            bool eq = !pr.key.isNull() && !v.isNull()
-                && (pr.field == 2 ? v.asText() == "Apa" && pr.key.asText().starts_with("Apa")
-                                            || (v.asText().empty() && pr.key.asText().empty())
-                                  : v.asNumber() == pr.key.asNumber()
-                                            || (v.isDate() && pr.key.isDate() && v == pr.key));
+            std::string keyText = pr.key.asText();
+            while (!keyText.empty() && keyText.back() == ' ')
+                keyText.pop_back();
+            bool eq = false;
+            if (pr.key.isNull() || v.isNull())
+                eq = false;
+            else if (pr.field == 2)
+                eq = v.asText() == keyText;
+            else if (pr.field == 3)
+                eq = v == pr.key;
+            else
+                eq = v.asNumber() == pr.key.asNumber();
             if (eq)
                 scan.push_back(static_cast<uint32_t>(r));
         }

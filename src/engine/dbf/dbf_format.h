@@ -28,7 +28,9 @@ constexpr size_t kOffUpdateDate = 1;
 constexpr size_t kOffRecordCount = 4;
 constexpr size_t kOffHeaderLength = 8;
 constexpr size_t kOffRecordLength = 10;
-constexpr size_t kOffChangeCounter = 24; // ours: bumped by every write (README)
+constexpr size_t kOffLastWriteFirst = 16; // ours: first record the last write touched
+constexpr size_t kOffLastWriteSpan = 20;  // ours: records from there the last write touched
+constexpr size_t kOffChangeCounter = 24;  // ours: bumped by every write (README)
 constexpr size_t kOffIndexFlag = 28;
 constexpr size_t kOffLanguageDriver = 29;
 // Field descriptor byte offsets.

@@ -31,6 +31,7 @@ struct PendingChanges {
     struct Row {
         std::vector<unsigned char> bytes; // the whole record, deletion mark included
         std::vector<Value> values;         // as they will read back
+        uint32_t record = 0;               // of an appended row, once known
     };
     std::vector<Row> appends;
     std::map<uint32_t, Row> updates;
@@ -351,8 +352,82 @@ struct TableStore::Impl {
         if (e.valid && e.snapshot && id == e.identity
             && std::memcmp(header, e.header, sizeof header) == 0)
             return;
+        if (e.valid && e.snapshot && id.device == e.identity.device && id.inode == e.identity.inode
+            && readChanges(e, id, header))
+            return;
         e.valid = false;
         load(e, id, header);
+    }
+
+    // When the file changed by exactly one write of another process of ours, the header
+    // says which records that write touched: those are read and applied to the cached
+    // contents instead of reading the whole table. False when that is not possible.
+    bool readChanges(Entry &e, const FileIdentity &id, const unsigned char *h)
+    {
+        const unsigned char *old = e.header;
+        if (h[dbf::kOffVersion] != old[dbf::kOffVersion]
+            || std::memcmp(h + dbf::kOffHeaderLength, old + dbf::kOffHeaderLength, 4) != 0
+            || dbf::getLe32(h + dbf::kOffChangeCounter) != dbf::getLe32(old + dbf::kOffChangeCounter) + 1)
+            return false;
+        TableSnapshotData &d = *e.snapshot->d;
+        const dbf::Layout &l = d.layout;
+        uint32_t n0 = d.fileRecords;
+        uint32_t n1 = dbf::getLe32(h + dbf::kOffRecordCount);
+        uint32_t first = dbf::getLe32(h + dbf::kOffLastWriteFirst);
+        uint32_t span = dbf::getLe32(h + dbf::kOffLastWriteSpan);
+        uint64_t end = static_cast<uint64_t>(first) + span;
+        if (n1 < n0 || end > n1 || (n1 > n0 && (first > n0 || end < n1)))
+            return false;
+        if (l.headerLength + static_cast<uint64_t>(n1) * l.recordLength > id.size)
+            return false; // let the full read report the damage
+        if (span > 50000 && span > n1 / 4)
+            return false; // most of the table: read it all
+        std::vector<unsigned char> bytes(static_cast<size_t>(span) * l.recordLength);
+        if (span)
+            e.file->readAt(l.recordOffset(first), bytes.data(), bytes.size());
+
+        PendingChanges pending;
+        pending.snap = &d;
+        std::vector<Value> values(d.fieldCount);
+        for (uint32_t i = 0; i < span; ++i) {
+            uint32_t rec = first + i;
+            const unsigned char *b = bytes.data() + static_cast<size_t>(i) * l.recordLength;
+            bool deleted = b[0] == dbf::kDeletedMark;
+            if (rec < n0) {
+                long row = d.rowOfRecord(rec);
+                if (row < 0) {
+                    if (!deleted)
+                        return false; // a record recalled from deletion: read it all
+                    continue;
+                }
+                if (deleted) {
+                    pending.removes.insert(rec);
+                    continue;
+                }
+                d.decodeRecord(b, values.data());
+                bool same = true;
+                for (size_t f = 0; f < d.fieldCount && same; ++f)
+                    same = values[f] == d.cell(static_cast<size_t>(row), static_cast<int>(f));
+                if (!same)
+                    pending.updates[rec].values = values;
+            } else if (!deleted) {
+                PendingChanges::Row r;
+                r.values.resize(d.fieldCount);
+                d.decodeRecord(b, r.values.data());
+                r.record = rec;
+                pending.appends.push_back(std::move(r));
+            }
+        }
+        if (e.snapshot.use_count() > 1)
+            e.snapshot = std::make_shared<TableSnapshot>(*e.snapshot);
+        TableSnapshotData &nd = *e.snapshot->d;
+        applyToSnapshot(nd, pending, n0);
+        nd.fileRecords = n1;
+        nd.layout.recordCount = n1;
+        std::memcpy(nd.header.data(), h, dbf::kFileHeaderSize);
+        e.identity = id;
+        std::memcpy(e.header, h, dbf::kFileHeaderSize);
+        return true;
     }
 
     void load(Entry &e, const FileIdentity &id, const unsigned char *first)
@@ -487,6 +562,27 @@ void TableStore::Impl::apply(Entry &e, PendingChanges &pending)
     }
     uint32_t counter = dbf::getLe32(header.data() + dbf::kOffChangeCounter) + 1;
     dbf::putLe32(header.data() + dbf::kOffChangeCounter, counter);
+    // The records this write touches, for other processes to read just those (refresh).
+    uint32_t first = static_cast<uint32_t>(newRecords);
+    uint32_t end = d.fileRecords;
+    for (size_t i = 0; i < pending.appends.size(); ++i)
+        pending.appends[i].record = d.fileRecords + static_cast<uint32_t>(i);
+    if (!pending.appends.empty()) {
+        first = d.fileRecords;
+        end = static_cast<uint32_t>(newRecords);
+    }
+    if (!pending.updates.empty()) {
+        first = std::min(first, pending.updates.begin()->first);
+        end = std::max(end, pending.updates.rbegin()->first + 1);
+    }
+    if (!pending.removes.empty()) {
+        first = std::min(first, *pending.removes.begin());
+        end = std::max(end, *pending.removes.rbegin() + 1);
+    }
+    if (first > end)
+        first = end;
+    dbf::putLe32(header.data() + dbf::kOffLastWriteFirst, first);
+    dbf::putLe32(header.data() + dbf::kOffLastWriteSpan, end - first);
     dbf::putLe32(header.data() + dbf::kOffRecordCount, static_cast<uint32_t>(newRecords));
     dbf::stampUpdateDate(header.data());
 
@@ -596,7 +692,7 @@ void TableStore::Impl::applyToSnapshot(TableSnapshotData &d, PendingChanges &pen
             }
         }
     }
-    uint32_t rec = firstAppended;
+    (void)firstAppended;
     for (auto &row : pending.appends) {
         size_t slot = d.cells.size() / (nf ? nf : 1);
         auto newRow = static_cast<uint32_t>(d.rowSlot.size());
@@ -606,7 +702,7 @@ void TableStore::Impl::applyToSnapshot(TableSnapshotData &d, PendingChanges &pen
         for (auto &v : row.values)
             d.cells.push_back(std::move(v));
         d.rowSlot.push_back(static_cast<uint32_t>(slot));
-        d.rowRecord.push_back(rec++);
+        d.rowRecord.push_back(row.record);
     }
 }
 
