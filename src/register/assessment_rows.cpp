@@ -1,0 +1,247 @@
+#include "register/assessment_rows.h"
+
+#include "base/identifiers.h"
+#include "base/sql_quote.h"
+#include "base/text.h"
+#include "engine/database.h"
+#include "register/page_definitions.h"
+#include "storage/schema.h"
+#include "storage/settings_store.h"
+
+#include <cmath>
+
+namespace kadrela::reg {
+
+using base::Decimal;
+
+base::Date assessmentDate() { return *base::Date::fromYmd(kFiscalYear, 1, 1); }
+
+HouseholdContext HouseholdContext::of(const Household &h)
+{
+    HouseholdContext c;
+    c.idgos = h.idgos;
+    c.satul = h.satul;
+    c.rol = h.rol;
+    c.legalPerson = h.legalPerson();
+    c.scclad = h.scclad;
+    c.sccc = h.sccc;
+    c.scti = h.scti;
+    c.scauto = h.scauto;
+    c.scte = h.scte;
+    c.notax = h.notax;
+    return c;
+}
+
+Decimal storedLei(Decimal value) { return *Decimal::fromString(value.toString(0)); }
+
+namespace {
+
+std::string lei(Decimal d) { return d.toString(0); }
+
+std::string dateText(base::Date d) { return "\"" + d.toString() + "\""; }
+
+AssessmentRow storedForm(AssessmentRow row)
+{
+    row.suma = storedLei(row.suma);
+    row.suma2 = storedLei(row.suma2);
+    row.rest = storedLei(row.rest);
+    row.restini = storedLei(row.restini);
+    row.reduc = storedLei(row.reduc);
+    row.reducp = storedLei(row.reducp);
+    row.scutit = storedLei(row.scutit);
+    row.satul = base::trimRight(row.satul); // text fields come back without trailing blanks
+    row.um = base::trimRight(row.um);
+    return row;
+}
+
+} // namespace
+
+AssessmentRows::AssessmentRows(HouseholdContext household, std::vector<AssessmentRow> existing)
+    : m_household(std::move(household)), m_rows(std::move(existing))
+{
+    m_stored = m_rows;
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        m_index.emplace(keyOf(m_rows[i].grupa, m_rows[i].denum), i); // the first row of a key wins
+}
+
+AssessmentRows AssessmentRows::load(const std::filesystem::path &dataDir, HouseholdContext household)
+{
+    const auto rs = engine::Database().query(
+        "SELECT IDDAT, SATUL, ROL, GRUPA, DENUM, DINDATA, SUMA, SUMA2, REST, RESTINI, REDUC, REDUCP, SCUTIT, CANT, UM\n"
+        "FROM "
+        + base::quoteSql(storage::tablePath(dataDir, "Datorii.dbf")) + "\nWHERE IDGOS=" + std::to_string(household.idgos)
+        + " AND TIP=\"A\"");
+    std::vector<AssessmentRow> rows;
+    rows.reserve(size_t(rs.recordCount()));
+    engine::ResultSet cursor = rs;
+    for (cursor.first(); !cursor.eof(); cursor.next()) {
+        AssessmentRow r;
+        r.iddat = std::llround(cursor.number("IDDAT"));
+        r.satul = cursor.text("SATUL");
+        r.rol = cursor.text("ROL");
+        r.grupa = cursor.text("GRUPA");
+        r.denum = cursor.text("DENUM");
+        r.dindata = cursor.date("DINDATA").value_or(base::Date());
+        r.suma = cursor.money("SUMA");
+        r.suma2 = cursor.money("SUMA2");
+        r.rest = cursor.money("REST");
+        r.restini = cursor.money("RESTINI");
+        r.reduc = cursor.money("REDUC");
+        r.reducp = cursor.money("REDUCP");
+        r.scutit = cursor.money("SCUTIT");
+        r.cant = cursor.money("CANT");
+        r.um = cursor.text("UM");
+        rows.push_back(std::move(r));
+    }
+    return AssessmentRows(std::move(household), std::move(rows));
+}
+
+std::string AssessmentRows::keyOf(std::string_view group, std::string_view description)
+{
+    std::string key(group);
+    key += '\x1f';
+    key += description;
+    return key;
+}
+
+AssessmentRow &AssessmentRows::write(std::string_view group, std::string_view description)
+{
+    const std::string key = keyOf(group, description);
+    auto it = m_index.find(key);
+    if (it == m_index.end()) {
+        AssessmentRow r;
+        r.rol = m_household.rol;
+        r.grupa = std::string(group);
+        r.denum = std::string(description);
+        m_rows.push_back(std::move(r));
+        m_stored.push_back(AssessmentRow{});
+        it = m_index.emplace(key, m_rows.size() - 1).first;
+    }
+    AssessmentRow &row = m_rows[it->second];
+    row.satul = m_household.satul;
+    row.dindata = assessmentDate();
+    return row;
+}
+
+void AssessmentRows::setAssessed(AssessmentRow &row, Decimal amount, std::string_view um, Decimal quantity,
+                                 Decimal reducp, Decimal reduc)
+{
+    row.suma = amount + (row.suma - row.suma2);
+    row.suma2 = amount;
+    row.um = std::string(um);
+    row.cant = quantity;
+    row.reducp = reducp;
+    row.reduc = reduc;
+    row.scutit = Decimal();
+}
+
+const AssessmentRow *AssessmentRows::find(std::string_view group, std::string_view description) const
+{
+    const auto it = m_index.find(keyOf(group, description));
+    return it == m_index.end() ? nullptr : &m_rows[it->second];
+}
+
+int64_t AssessmentRows::post(const std::filesystem::path &dataDir)
+{
+    const std::string table = base::quoteSql(storage::tablePath(dataDir, "Datorii.dbf"));
+    engine::Database db;
+    int64_t written = 0;
+
+    // Rows the routines changed, in the form the table keeps them.
+    std::vector<size_t> fresh;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        m_rows[i] = storedForm(m_rows[i]);
+        if (m_stored[i].iddat == 0) {
+            fresh.push_back(i);
+            continue;
+        }
+        if (m_rows[i] == m_stored[i])
+            continue;
+        const AssessmentRow &r = m_rows[i];
+        db.execute("UPDATE " + table + " SET SATUL=" + base::quoteSql(r.satul) + ", DINDATA=" + dateText(r.dindata)
+                   + ", SUMA=" + lei(r.suma) + ", SUMA2=" + lei(r.suma2) + ", REST=" + lei(r.rest)
+                   + ", RESTINI=" + lei(r.restini) + ", REDUC=" + lei(r.reduc) + ", REDUCP=" + lei(r.reducp)
+                   + ", SCUTIT=" + lei(r.scutit) + ", CANT=" + r.cant.toString(4) + ", UM=" + base::quoteSql(r.um)
+                   + " WHERE IDDAT=" + std::to_string(r.iddat));
+        m_stored[i] = r;
+        ++written;
+    }
+    if (fresh.empty())
+        return written;
+
+    int64_t id = base::IdentifierAllocator(storage::settingsIniPath(dataDir))
+                     .allocate("SERVER", "IDDAT", static_cast<int64_t>(fresh.size()));
+    std::string sql = "INSERT INTO " + table
+                      + " (IDDAT, IDGOS, DINDATA, SATUL, ROL, TIP, GRUPA, DENUM, DOCJUS, SUMA, SUMA2, REST, RESTINI,"
+                        " REDUC, REDUCP, SCUTIT, CANT, UM) VALUES ";
+    for (size_t n = 0; n < fresh.size(); ++n) {
+        AssessmentRow &r = m_rows[fresh[n]];
+        r.iddat = id++;
+        sql += (n ? ",\n(" : "\n(") + std::to_string(r.iddat) + ", " + std::to_string(m_household.idgos) + ", "
+               + dateText(r.dindata) + ", " + base::quoteSql(r.satul) + ", " + base::quoteSql(r.rol) + ", \"A\", "
+               + base::quoteSql(r.grupa) + ", " + base::quoteSql(r.denum) + ", \"\", " + lei(r.suma) + ", "
+               + lei(r.suma2) + ", " + lei(r.rest) + ", " + lei(r.restini) + ", " + lei(r.reduc) + ", "
+               + lei(r.reducp) + ", " + lei(r.scutit) + ", " + r.cant.toString(4) + ", " + base::quoteSql(r.um) + ")";
+    }
+    db.execute(sql);
+    for (size_t i : fresh)
+        m_stored[i] = m_rows[i];
+    return written + static_cast<int64_t>(fresh.size());
+}
+
+AssessmentConstants AssessmentConstants::from(const storage::SettingsStore &settings)
+{
+    // Each constant is read once by its name; a text that is not a number counts as 0.
+    auto money = [&](const std::string &name) {
+        const std::string &text = settings.text(name);
+        if (auto d = Decimal::fromString(text))
+            return *d;
+        return Decimal::fromDouble(settings.number(name));
+    };
+    static const char *zones = "ABCDE";
+    AssessmentConstants c;
+    for (int i = 0; i < 11; ++i)
+        for (int z = 0; z < 5; ++z)
+            c.ec[i][z] = money("EC" + std::to_string(i + 1) + "Z" + zones[z]);
+    c.ered = money("ERED");
+    for (int z = 0; z < 4; ++z)
+        for (int r = 0; r <= 5; ++r) {
+            const std::string tail = std::string(1, zones[z]) + "R" + std::to_string(r);
+            c.ic[0][z][r] = money("ICZ" + tail);
+            c.ic[1][z][r] = money("IC2Z" + tail);
+            c.ia[0][z][r] = money("IA1Z" + tail);
+            c.ia[1][z][r] = money("IA2Z" + tail);
+        }
+    c.icred = money("ICRED");
+    c.iared = money("IARED");
+    c.cotaPJC = settings.switches.buildingRates;
+    c.cotaPJCA = settings.switches.annexRates;
+    for (int z = 0; z < 5; ++z)
+        c.icc[z] = settings.number(std::string("ICC") + zones[z]);
+    for (int i = 0; i < 8; ++i)
+        for (int z = 0; z < 5; ++z)
+            c.iaIntra[i][z] = settings.number("IA" + std::to_string(i + 1) + std::to_string(z + 1));
+    c.iired = settings.number("IIRED");
+    for (int n = 1; n <= 23; ++n)
+        c.autoRate[n] = money("AUTO" + std::to_string(n));
+    c.vehicleReduction = money("NumericEdit3");
+    for (int n = 0; n < 15; ++n) {
+        c.goods[n][0] = money("G" + std::to_string(n + 1) + "A");
+        c.goods[n][1] = money("G" + std::to_string(n + 1) + "B");
+    }
+    for (int n = 0; n < 24; ++n) {
+        c.combinations[n][0] = money("GC" + std::to_string(n + 1) + "A");
+        c.combinations[n][1] = money("GC" + std::to_string(n + 1) + "B");
+    }
+    for (int n = 0; n < 13; ++n)
+        c.water[n] = money("APA" + std::to_string(n + 1));
+    for (int n = 0; n < 3; ++n)
+        c.unregistered[n] = money("VN" + std::to_string(n + 1));
+    for (int n = 0; n < 6; ++n)
+        c.other[n] = money("Alte" + std::to_string(n + 1));
+    c.bonifPJ = settings.switches.reductionLegal;
+    c.noIncreases = settings.switches.noIncreases;
+    return c;
+}
+
+} // namespace kadrela::reg

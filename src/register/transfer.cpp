@@ -1,0 +1,296 @@
+#include "register/transfer.h"
+
+#include "base/identifiers.h"
+#include "base/sql_quote.h"
+#include "base/text.h"
+#include "engine/database.h"
+#include "register/assessment_buildings.h"
+#include "register/assessment_land.h"
+#include "register/assessment_other.h"
+#include "register/assessment_vehicles.h"
+#include "storage/schema.h"
+#include "storage/settings_store.h"
+
+#include <array>
+#include <cmath>
+#include <string_view>
+
+namespace kadrela::reg {
+
+using base::Decimal;
+
+namespace {
+
+const std::string kTitle = "Adaugare la plata";
+
+std::string lei(Decimal d) { return d.toString(0); }
+
+// Shows the progress window for the life of the object, hidden again however the work ends.
+class ProgressScope {
+public:
+    explicit ProgressScope(storage::Interaction &ui) : m_ui(ui) { m_ui.progressShow(); }
+    ~ProgressScope() { m_ui.progressHide(); }
+    ProgressScope(const ProgressScope &) = delete;
+    ProgressScope &operator=(const ProgressScope &) = delete;
+
+private:
+    storage::Interaction &m_ui;
+};
+
+// The four tax groups in the order of page 11's rows 1 to 4.
+constexpr std::array<std::string_view, 4> kTaxGroups{kGroupExtravilan, kGroupBuildings, kGroupIntravilan,
+                                                     kGroupVehicles};
+
+std::vector<BalanceRow> loadBalances(const std::string &table, int64_t idgos)
+{
+    auto rs = engine::Database().query("SELECT IDRES, SATUL, ROL, GRUPA, TIP, SUMA, REST, REDUC, SCUTIRE, DATOR, DEPOZ,"
+                                       " MAJOR, DATORI, DEPOZI, MAJORI FROM "
+                                       + table + " WHERE IDGOS=" + std::to_string(idgos));
+    std::vector<BalanceRow> rows;
+    for (rs.first(); !rs.eof(); rs.next()) {
+        BalanceRow r;
+        r.idres = std::llround(rs.number("IDRES"));
+        r.satul = rs.text("SATUL");
+        r.rol = rs.text("ROL");
+        r.grupa = rs.text("GRUPA");
+        r.tip = rs.text("TIP");
+        r.suma = rs.money("SUMA");
+        r.rest = rs.money("REST");
+        r.reduc = rs.money("REDUC");
+        r.scutire = rs.money("SCUTIRE");
+        r.dator = rs.money("DATOR");
+        r.depoz = rs.money("DEPOZ");
+        r.major = rs.money("MAJOR");
+        r.datori = rs.money("DATORI");
+        r.depozi = rs.money("DEPOZI");
+        r.majori = rs.money("MAJORI");
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+BalanceRow *firstOfGroup(std::vector<BalanceRow> &rows, std::string_view group)
+{
+    for (auto &r : rows)
+        if (r.grupa == group)
+            return &r;
+    return nullptr;
+}
+
+} // namespace
+
+void reapplyPage11(BalanceRow &row, Decimal arrears, Decimal plus, Decimal increases, bool noIncreases)
+{
+    Decimal openArrears = arrears - (row.datori - row.dator);
+    Decimal openDeposit = plus - (row.depozi - row.depoz);
+    Decimal openIncreases = increases - (row.majori - row.major);
+    if (openArrears < Decimal()) {
+        openDeposit += -openArrears;
+        openArrears = Decimal();
+    }
+    if (openIncreases < Decimal()) {
+        openDeposit += -openIncreases;
+        openIncreases = Decimal();
+    }
+    if (openDeposit < Decimal()) {
+        openArrears += -openDeposit;
+        openDeposit = Decimal();
+    }
+    if (noIncreases)
+        openIncreases = Decimal();
+    row.depozi = plus;
+    row.datori = arrears;
+    row.majori = increases;
+    row.dator = openArrears;
+    row.major = openIncreases;
+    row.depoz = openDeposit;
+}
+
+void carryTotal(BalanceRow &row, Decimal total, Decimal reduction, Decimal exempted)
+{
+    const Decimal collected = row.suma - row.rest;
+    row.suma = total;
+    row.rest = total - collected;
+    row.reduc = reduction;
+    row.scutire = exempted;
+}
+
+Transfer::Transfer(std::filesystem::path dataDir, const storage::SettingsStore &settings, const PatrimonyPages &pages,
+                   storage::Interaction &ui)
+    : m_dataDir(std::move(dataDir)), m_pages(pages), m_ui(ui), m_constants(AssessmentConstants::from(settings))
+{
+}
+
+TransferResult Transfer::household(const Household &h)
+{
+    if (base::trim(h.rol).empty()) {
+        m_ui.message(kTitle, h.numep + " nu are trecut ROL-ul si a fost respins.", storage::ButtonOk,
+                     storage::KindWarning);
+        return TransferResult::Rejected;
+    }
+    const HouseholdContext context = HouseholdContext::of(h);
+    const bool legal = context.legalPerson;
+    ProgressScope progress(m_ui);
+    m_ui.progressDescribe("Transfer la datorii...");
+    m_ui.progressSetMaximum(8);
+
+    AssessmentRows rows = AssessmentRows::load(m_dataDir, context);
+    auto page = [&](int n) { return m_pages.load(n, h.idgos, legal); };
+    assessExtravilan(page(1), m_constants, rows);
+    m_ui.progressSetPosition(1);
+    assessBuildings(page(2), m_constants, rows);
+    m_ui.progressSetPosition(2);
+    assessAnnexes(page(3), m_constants, rows);
+    m_ui.progressSetPosition(3);
+    assessIntravilan(page(4), m_constants, rows);
+    m_ui.progressSetPosition(4);
+    assessRegisteredVehicles(page(5), page(8), page(9), page(10), m_constants, rows);
+    m_ui.progressSetPosition(5);
+    assessUnregisteredVehicles(page(6), m_constants, rows);
+    m_ui.progressSetPosition(6);
+    assessOtherTaxes(page(7), m_constants, rows);
+    m_ui.progressSetPosition(7);
+    const PageValues page11 = page(11);
+    writeOtherArrears(page11, rows);
+    m_rowsWritten += rows.post(m_dataDir);
+    m_ui.progressSetPosition(8);
+
+    writeBalances(context, page11);
+    return TransferResult::Accepted;
+}
+
+void Transfer::writeBalances(const HouseholdContext &h, const PageValues &page11)
+{
+    const std::string soldCalc = base::quoteSql(storage::tablePath(m_dataDir, "SoldCalc.dbf"));
+    std::vector<BalanceRow> rows = loadBalances(soldCalc, h.idgos);
+    const std::vector<BalanceRow> stored = rows;
+
+    // Page 11: "Restanta" NumericEdit12..15, "Plus" Sold1..4, "Majorari" Pen12..15.
+    const bool noIncreases = m_constants.noIncreases && h.notax;
+    for (size_t k = 0; k < kTaxGroups.size(); ++k) {
+        const Decimal arrears = Decimal::fromInt(base::Round(page11.number("NumericEdit" + std::to_string(12 + k))));
+        const Decimal plus = Decimal::fromInt(base::Round(page11.number("Sold" + std::to_string(1 + k))));
+        Decimal increases = Decimal::fromInt(base::Round(page11.number("Pen" + std::to_string(12 + k))));
+        if (noIncreases)
+            increases = Decimal();
+        BalanceRow *row = firstOfGroup(rows, kTaxGroups[k]);
+        if (!row) {
+            BalanceRow r;
+            r.satul = h.satul;
+            r.rol = h.rol;
+            r.grupa = std::string(kTaxGroups[k]);
+            r.tip = "M";
+            r.dator = r.datori = arrears;
+            r.depoz = r.depozi = plus;
+            r.major = r.majori = increases;
+            rows.push_back(std::move(r));
+            continue;
+        }
+        bool assessed = false; // a row of TIP "A" keeps its page 11 values
+        for (const auto &r : rows)
+            assessed = assessed || (r.grupa == kTaxGroups[k] && r.tip == "A");
+        if (!assessed)
+            reapplyPage11(*row, arrears, plus, increases, noIncreases);
+    }
+
+    // The yearly totals of the four groups.
+    const auto totals = engine::Database().query(
+        "SELECT GRUPA, SUM(SUMA) AS TSUMA, SUM(REDUC) AS TREDUC, SUM(SCUTIT) AS TSCUTIT\n"
+        "FROM "
+        + base::quoteSql(storage::tablePath(m_dataDir, "Datorii.dbf")) + "\nWHERE IDGOS=" + std::to_string(h.idgos)
+        + "\nAND (GRUPA=\"Impozit pe cladiri\"\nOR   GRUPA=\"Impozit pe teren intravilan\"\n"
+          "OR   GRUPA=\"Impozit pe teren extravilan\"\nOR   GRUPA=\"Impozit pe mijloace de transport\")\nGROUP BY GRUPA");
+    engine::ResultSet t = totals;
+    for (t.first(); !t.eof(); t.next())
+        if (BalanceRow *row = firstOfGroup(rows, t.text("GRUPA")))
+            carryTotal(*row, t.money("TSUMA"), t.money("TREDUC"), t.money("TSCUTIT"));
+
+    // Write the changed rows, then the new ones.
+    engine::Database db;
+    size_t fresh = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i >= stored.size()) {
+            ++fresh;
+            continue;
+        }
+        if (rows[i] == stored[i])
+            continue;
+        const BalanceRow &r = rows[i];
+        db.execute("UPDATE " + soldCalc + " SET SUMA=" + lei(r.suma) + ", REST=" + lei(r.rest) + ", REDUC="
+                   + lei(r.reduc) + ", SCUTIRE=" + lei(r.scutire) + ", DATOR=" + lei(r.dator) + ", DEPOZ="
+                   + lei(r.depoz) + ", MAJOR=" + lei(r.major) + ", DATORI=" + lei(r.datori) + ", DEPOZI="
+                   + lei(r.depozi) + ", MAJORI=" + lei(r.majori) + " WHERE IDRES=" + std::to_string(r.idres));
+        ++m_rowsWritten;
+    }
+    if (fresh == 0)
+        return;
+    int64_t id = base::IdentifierAllocator(storage::settingsIniPath(m_dataDir))
+                     .allocate("SERVER", "IDRES", static_cast<int64_t>(fresh));
+    std::string sql = "INSERT INTO " + soldCalc
+                      + " (IDRES, SATUL, ROL, IDGOS, GRUPA, TIP, SUMA, REST, REDUC, SCUTIRE, DATOR, DATORI, DEPOZ,"
+                        " DEPOZI, MAJOR, MAJORI) VALUES ";
+    for (size_t i = stored.size(); i < rows.size(); ++i) {
+        const BalanceRow &r = rows[i];
+        sql += (i > stored.size() ? ",\n(" : "\n(") + std::to_string(id++) + ", " + base::quoteSql(r.satul) + ", "
+               + base::quoteSql(r.rol) + ", " + std::to_string(h.idgos) + ", " + base::quoteSql(r.grupa) + ", "
+               + base::quoteSql(r.tip) + ", " + lei(r.suma) + ", " + lei(r.rest) + ", " + lei(r.reduc) + ", "
+               + lei(r.scutire) + ", " + lei(r.dator) + ", " + lei(r.datori) + ", " + lei(r.depoz) + ", "
+               + lei(r.depozi) + ", " + lei(r.major) + ", " + lei(r.majori) + ")";
+    }
+    db.execute(sql);
+    m_rowsWritten += static_cast<int64_t>(fresh);
+}
+
+bool Transfer::addHousehold(const HouseholdRegister &reg)
+{
+    const auto current = reg.current();
+    if (!current) {
+        m_ui.fieldProblem("CapGosp", "Nu ati ales nici o persoana!");
+        return false;
+    }
+    if (base::trim(current->rol).empty()) {
+        m_ui.fieldProblem("ROLEd", current->rol + " nu are Numar de ROL! Apasa Modifica si pune-i!");
+        return false;
+    }
+    if (base::trim(reg.localityField()).empty()) {
+        m_ui.fieldProblem("SatCombo", "Nu ati ales Localitatea!");
+        return false;
+    }
+    household(*current);
+    m_ui.message(kTitle, current->rol + " a fost adaugat la plata.", storage::ButtonOk, storage::KindInformation);
+    return true;
+}
+
+std::optional<TransferCounts> Transfer::addAllLocalities(HouseholdRegister &reg, const LocalityList &localities,
+                                                         bool automatic)
+{
+    if (!automatic) {
+        if (reg.displayedCount() == 0) {
+            m_ui.message("Adaugare localitate la plata", "Nu aveti ce adauga la plata!", storage::ButtonOk,
+                         storage::KindError);
+            return std::nullopt;
+        }
+        if (!m_ui.confirm("Adaugare localitate la plata", "Doriti sa adaugati toate pozitiile la plata?"))
+            return std::nullopt;
+    }
+    TransferCounts counts;
+    for (const auto &locality : localities.names()) {
+        reg.chooseLocality(locality);
+        if (reg.displayedCount() == 0)
+            continue;
+        for (reg.first(); !reg.households().eof(); reg.next()) {
+            if (household(*reg.current()) == TransferResult::Accepted)
+                ++counts.accepted;
+            else
+                ++counts.rejected;
+        }
+    }
+    if (!automatic)
+        m_ui.message("Adaugare localitati la plata",
+                     "Au fost adaugate la plata " + std::to_string(counts.accepted) + " ROL-uri si respinse "
+                         + std::to_string(counts.rejected) + " ROL-uri.",
+                     storage::ButtonOk, storage::KindInformation);
+    return counts;
+}
+
+} // namespace kadrela::reg

@@ -1,0 +1,87 @@
+#pragma once
+// "Adaugare la plata": the transfer of a household's assessment to payment. Every routine
+// of the assessment rewrites the household's rows of Datorii.dbf from its pages, the
+// arrears of other taxes of page 11 are written, the balance rows of the four tax groups
+// in SoldCalc.dbf are created or corrected from page 11, and the new yearly totals are
+// carried into them keeping what was already collected. Running it again on unchanged
+// pages changes nothing.
+
+#include "base/decimal.h"
+#include "register/assessment_rows.h"
+#include "register/household_record.h"
+#include "register/household_register.h"
+#include "register/locality_list.h"
+#include "register/patrimony_pages.h"
+#include "storage/interaction.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kadrela::storage {
+class SettingsStore;
+}
+
+namespace kadrela::reg {
+
+// One SoldCalc.dbf row, as stored.
+struct BalanceRow {
+    int64_t idres = 0; // 0 until written
+    std::string satul, rol, grupa, tip;
+    base::Decimal suma, rest, reduc, scutire;
+    base::Decimal dator, depoz, major;    // still open
+    base::Decimal datori, depozi, majori; // as entered on page 11
+
+    friend bool operator==(const BalanceRow &, const BalanceRow &) = default;
+};
+
+// Page 11 entered again on an existing balance row: the new initial values, and the open
+// ones keeping what was paid or used since (a negative open amount moves to the other
+// side). noIncreases: "Fara majorari" applies to the household (increases written 0).
+void reapplyPage11(BalanceRow &row, base::Decimal arrears, base::Decimal plus, base::Decimal increases,
+                   bool noIncreases);
+
+// The group's new yearly total carried into its balance row: collected = SUMA - REST survives.
+void carryTotal(BalanceRow &row, base::Decimal total, base::Decimal reduction, base::Decimal exempted);
+
+enum class TransferResult { Accepted, Rejected };
+
+struct TransferCounts {
+    int accepted = 0;
+    int rejected = 0;
+};
+
+class Transfer {
+public:
+    Transfer(std::filesystem::path dataDir, const storage::SettingsStore &settings, const PatrimonyPages &pages,
+             storage::Interaction &ui);
+
+    // The transfer of one household (no checks beside the roll).
+    TransferResult household(const Household &household);
+
+    // "A&dauga Gospodaria (ROL) la plata" for the register's current household, with its
+    // checks at the fields and its final message. Returns whether it was transferred.
+    bool addHousehold(const HouseholdRegister &reg);
+
+    // "Adauga toata &Localitatile la plata": every household of every locality of the list,
+    // in the register's order. automatic: the unattended run, without questions or final
+    // message. Returns the counts, nullopt when it did not run.
+    std::optional<TransferCounts> addAllLocalities(HouseholdRegister &reg, const LocalityList &localities,
+                                                   bool automatic);
+
+    // Rows of Datorii.dbf and SoldCalc.dbf inserted or changed so far.
+    int64_t rowsWritten() const { return m_rowsWritten; }
+
+private:
+    void writeBalances(const HouseholdContext &household, const PageValues &page11);
+
+    std::filesystem::path m_dataDir;
+    const PatrimonyPages &m_pages;
+    storage::Interaction &m_ui;
+    AssessmentConstants m_constants;
+    int64_t m_rowsWritten = 0;
+};
+
+} // namespace kadrela::reg

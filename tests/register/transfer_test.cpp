@@ -1,0 +1,420 @@
+// The transfer to payment on a real data folder: one household assessed by hand from the
+// tax rules, a second transfer that changes nothing, what was collected surviving new
+// totals and corrected arrears, and the two buttons with their checks, messages and counts.
+
+#include "register_fixture.h"
+
+#include "base/text.h"
+#include "register/assessment_rows.h"
+#include "register/transfer.h"
+#include "storage/constants_catalogue.h"
+#include "storage/settings_store.h"
+
+#include <functional>
+#include <map>
+
+namespace kadrela::reg {
+namespace {
+
+using base::Decimal;
+using kadrela::testing::RegisterFixture;
+
+Decimal d(const char *text) { return *Decimal::fromString(text); }
+Decimal n(int64_t v) { return Decimal::fromInt(v); }
+
+class TransferTest : public RegisterFixture {
+protected:
+    storage::SettingsStore settings;
+    PatrimonyPages pages{data, PageDefaults{"A", "IV"}};
+
+    void set(const std::string &name, const std::string &value)
+    {
+        const auto *def = storage::findConstant(name);
+        ASSERT_NE(def, nullptr) << name;
+        settings.setText(def->group, name, value);
+    }
+
+    Household household(int64_t idgos)
+    {
+        auto rs = db.query("SELECT * FROM " + table("Gospodar.dbf") + " WHERE IDGOS=" + std::to_string(idgos));
+        rs.first();
+        return Household::fromRow(rs);
+    }
+
+    void editPage(int page, int64_t idgos, bool legal, const std::function<void(PageValues &)> &edit)
+    {
+        auto values = pages.load(page, idgos, legal);
+        edit(values);
+        pages.save(values, idgos);
+    }
+
+    // Every field of every row, ordered by identifier, as text: for comparing whole tables.
+    std::string dump(const std::string &file, const std::string &order)
+    {
+        auto rs = db.query("SELECT * FROM " + table(file) + " ORDER BY " + order);
+        std::string out;
+        for (rs.first(); !rs.eof(); rs.next()) {
+            for (int c = 0; c < rs.columnCount(); ++c)
+                out += rs.value(rs.columnName(c)).asText() + "|";
+            out += "\n";
+        }
+        return out;
+    }
+
+    engine::ResultSet balance(int64_t idgos, std::string_view group)
+    {
+        auto rs = db.query("SELECT * FROM " + table("SoldCalc.dbf") + " WHERE IDGOS=" + std::to_string(idgos)
+                           + " AND GRUPA=" + base::quoteSql(group));
+        rs.first();
+        return rs;
+    }
+
+    engine::ResultSet assessed(int64_t idgos, std::string_view group, std::string_view description)
+    {
+        auto rs = db.query("SELECT * FROM " + table("Datorii.dbf") + " WHERE IDGOS=" + std::to_string(idgos)
+                           + " AND GRUPA=" + base::quoteSql(group) + " AND DENUM=" + base::quoteSql(description));
+        rs.first();
+        return rs;
+    }
+
+    // The household of the worked example and the constants it is priced with.
+    void workedExample()
+    {
+        set("EC1ZA", "40");
+        set("ERED", "7");
+        set("ICZAR4", "700");
+        set("ICRED", "10");
+        set("IA1ZAR4", "200");
+        set("IARED", "5");
+        set("ICCA", "0.05");
+        set("IA11", "30");
+        set("IIRED", "10");
+        set("AUTO3", "90");
+        set("NumericEdit3", "10");
+        set("Alte2", "12.5");
+        insertHousehold(1, "DEALU", "15", "POPESCU ION");
+        pages.createDefaultRows(1);
+        editPage(1, 1, false, [](PageValues &p) { p.setNumber("EC1ZA", n(2)); });
+        editPage(2, 1, false, [](PageValues &p) {
+            p.setNumber("NumericEdit2", n(120));
+            p.setNumber("NumericEdit3", n(2000));
+            p.setPosition("ComboBox3", 0);
+        });
+        editPage(3, 1, false, [](PageValues &p) {
+            p.setNumber("NumericEdit11", n(20));
+            p.setNumber("NumericEdit10", n(1980));
+            p.setPosition("ComboBox16", 0);
+        });
+        editPage(4, 1, false, [](PageValues &p) {
+            p.setNumber("ICCA", n(500));
+            p.setNumber("IA11", d("0.5"));
+        });
+        editPage(5, 1, false, [](PageValues &p) { p.setNumber("AUTO3", n(1)); });
+        editPage(7, 1, false, [](PageValues &p) { p.setNumber("Alte2", n(4)); });
+        editPage(11, 1, false, [](PageValues &p) {
+            p.setNumber("NumericEdit12", n(30)); // arrears, land outside the built-up area
+            p.setNumber("Pen13", n(5));          // increases, buildings
+            p.setNumber("Sold4", n(20));         // deposit, vehicles
+            p.setNumber("NumericEdit21", n(40)); // arrears of "Salubritate"
+        });
+    }
+};
+
+TEST_F(TransferTest, OneHouseholdAssessedByHand)
+{
+    workedExample();
+    Transfer transfer(data, settings, pages, ui);
+    EXPECT_EQ(transfer.household(household(1)), TransferResult::Accepted);
+
+    // 11 + 2 + 9 + 121 vehicle lines, 6 other taxes and "Taxa pe pasune" (the other arrears
+    // share the other taxes' rows).
+    EXPECT_EQ(count("Datorii.dbf", "IDGOS=1 AND TIP=\"A\""), 150);
+    EXPECT_EQ(count("Datorii.dbf", "DINDATA<>\"01.01.2013\""), 0);
+
+    struct Line {
+        std::string group, description;
+        int suma, reduc, reducp;
+        const char *cant;
+        std::string um;
+    };
+    const Line lines[] = {
+        // 2 ha x 40 = 80; 7 % = 5.6 -> 6.
+        {"Impozit pe teren extravilan", "Teren arabil", 80, 6, 7, "2", "ha"},
+        {"Impozit pe teren extravilan", "Pasuni - fanete", 0, 0, 7, "0", "ha"},
+        // 120 m2 x 700 = 84000 taxable, 0.1 % = 84; 10 % = 8.4 -> 8.
+        {"Impozit pe cladiri", "Cladiri", 84, 8, 10, "120", "mp"},
+        // 20 m2 x 0.2, 33 years x 0.9 = 3.6 -> 4; 5 % = 0.2, stored as 0.
+        {"Impozit pe cladiri", "Cladiri-Anexe", 4, 0, 5, "20", "mp"},
+        // 500 m2 x 0.05 = 25, 10 % = 2.5 -> 3; 0.5 ha x 30 = 15, 1.5 -> 2.
+        {"Impozit pe teren intravilan", "Curti-constructii", 25, 3, 10, "500", "mp"},
+        {"Impozit pe teren intravilan", "Teren arabil", 15, 2, 10, "0.5", "ha"},
+        {"Impozit pe mijloace de transport", "Autoturisme cap.cil. 1601 - 1800 cmc", 90, 9, 10, "1", "buc"},
+        // 4 x 12.5 = 50; the arrears step then marks the row as an arrears line.
+        {"Iluminat", "Iluminat", 50, 0, 0, "0", "-"},
+        {"Salubritate", "Salubritate", 0, 0, 0, "1", "-"},
+    };
+    for (const auto &l : lines) {
+        auto r = assessed(1, l.group, l.description);
+        ASSERT_EQ(r.recordCount(), 1) << l.description;
+        EXPECT_EQ(r.number("SUMA"), l.suma) << l.description;
+        EXPECT_EQ(r.number("SUMA2"), l.suma) << l.description;
+        EXPECT_EQ(r.number("REDUC"), l.reduc) << l.description;
+        EXPECT_EQ(r.number("REDUCP"), l.reducp) << l.description;
+        EXPECT_EQ(r.money("CANT"), d(l.cant)) << l.description;
+        EXPECT_EQ(base::trim(r.text("UM")), l.um) << l.description;
+        EXPECT_EQ(r.text("SATUL"), "DEALU");
+        EXPECT_EQ(r.text("ROL"), "15");
+    }
+    EXPECT_EQ(assessed(1, "Salubritate", "Salubritate").number("REST"), 40);
+    EXPECT_EQ(assessed(1, "Salubritate", "Salubritate").number("RESTINI"), 40);
+
+    struct Balance {
+        std::string group;
+        int suma, reduc, dator, depoz, major;
+    };
+    const Balance balances[] = {
+        {"Impozit pe teren extravilan", 80, 6, 30, 0, 0},
+        {"Impozit pe cladiri", 88, 8, 0, 0, 5},
+        {"Impozit pe teren intravilan", 40, 5, 0, 0, 0},
+        {"Impozit pe mijloace de transport", 90, 9, 0, 20, 0},
+    };
+    EXPECT_EQ(count("SoldCalc.dbf", "IDGOS=1"), 4);
+    for (const auto &b : balances) {
+        auto r = balance(1, b.group);
+        ASSERT_EQ(r.recordCount(), 1) << b.group;
+        EXPECT_EQ(r.text("TIP"), "M");
+        EXPECT_EQ(r.number("SUMA"), b.suma) << b.group;
+        EXPECT_EQ(r.number("REST"), b.suma) << b.group;
+        EXPECT_EQ(r.number("REDUC"), b.reduc) << b.group;
+        EXPECT_EQ(r.number("DATOR"), b.dator) << b.group;
+        EXPECT_EQ(r.number("DATORI"), b.dator) << b.group;
+        EXPECT_EQ(r.number("DEPOZ"), b.depoz) << b.group;
+        EXPECT_EQ(r.number("DEPOZI"), b.depoz) << b.group;
+        EXPECT_EQ(r.number("MAJOR"), b.major) << b.group;
+        EXPECT_EQ(r.number("MAJORI"), b.major) << b.group;
+    }
+    EXPECT_EQ(ui.progressLog.front(), "show");
+    EXPECT_EQ(ui.progressLog.back(), "hide");
+}
+
+TEST_F(TransferTest, SecondTransferOfUnchangedPagesChangesNothing)
+{
+    workedExample();
+    Transfer first(data, settings, pages, ui);
+    first.household(household(1));
+    const std::string debts = dump("Datorii.dbf", "IDDAT");
+    const std::string balances = dump("SoldCalc.dbf", "IDRES");
+
+    Transfer second(data, settings, pages, ui);
+    second.household(household(1));
+    EXPECT_EQ(second.rowsWritten(), 0);
+    EXPECT_EQ(dump("Datorii.dbf", "IDDAT"), debts);
+    EXPECT_EQ(dump("SoldCalc.dbf", "IDRES"), balances);
+}
+
+TEST_F(TransferTest, CollectedAmountsSurviveNewTotalsAndCorrections)
+{
+    workedExample();
+    Transfer transfer(data, settings, pages, ui);
+    transfer.household(household(1));
+
+    // The cashier took 50 of the buildings' 88, 20 of the 30 arrears outside the built-up
+    // area, 15 on "Iluminat" (50) and 10 of the 40 "Salubritate" arrears.
+    db.execute("UPDATE " + table("SoldCalc.dbf") + " SET REST=38 WHERE GRUPA=\"Impozit pe cladiri\"");
+    db.execute("UPDATE " + table("SoldCalc.dbf") + " SET DATOR=10 WHERE GRUPA=\"Impozit pe teren extravilan\"");
+    db.execute("UPDATE " + table("Datorii.dbf") + " SET SUMA=35 WHERE GRUPA=\"Iluminat\"");
+    db.execute("UPDATE " + table("Datorii.dbf") + " SET REST=30 WHERE GRUPA=\"Salubritate\"");
+
+    // The house grows to 150 m2 (105 lei), the lamps to 6 (75 lei); the arrears outside
+    // the built-up area are corrected to 15 and "Salubritate" to 45.
+    editPage(2, 1, false, [](PageValues &p) { p.setNumber("NumericEdit2", n(150)); });
+    editPage(7, 1, false, [](PageValues &p) { p.setNumber("Alte2", n(6)); });
+    editPage(11, 1, false, [](PageValues &p) {
+        p.setNumber("NumericEdit12", n(15));
+        p.setNumber("NumericEdit21", n(45));
+    });
+    transfer.household(household(1));
+
+    auto buildings = balance(1, "Impozit pe cladiri");
+    EXPECT_EQ(buildings.number("SUMA"), 109); // 105 + 4
+    EXPECT_EQ(buildings.number("REST"), 59);  // 50 collected stays collected
+    auto land = balance(1, "Impozit pe teren extravilan");
+    EXPECT_EQ(land.number("DATORI"), 15);
+    EXPECT_EQ(land.number("DATOR"), 0);  // 20 paid of 15 owed ...
+    EXPECT_EQ(land.number("DEPOZ"), 5);  // ... leaves 5 as a deposit
+    auto lamps = assessed(1, "Iluminat", "Iluminat");
+    EXPECT_EQ(lamps.number("SUMA2"), 75);
+    EXPECT_EQ(lamps.number("SUMA"), 60);
+    auto waste = assessed(1, "Salubritate", "Salubritate");
+    EXPECT_EQ(waste.number("RESTINI"), 45);
+    EXPECT_EQ(waste.number("REST"), 35);
+}
+
+TEST(Page11Corrections, OpenAmountsKeepWhatWasPaidOrUsed)
+{
+    struct Case {
+        const char *what;
+        int datori, dator, depozi, depoz, majori, major; // stored
+        int arrears, plus, increases;                    // entered again
+        bool noIncreases;
+        int openArrears, openDeposit, openIncreases;
+    };
+    const Case cases[] = {
+        {"unchanged", 500, 300, 0, 0, 40, 40, 500, 0, 40, false, 300, 0, 40},
+        {"arrears corrected below what was collected", 500, 300, 0, 0, 0, 0, 150, 0, 0, false, 0, 50, 0},
+        {"arrears raised", 500, 300, 0, 0, 0, 0, 700, 0, 0, false, 500, 0, 0},
+        {"deposit corrected below what was used", 200, 200, 100, 20, 0, 0, 200, 50, 0, false, 230, 0, 0},
+        {"increases corrected below what was paid", 0, 0, 0, 0, 60, 10, 0, 0, 30, false, 0, 20, 0},
+        {"no increases for the household", 100, 100, 0, 0, 60, 60, 100, 0, 0, true, 100, 0, 0},
+    };
+    for (const auto &c : cases) {
+        BalanceRow row;
+        row.datori = n(c.datori);
+        row.dator = n(c.dator);
+        row.depozi = n(c.depozi);
+        row.depoz = n(c.depoz);
+        row.majori = n(c.majori);
+        row.major = n(c.major);
+        reapplyPage11(row, n(c.arrears), n(c.plus), n(c.increases), c.noIncreases);
+        EXPECT_EQ(row.datori, n(c.arrears)) << c.what;
+        EXPECT_EQ(row.depozi, n(c.plus)) << c.what;
+        EXPECT_EQ(row.majori, n(c.increases)) << c.what;
+        EXPECT_EQ(row.dator, n(c.openArrears)) << c.what;
+        EXPECT_EQ(row.depoz, n(c.openDeposit)) << c.what;
+        EXPECT_EQ(row.major, n(c.openIncreases)) << c.what;
+    }
+}
+
+TEST(CarryTotal, CollectedPartSurvives)
+{
+    BalanceRow row;
+    row.suma = n(300);
+    row.rest = n(200);
+    carryTotal(row, n(350), n(20), n(0));
+    EXPECT_EQ(row.suma, n(350));
+    EXPECT_EQ(row.rest, n(250));
+    EXPECT_EQ(row.reduc, n(20));
+}
+
+TEST_F(TransferTest, NoIncreasesSwitchAndAssessedBalanceRows)
+{
+    settings.switches.noIncreases = true;
+    insertHousehold(2, "DEALU", "16", "IONESCU");
+    db.execute("UPDATE " + table("Gospodar.dbf") + " SET NOTAX=\"DA\" WHERE IDGOS=2");
+    set("ICZAR4", "1000");
+    editPage(2, 2, false, [](PageValues &p) {
+        p.setNumber("NumericEdit2", n(100)); // 100 m2 x 1000 = 100000, 0.1 % = 100 lei
+        p.setNumber("NumericEdit3", n(2000));
+        p.setPosition("ComboBox3", 0);
+    });
+    editPage(11, 2, false, [](PageValues &p) {
+        p.setNumber("Pen12", n(70));
+        p.setNumber("Pen13", n(80));
+        p.setNumber("NumericEdit13", n(90));
+    });
+    // The buildings' balance row came from elsewhere with TIP "A": page 11 leaves it alone.
+    db.execute("INSERT INTO " + table("SoldCalc.dbf")
+               + " (IDRES, IDGOS, SATUL, ROL, GRUPA, TIP, SUMA, REST, REDUC, SCUTIRE, DATOR, DEPOZ, MAJOR, DATORI,"
+                 " DEPOZI, MAJORI) VALUES (900, 2, \"DEALU\", \"16\", \"Impozit pe cladiri\", \"A\", 300, 200, 0, 0,"
+                 " 11, 0, 0, 11, 0, 0)");
+    Transfer(data, settings, pages, ui).household(household(2));
+
+    auto land = balance(2, "Impozit pe teren extravilan");
+    EXPECT_EQ(land.number("MAJORI"), 0);
+    EXPECT_EQ(land.number("MAJOR"), 0);
+    auto buildings = balance(2, "Impozit pe cladiri");
+    ASSERT_EQ(buildings.recordCount(), 1);
+    EXPECT_EQ(buildings.number("DATORI"), 11) << "page 11 does not touch a TIP \"A\" row";
+    EXPECT_EQ(buildings.number("MAJOR"), 0);
+    EXPECT_EQ(buildings.number("SUMA"), 100) << "but the total is carried";
+    EXPECT_EQ(buildings.number("REST"), 0) << "with the 100 collected kept";
+}
+
+class TransferButtons : public TransferTest {
+protected:
+    LocalityList localities{{"ALBA", "BRAD"}};
+    std::unique_ptr<HouseholdRegister> reg;
+
+    void SetUp() override
+    {
+        TransferTest::SetUp();
+        insertHousehold(1, "ALBA", "1", "ANA");
+        insertHousehold(2, "ALBA", "", "BOGDAN");
+        insertHousehold(3, "BRAD", "7", "CRISTI");
+        insertHousehold(4, "CRAIOVA", "9", "DAN"); // not in the register's list
+        reg = std::make_unique<HouseholdRegister>(data, ui, localities, pages, false);
+        reg->open();
+    }
+};
+
+TEST_F(TransferButtons, AllLocalitiesCountsAcceptedAndRejected)
+{
+    ui.answers = {storage::ResultDa};
+    Transfer transfer(data, settings, pages, ui);
+    const auto counts = transfer.addAllLocalities(*reg, localities, false);
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->accepted, 2);
+    EXPECT_EQ(counts->rejected, 1);
+    ASSERT_EQ(ui.messages.size(), 3u);
+    EXPECT_EQ(ui.messages[0].text, "Doriti sa adaugati toate pozitiile la plata?");
+    EXPECT_EQ(ui.messages[1].title, "Adaugare la plata");
+    EXPECT_EQ(ui.messages[1].text, "BOGDAN nu are trecut ROL-ul si a fost respins.");
+    EXPECT_EQ(ui.messages[1].kind, storage::KindWarning);
+    EXPECT_EQ(ui.messages[2].title, "Adaugare localitati la plata");
+    EXPECT_EQ(ui.messages[2].text, "Au fost adaugate la plata 2 ROL-uri si respinse 1 ROL-uri.");
+    EXPECT_EQ(count("SoldCalc.dbf", "IDGOS=1"), 4);
+    EXPECT_EQ(count("SoldCalc.dbf", "IDGOS=3"), 4);
+    EXPECT_EQ(count("Datorii.dbf", "IDGOS=2"), 0) << "a rejected household gets nothing";
+    EXPECT_EQ(count("Datorii.dbf", "IDGOS=4"), 0) << "a locality outside the list is not visited";
+}
+
+TEST_F(TransferButtons, AllLocalitiesStopsOnNoOrOnAnEmptyShownLocality)
+{
+    ui.answers = {storage::ResultNu};
+    Transfer transfer(data, settings, pages, ui);
+    EXPECT_FALSE(transfer.addAllLocalities(*reg, localities, false));
+    EXPECT_EQ(count("Datorii.dbf"), 0);
+
+    LocalityList withEmptyFirst{{"ZAU", "ALBA"}};
+    HouseholdRegister emptyFirst(data, ui, withEmptyFirst, pages, false);
+    emptyFirst.open();
+    ui.messages.clear();
+    EXPECT_FALSE(transfer.addAllLocalities(emptyFirst, withEmptyFirst, false));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Nu aveti ce adauga la plata!");
+    EXPECT_EQ(ui.messages[0].kind, storage::KindError);
+    EXPECT_EQ(count("Datorii.dbf"), 0);
+
+    // The unattended run asks nothing and reports nothing but the rejection.
+    ui.messages.clear();
+    const auto counts = transfer.addAllLocalities(emptyFirst, withEmptyFirst, true);
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->accepted, 1);
+    EXPECT_EQ(counts->rejected, 1);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "BOGDAN nu are trecut ROL-ul si a fost respins.");
+}
+
+TEST_F(TransferButtons, OneHouseholdChecksInOrder)
+{
+    Transfer transfer(data, settings, pages, ui);
+    EXPECT_TRUE(transfer.addHousehold(*reg)); // ANA, roll 1
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].title, "Adaugare la plata");
+    EXPECT_EQ(ui.messages[0].text, "1 a fost adaugat la plata.");
+    EXPECT_EQ(ui.messages[0].kind, storage::KindInformation);
+
+    reg->next(); // BOGDAN, no roll
+    EXPECT_FALSE(transfer.addHousehold(*reg));
+    ASSERT_EQ(ui.fieldProblems.size(), 1u);
+    EXPECT_EQ(ui.fieldProblems[0], std::make_pair(std::string("ROLEd"),
+                                                  std::string(" nu are Numar de ROL! Apasa Modifica si pune-i!")));
+
+    reg->chooseLocality("ZAU");
+    EXPECT_FALSE(transfer.addHousehold(*reg));
+    EXPECT_EQ(ui.fieldProblems.back(), std::make_pair(std::string("CapGosp"), std::string("Nu ati ales nici o persoana!")));
+    EXPECT_EQ(count("Datorii.dbf", "IDGOS=2"), 0);
+}
+
+} // namespace
+} // namespace kadrela::reg
