@@ -5,6 +5,7 @@
 #include "app/ui/Session.h"
 #include "scripted_interaction.h"
 #include "storage/startup.h"
+#include "storage/users.h"
 #include "temp_dir.h"
 
 #include <memory>
@@ -24,6 +25,13 @@ struct StartedSession {
         ScriptedInteraction ui;
         session->startup = storage::runStartup(application, session->registry, ui, session->settings);
         session->endProgram = [this] { ++endProgramCalls; };
+    }
+
+    // The users file with its administrator, who is the one logged in.
+    void loginAdministrator()
+    {
+        storage::UsersFile(data()).createWithAdministrator();
+        session->user = {"ADMIN", storage::kDefaultAdminPassword, storage::Grade::Admin, ""};
     }
 
     std::filesystem::path data() const { return session->dataFolder(); }
