@@ -40,6 +40,8 @@ std::string lei(Decimal d) { return d.toString(0); }
 
 std::string dateText(base::Date d) { return "\"" + d.toString() + "\""; }
 
+std::string quantity(const AssessmentRow &r) { return r.cantBlank ? "NULL" : r.cant.toString(4); }
+
 AssessmentRow storedForm(AssessmentRow row)
 {
     row.suma = storedLei(row.suma);
@@ -49,6 +51,15 @@ AssessmentRow storedForm(AssessmentRow row)
     row.reduc = storedLei(row.reduc);
     row.reducp = storedLei(row.reducp);
     row.scutit = storedLei(row.scutit);
+    // The widest texts DECIMAL(9,4) holds are 99999.9999 and -9999.9999.
+    static const Decimal highest = *Decimal::fromString("99999.9999");
+    static const Decimal lowest = *Decimal::fromString("-9999.9999");
+    if (row.cant > highest || row.cant < lowest) {
+        row.cantBlank = true;
+        row.cant = Decimal();
+    } else if (!row.cant.isZero()) {
+        row.cantBlank = false; // a blank quantity that is now 0 may stay blank
+    }
     row.satul = base::trimRight(row.satul); // text fields come back without trailing blanks
     row.um = base::trimRight(row.um);
     return row;
@@ -90,6 +101,7 @@ AssessmentRows AssessmentRows::load(const std::filesystem::path &dataDir, Househ
         r.reducp = cursor.money("REDUCP");
         r.scutit = cursor.money("SCUTIT");
         r.cant = cursor.money("CANT");
+        r.cantBlank = cursor.isNull("CANT");
         r.um = cursor.text("UM");
         rows.push_back(std::move(r));
     }
@@ -161,7 +173,7 @@ int64_t AssessmentRows::post(const std::filesystem::path &dataDir)
         db.execute("UPDATE " + table + " SET SATUL=" + base::quoteSql(r.satul) + ", DINDATA=" + dateText(r.dindata)
                    + ", SUMA=" + lei(r.suma) + ", SUMA2=" + lei(r.suma2) + ", REST=" + lei(r.rest)
                    + ", RESTINI=" + lei(r.restini) + ", REDUC=" + lei(r.reduc) + ", REDUCP=" + lei(r.reducp)
-                   + ", SCUTIT=" + lei(r.scutit) + ", CANT=" + r.cant.toString(4) + ", UM=" + base::quoteSql(r.um)
+                   + ", SCUTIT=" + lei(r.scutit) + ", CANT=" + quantity(r) + ", UM=" + base::quoteSql(r.um)
                    + " WHERE IDDAT=" + std::to_string(r.iddat));
         m_stored[i] = r;
         ++written;
@@ -181,7 +193,7 @@ int64_t AssessmentRows::post(const std::filesystem::path &dataDir)
                + dateText(r.dindata) + ", " + base::quoteSql(r.satul) + ", " + base::quoteSql(r.rol) + ", \"A\", "
                + base::quoteSql(r.grupa) + ", " + base::quoteSql(r.denum) + ", \"\", " + lei(r.suma) + ", "
                + lei(r.suma2) + ", " + lei(r.rest) + ", " + lei(r.restini) + ", " + lei(r.reduc) + ", "
-               + lei(r.reducp) + ", " + lei(r.scutit) + ", " + r.cant.toString(4) + ", " + base::quoteSql(r.um) + ")";
+               + lei(r.reducp) + ", " + lei(r.scutit) + ", " + quantity(r) + ", " + base::quoteSql(r.um) + ")";
     }
     db.execute(sql);
     for (size_t i : fresh)

@@ -62,6 +62,9 @@ struct AssessmentRow {
     std::string denum;
     base::Date dindata;
     base::Decimal suma, suma2, rest, restini, reduc, reducp, scutit, cant;
+    // CANT (DECIMAL(9,4)) cannot hold the quantity, e.g. a company's buildings worth
+    // 100,000 lei or more: the field is left blank instead of failing the transfer.
+    bool cantBlank = false;
     std::string um;
 
     friend bool operator==(const AssessmentRow &, const AssessmentRow &) = default;

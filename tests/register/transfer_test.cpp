@@ -418,3 +418,30 @@ TEST_F(TransferButtons, OneHouseholdChecksInOrder)
 
 } // namespace
 } // namespace kadrela::reg
+
+namespace kadrela::reg {
+namespace {
+
+TEST_F(TransferTest, CompanyBuildingsWorthMoreThanTheQuantityFieldHolds)
+{
+    // 2,500,000 lei valued in 2012 at 1 % = 25000 lei. The quantity does not fit
+    // DECIMAL(9,4): the tax is still written, the quantity is left blank.
+    insertHousehold(5, "DEALU", "J1", "SC FABRICA SRL", "", "JURIDICA");
+    editPage(2, 5, true, [](PageValues &p) {
+        p.setNumber("CladJur1", n(2500000));
+        p.setDate("DataEval1", *base::Date::fromYmd(2012, 5, 1));
+    });
+    Transfer transfer(data, settings, pages, ui);
+    EXPECT_EQ(transfer.household(household(5)), TransferResult::Accepted);
+    auto r = assessed(5, "Impozit pe cladiri", "Cladiri");
+    EXPECT_EQ(r.number("SUMA2"), 25000);
+    EXPECT_TRUE(r.isNull("CANT"));
+    EXPECT_EQ(balance(5, "Impozit pe cladiri").number("SUMA"), 25000);
+
+    Transfer again(data, settings, pages, ui);
+    again.household(household(5));
+    EXPECT_EQ(again.rowsWritten(), 0);
+}
+
+} // namespace
+} // namespace kadrela::reg
