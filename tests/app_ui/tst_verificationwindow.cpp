@@ -1,0 +1,85 @@
+// The verification window: duplicate rolls among the balances, the roll filter, and a cell
+// being typed in stored when the other table is chosen.
+
+#include "app/ui/Grids.h"
+#include "app/ui/VerificationWindow.h"
+#include "engine/database.h"
+#include "session_fixture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace kadrela;
+
+namespace {
+
+void insertBalance(const std::filesystem::path &data, int id, const char *rol, const char *group)
+{
+    engine::Database db;
+    db.execute("INSERT INTO \"" + (data / "SoldCalc.dbf").string() + "\" (IDRES, IDGOS, SATUL, ROL, GRUPA) VALUES (" +
+               std::to_string(id) + ", " + std::to_string(id) + ", \"DEAL\", \"" + rol + "\", \"" + group + "\")");
+}
+
+int columnOf(QAbstractItemModel *model, const QString &name)
+{
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (model->headerData(c, Qt::Horizontal).toString() == name)
+            return c;
+    }
+    return -1;
+}
+
+} // namespace
+
+class TestVerificationWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void duplicateBalancesListTheRollsWithTwoRows()
+    {
+        testing::StartedSession s;
+        insertBalance(s.data(), 1, "12", "Impozit pe cladiri");
+        insertBalance(s.data(), 2, "12", "Impozit pe cladiri");
+        insertBalance(s.data(), 3, "13", "Impozit pe cladiri");
+        insertBalance(s.data(), 4, "14", "Impozit pe teren intravilan");
+        app::VerificationWindow w(*s);
+        w.button("Dubluri Solduri")->click();
+        auto *model = w.duplicatesGrid()->model();
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(model->data(model->index(0, columnOf(model, "ROL"))).toString().trimmed(), QString("12"));
+        QCOMPARE(model->data(model->index(0, columnOf(model, "NR"))).toString(), QString("2"));
+    }
+
+    void halfEditedCellIsStoredWhenTheTableChanges()
+    {
+        testing::StartedSession s;
+        insertBalance(s.data(), 1, "12", "Impozit pe cladiri");
+        insertBalance(s.data(), 2, "13", "Impozit pe cladiri");
+        app::VerificationWindow w(*s);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.button("Baza Solduri")->click();
+        QCOMPARE(w.explanation(), QString("Baza de date cu soldurile ..."));
+        app::Grid *grid = w.tableGrid();
+        QCOMPARE(grid->model()->rowCount(), 2);
+
+        w.rollField()->setText("13");
+        QCOMPARE(grid->model()->rowCount(), 1);
+
+        const QModelIndex cell = grid->model()->index(0, columnOf(grid->model(), "SATUL"));
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->setText("VALE");
+        w.button("Baza Datorii")->click(); // the edit is stored before the table changes
+        QCOMPARE(w.explanation(), QString("Baza de date cu datoriile ..."));
+
+        engine::Database db;
+        auto rs = db.query("SELECT SATUL FROM \"" + (s.data() / "SoldCalc.dbf").string() + "\" WHERE ROL=\"13\"");
+        QCOMPARE(rs.text("SATUL"), std::string("VALE"));
+    }
+};
+
+QTEST_MAIN(TestVerificationWindow)
+#include "tst_verificationwindow.moc"
