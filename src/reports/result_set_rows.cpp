@@ -16,7 +16,13 @@ FieldValue ResultSetRows::value(int field) const
     const engine::Value v = m_result.value(field);
     switch (v.type()) {
     case engine::Value::Type::Null: return std::monostate{};
-    case engine::Value::Type::Text: return std::string(v.textView());
+    case engine::Value::Type::Text: {
+        // Character fields come padded with blanks; the cell gets the text without them.
+        std::string_view text = v.textView();
+        while (!text.empty() && text.back() == ' ')
+            text.remove_suffix(1);
+        return std::string(text);
+    }
     case engine::Value::Type::Date: return static_cast<double>(v.asDate().dayNumber());
     case engine::Value::Type::Number:
     case engine::Value::Type::Boolean: return v.asNumber();

@@ -207,14 +207,15 @@ TEST(ExportXLSModel, NoFreeResultNameClosesWithoutSaving)
 }
 
 #ifdef KADRELA_HAVE_ENGINE
-// An engine result: texts as texts, numbers as numbers, dates as day numbers, NULL empty.
+// An engine result: texts as texts (without the padding of character fields), numbers as
+// numbers, dates as day numbers, NULL empty.
 TEST(ExportXLSModel, FillsFromAnEngineResultSet)
 {
     using kadrela::engine::Value;
     Fixture f;
     kadrela::engine::ResultSet result({"NUMEP", "SUMA", "DATAI"},
                                       {Value::text("Pop Ion"), Value::number(12.5), Value::date(kadrela::base::Date::fromDayNumber(41300)),
-                                       Value::text("Rus Ana"), Value(), Value()});
+                                       Value::text("Rus Ana      "), Value(), Value()});
     result.last();
     ResultSetRows rows(result);
     ASSERT_TRUE(f.model.OpenTemplate(f.templateFile));
@@ -226,6 +227,7 @@ TEST(ExportXLSModel, FillsFromAnEngineResultSet)
 check([v(4, 1), v(4, 2), v(4, 4)] == ['Pop Ion', 12.5, 41300], [v(4, 1), v(4, 2), v(4, 4)])
 check(sh.cell_type(5, 2) == xlrd.XL_CELL_BLANK and fmt(5, 2) == '#,##0', 'NULL leaves the formatted cell empty')
 check(v(6, 2) == 12.5, v(6, 2))
+check(v(5, 1) == 'Rus Ana', 'a padded character field loses its blanks: %r' % v(5, 1))
 )"),
               "");
 }
