@@ -83,4 +83,36 @@ TEST(SqlGarbage, EndsInErrorsNeverInCrashes)
     EXPECT_GT(errors, 1000); // most of them must be refused
 }
 
+// Statements built from long lists must run; ones nested beyond reason are refused with
+// an error instead of exhausting the stack.
+TEST(SqlGarbage, LongListsRunAndDeepNestingIsRefused)
+{
+    kadrela::testing::TempDir dir;
+    kadrela::engine::TableStore::instance().clear();
+    const Database db;
+    const std::string t = "\"" + (dir / "T.dbf").string() + "\"";
+    db.execute("CREATE TABLE " + t + " (ID DECIMAL(6,0))");
+    db.execute("INSERT INTO " + t + " VALUES (7), (19999), (20001)");
+
+    std::string ors;
+    for (int i = 0; i < 20000; ++i)
+        ors += (i ? " OR ID=" : "ID=") + std::to_string(i);
+    EXPECT_EQ(db.query("SELECT ID FROM " + t + " WHERE " + ors + " ORDER BY ID").recordCount(), 2);
+
+    std::string sum = "ID";
+    for (int i = 0; i < 900; ++i)
+        sum += "+1";
+    EXPECT_EQ(db.query("SELECT " + sum + " AS S FROM " + t + " WHERE ID=7").number("S"), 907);
+
+    const std::string parens = std::string(100000, '(') + "ID=7" + std::string(100000, ')');
+    EXPECT_THROW(db.query("SELECT ID FROM " + t + " WHERE " + parens), Error);
+    std::string minus = std::string(50000, '-') + "ID";
+    EXPECT_THROW(db.query("SELECT " + minus + " FROM " + t), Error);
+    EXPECT_THROW(db.query("SELECT " + sum + sum.substr(2) + sum.substr(2) + " FROM " + t), Error);
+    std::string nested = "SELECT ID FROM " + t;
+    for (int i = 0; i < 300; ++i)
+        nested = "SELECT ID FROM " + t + " WHERE ID IN (" + nested + ")";
+    EXPECT_THROW(db.query(nested), Error);
+}
+
 } // namespace

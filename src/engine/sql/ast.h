@@ -18,7 +18,7 @@ enum class ExprKind {
     Literal,     // value
     Column,      // qualifier.name or name
     Unary,       // op: "-", "+", "NOT"; args[0]
-    Binary,      // op: + - * / = <> < <= > >= AND OR; args[0], args[1]
+    Binary,      // op: + - * / = <> < <= > >=: args[0], args[1]; AND, OR: two or more args
     IsNull,      // args[0]; negated for IS NOT NULL
     InList,      // args[0] IN (args[1..]); negated for NOT IN
     InSelect,    // args[0] IN (subquery)
@@ -46,6 +46,7 @@ struct Expr {
     CastType castType = CastType::Float;
     int castLength = 0;
     std::unique_ptr<SelectStmt> subquery;
+    int height = 1;               // levels of the tree below and including this node
 
     // bound
     int depth = 0;                // Column: 0 = this query's sources, 1 = the enclosing query's, ...

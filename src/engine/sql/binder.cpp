@@ -213,8 +213,8 @@ void conjuncts(Expr *e, std::vector<Expr *> &out)
     if (!e)
         return;
     if (e->kind == ExprKind::Binary && e->name == "AND") {
-        conjuncts(e->args[0].get(), out);
-        conjuncts(e->args[1].get(), out);
+        for (auto &a : e->args)
+            conjuncts(a.get(), out);
         return;
     }
     out.push_back(e);

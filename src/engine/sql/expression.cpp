@@ -418,19 +418,21 @@ Value evaluate(const Expr &e, const EvalContext &ctx)
     case ExprKind::Binary: {
         const std::string &op = e.name;
         if (op == "AND" || op == "OR") {
-            const Value l = evaluate(*e.args[0], ctx);
+            // Three-valued: one false decides AND, one true decides OR; else NULL if any is NULL.
             const bool isAnd = op == "AND";
-            if (!l.isNull() && l.type() == Type::Boolean && l.asBoolean() != isAnd)
-                return l; // false AND ..., true OR ...
-            const Value r = evaluate(*e.args[1], ctx);
-            for (const Value *x : {&l, &r})
-                if (!x->isNull() && x->type() != Type::Boolean)
+            bool unknown = false;
+            for (const auto &arg : e.args) {
+                const Value v = evaluate(*arg, ctx);
+                if (v.isNull()) {
+                    unknown = true;
+                    continue;
+                }
+                if (v.type() != Type::Boolean)
                     throw Error("Type mismatch at position " + std::to_string(e.position) + ": " + op + " needs conditions");
-            if (!r.isNull() && r.asBoolean() != isAnd)
-                return r;
-            if (l.isNull() || r.isNull())
-                return Value();
-            return Value::boolean(isAnd);
+                if (v.asBoolean() != isAnd)
+                    return v;
+            }
+            return unknown ? Value() : Value::boolean(isAnd);
         }
         const Value l = evaluate(*e.args[0], ctx);
         const Value r = evaluate(*e.args[1], ctx);

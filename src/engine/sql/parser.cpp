@@ -159,6 +159,7 @@ private:
 
     std::unique_ptr<SelectStmt> select()
     {
+        const Nesting guard(*this);
         expectKeyword("SELECT");
         auto s = std::make_unique<SelectStmt>();
         if (acceptKeyword("DISTINCT"))
@@ -401,7 +402,11 @@ private:
     }
 
     // Expressions, from the loosest binding to the tightest.
-    ExprPtr expression() { return orExpr(); }
+    ExprPtr expression()
+    {
+        const Nesting guard(*this);
+        return orExpr();
+    }
 
     ExprPtr binary(std::string op, ExprPtr l, ExprPtr r, size_t position)
     {
@@ -411,38 +416,40 @@ private:
         e->position = position;
         e->args.push_back(std::move(l));
         e->args.push_back(std::move(r));
-        return e;
+        return finish(std::move(e));
     }
 
-    ExprPtr orExpr()
+    // AND and OR keep all their terms in one node, so that a long list of conditions
+    // stays a shallow tree.
+    template <typename Next>
+    ExprPtr chain(std::string_view word, Next next)
     {
-        ExprPtr l = andExpr();
-        while (peek().isKeyword("OR")) {
-            const size_t p = advance().position;
-            l = binary("OR", std::move(l), andExpr(), p);
-        }
-        return l;
+        ExprPtr first = (this->*next)();
+        if (!peek().isKeyword(word))
+            return first;
+        auto e = std::make_unique<Expr>();
+        e->kind = ExprKind::Binary;
+        e->name = std::string(word);
+        e->position = peek().position;
+        e->args.push_back(std::move(first));
+        while (acceptKeyword(word))
+            e->args.push_back((this->*next)());
+        return finish(std::move(e));
     }
 
-    ExprPtr andExpr()
-    {
-        ExprPtr l = notExpr();
-        while (peek().isKeyword("AND")) {
-            const size_t p = advance().position;
-            l = binary("AND", std::move(l), notExpr(), p);
-        }
-        return l;
-    }
+    ExprPtr orExpr() { return chain("OR", &Parser::andExpr); }
+    ExprPtr andExpr() { return chain("AND", &Parser::notExpr); }
 
     ExprPtr notExpr()
     {
         if (peek().isKeyword("NOT")) {
+            const Nesting guard(*this);
             auto e = std::make_unique<Expr>();
             e->kind = ExprKind::Unary;
             e->name = "NOT";
             e->position = advance().position;
             e->args.push_back(notExpr());
-            return e;
+            return finish(std::move(e));
         }
         return comparison();
     }
@@ -470,7 +477,7 @@ private:
                 e->negated = acceptKeyword("NOT");
                 expectKeyword("NULL");
                 e->args.push_back(std::move(l));
-                l = std::move(e);
+                l = finish(std::move(e));
                 continue;
             }
             bool negated = false;
@@ -495,7 +502,7 @@ private:
                     while (acceptSymbol(","));
                 }
                 expectSymbol(")");
-                l = std::move(e);
+                l = finish(std::move(e));
                 continue;
             }
             if (peek().isKeyword("LIKE")) {
@@ -506,7 +513,7 @@ private:
                 e->negated = negated;
                 e->args.push_back(std::move(l));
                 e->args.push_back(additive());
-                l = std::move(e);
+                l = finish(std::move(e));
                 continue;
             }
             if (peek().isKeyword("BETWEEN")) {
@@ -519,7 +526,7 @@ private:
                 e->args.push_back(additive());
                 expectKeyword("AND");
                 e->args.push_back(additive());
-                l = std::move(e);
+                l = finish(std::move(e));
                 continue;
             }
             if (negated)
@@ -551,6 +558,7 @@ private:
     ExprPtr unary()
     {
         if (peek().isSymbol("-") || peek().isSymbol("+")) {
+            const Nesting guard(*this);
             const Token &t = advance();
             ExprPtr operand = unary();
             if (t.text == "-" && operand->kind == ExprKind::Literal && operand->value.type() == Value::Type::Number) {
@@ -563,9 +571,9 @@ private:
             e->name = t.text;
             e->position = t.position;
             e->args.push_back(std::move(operand));
-            return e;
+            return finish(std::move(e));
         }
-        return primary();
+        return finish(primary());
     }
 
     ExprPtr primary()
@@ -686,8 +694,33 @@ private:
         return e;
     }
 
+    // Guards the recursion of the parser (and of everything that later walks the tree):
+    // parentheses, sub-selects and signs nested deeper than this are refused.
+    struct Nesting {
+        explicit Nesting(Parser &p) : parser(p)
+        {
+            if (++parser.m_nesting > 200)
+                throw Error("Statement nested too deeply at position " + std::to_string(parser.peek().position));
+        }
+        ~Nesting() { --parser.m_nesting; }
+        Parser &parser;
+    };
+
+    // Sets a new node's height; a chain of operators too long to evaluate safely is refused.
+    static ExprPtr finish(ExprPtr e)
+    {
+        int h = 0;
+        for (const auto &a : e->args)
+            h = std::max(h, a->height);
+        e->height = h + 1;
+        if (e->height > 1000)
+            throw Error("Expression too long at position " + std::to_string(e->position));
+        return e;
+    }
+
     std::vector<Token> m_tokens;
     size_t m_pos = 0;
+    int m_nesting = 0;
 };
 
 } // namespace
@@ -746,6 +779,7 @@ ExprPtr clone(const Expr &e)
     c->distinct = e.distinct;
     c->castType = e.castType;
     c->castLength = e.castLength;
+    c->height = e.height;
     if (e.subquery)
         c->subquery = clone(*e.subquery);
     return c;
