@@ -837,12 +837,19 @@ TableStore &TableStore::instance()
 
 fs::path TableStore::resolve(std::string_view path) const
 {
-    return d->resolve(path);
+    // The name found last time, without asking the file system again: every read and
+    // write checks it anyway and looks again when the file is gone.
+    std::lock_guard guard(d->mutex);
+    return d->resolveCached(path);
 }
 
 bool TableStore::exists(std::string_view path) const
 {
+    std::lock_guard guard(d->mutex);
     FileIdentity id;
+    if (dbf::identityOf(d->resolveCached(path), id))
+        return true;
+    d->aliases.erase(std::string(path));
     return dbf::identityOf(d->resolve(path), id);
 }
 
