@@ -147,7 +147,12 @@ std::optional<base::Date> ResultSet::date(std::string_view name) const
     case Value::Type::Text:
         return base::Date::parse(base::trim(v.textView()));
     case Value::Type::Number:
-        return base::Date::fromDayNumber(static_cast<int32_t>(std::trunc(v.asNumber())));
+    {
+        const double days = std::trunc(v.asNumber());
+        if (!(days >= -693593 && days <= 2958465))
+            return std::nullopt; // not a day number of a real date
+        return base::Date::fromDayNumber(static_cast<int32_t>(days));
+    }
     default:
         return std::nullopt;
     }

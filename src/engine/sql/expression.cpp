@@ -39,6 +39,15 @@ std::optional<base::Date> textAsDate(std::string_view text)
     throw Error("Invalid date: \"" + t + "\"");
 }
 
+// A day number from a computed number: years 1 to 9999 only.
+base::Date dateFromDays(double days)
+{
+    const double whole = std::trunc(days);
+    if (!(whole >= -693593 && whole <= 2958465))
+        throw Error("Date out of range: day " + Value::formatNumber(days));
+    return base::Date::fromDayNumber(static_cast<int32_t>(whole));
+}
+
 bool asBool(const Value &v) { return v.type() == Type::Boolean && v.asBoolean(); }
 
 Value arithmetic(const std::string &op, const Value &a, const Value &b, size_t position)
@@ -63,11 +72,11 @@ Value arithmetic(const std::string &op, const Value &a, const Value &b, size_t p
     if (op == "+" && ta == Type::Text && tb == Type::Text)
         return Value::text(a.asText() + b.asText());
     if (op == "+" && ta == Type::Date && tb == Type::Number)
-        return Value::date(base::Date::fromDayNumber(a.asDate().dayNumber() + static_cast<int32_t>(std::lround(b.asNumber()))));
+        return Value::date(dateFromDays(a.asDate().dayNumber() + std::round(b.asNumber())));
     if (op == "+" && ta == Type::Number && tb == Type::Date)
         return arithmetic(op, b, a, position);
     if (op == "-" && ta == Type::Date && tb == Type::Number)
-        return Value::date(base::Date::fromDayNumber(a.asDate().dayNumber() - static_cast<int32_t>(std::lround(b.asNumber()))));
+        return Value::date(dateFromDays(a.asDate().dayNumber() - std::round(b.asNumber())));
     if (op == "-" && ta == Type::Date && (tb == Type::Date || tb == Type::Text)) {
         const auto d = tb == Type::Date ? std::optional<base::Date>(b.asDate()) : textAsDate(b.asText());
         if (!d)
@@ -125,7 +134,7 @@ Value cast(const Value &v, const Expr &e)
     case CastType::Date:
         switch (v.type()) {
         case Type::Date: return v;
-        case Type::Number: return Value::date(base::Date::fromDayNumber(static_cast<int32_t>(std::trunc(v.asNumber()))));
+        case Type::Number: return Value::date(dateFromDays(v.asNumber()));
         case Type::Text: {
             auto d = base::Date::parse(base::trim(v.asText()));
             return d ? Value::date(*d) : Value();
@@ -326,7 +335,7 @@ Value convertForField(const Value &v, char fieldType, std::string_view fieldName
                 return Value::date(*d);
             return fail();
         }
-        case Type::Number: return Value::date(base::Date::fromDayNumber(static_cast<int32_t>(std::trunc(v.asNumber()))));
+        case Type::Number: return Value::date(dateFromDays(v.asNumber()));
         default: return fail();
         }
     case 'L':
