@@ -17,6 +17,12 @@
 #include <string>
 #include <string_view>
 
+#ifdef KADRELA_HAVE_ENGINE
+namespace kadrela::engine {
+class ResultSet;
+}
+#endif
+
 namespace kadrela::reports {
 
 class ExportXLSModel {
@@ -34,6 +40,10 @@ public:
     // Repeats the record row once per record of the query (see the .cpp); nothing happens
     // when no template is open, the query is not open, or the sheet has no "#DBF" cell.
     void FillRows(RowSource &rows);
+#ifdef KADRELA_HAVE_ENGINE
+    // The lists' usual case: the rows of an engine query.
+    void FillRows(engine::ResultSet &query);
+#endif
     // Saves the workbook as Rap<n>.xls in the application folder (first usable n from 0
     // to 100), closes it and opens the result; when no name is usable, only closes it.
     // Returns the result's path, or nullopt when nothing was saved.

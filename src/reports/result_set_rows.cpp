@@ -1,5 +1,7 @@
 #include "reports/result_set_rows.h"
 
+#include "reports/export_xls_model.h"
+
 namespace kadrela::reports {
 
 void ResultSetRows::restore(int position)
@@ -28,6 +30,12 @@ FieldValue ResultSetRows::value(int field) const
     case engine::Value::Type::Boolean: return v.asNumber();
     }
     return std::monostate{};
+}
+
+void ExportXLSModel::FillRows(engine::ResultSet &query)
+{
+    ResultSetRows rows(query);
+    FillRows(rows);
 }
 
 } // namespace kadrela::reports

@@ -217,9 +217,8 @@ TEST(ExportXLSModel, FillsFromAnEngineResultSet)
                                       {Value::text("Pop Ion"), Value::number(12.5), Value::date(kadrela::base::Date::fromDayNumber(41300)),
                                        Value::text("Rus Ana      "), Value(), Value()});
     result.last();
-    ResultSetRows rows(result);
     ASSERT_TRUE(f.model.OpenTemplate(f.templateFile));
-    f.model.FillRows(rows);
+    f.model.FillRows(result);
     EXPECT_EQ(result.position(), 1);
     const auto saved = f.model.SaveAndOpen();
     ASSERT_TRUE(saved);
