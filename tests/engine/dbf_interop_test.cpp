@@ -124,3 +124,27 @@ for r in dbfread.DBF(')" + (dir / "OLD.DBF").string() + R"(', encoding='cp1250',
               "[3, False, 2.5, 'Ana', None]\n"
               "[4, True, 0.001, 'Nou', datetime.date(2013, 2, 1)]\n");
 }
+
+TEST_F(DbfInterop, DbfreadReadsTablesAfterAlterWideningAndPack)
+{
+    std::string p = (dir / "Pag2.dbf").string();
+    store.create(p, {{"IDGOS", 'N', 10, 0}, {"INV1", 'C', 2, 0}, {"ADRESA", 'C', 5, 0}});
+    store.write(p, [](TableWriter &w) {
+        w.append({Value::number(1), Value::text("DA"), Value::text("Iaşi")});
+        w.append({Value::number(2), Value::text("NU"), Value::text("Arad")});
+        w.append({Value::number(3), Value::text("NU"), Value::text("Cluj")});
+    });
+    store.write(p, [](TableWriter &w) { w.remove(1); });
+    store.alter(p, {{"DINV1", 'D', 8, 0}, {"V5", 'N', 8, 2}}, {"INV1"});
+    store.widenCharField(p, "ADRESA", 80);
+    store.pack(p);
+    store.write(p, [](TableWriter &w) {
+        w.append({Value::number(4), Value::text(std::string(80, 'x')), Value::text("01.01.2012"), Value::number(7.125)});
+    });
+    EXPECT_EQ(dbfreadDump(dir, "Pag2.dbf"),
+              "fields [('IDGOS', 'N', 10, 0), ('ADRESA', 'C', 80, 0), ('DINV1', 'D', 8, 0), ('V5', 'N', 8, 2)]\n"
+              "language 200 records 3\n"
+              "[1, 'Iaşi', None, None]\n"
+              "[3, 'Cluj', None, None]\n"
+              "[4, '" + std::string(80, 'x') + "', datetime.date(2012, 1, 1), 7.13]\n");
+}
