@@ -86,6 +86,14 @@ TEST_F(WriteTest, UpdateOfOneRowRewritesThatRecordOnly)
     EXPECT_EQ(dbf, "[(16, 160, 'Nume 16'), (17, 175, 'Alt'), (18, 180, 'Nume 18')]\n");
 }
 
+TEST_F(WriteTest, RowsLeftAsTheyWereAreCountedButNotRewritten)
+{
+    const std::string before = bytesOf(m_file);
+    EXPECT_EQ(m_db.execute("UPDATE " + m_table + " SET DATA=\"01.01.2013\", NUME=NUME WHERE IDGOS<=10"), 10);
+    for (size_t offset : differences(before, bytesOf(m_file)))
+        EXPECT_LT(offset, 32u) << "byte " << offset << " changed";
+}
+
 TEST_F(WriteTest, DeleteOfOneRowMarksThatRecordOnly)
 {
     const std::string before = bytesOf(m_file);

@@ -570,7 +570,7 @@ int64_t runUpdate(UpdateStmt &st)
             bindRowExpression(*a.value, *scope, provider);
         }
         const auto &fields = current.fields();
-        std::vector<std::pair<uint32_t, std::vector<Value>>> changes;
+        std::vector<std::pair<size_t, std::vector<Value>>> changes;
         Run run;
         run.enumerate(*scope, nullptr, [&](const Rows &rows) {
             const size_t r = static_cast<size_t>(rows[0]);
@@ -584,10 +584,16 @@ int64_t runUpdate(UpdateStmt &st)
                 record[static_cast<size_t>(targets[i])] =
                     convertForField(evaluate(*st.assignments[i].value, f), field.type, field.name);
             }
-            changes.emplace_back(current.recordNumber(r), std::move(record));
+            changes.emplace_back(r, std::move(record));
         });
-        for (auto &[recordNumber, record] : changes)
-            writer.update(recordNumber, std::move(record));
+        // Every matched row counts; a row whose values stay the same is not rewritten.
+        for (auto &[row, record] : changes) {
+            bool same = true;
+            for (size_t i = 0; i < fields.size() && same; ++i)
+                same = record[i] == current.at(row, static_cast<int>(i));
+            if (!same)
+                writer.update(current.recordNumber(row), std::move(record));
+        }
         count = static_cast<int64_t>(changes.size());
     });
     return count;
