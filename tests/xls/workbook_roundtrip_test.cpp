@@ -160,6 +160,51 @@ check([v(r, 2) for r in range(3)] == [11, 22, 33], [v(r, 2) for r in range(3)])
               "");
 }
 
+// Cell records Excel writes and we turn into our own: MULRK with the three RK forms, an
+// inline LABEL, BOOLERR; INDEX and DBCELL, which would be wrong after rows move, go.
+TEST(WorkbookEditing, ExcelCellRecordsAreReadAndIndexRecordsDropped)
+{
+    Workbook book;
+    Sheet &s = book.sheet(0);
+    s.setText(0, 0, "antet");
+    auto &before = s.before();
+    const auto dims = std::find_if(before.begin(), before.end(), [](const Record &r) { return r.id == 0x0200; });
+    before.insert(dims, Record{0x020B, Bytes(16, 0), {}}); // INDEX
+    auto &after = s.after();
+    Bytes mulrk;
+    ByteWriter w(mulrk);
+    w.u16(2), w.u16(1);
+    w.u16(15), w.u32((5u << 2) | 2);          // 5 as an integer
+    w.u16(15), w.u32((123u << 2) | 3);        // 1.23 as hundredths
+    w.u16(15), w.u32(0x40040000u);            // 2.5 by the high bits of a double
+    w.u16(3);
+    Bytes label;
+    ByteWriter lw(label);
+    lw.u16(3), lw.u16(0), lw.u16(15), lw.u16(7), lw.u8(1);
+    for (char16_t c : std::u16string(u"Înscris"))
+        lw.u16(c);
+    Bytes boolerr;
+    ByteWriter bw(boolerr);
+    bw.u16(4), bw.u16(0), bw.u16(15), bw.u8(1), bw.u8(0);
+    after.insert(after.begin(), {Record{0x00BD, mulrk, {}}, Record{0x0204, label, {}}, Record{0x0205, boolerr, {}},
+                                 Record{0x00D7, Bytes(8, 0), {}}});
+    Workbook back = Workbook::parse(book.serialize());
+    Sheet &r = back.sheet(0);
+    EXPECT_EQ(r.text(2, 1), "5");
+    EXPECT_EQ(r.text(2, 2), "1.23");
+    EXPECT_EQ(r.text(2, 3), "2.5");
+    EXPECT_EQ(r.text(3, 0), "Înscris");
+    EXPECT_EQ(r.text(4, 0), "TRUE");
+    TempDir dir;
+    back.save(dir / "cells.xls");
+    EXPECT_EQ(xlrdCheck(dir / "cells.xls", R"(
+check([v(2, c) for c in (1, 2, 3)] == [5, 1.23, 2.5], [v(2, c) for c in (1, 2, 3)])
+check(v(3, 0) == 'Înscris' and sh.cell_type(4, 0) == xlrd.XL_CELL_BOOLEAN and v(4, 0) == 1, 'label and boolean')
+check(not [r for r in records() if r[0] in (0x020B, 0x00D7)], 'no INDEX or DBCELL')
+)"),
+              "");
+}
+
 TEST(WorkbookEditing, PasswordProtectedAndOldFormatsAreRefused)
 {
     Workbook book;
