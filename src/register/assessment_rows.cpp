@@ -51,9 +51,9 @@ AssessmentRow storedForm(AssessmentRow row)
     row.reduc = storedLei(row.reduc);
     row.reducp = storedLei(row.reducp);
     row.scutit = storedLei(row.scutit);
-    // The widest texts DECIMAL(9,4) holds are 99999.9999 and -9999.9999.
-    static const Decimal highest = *Decimal::fromString("99999.9999");
-    static const Decimal lowest = *Decimal::fromString("-9999.9999");
+    // The widest texts DECIMAL(9,4) holds are 9999.9999 and -999.9999.
+    static const Decimal highest = *Decimal::fromString("9999.9999");
+    static const Decimal lowest = *Decimal::fromString("-999.9999");
     if (row.cant > highest || row.cant < lowest) {
         row.cantBlank = true;
         row.cant = Decimal();

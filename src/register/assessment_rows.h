@@ -62,8 +62,9 @@ struct AssessmentRow {
     std::string denum;
     base::Date dindata;
     base::Decimal suma, suma2, rest, restini, reduc, reducp, scutit, cant;
-    // CANT (DECIMAL(9,4)) cannot hold the quantity, e.g. a company's buildings worth
-    // 100,000 lei or more: the field is left blank instead of failing the transfer.
+    // CANT (DECIMAL(9,4), at most 9999.9999) cannot hold the quantity, e.g. a company's
+    // buildings worth 10,000 lei or more, or two tractors of 6000 cm3: the field is left
+    // blank instead of failing the transfer.
     bool cantBlank = false;
     std::string um;
 

@@ -1,0 +1,122 @@
+// kadrela-cli transfer --all | --household IDGOS — the transfer to payment of the data
+// folder's households: every household of every locality of the register's list, as the
+// unattended run does it, or one household with the checks of its button. Prints the
+// accepted and rejected counts; the messages a transfer shows go to stderr.
+
+#include "cli/command.h"
+#include "engine/database.h"
+#include "base/sql_quote.h"
+#include "register/household_register.h"
+#include "register/locality_list.h"
+#include "register/patrimony_pages.h"
+#include "register/transfer.h"
+#include "storage/interaction.h"
+#include "storage/schema.h"
+#include "storage/settings_store.h"
+
+#include <charconv>
+#include <iostream>
+
+namespace {
+
+using kadrela::cli::Args;
+using kadrela::cli::Context;
+using kadrela::cli::UsageError;
+namespace storage = kadrela::storage;
+namespace reg = kadrela::reg;
+
+// Messages and balloons on stderr; no progress, no questions asked.
+class ConsoleInteraction : public storage::Interaction {
+public:
+    int message(const std::string &title, const std::string &text, int buttons, int) override
+    {
+        std::cerr << title << ": " << text << "\n";
+        return buttons == storage::ButtonOk ? storage::ResultOk : storage::ResultRenunt;
+    }
+    void fieldProblem(const std::string &field, const std::string &text) override
+    {
+        std::cerr << "Problema ! " << field << ": " << text << "\n";
+        ++problems;
+    }
+    void progressShow() override {}
+    void progressDescribe(const std::string &) override {}
+    void progressSetMaximum(int) override {}
+    void progressSetPosition(int) override {}
+    void progressStep() override {}
+    void progressHide() override {}
+    std::optional<std::filesystem::path> chooseOpenFile(const std::string &, const std::string &) override { return {}; }
+    std::optional<std::filesystem::path> chooseSaveFile(const std::string &, const std::string &,
+                                                        const std::filesystem::path &) override
+    {
+        return {};
+    }
+    std::optional<std::filesystem::path> chooseFolder(const std::string &, const std::filesystem::path &) override
+    {
+        return {};
+    }
+    void openWithAssociatedProgram(const std::filesystem::path &) override {}
+
+    int problems = 0;
+};
+
+int runTransfer(const Context &context, const Args &args)
+{
+    const bool all = args.size() == 1 && args[0] == "--all";
+    const bool one = args.size() == 2 && args[0] == "--household";
+    if (!all && !one)
+        throw UsageError{"transfer takes --all or --household IDGOS"};
+    int64_t idgos = 0;
+    if (one) {
+        const auto &t = args[1];
+        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), idgos);
+        if (ec != std::errc() || end != t.data() + t.size() || idgos <= 0)
+            throw UsageError{"not a household identifier: " + t};
+    }
+
+    const auto dataDir = context.dataDir();
+    if (!std::filesystem::exists(storage::tablePath(dataDir, "Gospodar.dbf"))) {
+        std::cerr << "no household table in " << dataDir.string() << " (run kadrela-cli init first)\n";
+        return 1;
+    }
+    ConsoleInteraction ui;
+    storage::SettingsStore settings;
+    settings.load(dataDir);
+    const reg::PatrimonyPages pages(dataDir, reg::pageDefaultsFrom(settings));
+    reg::LocalityList localities = reg::LocalityList::build(dataDir);
+    reg::HouseholdRegister registerWindow(dataDir, ui, localities, pages, settings.adminLocked());
+    registerWindow.open();
+    reg::Transfer transfer(dataDir, settings, pages, ui);
+
+    reg::TransferCounts counts;
+    if (all) {
+        counts = *transfer.addAllLocalities(registerWindow, localities, true);
+    } else {
+        auto rs = kadrela::engine::Database().query(
+            "SELECT SATUL FROM " + kadrela::base::quoteSql(storage::tablePath(dataDir, "Gospodar.dbf"))
+            + " WHERE IDGOS=" + std::to_string(idgos));
+        if (rs.isEmpty()) {
+            std::cerr << "no household " << idgos << "\n";
+            return 1;
+        }
+        rs.first();
+        registerWindow.chooseLocality(rs.text("SATUL"));
+        if (!registerWindow.moveTo(idgos)) {
+            std::cerr << "household " << idgos << " is not shown by the register\n";
+            return 1;
+        }
+        if (transfer.addHousehold(registerWindow))
+            counts.accepted = 1;
+        else
+            counts.rejected = 1;
+    }
+    std::cout << "accepted: " << counts.accepted << "\n";
+    std::cout << "rejected: " << counts.rejected << "\n";
+    std::cout << "rows written: " << transfer.rowsWritten() << "\n";
+    return 0;
+}
+
+const kadrela::cli::CommandRegistration transferRegistration{
+    "transfer", "transfer --all | --household IDGOS   (transfer to payment: assessment, arrears and balances)",
+    &runTransfer};
+
+} // namespace
