@@ -218,7 +218,7 @@ QMenu *MainWindow::addSubmenu(QMenu *menu, const QString &caption)
     QMenu *sub = menu->addMenu(caption);
     sub->setObjectName(caption);
     sub->menuAction()->setObjectName(caption);
-    sub->menuAction()->setEnabled(false);
+    sub->setEnabled(false); // a QMenu keeps its action's state in step with its own
     m_items.insert(caption, sub->menuAction());
     m_submenus.insert(caption, sub);
     return sub;
@@ -314,7 +314,7 @@ void MainWindow::setHandler(const QString &entry, std::function<void()> handler)
             bool any = false;
             for (QAction *action : it.value()->actions())
                 any = any || (action->isEnabled() && !action->isSeparator());
-            it.value()->menuAction()->setEnabled(any);
+            it.value()->setEnabled(any);
         }
     }
 }

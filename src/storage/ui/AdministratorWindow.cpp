@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimeEdit>
 #include <QValidator>
@@ -99,6 +100,7 @@ AdministratorWindow::AdministratorWindow(app::Session &session, QWidget *parent)
     auto *body = new QHBoxLayout;
     m_navigation = new QListWidget(this);
     m_navigation->setObjectName(QStringLiteral("Navigare"));
+    m_navigation->setStyleSheet(QStringLiteral("QListWidget::item { padding: 4px 6px; }"));
     m_pages = new QStackedWidget(this);
     int index = 0;
     for (const AdminPageInfo &info : adminPages()) {
@@ -166,6 +168,8 @@ void AdministratorWindow::showEntry(int row)
     if (m_navigation->currentRow() != row)
         m_navigation->setCurrentRow(row);
     m_pages->setCurrentIndex(row);
+    if (auto *scroll = qobject_cast<QScrollArea *>(m_pages->widget(row)))
+        scroll->verticalScrollBar()->setValue(0);
 }
 
 QWidget *AdministratorWindow::constantField(const std::string &name, QWidget *parent)
@@ -230,7 +234,8 @@ QWidget *AdministratorWindow::buildConstantsPage(int pageIndex)
             sections.push_back(def->section);
     }
     for (const std::string &section : sections) {
-        if (!section.empty()) {
+        // A section titled like the page is not titled twice.
+        if (!section.empty() && std::find(info.headings.begin(), info.headings.end(), section) == info.headings.end()) {
             auto *title = headingLabel(qs(section), page, 1.0);
             title->setWordWrap(true);
             layout->addSpacing(6);
@@ -347,9 +352,10 @@ QWidget *AdministratorWindow::buildGeneralPage()
         order << field;
         ++r;
     }
+    townHall->setRowStretch(r, 1); // the fields keep together at the top
     top->addLayout(townHall, 3);
     m_users = new app::UserAdministrationPanel(m_session, page);
-    top->addWidget(m_users, 4);
+    top->addWidget(m_users, 5);
     layout->addLayout(top);
 
     auto *tools = new QHBoxLayout;
