@@ -570,6 +570,9 @@ const Sheet &Workbook::sheet(size_t index) const
 
 uint32_t Workbook::addString(std::u16string text)
 {
+    // A cell holds at most 32767 characters in every version of Excel.
+    if (text.size() > 32767)
+        text.resize(32767);
     if (const auto it = m_stringIndex.find(text); it != m_stringIndex.end())
         return it->second;
     const auto index = static_cast<uint32_t>(m_strings.size());

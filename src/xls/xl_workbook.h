@@ -181,7 +181,8 @@ public:
     Sheet &sheet(size_t index);
     const Sheet &sheet(size_t index) const;
 
-    // Shared strings (appended; existing indexes never change).
+    // Shared strings (appended; existing indexes never change). Texts longer than the
+    // 32767 characters a cell can hold are cut there.
     uint32_t addString(std::u16string text);
     const SharedString &string(uint32_t index) const;
 

@@ -108,6 +108,7 @@ wb.save('many.xls')
     for (int i = 0; i < 3000; ++i)
         s.setText(i, 2, "Ţară " + std::to_string(i) + std::string(static_cast<size_t>(i % 40), 'a'));
     s.setText(0, 3, std::string(5000, 'b') + "ă" + std::string(20000, 'c'));
+    s.setText(1, 3, std::string(40000, 'd')); // more than a cell holds: cut at 32767
     book.save(dir / "out.xls");
     EXPECT_EQ(xlrdCheck(dir / "out.xls", R"(
 for i in range(3000):
@@ -116,9 +117,10 @@ for i in range(3000):
     check(v(i, 2) == 'Ţară %d' % i + 'a' * (i % 40), i)
 check(v(0, 1) == 'x' * 9000 + 'ţ' * 9000, 'long string')
 check(v(0, 3) == 'b' * 5000 + 'ă' + 'c' * 20000, 'very long string')
+check(v(1, 3) == 'd' * 32767, len(v(1, 3)))
 check(sum(1 for r in records(None) if r[0] == 0x3C) >= 5, 'CONTINUE records')
 sst = [r for r in records(None) if r[0] == 0xFC][0][1]
-check(struct.unpack('<II', sst[:8]) == (6002, 6002), struct.unpack('<II', sst[:8]))
+check(struct.unpack('<II', sst[:8]) == (6003, 6003), struct.unpack('<II', sst[:8]))
 )"),
               "");
 }
