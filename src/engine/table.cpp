@@ -15,13 +15,13 @@ void Table::open(std::string_view path, bool exclusive)
 {
     close();
     std::string p(path);
-    std::unique_ptr<TableStore::ExclusiveUse> hold;
-    if (exclusive)
-        hold = TableStore::instance().useExclusively(p);
+    std::unique_ptr<TableStore::Hold> hold =
+        exclusive ? TableStore::instance().useExclusively(p) : TableStore::instance().useShared(p);
     auto snapshot = TableStore::instance().read(p);
     m_path = std::move(p);
-    m_exclusive = std::move(hold);
+    m_hold = std::move(hold);
     m_snapshot = std::move(snapshot);
+    m_fileIdentity = m_snapshot->fileIdentity();
     m_fields = m_snapshot->fields();
     m_filterText.clear();
     m_state = State::Browse;
@@ -32,7 +32,7 @@ void Table::close()
 {
     m_state = State::Closed;
     m_snapshot.reset();
-    m_exclusive.reset();
+    m_hold.reset();
     m_visible.clear();
     m_buffer.clear();
     m_changed.clear();
@@ -110,6 +110,10 @@ void Table::reload(std::optional<uint32_t> stayOn)
     } catch (...) {
         close(); // the table is gone or damaged: nothing left to browse
         throw;
+    }
+    if (m_snapshot->fileIdentity() != m_fileIdentity) {
+        close();
+        throw Error("Table was packed or restructured since it was opened: " + m_path);
     }
     m_fields = m_snapshot->fields();
     applyFilter(stayOn);
@@ -307,6 +311,8 @@ void Table::post()
     try {
         TableStore::instance().write(m_path, [&](TableWriter &w) {
             const TableSnapshot &now = w.current();
+            if (now.fileIdentity() != m_fileIdentity)
+                throw Error("Table was packed or restructured since it was opened: " + m_path);
             if (inserting) {
                 appendedAt = now.recordsInFile();
                 w.append(buffer);
@@ -359,7 +365,11 @@ void Table::remove()
     uint32_t record = m_snapshot->recordNumber(m_visible[m_pos]);
     m_snapshot.reset();
     try {
-        TableStore::instance().write(m_path, [&](TableWriter &w) { w.remove(record); });
+        TableStore::instance().write(m_path, [&](TableWriter &w) {
+            if (w.current().fileIdentity() != m_fileIdentity)
+                throw Error("Table was packed or restructured since it was opened: " + m_path);
+            w.remove(record);
+        });
     } catch (...) {
         try {
             reload(record);

@@ -32,6 +32,7 @@ public:
     Table &operator=(const Table &) = delete;
 
     // Error for a missing or damaged table, or (exclusive) one another program uses.
+    // While the table is open no other program can pack or alter it.
     void open(std::string_view path, bool exclusive = false);
     // Drops an unposted edit.
     void close();
@@ -79,6 +80,8 @@ public:
     // Sets the deletion mark of the current record.
     void remove();
     // Reads the table again, keeping the cursor on the same record when it still exists.
+    // Error when this program packed or altered the table meanwhile (record numbers
+    // changed): the table has to be opened again.
     void refresh();
 
 private:
@@ -90,7 +93,8 @@ private:
     Value rowValue(size_t row, int field) const;
 
     std::string m_path;
-    std::unique_ptr<TableStore::ExclusiveUse> m_exclusive;
+    std::unique_ptr<TableStore::Hold> m_hold;
+    std::pair<uint64_t, uint64_t> m_fileIdentity;
     std::shared_ptr<const TableSnapshot> m_snapshot;
     std::vector<FieldInfo> m_fields;
     std::string m_filterText;

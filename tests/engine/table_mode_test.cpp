@@ -158,3 +158,53 @@ TEST_F(TableMode, ExclusiveOpenFailsWhileAnotherProgramUsesTheTable)
     EXPECT_EQ(t.recordCount(), 3);
     store.setBusyTimeout(1000);
 }
+
+TEST_F(TableMode, AnOpenTableCannotBePackedUnderIt)
+{
+    store.setBusyTimeout(50);
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        TableStore::instance().clear();
+        Table browsing;
+        browsing.open(path);
+        char c = 1;
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(release[0], &c, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_EQ(store.read(path)->rowCount(), 3u); // statements still run beside it
+    try {
+        packTable(path);
+        ADD_FAILURE() << "packed a table another program has open";
+    } catch (const Error &e) {
+        EXPECT_EQ(std::string(e.what()), "Table is in use by another program: " + path);
+    }
+    (void)!::write(release[1], &c, 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_NO_THROW(packTable(path));
+    store.setBusyTimeout(1000);
+}
+
+// Record numbers change with a pack: an edit begun before must not land on another record.
+TEST_F(TableMode, AnEditDoesNotOutliveAPackOfThisProgram)
+{
+    store.write(path, [](TableWriter &w) { w.remove(0); });
+    Table t;
+    t.open(path);
+    t.last(); // IDGOS 3, record 2; after the pack record 1
+    t.edit();
+    t.setValue("NUMEP", Value::text("SCHIMBAT"));
+    packTable(path);
+    EXPECT_THROW(t.post(), Error);
+    auto s = store.read(path);
+    ASSERT_EQ(s->rowCount(), 2u);
+    EXPECT_EQ(s->at(0, 2), Value::text("POPESCU ANA"));
+    EXPECT_EQ(s->at(1, 2), Value::text("IONITA VASILE"));
+    EXPECT_FALSE(t.isOpen());
+}

@@ -33,6 +33,8 @@ public:
     std::vector<uint32_t> rowSlot;
     std::vector<uint32_t> rowRecord;
     uint32_t fileRecords = 0; // records in the file, deleted ones included
+    uint64_t device = 0;
+    uint64_t inode = 0;
     mutable std::vector<std::unique_ptr<HashIndex>> indexes;
 
     TableSnapshotData() = default;

@@ -35,7 +35,7 @@ const std::vector<uint32_t> &noRows()
 TableSnapshotData::TableSnapshotData(const TableSnapshotData &o)
     : path(o.path), table(o.table), layout(o.layout), header(o.header), fieldByName(o.fieldByName),
       fieldCount(o.fieldCount), cells(o.cells), rowSlot(o.rowSlot), rowRecord(o.rowRecord),
-      fileRecords(o.fileRecords)
+      fileRecords(o.fileRecords), device(o.device), inode(o.inode)
 {
     indexes.resize(o.indexes.size());
     for (size_t i = 0; i < o.indexes.size(); ++i)
@@ -235,6 +235,11 @@ const Value &TableSnapshot::at(size_t row, int field) const
 uint32_t TableSnapshot::recordNumber(size_t row) const
 {
     return d->rowRecord[row];
+}
+
+std::pair<uint64_t, uint64_t> TableSnapshot::fileIdentity() const
+{
+    return {d->device, d->inode};
 }
 
 uint32_t TableSnapshot::recordsInFile() const

@@ -114,7 +114,8 @@ struct Entry {
     std::shared_ptr<TableSnapshot> snapshot;
     int lockDepth = 0;       // statements of this process inside the table's locks
     bool writing = false;
-    int exclusiveHolds = 0;  // ExclusiveUse objects and maintenance of this process
+    int exclusiveHolds = 0;  // exclusive holds and maintenance of this process
+    int sharedHolds = 0;     // shared holds (open tables) of this process
 };
 
 std::string upperAscii(std::string_view s)
@@ -219,7 +220,7 @@ struct TableStore::Impl {
     {
         for (auto it = entries.begin(); it != entries.end();) {
             Entry &e = *it->second;
-            if (e.path == path && e.lockDepth == 0 && e.exclusiveHolds == 0)
+            if (e.path == path && e.lockDepth == 0 && e.exclusiveHolds == 0 && e.sharedHolds == 0)
                 it = entries.erase(it);
             else
                 ++it;
@@ -268,16 +269,22 @@ struct TableStore::Impl {
         if (--e.lockDepth > 0)
             return;
         e.writing = false;
-        if (e.exclusiveHolds == 0)
+        if (e.exclusiveHolds > 0)
+            return;
+        if (e.sharedHolds > 0)
+            e.file->unlock(dbf::kDataLockOffset, 1); // the open byte stays held
+        else
             e.file->unlock(dbf::kOpenLockOffset, 2);
     }
 
-    enum class Use { Read, Write, Exclusive };
+    enum class Use { Read, Write, Exclusive, Shared };
 
     void take(Entry &e, Use use)
     {
         if (use == Use::Exclusive)
             holdExclusive(e);
+        else if (use == Use::Shared)
+            holdShared(e);
         else
             lock(e, use == Use::Write);
     }
@@ -286,6 +293,8 @@ struct TableStore::Impl {
     {
         if (use == Use::Exclusive)
             releaseExclusive(e);
+        else if (use == Use::Shared)
+            releaseShared(e);
         else
             unlock(e);
     }
@@ -334,7 +343,7 @@ struct TableStore::Impl {
                 return e;
             }
             give(*e, use);
-            if (e->lockDepth == 0 && e->exclusiveHolds == 0)
+            if (e->lockDepth == 0 && e->exclusiveHolds == 0 && e->sharedHolds == 0)
                 forget(e);
             aliases.erase(std::string(path));
         }
@@ -447,6 +456,8 @@ struct TableStore::Impl {
         d.table = e.table;
         d.header = std::move(header);
         d.fileRecords = layout.recordCount;
+        d.device = static_cast<uint64_t>(id.device);
+        d.inode = static_cast<uint64_t>(id.inode);
         d.setLayout(std::move(layout));
         const dbf::Layout &l = d.layout;
         size_t nf = d.fieldCount;
@@ -531,8 +542,27 @@ struct TableStore::Impl {
 
     void releaseExclusive(Entry &e)
     {
-        if (--e.exclusiveHolds == 0 && e.lockDepth == 0)
+        if (--e.exclusiveHolds > 0)
+            return;
+        if (e.sharedHolds > 0)
+            e.file->lockWait(dbf::kOpenLockOffset, 1, TableFile::Mode::Shared); // back to shared
+        else if (e.lockDepth == 0)
             e.file->unlock(dbf::kOpenLockOffset, 2);
+    }
+
+    void holdShared(Entry &e)
+    {
+        if (e.exclusiveHolds == 0 && e.sharedHolds == 0 && e.lockDepth == 0) {
+            if (!e.file->lockTry(dbf::kOpenLockOffset, 1, TableFile::Mode::Shared, busyTimeoutMs))
+                throw Error("Table is opened exclusively by another program: " + e.table);
+        }
+        ++e.sharedHolds;
+    }
+
+    void releaseShared(Entry &e)
+    {
+        if (--e.sharedHolds == 0 && e.exclusiveHolds == 0 && e.lockDepth == 0)
+            e.file->unlock(dbf::kOpenLockOffset, 1);
     }
 };
 
@@ -1014,20 +1044,38 @@ std::vector<FieldInfo> TableStore::fields(std::string_view path)
     return read(path)->fields();
 }
 
-TableStore::ExclusiveUse::ExclusiveUse(std::shared_ptr<void> entry) : m_entry(std::move(entry)) {}
+TableStore::Hold::Hold(std::shared_ptr<void> entry, bool exclusive)
+    : m_entry(std::move(entry)), m_exclusive(exclusive)
+{
+}
 
-TableStore::ExclusiveUse::~ExclusiveUse()
+TableStore::Hold::~Hold()
 {
     TableStore &store = TableStore::instance();
     std::lock_guard guard(store.d->mutex);
-    store.d->releaseExclusive(*static_cast<Entry *>(m_entry.get()));
+    auto *e = static_cast<Entry *>(m_entry.get());
+    try {
+        if (m_exclusive)
+            store.d->releaseExclusive(*e);
+        else
+            store.d->releaseShared(*e);
+    } catch (const Error &) {
+        // Going back from exclusive to shared failed: the lock is gone, nothing to undo.
+    }
 }
 
-std::unique_ptr<TableStore::ExclusiveUse> TableStore::useExclusively(std::string_view path)
+std::unique_ptr<TableStore::Hold> TableStore::useExclusively(std::string_view path)
 {
     std::lock_guard guard(d->mutex);
     std::shared_ptr<Entry> e = d->openLocked(path, Impl::Use::Exclusive);
-    return std::unique_ptr<ExclusiveUse>(new ExclusiveUse(e));
+    return std::unique_ptr<Hold>(new Hold(e, true));
+}
+
+std::unique_ptr<TableStore::Hold> TableStore::useShared(std::string_view path)
+{
+    std::lock_guard guard(d->mutex);
+    std::shared_ptr<Entry> e = d->openLocked(path, Impl::Use::Shared);
+    return std::unique_ptr<Hold>(new Hold(e, false));
 }
 
 void TableStore::setBusyTimeout(int milliseconds)

@@ -53,6 +53,9 @@ public:
     uint32_t recordNumber(size_t row) const;
     // Records in the file, deleted ones included: the record number of the next append.
     uint32_t recordsInFile() const;
+    // Which file the contents come from: record numbers of two snapshots mean the same
+    // records only when this is equal (a pack or ALTER makes a new file).
+    std::pair<uint64_t, uint64_t> fileIdentity() const;
     // Rows, ascending, whose field equals key: texts compared without trailing blanks and
     // case-sensitively, numbers as doubles, dates by day number. A text key against a
     // number or date field is read as a number or "dd.MM.yyyy" date; NULL matches nothing.
@@ -133,21 +136,26 @@ public:
     // The fields of a table as its file declares them.
     std::vector<FieldInfo> fields(std::string_view path);
 
-    // While an ExclusiveUse lives, no other program can read or write the table (their
-    // statements fail with "Table is opened exclusively ..."). Error when another program
-    // is using the table.
-    class ExclusiveUse {
+    // A table held open between statements, as table mode holds it. While a shared hold
+    // lives, no other program can pack or alter the table; while an exclusive one lives,
+    // no other program can read or write it either (their statements fail with "Table is
+    // opened exclusively by another program: ..."). Error when another program's use
+    // does not allow the hold.
+    class Hold {
     public:
-        ~ExclusiveUse();
-        ExclusiveUse(const ExclusiveUse &) = delete;
-        ExclusiveUse &operator=(const ExclusiveUse &) = delete;
+        ~Hold();
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
 
     private:
         friend class TableStore;
-        explicit ExclusiveUse(std::shared_ptr<void> entry);
+        Hold(std::shared_ptr<void> entry, bool exclusive);
         std::shared_ptr<void> m_entry;
+        bool m_exclusive;
     };
-    std::unique_ptr<ExclusiveUse> useExclusively(std::string_view path);
+    using ExclusiveUse = Hold;
+    std::unique_ptr<Hold> useExclusively(std::string_view path);
+    std::unique_ptr<Hold> useShared(std::string_view path);
 
     // How long a statement waits for another program's exclusive use or maintenance to
     // end before it fails (milliseconds).
