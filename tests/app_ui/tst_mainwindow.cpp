@@ -7,6 +7,7 @@
 #include "app/ui/OwnAccountWindow.h"
 #include "app/ui/StartupWindow.h"
 #include "session_fixture.h"
+#include "base/date.h"
 #include "storage/users.h"
 #include "ui_test_support.h"
 
@@ -232,6 +233,39 @@ private slots:
         typeLogin(window, "CASA", "NOU");
         QVERIFY(window.loggedIn());
         QCOMPARE(s.session->user.identity, std::string("CI 12"));
+    }
+
+    void closingOffersTheAutomaticBackupWhenAFolderIsSet()
+    {
+        testing::StartedSession s;
+        const auto folder = s.dir / "salvari";
+        std::filesystem::create_directories(folder);
+        {
+            // No backup folder: closing asks nothing.
+            app::MainWindow window;
+            app::connectMainWindow(window, *s);
+            window.show();
+            auto none = answerMessage("DA");
+            window.close();
+            QTest::qWait(50);
+            QVERIFY(!none->shown);
+        }
+        s.session->registry.write("CALESALVARI", folder.string());
+        for (int n = 0; n < 2; ++n) {
+            app::MainWindow window;
+            app::connectMainWindow(window, *s);
+            window.show();
+            auto question = answerMessage("DA");
+            answerMessage("OK", std::make_shared<testing::ShownMessage>()); // "Salvare incheiata cu succes !"
+            window.close();
+            QCOMPARE(question->heading, QString("Salvare Automata"));
+            QCOMPARE(question->caption, QString("Confirmare"));
+        }
+        // Two backups on one day: numbers 0 and 1 after the date.
+        const std::string today = base::Date::today().toString();
+        QVERIFY(std::filesystem::exists(folder / (today + "_0.kdr")));
+        QVERIFY(std::filesystem::exists(folder / (today + "_1.kdr")));
+        QVERIFY(!std::filesystem::exists(folder / "Test.txt"));
     }
 };
 
