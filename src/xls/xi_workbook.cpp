@@ -166,7 +166,7 @@ void parseWorksheet(Workbook &book, Sheet &sheet, RecordReader &reader, Record b
             break;
         }
         if (r.id == rec::Index)
-            continue; // rebuilt positions are not needed: readers work without it
+            continue; // positions that only speed up Excel's loading; not written back
         if (!isCellRecord(r.id)) {
             if (r.id == rec::MergedCells) {
                 ByteReader br(d, "merged cells");
@@ -190,6 +190,7 @@ void parseWorksheet(Workbook &book, Sheet &sheet, RecordReader &reader, Record b
             continue;
         }
         cellsStarted = true;
+        // STRING, SHRFMLA, ARRAY and TABLEOP belong to the formula just read.
         if (r.id != rec::String && r.id != rec::ShrFmla && r.id != rec::Array && r.id != rec::TableOp)
             lastFormula = nullptr;
         switch (r.id) {
@@ -319,12 +320,9 @@ void parseWorksheet(Workbook &book, Sheet &sheet, RecordReader &reader, Record b
                 lastFormula->formula->stringResult = rec::getUnicodeString(r.data, pos);
             }
             break;
-        default: // DBCELL: positions, rebuilt on writing
+        default: // DBCELL: positions that only speed up Excel's loading; not written back
             break;
         }
-        if (r.id != rec::Formula && r.id != rec::String && r.id != rec::ShrFmla && r.id != rec::Array &&
-            r.id != rec::TableOp)
-            lastFormula = nullptr;
     }
 
     // Shared formulas become each member's own tokens, as if written cell by cell.

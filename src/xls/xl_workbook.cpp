@@ -609,14 +609,15 @@ void Workbook::insertGlobal(uint16_t id, Bytes data)
     m_globals.insert(at, Record{id, std::move(data), {}});
 }
 
-uint16_t Workbook::addFont(const FontSpec &font)
+namespace {
+
+Bytes fontRecord(const FontSpec &font)
 {
-    const auto count = std::count_if(m_globals.begin(), m_globals.end(), [](const Record &r) { return r.id == rec::Font; });
     Bytes d;
     ByteWriter w(d);
     w.u16(static_cast<uint16_t>(std::lround(font.points * 20)));
     w.u16(static_cast<uint16_t>((font.italic ? 0x0002 : 0) | (font.bold ? 0x0001 : 0))); // bit 0 repeats the weight for old readers
-    w.u16(0x7FFF);
+    w.u16(0x7FFF); // automatic colour
     w.u16(font.bold ? 700 : 400);
     w.u16(0);
     w.u8(0);    // no underline
@@ -624,7 +625,15 @@ uint16_t Workbook::addFont(const FontSpec &font)
     w.u8(0xEE); // central European character set
     w.u8(0);
     rec::putUnicodeString(d, font.name, true);
-    insertGlobal(rec::Font, std::move(d));
+    return d;
+}
+
+} // namespace
+
+uint16_t Workbook::addFont(const FontSpec &font)
+{
+    const auto count = std::count_if(m_globals.begin(), m_globals.end(), [](const Record &r) { return r.id == rec::Font; });
+    insertGlobal(rec::Font, fontRecord(font));
     // Font index 4 does not exist: the fifth FONT record is font 5.
     return static_cast<uint16_t>(count >= 4 ? count + 1 : count);
 }
@@ -700,6 +709,20 @@ Bytes xfRecord(uint16_t font, uint16_t format, bool style, uint8_t align, uint8_
     return d;
 }
 
+// BOF of BIFF8: the globals (0x0005) or a worksheet (0x0010).
+Bytes bofRecord(uint16_t kind)
+{
+    Bytes d;
+    ByteWriter w(d);
+    w.u16(0x0600);
+    w.u16(kind);
+    w.u16(0x0DBB);
+    w.u16(0x07CC);
+    w.u32(0);
+    w.u32(6);
+    return d;
+}
+
 } // namespace
 
 uint16_t Workbook::addXf(const XfSpec &xf)
@@ -721,10 +744,7 @@ void Workbook::buildDefaultGlobals(const std::u16string &sheetName)
         ByteWriter(d).u16(v);
         add(id, d);
     };
-    Bytes bof;
-    ByteWriter(bof).u16(0x0600), ByteWriter(bof).u16(0x0005), ByteWriter(bof).u16(0x0DBB), ByteWriter(bof).u16(0x07CC);
-    ByteWriter(bof).u32(0), ByteWriter(bof).u32(6);
-    add(rec::Bof, bof);
+    add(rec::Bof, bofRecord(0x0005));
     u16rec(rec::InterfaceHdr, 1200);
     u16rec(rec::Mms, 0);
     add(rec::InterfaceEnd);
@@ -753,13 +773,8 @@ void Workbook::buildDefaultGlobals(const std::u16string &sheetName)
     u16rec(rec::BookBool, 0);
     // Four default fonts (0 to 3), 16 formats' worth of XF: 15 style XFs and the default
     // cell XF 15, the Normal style.
-    for (int i = 0; i < 4; ++i) {
-        Bytes d;
-        ByteWriter w(d);
-        w.u16(200), w.u16(0), w.u16(0x7FFF), w.u16(400), w.u16(0), w.u8(0), w.u8(2), w.u8(0xEE), w.u8(0);
-        rec::putUnicodeString(d, u"Arial", true);
-        add(rec::Font, d);
-    }
+    for (int i = 0; i < 4; ++i)
+        add(rec::Font, fontRecord(FontSpec{}));
     const std::pair<uint16_t, const char16_t *> builtins[] = {
         {5, u"\"lei\"#,##0_);\\(\"lei\"#,##0\\)"},
         {6, u"\"lei\"#,##0_);[Red]\\(\"lei\"#,##0\\)"},
@@ -781,15 +796,23 @@ void Workbook::buildDefaultGlobals(const std::u16string &sheetName)
         add(rec::Xf, xfRecord(i == 1 || i == 2 ? 1 : (i == 3 || i == 4 ? 2 : 0), 0, true, 0x20, 0xF4, 0));
     add(rec::Xf, xfRecord(0, 0, false, 0x20, 0x00, 0));
     Bytes style;
-    ByteWriter(style).u16(0x8000), ByteWriter(style).u8(0), ByteWriter(style).u8(0xFF);
+    ByteWriter sw0(style);
+    sw0.u16(0x8000); // built-in style of XF 0: Normal
+    sw0.u8(0);
+    sw0.u8(0xFF);
     add(rec::Style, style);
     u16rec(rec::UsesElfs, 0);
     Bytes bound;
-    ByteWriter(bound).u32(0), ByteWriter(bound).u8(0), ByteWriter(bound).u8(0);
+    ByteWriter bw0(bound);
+    bw0.u32(0); // the sheet's offset, set on writing
+    bw0.u8(0);  // visible
+    bw0.u8(0);  // worksheet
     rec::putUnicodeString(bound, sheetName.substr(0, 31), true);
     add(rec::BoundSheet, bound);
     Bytes country;
-    ByteWriter(country).u16(1), ByteWriter(country).u16(40);
+    ByteWriter cw0(country);
+    cw0.u16(1);
+    cw0.u16(40); // Romania
     add(rec::Country, country);
     add(rec::Sst); // the shared strings go here
     add(rec::Eof);
@@ -804,10 +827,7 @@ void Workbook::buildDefaultGlobals(const std::u16string &sheetName)
         ByteWriter(d).u16(v);
         put(list, id, d);
     };
-    Bytes sheetBof;
-    ByteWriter(sheetBof).u16(0x0600), ByteWriter(sheetBof).u16(0x0010), ByteWriter(sheetBof).u16(0x0DBB);
-    ByteWriter(sheetBof).u16(0x07CC), ByteWriter(sheetBof).u32(0), ByteWriter(sheetBof).u32(6);
-    put(before, rec::Bof, sheetBof);
+    put(before, rec::Bof, bofRecord(0x0010));
     putU16(before, rec::CalcMode, 1);
     putU16(before, rec::CalcCount, 100);
     putU16(before, rec::RefMode, 1);
@@ -821,7 +841,9 @@ void Workbook::buildDefaultGlobals(const std::u16string &sheetName)
     putU16(before, rec::GridSet, 1);
     put(before, rec::Guts, Bytes(8, 0));
     Bytes rowHeight;
-    ByteWriter(rowHeight).u16(0), ByteWriter(rowHeight).u16(255);
+    ByteWriter rw0(rowHeight);
+    rw0.u16(0);
+    rw0.u16(255);
     put(before, rec::DefaultRowHeight, rowHeight);
     putU16(before, rec::WsBool, 0x04C1);
     put(before, rec::Header);
@@ -830,14 +852,22 @@ void Workbook::buildDefaultGlobals(const std::u16string &sheetName)
     putU16(before, rec::VCenter, 0);
     Bytes setup;
     ByteWriter sw(setup);
-    sw.u16(9), sw.u16(100), sw.u16(1), sw.u16(1), sw.u16(1), sw.u16(0x0002), sw.u16(600), sw.u16(600);
-    sw.f64(0.3), sw.f64(0.3), sw.u16(1);
+    // A4, 100 %, first page 1, fit 1 x 1, portrait, 600 dpi, header and footer 0.3 inch, 1 copy.
+    for (const uint16_t v : {9, 100, 1, 1, 1, 0x0002, 600, 600})
+        sw.u16(v);
+    sw.f64(0.3);
+    sw.f64(0.3);
+    sw.u16(1);
     put(before, rec::Setup, setup);
     putU16(before, rec::DefColWidth, 8);
     put(before, rec::Dimensions, Bytes(14, 0));
     Bytes window2;
     ByteWriter ww(window2);
-    ww.u16(0x06B6), ww.u16(0), ww.u16(0), ww.u16(64), ww.u16(0), ww.u16(0), ww.u16(0), ww.u32(0);
+    // Gridlines, headings, zeros, automatic grid colour, outline symbols, selected, shown;
+    // top-left cell A1, default grid colour, normal zoom.
+    for (const uint16_t v : {0x06B6, 0, 0, 64, 0, 0, 0})
+        ww.u16(v);
+    ww.u32(0);
     put(after, rec::Window2, window2);
     put(after, rec::MergedCells); // the merged ranges go here
     put(after, rec::Eof);
