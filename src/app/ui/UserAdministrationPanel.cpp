@@ -90,6 +90,7 @@ UserAdministrationPanel::UserAdministrationPanel(Session &session, QWidget *pare
         captions << QString::fromLatin1(column.caption);
     m_model = new RowsModel(captions, this);
     m_grid->setModel(m_model);
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->setMinimumHeight(m_grid->verticalHeader()->defaultSectionSize() * 5);
     layout->addWidget(m_grid, 1);
