@@ -190,7 +190,7 @@ TEST_F(SqliteCompare, RandomQueriesAgree)
     fill(g, "T2", 25);
     for (int i = 0; i < 400; ++i) {
         const std::string c1 = g.condition({"X"});
-        switch (i % 9) {
+        switch (i % 13) {
         case 0:
             compare("SELECT X.ID, X.A, X.B, X.C FROM {T1} X WHERE " + c1 + " ORDER BY X.ID");
             break;
@@ -217,6 +217,23 @@ TEST_F(SqliteCompare, RandomQueriesAgree)
             break;
         case 7:
             compare("SELECT X.ID, Y.ID FROM {T1} X JOIN {T2} Y ON X.C = Y.C WHERE " + c1 + " ORDER BY 2, 1");
+            break;
+        case 9:
+            compare("SELECT X.ID, (SELECT COUNT(*) FROM {T2} Y WHERE Y.A = X.A AND " + g.condition({"Y"}) + ") AS N FROM {T1} X WHERE " +
+                    c1 + " ORDER BY X.ID");
+            break;
+        case 10:
+            compare("SELECT Y.C, COUNT(*), SUM(X.A), COUNT(Y.ID) FROM {T1} X LEFT JOIN {T2} Y ON X.B = Y.B WHERE " + c1 +
+                    " GROUP BY Y.C ORDER BY Y.C");
+            break;
+        case 11:
+            // HAVING on grouped columns and aggregates only: a bare column means different rows to the two engines.
+            compare("SELECT X.C, COUNT(*), MIN(X.A) FROM {T1} X WHERE " + c1 + " GROUP BY X.C HAVING COUNT(*) > " +
+                    std::to_string(g.pick(4)) + (g.chance(50) ? " AND X.C <> " + g.text() : " OR SUM(X.A) < " + g.number()) +
+                    " ORDER BY X.C");
+            break;
+        case 12:
+            compare("SELECT X.ID FROM {T1} X WHERE X.B = (SELECT MAX(Y.B) FROM {T2} Y WHERE Y.C = X.C) OR " + c1 + " ORDER BY X.ID");
             break;
         default: // three tables in WHERE: the visiting order may differ from FROM order
             compare("SELECT X.ID, Y.ID, Z.ID FROM {T2} Z, {T1} X, {T2} Y WHERE Z.B = X.B AND X.A = Y.A AND " +
