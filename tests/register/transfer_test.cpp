@@ -3,6 +3,7 @@
 // totals and corrected arrears, and the two buttons with their checks, messages and counts.
 
 #include "register_fixture.h"
+#include "storage/schema_dbf_reader.h"
 
 #include "base/text.h"
 #include "register/assessment_rows.h"
@@ -193,6 +194,29 @@ TEST_F(TransferTest, OneHouseholdAssessedByHand)
         EXPECT_EQ(r.number("MAJOR"), b.major) << b.group;
         EXPECT_EQ(r.number("MAJORI"), b.major) << b.group;
     }
+    // What another program reads in the files.
+    const auto debts = kadrela::testing::readDbfIndependently(data / "Datorii.dbf");
+    ASSERT_EQ(debts.rows.size(), 150u);
+    int annexes = 0;
+    for (size_t i = 0; i < debts.rows.size(); ++i) {
+        EXPECT_EQ(debts.at(i, "DINDATA"), "2013-01-01");
+        EXPECT_EQ(debts.at(i, "TIP"), "A");
+        EXPECT_EQ(debts.at(i, "IDGOS"), "1");
+        if (debts.at(i, "DENUM") == "Cladiri-Anexe") {
+            ++annexes;
+            EXPECT_EQ(debts.at(i, "SUMA"), "4");
+            EXPECT_EQ(debts.at(i, "REDUC"), "0");
+            EXPECT_EQ(debts.at(i, "DOCJUS"), "");
+        }
+    }
+    EXPECT_EQ(annexes, 1);
+    const auto balancesRead = kadrela::testing::readDbfIndependently(data / "SoldCalc.dbf");
+    ASSERT_EQ(balancesRead.rows.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        if (balancesRead.at(i, "GRUPA") == "Impozit pe mijloace de transport")
+            EXPECT_EQ(balancesRead.at(i, "DEPOZI"), "20");
+    }
+
     EXPECT_EQ(ui.progressLog.front(), "show");
     EXPECT_EQ(ui.progressLog.back(), "hide");
 }

@@ -1,0 +1,97 @@
+// The transfer to payment of every household of every locality of a demonstration town,
+// for 1,000 and 10,000 households: the first transfer (every assessment and balance row
+// written) and a second one over unchanged pages (rows read and compared, none written).
+// The cost per household should not depend on the size of the town.
+//
+//   bench_transfer [--benchmark_filter=...]
+
+#include "register/demo_town.h"
+#include "register/household_register.h"
+#include "register/locality_list.h"
+#include "register/patrimony_pages.h"
+#include "register/transfer.h"
+#include "scripted_interaction.h"
+#include "storage/settings_store.h"
+#include "temp_dir.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+namespace fs = std::filesystem;
+using namespace kadrela;
+
+namespace {
+
+// One pristine town per size, built once for the whole run.
+const fs::path &pristineTown(int households)
+{
+    static std::map<int, std::unique_ptr<testing::TempDir>> towns;
+    auto &dir = towns[households];
+    if (!dir) {
+        dir = std::make_unique<testing::TempDir>();
+        reg::buildDemoTown(dir->path(), households, 2013);
+    }
+    return dir->path();
+}
+
+// The all-localities transfer as the unattended run does it; returns the rows written.
+int64_t transferAll(const fs::path &data)
+{
+    storage::SettingsStore settings;
+    settings.load(data);
+    const reg::PatrimonyPages pages(data, reg::pageDefaultsFrom(settings));
+    testing::ScriptedInteraction ui;
+    reg::LocalityList localities = reg::LocalityList::build(data);
+    reg::HouseholdRegister registerWindow(data, ui, localities, pages, false);
+    registerWindow.open();
+    reg::Transfer transfer(data, settings, pages, ui);
+    transfer.addAllLocalities(registerWindow, localities, true);
+    return transfer.rowsWritten();
+}
+
+void report(benchmark::State &state, int64_t rows)
+{
+    const auto households = static_cast<double>(state.range(0)) * double(state.iterations());
+    state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kAvgIterations);
+    state.counters["rows_per_s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
+    state.counters["s_per_household"] =
+        benchmark::Counter(households, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_FirstTransfer(benchmark::State &state)
+{
+    const fs::path &pristine = pristineTown(int(state.range(0)));
+    int64_t rows = 0;
+    std::unique_ptr<testing::TempDir> copy;
+    for (auto _ : state) {
+        state.PauseTiming(); // a fresh copy of the town, never transferred
+        copy = std::make_unique<testing::TempDir>();
+        fs::copy(pristine, copy->path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        state.ResumeTiming();
+        rows += transferAll(copy->path());
+    }
+    report(state, rows);
+}
+
+void BM_SecondTransfer(benchmark::State &state)
+{
+    testing::TempDir copy;
+    fs::copy(pristineTown(int(state.range(0))), copy.path(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const int64_t written = transferAll(copy.path());
+    int64_t rows = 0;
+    for (auto _ : state)
+        rows += transferAll(copy.path());
+    state.counters["first_rows"] = double(written);
+    report(state, rows);
+}
+
+} // namespace
+
+BENCHMARK(BM_FirstTransfer)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_SecondTransfer)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+BENCHMARK_MAIN();
