@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <random>
 #include <sstream>
 
@@ -183,9 +184,16 @@ protected:
     sqlite3 *m_lite = nullptr;
 };
 
+// KADRELA_SQL_SEED=n runs the comparison on other random data.
+unsigned seed(unsigned fallback)
+{
+    const char *s = std::getenv("KADRELA_SQL_SEED");
+    return s ? static_cast<unsigned>(std::strtoul(s, nullptr, 10)) : fallback;
+}
+
 TEST_F(SqliteCompare, RandomQueriesAgree)
 {
-    Generator g(20130101);
+    Generator g(seed(20130101));
     fill(g, "T1", 40);
     fill(g, "T2", 25);
     for (int i = 0; i < 400; ++i) {
@@ -245,7 +253,7 @@ TEST_F(SqliteCompare, RandomQueriesAgree)
 
 TEST_F(SqliteCompare, RandomUpdatesAndDeletesAgree)
 {
-    Generator g(42);
+    Generator g(seed(42));
     fill(g, "T1", 60);
     fill(g, "T2", 20);
     for (int i = 0; i < 60; ++i) {
