@@ -55,6 +55,7 @@ bool ExportXLSModel::OpenTemplate(const std::filesystem::path &file)
         throw xls::XlsError(file.string() + ": the workbook has no worksheet");
     m_book = std::move(book);
     m_sheet = first;
+    m_templateFile = file;
     return true;
 }
 
@@ -162,13 +163,34 @@ std::optional<std::filesystem::path> ExportXLSModel::SaveAndOpen()
         return std::nullopt;
     std::unique_ptr<xls::Workbook> book = std::move(m_book); // closed whatever happens
     m_sheet = nullptr;
-    const std::filesystem::path result = base::workingName(m_applicationFolder, "Rap", ".xls");
+    const std::filesystem::path result = resultName();
     if (result.empty())
         return std::nullopt;
     book->save(result);
     m_lastResult = result;
     m_interaction.openWithAssociatedProgram(result);
     return result;
+}
+
+// The working-name rule, passing over the template being filled: the working copy of the
+// arrears list has the result's own stem ("Rap"), and saving over it would have the
+// list's clean-up delete the result together with its template.
+std::filesystem::path ExportXLSModel::resultName() const
+{
+    for (int number = 0; number <= 100; ++number) {
+        const auto candidate = m_applicationFolder / ("Rap" + std::to_string(number) + ".xls");
+        std::error_code ec;
+        if (std::filesystem::equivalent(candidate, m_templateFile, ec))
+            continue;
+        const auto status = std::filesystem::symlink_status(candidate, ec);
+        if (ec || status.type() == std::filesystem::file_type::not_found)
+            return candidate;
+        if (status.type() == std::filesystem::file_type::directory || base::fileInUse(candidate))
+            continue;
+        if (std::filesystem::remove(candidate, ec) && !ec)
+            return candidate;
+    }
+    return {};
 }
 
 void ExportXLSModel::SaveAs(const std::filesystem::path &file)

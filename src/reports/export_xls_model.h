@@ -45,8 +45,9 @@ public:
     void FillRows(engine::ResultSet &query);
 #endif
     // Saves the workbook as Rap<n>.xls in the application folder (first usable n from 0
-    // to 100), closes it and opens the result; when no name is usable, only closes it.
-    // Returns the result's path, or nullopt when nothing was saved.
+    // to 100, by the working-name rule, never the template file itself), closes it and
+    // opens the result; when no name is usable, only closes it. Returns the result's
+    // path, or nullopt when nothing was saved.
     std::optional<std::filesystem::path> SaveAndOpen();
     // Saves the workbook under the given name and closes it, opening nothing (scripts).
     void SaveAs(const std::filesystem::path &file);
@@ -61,10 +62,12 @@ public:
 
 private:
     void setMarker(std::string_view marker, const std::function<void(int, int)> &write);
+    std::filesystem::path resultName() const;
 
     std::filesystem::path m_applicationFolder;
     storage::Interaction &m_interaction;
     std::unique_ptr<xls::Workbook> m_book;
+    std::filesystem::path m_templateFile;
     xls::Sheet *m_sheet = nullptr;
     std::filesystem::path m_lastResult;
     std::function<void(int)> m_onRecord;

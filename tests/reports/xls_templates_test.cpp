@@ -152,6 +152,24 @@ TEST(XlsTemplates, PersistentAndWorkingCopies)
     EXPECT_EQ(prepareTemplate("CHITRAM", data.path(), app.path()), app / "Rap0.xls");
 }
 
+// The arrears list's working copy is named like the results ("Rap"): the result must not
+// land on it, or deleting the working copy afterwards would delete the list.
+TEST(XlsTemplates, ResultNeverReplacesTheTemplateBeingFilled)
+{
+    TempDir data, app;
+    const auto working = prepareTemplate("CHITRAM", data.path(), app.path());
+    ASSERT_EQ(working, app / "Rap0.xls");
+    ScriptedInteraction interaction;
+    ExportXLSModel model(app.path(), interaction);
+    ASSERT_TRUE(model.OpenTemplate(working));
+    model.SetMarkerText("#PERIOADA", "01.01.2013 - 31.03.2013");
+    const auto result = model.SaveAndOpen();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, app / "Rap1.xls");
+    std::filesystem::remove(working); // the list's clean-up
+    EXPECT_EQ(kadrela::xls::Workbook::load(*result).sheet(0).text(1, 0), "01.01.2013 - 31.03.2013");
+}
+
 TEST(XlsTemplates, UnknownNamesAndKindsAreRefused)
 {
     TempDir dir;
