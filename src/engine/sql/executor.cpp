@@ -566,6 +566,8 @@ int64_t runUpdate(UpdateStmt &st)
             const int f = current.fieldIndex(a.field);
             if (f < 0)
                 throw Error("Invalid field name: " + a.field + " (position " + std::to_string(a.position) + ")");
+            if (std::find(targets.begin(), targets.end(), f) != targets.end())
+                throw Error("Field set twice: " + a.field + " (position " + std::to_string(a.position) + ")");
             targets.push_back(f);
             bindRowExpression(*a.value, *scope, provider);
         }
