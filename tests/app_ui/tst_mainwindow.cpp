@@ -146,6 +146,27 @@ private slots:
             QVERIFY2(!shown(window, caption), qPrintable(caption + " should be hidden"));
     }
 
+    void arrowKeysWalkTheEnabledButtons()
+    {
+        testing::StartedSession s;
+        writeUsers(s.data(), {user("ADMIN", "123", 0), user("CASA", "C", 2)});
+        app::MainWindow window;
+        app::connectMainWindow(window, *s);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        typeLogin(window, "CASA", "C");
+        // For a CASIER, with the cash windows not built yet: Liste, Utilitare, Iesire.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(window.button("Liste si Formulare")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(window.button("Utilitare")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(window.button("Iesire")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); // round to the top
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(window.button("Liste si Formulare")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(window.button("Iesire")));
+    }
+
     void necunoscutRecordCannotLogIn()
     {
         testing::StartedSession s;

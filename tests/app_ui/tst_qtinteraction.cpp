@@ -37,6 +37,10 @@ private slots:
         // A second problem replaces the first balloon.
         interaction.fieldProblem("NumeEd", "Acest nume mai exista!");
         QTRY_VERIFY(FieldBalloon::current() && FieldBalloon::current()->text() == "Acest nume mai exista!");
+        // Gone after its five seconds.
+        QTest::qWait(FieldBalloon::ShowMilliseconds - 500);
+        QVERIFY(FieldBalloon::current());
+        QTRY_VERIFY_WITH_TIMEOUT(!FieldBalloon::current(), 1500);
     }
 
     void progressDisablesOwnerUntilHidden()

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -198,7 +199,32 @@ QPushButton *MainWindow::addButton(QWidget *parent, const QString &caption, cons
     grid->addWidget(button, row, 0);
     grid->addWidget(hint, row, 1);
     m_buttons.insert(caption, button);
+    button->installEventFilter(this);
     return button;
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Up and Down move between the visible, enabled buttons of the column.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        auto *current = qobject_cast<QPushButton *>(watched);
+        if (current && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+            QList<QPushButton *> column;
+            for (const storage::MenuEntry &entry : storage::mainMenu()) {
+                QPushButton *b = entry.path.size() == 1 ? m_buttons.value(QString::fromStdString(entry.path.front())) : nullptr;
+                if (b && !b->isHidden() && b->isEnabled())
+                    column << b;
+            }
+            const int at = column.indexOf(current);
+            if (at >= 0 && !column.isEmpty()) {
+                const int next = (at + (key == Qt::Key_Down ? 1 : column.size() - 1)) % column.size();
+                column[next]->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::addItem(QMenu *menu, const QString &caption)
