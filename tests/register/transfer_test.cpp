@@ -213,8 +213,9 @@ TEST_F(TransferTest, OneHouseholdAssessedByHand)
     const auto balancesRead = kadrela::testing::readDbfIndependently(data / "SoldCalc.dbf");
     ASSERT_EQ(balancesRead.rows.size(), 4u);
     for (size_t i = 0; i < 4; ++i) {
-        if (balancesRead.at(i, "GRUPA") == "Impozit pe mijloace de transport")
+        if (balancesRead.at(i, "GRUPA") == "Impozit pe mijloace de transport") {
             EXPECT_EQ(balancesRead.at(i, "DEPOZI"), "20");
+        }
     }
 
     EXPECT_EQ(ui.progressLog.front(), "show");
