@@ -184,10 +184,14 @@ TEST_F(TableMode, AnOpenTableCannotBePackedUnderIt)
     } catch (const Error &e) {
         EXPECT_EQ(std::string(e.what()), "Table is in use by another program: " + path);
     }
+    EXPECT_THROW(store.drop(path), Error);
+    EXPECT_TRUE(store.exists(path));
     (void)!::write(release[1], &c, 1);
     int status = 0;
     ::waitpid(pid, &status, 0);
     EXPECT_NO_THROW(packTable(path));
+    EXPECT_NO_THROW(store.drop(path));
+    EXPECT_FALSE(store.exists(path));
     store.setBusyTimeout(1000);
 }
 

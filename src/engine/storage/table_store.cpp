@@ -953,20 +953,22 @@ void TableStore::drop(std::string_view path)
 {
     std::lock_guard guard(d->mutex);
     std::string table(path);
-    fs::path p = d->resolve(path);
-    FileIdentity id;
-    if (!dbf::identityOf(p, id))
-        throw Error("Table does not exist: " + table);
-    auto it = d->entries.find({id.device, id.inode});
-    if (it != d->entries.end()) {
-        if (it->second->lockDepth > 0)
-            throw Error("Table is in use by this statement: " + table);
-        d->entries.erase(it);
-    }
-    d->aliases.erase(table);
-    if (::unlink(p.c_str()) != 0)
+    // Like pack, only when no other program has the table open or is in a statement on it.
+    std::shared_ptr<Entry> e = d->openLocked(path, Impl::Use::Exclusive);
+    struct Release {
+        Impl &impl;
+        std::shared_ptr<Entry> e;
+        ~Release() { impl.releaseExclusive(*e); }
+    } release{*d, e};
+    if (e->lockDepth > 0)
+        throw Error("Table is in use by this statement: " + table);
+    if (::unlink(e->path.c_str()) != 0)
         throw Error("Cannot delete table " + table + ": " + std::strerror(errno));
-    deleteCompanion(p, ".mdx");
+    deleteCompanion(e->path, ".mdx");
+    d->aliases.erase(table);
+    d->lastEntry.erase(table);
+    e->valid = false;
+    d->forget(e);
 }
 
 void TableStore::alter(std::string_view path, const std::vector<FieldInfo> &add,
