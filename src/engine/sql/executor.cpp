@@ -490,9 +490,46 @@ std::unique_ptr<SelectStmt> scopeOf(const TableRef &table, ExprPtr where)
     return s;
 }
 
+// Whether a SELECT, or any sub-select in it, reads the table at target.
+bool reads(const SelectStmt &s, const std::filesystem::path &target)
+{
+    for (const auto &t : s.from)
+        if (resolved(t.path) == target)
+            return true;
+    auto visit = [&](const Expr *e, auto &self) -> bool {
+        if (!e)
+            return false;
+        if (e->subquery && reads(*e->subquery, target))
+            return true;
+        for (const auto &a : e->args)
+            if (self(a.get(), self))
+                return true;
+        return false;
+    };
+    bool found = false;
+    for (const auto &i : s.items)
+        found = found || visit(i.expr.get(), visit);
+    for (const auto &t : s.from)
+        found = found || visit(t.on.get(), visit);
+    found = found || visit(s.where.get(), visit) || visit(s.having.get(), visit);
+    for (const auto &g : s.groupBy)
+        found = found || visit(g.get(), visit);
+    for (const auto &o : s.orderBy)
+        found = found || visit(o.expr.get(), visit);
+    return found;
+}
+
 int64_t runInsert(InsertStmt &st)
 {
     requireTable(st.path, st.position);
+    // A SELECT that does not read the target runs before the target is locked, so the lock
+    // is held only while writing and never while waiting for another table.
+    std::optional<Produced> selected;
+    if (st.select && !reads(*st.select, resolved(st.path))) {
+        const auto bound = bindSelect(*st.select, nullptr, openFromStore);
+        Run run;
+        selected = run.select(*bound, nullptr);
+    }
     int64_t count = 0;
     TableStore::instance().write(st.path, [&](TableWriter &writer) {
         const TableSnapshot &current = writer.current();
@@ -515,11 +552,14 @@ int64_t runInsert(InsertStmt &st)
         Run run;
         std::vector<std::vector<Value>> values;
         if (st.select) {
-            const auto bound = bindSelect(*st.select, nullptr, provider);
-            if (bound->outputs.size() != targets.size())
+            if (!selected) {
+                const auto bound = bindSelect(*st.select, nullptr, provider);
+                selected = run.select(*bound, nullptr);
+            }
+            const Produced &rows = *selected;
+            if (rows.width != targets.size())
                 throw Error("INSERT names " + std::to_string(targets.size()) + " fields but the SELECT gives " +
-                            std::to_string(bound->outputs.size()) + " columns");
-            const Produced rows = run.select(*bound, nullptr);
+                            std::to_string(rows.width) + " columns");
             for (size_t r = 0; r < rows.count; ++r)
                 values.emplace_back(rows.row(r), rows.row(r) + rows.width);
         } else {
