@@ -118,7 +118,8 @@ public:
 
     // Error when the table exists (in any letter case) or a field definition is invalid.
     void create(std::string_view path, const std::vector<FieldInfo> &fields);
-    // Deletes the table's file (and its index files). Error when it does not exist.
+    // Deletes the table's file (and an .mdx of it). Error when it does not exist or
+    // another program uses it.
     void drop(std::string_view path);
     // Adds and drops fields in one rewrite of the file, keeping the data of the other
     // fields. Error (nothing changed) for an unknown dropped field, an added field that
