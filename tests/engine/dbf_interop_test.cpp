@@ -148,3 +148,37 @@ TEST_F(DbfInterop, DbfreadReadsTablesAfterAlterWideningAndPack)
               "[3, 'Cluj', None, None]\n"
               "[4, '" + std::string(80, 'x') + "', datetime.date(2012, 1, 1), 7.13]\n");
 }
+
+// Layouts of other writers: Visual FoxPro's backlink after the descriptors, field offsets
+// in descriptor bytes 12-15, and Clipper's texts longer than 255 characters.
+TEST_F(DbfInterop, OtherHeaderLayoutsAreRead)
+{
+    std::string script = R"(
+import struct
+def table(path, version, fields, recs, extra=b''):
+    reclen = 1 + sum(f[2] for f in fields)
+    hdrlen = 32 + 32 * len(fields) + 1 + len(extra)
+    h = struct.pack('<BBBBIHHHBB12sBBH', version, 113, 1, 1, len(recs), hdrlen, reclen, 0, 0, 0, b'', 0, 0xC8, 0)
+    offset = 1
+    for name, typ, ln in fields:
+        dec = ln >> 8 if typ == b'C' else 0
+        h += struct.pack('<11scIBB14x', name, typ, offset, ln & 0xFF, dec)
+        offset += ln
+    open(path, 'wb').write(h + b'\r' + extra + b''.join(recs) + b'\x1a')
+table(')" + (dir / "vfp.dbf").string() + R"(', 0x30, [(b'ID', b'N', 4), (b'NUME', b'C', 6)],
+      [b'    7Vlad  ', b'   -2      '], extra=b'\0' * 263)
+table(')" + (dir / "clipper.dbf").string() + R"(', 0x03, [(b'OBS', b'C', 300), (b'N', b'N', 3)],
+      [b' ' + b'o' * 300 + b'  5'])
+print('ok')
+)";
+    ASSERT_EQ(runPython(dir.path(), script), "ok\n");
+    auto vfp = store.read((dir / "vfp.dbf").string());
+    ASSERT_EQ(vfp->rowCount(), 2u);
+    EXPECT_EQ(vfp->at(0, 0), Value::number(7));
+    EXPECT_EQ(vfp->at(0, 1), Value::text("Vlad"));
+    EXPECT_EQ(vfp->at(1, 0), Value::number(-2));
+    auto clipper = store.read((dir / "clipper.dbf").string());
+    EXPECT_EQ(clipper->fields()[0], (FieldInfo{"OBS", 'C', 300, 0}));
+    EXPECT_EQ(clipper->at(0, 0), Value::text(std::string(300, 'o')));
+    EXPECT_EQ(clipper->at(0, 1), Value::number(5));
+}
