@@ -66,6 +66,21 @@ private slots:
         QVERIFY(!QGuiApplication::overrideCursor());
     }
 
+    void messageDuringProgressCanBeAnswered()
+    {
+        // An error while the progress window holds the owner disabled must still take its answer.
+        QWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QtInteraction interaction(&window);
+        interaction.progressShow();
+        auto shown = kadrela::testing::answerMessage("DA");
+        const int result = interaction.message("Salvare", "Continuam?", kadrela::storage::ButtonsDaNu, kadrela::storage::KindConfirmation);
+        interaction.progressHide();
+        QVERIFY(shown->shown);
+        QCOMPARE(result, int(kadrela::storage::ResultDa));
+    }
+
     void filtersInQtForm()
     {
         QCOMPARE(QtInteraction::qtFilter("Arhiva taxe si impozite 2012|*.kdr"), QString("Arhiva taxe si impozite 2012 (*.kdr)"));
