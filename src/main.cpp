@@ -21,6 +21,24 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// Hints stay visible five seconds: every widget showing one gets that duration unless it
+// chose its own.
+class HintDuration : public QObject {
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->toolTipDuration() < 0)
+                widget->setToolTipDuration(5000);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
@@ -55,6 +73,8 @@ int main(int argc, char **argv)
     hints.setColor(QPalette::ToolTipBase, Qt::white);
     hints.setColor(QPalette::ToolTipText, Qt::black);
     QToolTip::setPalette(hints);
+    HintDuration hintDuration;
+    application.installEventFilter(&hintDuration);
 
     kadrela::app::Session session(home);
     session.endProgram = [] { QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); }); };
