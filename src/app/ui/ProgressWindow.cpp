@@ -14,6 +14,7 @@ ProgressWindow::ProgressWindow()
 {
     setObjectName(QStringLiteral("ProgressWindow"));
     setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_StyledBackground); // draws the frame and background of the style sheet
     setStyleSheet(QStringLiteral("#ProgressWindow { background: #f4f6f8; border: 1px solid #5b6f82; }"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 14);
