@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 using namespace kadrela::engine;
@@ -142,4 +143,19 @@ TEST(DbfFormat, TableDefinitionsAreChecked)
         }
     }
     EXPECT_NO_THROW(dbf::validateFields({{"CANT", 'N', 9, 4}, {"L1A", 'N', 8, 4}, {"D", 'D', 8, 0}}, "X.dbf"));
+}
+
+// Field texts are read by a fast path for plain digits and by the full parser otherwise;
+// both must give the double nearest to the text.
+TEST(DbfFormat, NumbersReadAsTheNearestDouble)
+{
+    const char *texts[] = {"0.1", "-0.3", "123456.78", "0.000001", "999999999999999",
+                           "9999999999999999", "12345678901234.5", "-0", "7.", ".5", "3.14159265358979"};
+    for (const char *t : texts) {
+        double expected = std::strtod(t, nullptr);
+        EXPECT_EQ(dbf::decodeNumber(t), Value::number(expected)) << t;
+    }
+    EXPECT_TRUE(dbf::decodeNumber("-").isNull());
+    EXPECT_TRUE(dbf::decodeNumber("1.2.3").isNull());
+    EXPECT_TRUE(dbf::decodeNumber(".").isNull());
 }

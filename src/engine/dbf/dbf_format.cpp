@@ -264,6 +264,40 @@ Value decodeNumber(std::string_view bytes)
     std::string_view s = trimBlanks(bytes);
     if (s.empty())
         return {};
+    {
+        // The usual field text: an optional minus, digits, an optional point and digits.
+        // With at most 15 digits the integer and the power of ten are exact doubles and
+        // one division rounds correctly, as from_chars would.
+        static constexpr double kPowers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        size_t i = 0;
+        bool negative = s[0] == '-';
+        if (negative)
+            i = 1;
+        int64_t mantissa = 0;
+        int digits = 0;
+        int decimals = -1;
+        bool plain = i < s.size();
+        for (; i < s.size() && plain; ++i) {
+            char c = s[i];
+            if (c >= '0' && c <= '9') {
+                mantissa = mantissa * 10 + (c - '0');
+                ++digits;
+                if (decimals >= 0)
+                    ++decimals;
+            } else if (c == '.' && decimals < 0) {
+                decimals = 0;
+            } else {
+                plain = false;
+            }
+        }
+        if (plain && digits > 0 && digits <= 15) {
+            double d = static_cast<double>(mantissa);
+            if (decimals > 0)
+                d /= kPowers[decimals];
+            return Value::number(negative ? -d : d);
+        }
+    }
     char buf[64];
     if (s.size() >= sizeof buf)
         return {};
