@@ -111,6 +111,54 @@ private slots:
         QCOMPARE(window.userName(), QString("ADMIN"));
     }
 
+    void adminOnAnEmptyDatabaseIsOfferedLastYearsData()
+    {
+        testing::StartedSession s;
+        QVERIFY(s.session->startup.householdsEmpty);
+        writeUsers(s.data(), {user("ADMIN", "123", 0), user("CASA", "C", 2)});
+        const auto old = s.dir / "kadrela2012";
+        std::filesystem::create_directories(old / "Data");
+        auto previous = s.session->registry.previousYear();
+        previous.write("Cale", "  " + old.string() + "  ");
+        std::vector<std::filesystem::path> imported;
+        s.session->importPreviousYear = [&](const std::filesystem::path &folder) {
+            imported.push_back(folder);
+            return true;
+        };
+        app::MainWindow window;
+        app::connectMainWindow(window, *s);
+        window.show();
+
+        // A cashier is not asked.
+        typeLogin(window, "CASA", "C");
+        QVERIFY(window.loggedIn());
+        window.button("Iesire")->click();
+
+        // The administrator is; on DA the import runs on the old Data folder and the program ends.
+        auto question = std::make_shared<testing::ShownMessage>();
+        auto done = std::make_shared<testing::ShownMessage>();
+        testing::whenModal<app::MessageDialog>([question, done](app::MessageDialog *dialog) {
+            question->heading = dialog->heading();
+            answerMessage("OK", done); // the next message, once this one is answered
+            dialog->buttonList().first()->click(); // DA
+        });
+        typeLogin(window, "ADMIN", "123");
+        QCOMPARE(question->heading, QString("Import date 2012"));
+        QCOMPARE(imported.size(), size_t(1));
+        QCOMPARE(std::filesystem::weakly_canonical(imported[0]), std::filesystem::weakly_canonical(old / "Data"));
+        QVERIFY(done->shown);
+        QCOMPARE(done->heading, QString("Import date 2012"));
+        QCOMPARE(s.endProgramCalls, 1);
+        QVERIFY(!window.loggedIn());
+
+        // On NU the menu opens as usual.
+        auto declined = answerMessage("NU");
+        typeLogin(window, "ADMIN", "123");
+        QVERIFY(declined->shown);
+        QVERIFY(window.loggedIn());
+        QCOMPARE(imported.size(), size_t(1));
+    }
+
     void gradesSeeWhatTheirRulesAllow_data()
     {
         QTest::addColumn<QString>("name");
