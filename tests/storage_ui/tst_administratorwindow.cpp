@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -215,6 +216,31 @@ private slots:
         w.localityButton("Adauga")->click();
         QCOMPARE(*balloon, QString("Localitatea specificat exista deja!"));
         QCOMPARE(storage::listLocalities(s.data()).size(), size_t(1));
+    }
+
+    void choosingACompleteServerFolderStoresItAndEndsTheProgram()
+    {
+        testing::StartedSession s;
+        s.loginAdministrator();
+        testing::StartedSession server; // a complete database elsewhere
+        storage::AdministratorWindow w(*s);
+        w.show();
+        QPushButton *set = nullptr;
+        for (QPushButton *b : w.findChildren<QPushButton *>())
+            if (b->accessibleName() == "Modificare cale server.")
+                set = b;
+        QVERIFY(set);
+        auto done = std::make_shared<testing::ShownMessage>();
+        whenModal<QFileDialog>([&server, done](QFileDialog *dialog) {
+            answerMessage("OK", done);
+            dialog->selectFile(QString::fromStdString(server.data().string()));
+            QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+        });
+        set->click();
+        QCOMPARE(done->heading, QString("Conectat la server"));
+        QCOMPARE(s.session->registry.read("SERVER"), server.data().string());
+        QCOMPARE(s.endProgramCalls, 1);
+        QVERIFY(!w.isVisible());
     }
 
     void explicatiiShowsTheThreeLines()
