@@ -69,7 +69,8 @@ int runTemplate(const Args &args)
 int runFill(const Context &context, const Args &args)
 {
     std::string templateFile, out, rowsSql;
-    std::vector<std::pair<std::string, std::string>> texts, numbers;
+    std::vector<std::pair<std::string, std::string>> texts;
+    std::vector<std::pair<std::string, double>> numbers;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string &a = args[i];
         if (i + 1 >= args.size())
@@ -81,8 +82,14 @@ int runFill(const Context &context, const Args &args)
             out = value;
         else if (a == "--set")
             texts.push_back(markerAssignment(value));
-        else if (a == "--number")
-            numbers.push_back(markerAssignment(value));
+        else if (a == "--number") {
+            const auto [marker, text] = markerAssignment(value);
+            double amount = 0;
+            const auto res = std::from_chars(text.data(), text.data() + text.size(), amount);
+            if (res.ec != std::errc() || res.ptr != text.data() + text.size())
+                throw UsageError{"not a number: " + text};
+            numbers.emplace_back(marker, amount);
+        }
         else if (a == "--rows")
             rowsSql = value;
         else
@@ -98,13 +105,8 @@ int runFill(const Context &context, const Args &args)
     }
     for (const auto &[marker, text] : texts)
         model.SetMarkerText(marker, text);
-    for (const auto &[marker, text] : numbers) {
-        double amount = 0;
-        const auto res = std::from_chars(text.data(), text.data() + text.size(), amount);
-        if (res.ec != std::errc() || res.ptr != text.data() + text.size())
-            throw UsageError{"not a number: " + text};
+    for (const auto &[marker, amount] : numbers)
         model.SetMarkerNumber(marker, amount);
-    }
     if (!rowsSql.empty()) {
 #ifdef KADRELA_HAVE_ENGINE
         kadrela::engine::ResultSet result = kadrela::engine::Database().query(rowsSql);
