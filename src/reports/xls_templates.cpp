@@ -128,8 +128,10 @@ int buildTable(SheetWriter &w, const Fonts &fonts, const Layout &layout)
             lines = g->lines;
         for (const auto &l : layout.columns[static_cast<size_t>(c - 1)].heading)
             lines.push_back(l);
+        // A group's lines stand in its first column, merged over the others.
+        const int groupLines = g ? static_cast<int>(g->lines.size()) : 0;
         for (int k = 0; k < static_cast<int>(depth); ++k) {
-            if (k < static_cast<int>(lines.size()))
+            if (k < static_cast<int>(lines.size()) && (k >= groupLines || c == g->first))
                 w.writeText(headingTop + k, c, lines[static_cast<size_t>(k)]);
             else
                 w.writeBlank(headingTop + k, c);
@@ -138,6 +140,14 @@ int buildTable(SheetWriter &w, const Fonts &fonts, const Layout &layout)
     for (const Group &g : layout.groups)
         for (int k = 0; k < static_cast<int>(g.lines.size()); ++k)
             w.merge(headingTop + k, g.first, headingTop + k, g.last);
+    // A column heading shorter than the heading rows reaches down to the record row.
+    for (int c = 1; c <= columns; ++c) {
+        const Group *g = groupOf(c);
+        const int used = (g ? static_cast<int>(g->lines.size()) : 0) +
+                         static_cast<int>(layout.columns[static_cast<size_t>(c - 1)].heading.size());
+        if (used >= 1 && used < static_cast<int>(depth))
+            w.merge(headingTop + used - 1, c, headingBottom, c);
+    }
 
     const int recordRow = headingBottom + 1;
     w.setFont(fonts.regular);
