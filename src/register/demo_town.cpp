@@ -199,9 +199,27 @@ std::string columnList(const storage::TableDef &table)
     return out;
 }
 
+// One row of the vehicle details kept beside page 5.
+struct VehicleDetail {
+    const char *kind; // "Autoturisme", "Alte autovehicule", "Remorci", "Tractoare", "Autobuze"
+    int capacity;
+};
+
 struct Patrimony {
     std::array<PageValues, 12> pages; // [1..11]
+    std::vector<VehicleDetail> vehicles;
 };
+
+constexpr std::array kMakes{"DACIA", "VOLKSWAGEN", "FORD", "OPEL", "RENAULT", "SKODA", "TOYOTA",
+                            "MERCEDES", "BMW", "AUDI", "PEUGEOT", "FIAT", "IVECO", "HYUNDAI"};
+
+// The capacity (cm3) of a car of the page 5 band AUTOn.
+int bandCapacity(Draw &draw, int band)
+{
+    if (band >= 18) // 23: up to 200 cm3 ... 18: 1001 - 1200
+        return draw.between((23 - band) * 200 + 50, (24 - band) * 200);
+    return draw.between(1001 + 200 * band, 1200 + 200 * band);
+}
 
 Patrimony patrimony(Draw &draw, const Place &place, bool legal)
 {
@@ -274,21 +292,38 @@ Patrimony patrimony(Draw &draw, const Place &place, bool legal)
     // Vehicles.
     if (draw.chance(legal ? 80 : 55)) {
         const int band = draw.pick(std::array{1, 2, 2, 3, 3, 4, 5, 6, 7, 8, 9, 18, 19, 20, 21, 22, 23});
-        p5.setNumber("AUTO" + std::to_string(band), Decimal::fromInt(legal ? draw.between(1, 6) : 1));
+        const int cars = legal ? draw.between(1, 6) : 1;
+        p5.setNumber("AUTO" + std::to_string(band), Decimal::fromInt(cars));
+        for (int i = 0; i < cars; ++i)
+            p.vehicles.push_back({"Autoturisme", bandCapacity(draw, band)});
     }
-    if (draw.chance(5))
-        p5.setNumber("AUTO10", Decimal::fromInt(draw.between(3001, 4800)));
-    if (draw.chance(legal ? 40 : 4))
-        p5.setNumber("AUTO11", Decimal::fromInt(draw.between(1900, 7500)));
-    if (draw.chance(10))
+    if (draw.chance(5)) {
+        const int capacity = draw.between(3001, 4800);
+        p5.setNumber("AUTO10", Decimal::fromInt(capacity));
+        p.vehicles.push_back({"Autoturisme", capacity});
+    }
+    if (draw.chance(legal ? 40 : 4)) {
+        const int capacity = draw.between(1900, 7500);
+        p5.setNumber("AUTO11", Decimal::fromInt(capacity));
+        p.vehicles.push_back({"Alte autovehicule", capacity});
+    }
+    if (draw.chance(10)) {
         p5.setNumber("AUTO" + std::to_string(draw.between(14, 17)), Decimal::fromInt(1));
+        p.vehicles.push_back({"Remorci", 10});
+    }
     if (draw.chance(legal ? 20 : 6)) {
-        p5.setNumber("TRACCAP1", Decimal::fromInt(draw.between(1800, 6500)));
-        p5.setNumber("TRACBUC1", Decimal::fromInt(draw.between(1, 2)));
+        const int capacity = draw.between(1800, 6500), tractors = draw.between(1, 2);
+        p5.setNumber("TRACCAP1", Decimal::fromInt(capacity));
+        p5.setNumber("TRACBUC1", Decimal::fromInt(tractors));
+        for (int i = 0; i < tractors; ++i)
+            p.vehicles.push_back({"Tractoare", capacity});
     }
     if (legal && draw.chance(15)) {
-        p5.setNumber("ATBCAP1", Decimal::fromInt(draw.between(2800, 12000)));
-        p5.setNumber("ATBCANT1", Decimal::fromInt(draw.between(1, 4)));
+        const int capacity = draw.between(2800, 12000), buses = draw.between(1, 4);
+        p5.setNumber("ATBCAP1", Decimal::fromInt(capacity));
+        p5.setNumber("ATBCANT1", Decimal::fromInt(buses));
+        for (int i = 0; i < buses; ++i)
+            p.vehicles.push_back({"Autobuze", capacity});
     }
     if (draw.chance(legal ? 45 : 1)) {
         p.pages[8].setNumber("G" + std::to_string(draw.between(1, 15)) + (draw.chance(50) ? "A" : "B"),
@@ -386,6 +421,7 @@ DemoTown buildDemoTown(const std::filesystem::path &dataDir, int households, uin
                                           "PAG6.dbf", "PAG7.dbf", "PAG8.dbf"};
     std::map<std::string, std::string> statements; // table -> the batch being built
     std::string gospodar;
+    std::vector<std::pair<int64_t, std::string>> details; // IDGOS and the values after IDDETA
     const std::string gospodarHead =
         "INSERT INTO " + base::quoteSql(storage::tablePath(dataDir, "Gospodar.dbf"))
         + " (IDGOS, SATUL, ROL, NUMEP, CNP, ADRESA, TIP, SCCLAD, SCCC, SCTI, SCAUTO, SCTE, OBS, NOTAX) VALUES ";
@@ -393,6 +429,16 @@ DemoTown buildDemoTown(const std::filesystem::path &dataDir, int households, uin
         if (!gospodar.empty())
             db.execute(gospodarHead + gospodar);
         gospodar.clear();
+        if (!details.empty()) {
+            int64_t iddeta = ids.allocate("SERVER", "IDDETA", static_cast<int64_t>(details.size()));
+            std::string values;
+            for (const auto &[owner, rest] : details)
+                values += std::string(values.empty() ? "(" : ",\n(") + std::to_string(owner) + ", "
+                          + std::to_string(iddeta++) + ", " + rest + ")";
+            db.execute("INSERT INTO " + base::quoteSql(storage::tablePath(dataDir, "AutoDet.dbf"))
+                       + " (IDGOS, IDDETA, NrDos, TipAuto, Marca, Capacit, Serie, SerieM, Obs) VALUES " + values);
+        }
+        details.clear();
         for (auto &[table, values] : statements)
             if (!values.empty()) {
                 db.execute("INSERT INTO " + base::quoteSql(storage::tablePath(dataDir, table)) + " ("
@@ -440,6 +486,16 @@ DemoTown buildDemoTown(const std::filesystem::path &dataDir, int households, uin
                     byField.emplace(f.field, &p.pages[size_t(page)]);
             std::string &batch = statements[table];
             batch += (batch.empty() ? "" : ",\n") + pageRowValues(*storage::findTable(table), byField, idgos);
+        }
+        for (const auto &v : p.vehicles) {
+            // A serial number of 17 characters, as the registration papers show it.
+            std::string serial = std::string(draw.pick(std::array{"UU1", "WVW", "WF0", "W0L", "VF1", "TMB"}));
+            while (serial.size() < 17)
+                serial += "ABCDEFGHJKLMNPRSTUVWXYZ0123456789"[draw.between(0, 32)];
+            details.emplace_back(idgos, base::quoteSql(std::to_string(draw.between(100, 99999)))
+                       + ", " + base::quoteSql(v.kind) + ", " + base::quoteSql(draw.pick(kMakes)) + ", "
+                       + std::to_string(v.capacity) + ", " + base::quoteSql(serial) + ", "
+                       + base::quoteSql(std::to_string(draw.between(1000000, 9999999))) + ", \"\"");
         }
         if ((i + 1) % 200 == 0)
             flush();

@@ -28,9 +28,9 @@ std::string table(const std::filesystem::path &data, const std::string &file)
     return base::quoteSql(storage::tablePath(data, file));
 }
 
-std::string dump(const std::filesystem::path &data, const std::string &file)
+std::string dump(const std::filesystem::path &data, const std::string &file, const std::string &order = "IDGOS")
 {
-    auto rs = engine::Database().query("SELECT * FROM " + table(data, file) + " ORDER BY IDGOS");
+    auto rs = engine::Database().query("SELECT * FROM " + table(data, file) + " ORDER BY " + order);
     std::string out;
     for (rs.first(); !rs.eof(); rs.next()) {
         for (int c = 0; c < rs.columnCount(); ++c)
@@ -57,6 +57,7 @@ TEST(DemoTown, SameSeedSameTown)
     for (const char *file : {"Gospodar.dbf", "PAG1.dbf", "PAG2.dbf", "PAG4.dbf", "PAG5.dbf", "PAG6.dbf", "PAG7.dbf",
                              "PAG8.dbf"})
         EXPECT_EQ(dump(a.path(), file), dump(b.path(), file)) << file;
+    EXPECT_EQ(dump(a.path(), "AutoDet.dbf", "IDDETA"), dump(b.path(), "AutoDet.dbf", "IDDETA"));
     EXPECT_NE(dump(a.path(), "Gospodar.dbf"), dump(c.path(), "Gospodar.dbf"));
 }
 
@@ -71,6 +72,12 @@ TEST(DemoTown, ATownTheProgramAccepts)
     EXPECT_GT(town.legalPersons, 0);
     EXPECT_EQ(count(dir.path(), "Gospodar.dbf", "TIP=\"JURIDICA\""), town.legalPersons);
     EXPECT_EQ(LocalityList::build(dir.path()).names().size(), town.localities.size());
+    // Vehicle details beside page 5, as its dialog would accept them, for households that exist.
+    EXPECT_GT(count(dir.path(), "AutoDet.dbf"), 100);
+    EXPECT_EQ(count(dir.path(), "AutoDet.dbf", "Capacit<10"), 0);
+    EXPECT_EQ(count(dir.path(), "AutoDet.dbf",
+                    "IDGOS NOT IN (SELECT IDGOS FROM " + table(dir.path(), "Gospodar.dbf") + ")"),
+              0);
 
     storage::SettingsStore settings;
     settings.load(dir.path());
