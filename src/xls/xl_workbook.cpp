@@ -174,8 +174,8 @@ void Sheet::insertRowCopies(int rowIndex, int count)
         return;
     if (rowIndex < 0 || rowIndex >= MaxRows)
         throw XlsError("Row " + std::to_string(rowIndex + 1) + " is outside the sheet");
-    const int used = static_cast<int>(m_rows.size());
-    if (std::max(used, rowIndex + 1) + count > MaxRows)
+    // Rows that only carry a format may fall off the end of the sheet; cells may not.
+    if (std::max(lastRow(), rowIndex) + count >= MaxRows)
         throw XlsError("The sheet cannot hold more than 65536 rows");
     const int R = rowIndex;
     const int n = count;
@@ -183,19 +183,24 @@ void Sheet::insertRowCopies(int rowIndex, int count)
 
     // Everything outside the copied row: references to it or below move down; a range
     // reaching the row from above grows over the copies.
+    // References pushed past the last row of the sheet become #REF!, as in Excel.
     RowMapping others{
-        [=](int r) -> std::optional<int> { return r >= R ? r + n : r; },
+        [=](int r) -> std::optional<int> {
+            if (r < R)
+                return r;
+            return r + n < MaxRows ? std::optional<int>(r + n) : std::nullopt;
+        },
         [=](int a, int b) -> std::optional<std::pair<int, int>> {
             if (a > R)
-                return std::make_pair(a + n, b + n);
+                return a + n < MaxRows ? std::optional(std::make_pair(a + n, std::min(b + n, MaxRows - 1))) : std::nullopt;
             if (b >= R)
-                return std::make_pair(a, b + n);
+                return std::make_pair(a, std::min(b + n, MaxRows - 1));
             return std::make_pair(a, b);
         },
         true, {}};
     // The k-th copy stands at R + k: its own row is R + k, rows below moved by n.
     auto copyMapping = [=](int k) {
-        auto point = [=](int r) { return r < R ? r : (r == R ? R + k : r + n); };
+        auto point = [=](int r) { return r < R ? r : (r == R ? R + k : std::min(r + n, MaxRows - 1)); };
         return RowMapping{[=](int r) -> std::optional<int> { return point(r); },
                           [=](int a, int b) -> std::optional<std::pair<int, int>> { return std::make_pair(point(a), point(b)); },
                           true, {}};
@@ -228,14 +233,15 @@ void Sheet::insertRowCopies(int rowIndex, int count)
     m_rows[static_cast<size_t>(R)] = std::move(copies[static_cast<size_t>(n)]);
     copies.pop_back();
     m_rows.insert(m_rows.begin() + R, std::make_move_iterator(copies.begin()), std::make_move_iterator(copies.end()));
+    if (m_rows.size() > static_cast<size_t>(MaxRows))
+        m_rows.resize(static_cast<size_t>(MaxRows));
 
     std::vector<Range> merged;
     for (const Range &m : m_merged) {
         if (m.firstRow == R && m.lastRow == R) {
             for (int k = 0; k <= n; ++k)
                 merged.push_back(Range{R + k, R + k, m.firstCol, m.lastCol});
-        } else {
-            const auto a = others.area(m.firstRow, m.lastRow);
+        } else if (const auto a = others.area(m.firstRow, m.lastRow)) {
             merged.push_back(Range{a->first, a->second, m.firstCol, m.lastCol});
         }
     }

@@ -112,10 +112,15 @@ check(v(4, 3) == 100, 'A5+A8 follows the moved cells: %r' % v(4, 3))
 TEST(RowOperations, RowLimitIsReportedNotOverrun)
 {
     Workbook book;
-    book.sheet(0).setNumber(10, 0, 1);
-    EXPECT_THROW(book.sheet(0).insertRowCopies(10, MaxRows - 10), XlsError);
-    EXPECT_NO_THROW(book.sheet(0).insertRowCopies(10, MaxRows - 11));
-    EXPECT_EQ(book.sheet(0).lastRow(), MaxRows - 1);
+    Sheet &s = book.sheet(0);
+    s.setNumber(10, 0, 1);
+    s.row(MaxRows - 1).format = RowFormat{400, 0x140}; // a formatted row at the very end
+    EXPECT_THROW(s.insertRowCopies(10, MaxRows - 10), XlsError);
+    EXPECT_EQ(s.lastRow(), 10) << "a refused insertion changes nothing";
+    EXPECT_NO_THROW(s.insertRowCopies(10, MaxRows - 11));
+    EXPECT_EQ(s.lastRow(), MaxRows - 1);
+    EXPECT_EQ(s.rows().size(), static_cast<size_t>(MaxRows)) << "the formatted row fell off the end";
+    EXPECT_NO_THROW((void)Workbook::parse(book.serialize()));
 }
 
 } // namespace
