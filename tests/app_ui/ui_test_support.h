@@ -21,18 +21,22 @@ namespace kadrela::testing {
 template <typename T>
 void whenModal(std::function<void(T *)> act, QWidget *notThis = nullptr)
 {
+    // The poller is a timer owned by the application, so it is freed when it has acted or
+    // given up (a lambda holding a pointer to itself would never be freed).
+    auto *timer = new QTimer(qApp);
     auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [act, tries, poll, notThis] {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act = std::move(act), tries, notThis] {
+        timer->setInterval(20);
         auto *modal = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (modal && modal != notThis && modal->isVisible()) {
-            act(modal);
-            return;
+        const bool found = modal && modal != notThis && modal->isVisible();
+        if (found || ++*tries >= 250) {
+            timer->stop();
+            timer->deleteLater();
         }
-        if (++*tries < 250)
-            QTimer::singleShot(20, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+        if (found)
+            act(modal);
+    });
+    timer->start(0);
 }
 
 // Answers the next message dialog with the button of that caption ("DA", "NU", "OK",
