@@ -21,22 +21,23 @@ namespace kadrela::testing {
 template <typename T>
 void whenModal(std::function<void(T *)> act, QWidget *notThis = nullptr)
 {
-    // The poller is a timer owned by the application, so it is freed when it has acted or
-    // given up (a lambda holding a pointer to itself would never be freed).
-    auto *timer = new QTimer(qApp);
+    // Only the pending timer owns the poller: it holds itself weakly, so it is freed once it
+    // has acted or given up.
     auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act = std::move(act), tries, notThis] {
-        timer->setInterval(20);
+    auto poll = std::make_shared<std::function<void()>>();
+    std::weak_ptr<std::function<void()>> self = poll;
+    *poll = [act, tries, self, notThis] {
         auto *modal = qobject_cast<T *>(QApplication::activeModalWidget());
-        const bool found = modal && modal != notThis && modal->isVisible();
-        if (found || ++*tries >= 250) {
-            timer->stop();
-            timer->deleteLater();
-        }
-        if (found)
+        if (modal && modal != notThis && modal->isVisible()) {
             act(modal);
-    });
-    timer->start(0);
+            return;
+        }
+        if (++*tries < 250) {
+            if (auto again = self.lock())
+                QTimer::singleShot(20, [again] { (*again)(); });
+        }
+    };
+    QTimer::singleShot(0, [poll] { (*poll)(); });
 }
 
 // Answers the next message dialog with the button of that caption ("DA", "NU", "OK",
