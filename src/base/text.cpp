@@ -59,23 +59,18 @@ uint32_t primaryWeight(char32_t u)
     return 100000 + static_cast<uint32_t>(u);
 }
 
-std::vector<CollationKey> collationKeys(std::string_view text)
+// The collation key of the character starting at pos; pos moves past it.
+CollationKey nextCollationKey(std::string_view text, size_t &pos)
 {
-    std::vector<CollationKey> keys;
-    keys.reserve(text.size());
-    size_t pos = 0;
-    while (pos < text.size()) {
-        const char32_t c = decodeUtf8(text, pos);
-        const char32_t u = upperRomanian(c);
-        char32_t canonical = u;
-        if (canonical == 0x0218)
-            canonical = 0x015E;
-        else if (canonical == 0x021A)
-            canonical = 0x0162;
-        const bool isLower = u != c;
-        keys.push_back(CollationKey{primaryWeight(u), isLower ? 0 : 1, canonical});
-    }
-    return keys;
+    const char32_t c = decodeUtf8(text, pos);
+    const char32_t u = upperRomanian(c);
+    char32_t canonical = u;
+    if (canonical == 0x0218)
+        canonical = 0x015E;
+    else if (canonical == 0x021A)
+        canonical = 0x0162;
+    const bool isLower = u != c;
+    return CollationKey{primaryWeight(u), isLower ? 0 : 1, canonical};
 }
 
 int sign(int64_t v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
@@ -117,21 +112,30 @@ std::string upperRomanian(std::string_view utf8)
 
 int compareRomanian(std::string_view a, std::string_view b)
 {
-    const auto ka = collationKeys(a);
-    const auto kb = collationKeys(b);
-    const size_t n = std::min(ka.size(), kb.size());
-    for (size_t i = 0; i < n; ++i)
-        if (ka[i].primary != kb[i].primary)
-            return ka[i].primary < kb[i].primary ? -1 : 1;
-    if (ka.size() != kb.size())
-        return ka.size() < kb.size() ? -1 : 1;
-    for (size_t i = 0; i < n; ++i)
-        if (ka[i].upperCase != kb[i].upperCase)
-            return ka[i].upperCase - kb[i].upperCase;
-    for (size_t i = 0; i < n; ++i)
-        if (ka[i].canonical != kb[i].canonical)
-            return sign(static_cast<int64_t>(ka[i].canonical) - static_cast<int64_t>(kb[i].canonical));
-    return 0;
+    // One pass over both texts without building their keys (this sits under every ORDER BY
+    // of a text): letters first, then length, then the first difference of case, then the
+    // first difference of the character itself.
+    size_t pa = 0;
+    size_t pb = 0;
+    int caseDifference = 0;
+    int canonicalDifference = 0;
+    while (pa < a.size() && pb < b.size()) {
+        const CollationKey ka = nextCollationKey(a, pa);
+        const CollationKey kb = nextCollationKey(b, pb);
+        if (ka.primary != kb.primary)
+            return ka.primary < kb.primary ? -1 : 1;
+        if (caseDifference == 0 && ka.upperCase != kb.upperCase)
+            caseDifference = ka.upperCase - kb.upperCase;
+        if (canonicalDifference == 0 && ka.canonical != kb.canonical)
+            canonicalDifference = sign(static_cast<int64_t>(ka.canonical) - static_cast<int64_t>(kb.canonical));
+    }
+    if (pa < a.size())
+        return 1;
+    if (pb < b.size())
+        return -1;
+    if (caseDifference != 0)
+        return caseDifference;
+    return canonicalDifference;
 }
 
 std::string trim(std::string_view text)
