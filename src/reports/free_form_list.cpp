@@ -12,13 +12,13 @@ std::unique_ptr<xls::SheetWriter> startFreeFormList(const std::filesystem::path 
         return nullptr;
     auto list = std::make_unique<xls::SheetWriter>(file);
     if (fonts == ListFonts::Lists) {
-        list->registerFont(xls::FontSpec{u"Arial", 9, false});
-        list->registerFont(xls::FontSpec{u"Arial", 9, true});
-        list->registerFont(xls::FontSpec{u"Arial", 12, true});
+        list->registerFont(xls::FontStyle{u"Arial", 9, false});
+        list->registerFont(xls::FontStyle{u"Arial", 9, true});
+        list->registerFont(xls::FontStyle{u"Arial", 12, true});
     } else {
-        list->registerFont(xls::FontSpec{u"Arial", 8, false});
-        list->registerFont(xls::FontSpec{u"Arial", 10, false});
-        list->registerFont(xls::FontSpec{u"Arial", 10, true});
+        list->registerFont(xls::FontStyle{u"Arial", 8, false});
+        list->registerFont(xls::FontStyle{u"Arial", 10, false});
+        list->registerFont(xls::FontStyle{u"Arial", 10, true});
     }
     list->setMargins(0.6, 0.4, 0.3, 0.4);
     list->setHeaderFooter("", "");

@@ -63,9 +63,9 @@ struct Fonts {
 Fonts standardSetup(SheetWriter &w)
 {
     Fonts f;
-    f.regular = w.registerFont(xls::FontSpec{u"Arial", 9, false});
-    f.bold = w.registerFont(xls::FontSpec{u"Arial", 9, true});
-    f.title = w.registerFont(xls::FontSpec{u"Arial", 12, true});
+    f.regular = w.registerFont(xls::FontStyle{u"Arial", 9, false});
+    f.bold = w.registerFont(xls::FontStyle{u"Arial", 9, true});
+    f.title = w.registerFont(xls::FontStyle{u"Arial", 12, true});
     w.setMargins(0.6, 0.4, 0.3, 0.4);
     w.setHeaderFooter("", "");
     return f;

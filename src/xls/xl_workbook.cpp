@@ -617,7 +617,7 @@ void Workbook::insertGlobal(uint16_t id, Bytes data)
 
 namespace {
 
-Bytes fontRecord(const FontSpec &font)
+Bytes fontRecord(const FontStyle &font)
 {
     Bytes d;
     ByteWriter w(d);
@@ -636,7 +636,7 @@ Bytes fontRecord(const FontSpec &font)
 
 } // namespace
 
-uint16_t Workbook::addFont(const FontSpec &font)
+uint16_t Workbook::addFont(const FontStyle &font)
 {
     const auto count = std::count_if(m_globals.begin(), m_globals.end(), [](const Record &r) { return r.id == rec::Font; });
     insertGlobal(rec::Font, fontRecord(font));
@@ -731,7 +731,7 @@ Bytes bofRecord(uint16_t kind)
 
 } // namespace
 
-uint16_t Workbook::addXf(const XfSpec &xf)
+uint16_t Workbook::addXf(const CellStyle &xf)
 {
     const size_t count = xfCount();
     if (count >= 4050)
@@ -780,7 +780,7 @@ void Workbook::buildDefaultGlobals(const std::u16string &sheetName)
     // Four default fonts (0 to 3), 16 formats' worth of XF: 15 style XFs and the default
     // cell XF 15, the Normal style.
     for (int i = 0; i < 4; ++i)
-        add(rec::Font, fontRecord(FontSpec{}));
+        add(rec::Font, fontRecord(FontStyle{}));
     const std::pair<uint16_t, const char16_t *> builtins[] = {
         {5, u"\"lei\"#,##0_);\\(\"lei\"#,##0\\)"},
         {6, u"\"lei\"#,##0_);[Red]\\(\"lei\"#,##0\\)"},

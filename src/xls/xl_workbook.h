@@ -141,22 +141,22 @@ enum class HAlign : uint8_t { General = 0, Left = 1, Centre = 2, Right = 3, Fill
 enum class VAlign : uint8_t { Top = 0, Centre = 1, Bottom = 2 };
 enum Border : uint8_t { BorderNone = 0, BorderLeft = 1, BorderRight = 2, BorderTop = 4, BorderBottom = 8, BorderAll = 15 };
 
-struct FontSpec {
+struct FontStyle {
     std::u16string name = u"Arial";
     double points = 10;
     bool bold = false;
     bool italic = false;
-    bool operator==(const FontSpec &) const = default;
+    bool operator==(const FontStyle &) const = default;
 };
 
-struct XfSpec {
+struct CellStyle {
     uint16_t font = 0;           // a font index as returned by addFont (0 is the default)
     uint16_t format = 0;         // a number format index (0 General)
     HAlign horizontal = HAlign::General;
     VAlign vertical = VAlign::Bottom;
     bool wrap = false;
     uint8_t borders = BorderNone;
-    bool operator==(const XfSpec &) const = default;
+    bool operator==(const CellStyle &) const = default;
 };
 
 class Workbook {
@@ -187,9 +187,9 @@ public:
     const SharedString &string(uint32_t index) const;
 
     // Formatting: each returns the new index to put in cells.
-    uint16_t addFont(const FontSpec &font);
+    uint16_t addFont(const FontStyle &font);
     uint16_t addNumberFormat(const std::u16string &code);
-    uint16_t addXf(const XfSpec &xf);
+    uint16_t addXf(const CellStyle &xf);
     size_t xfCount() const;
     // The number format of a cell format, or -1 when unknown.
     int xfNumberFormat(uint16_t xf) const;

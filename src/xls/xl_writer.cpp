@@ -9,7 +9,7 @@ SheetWriter::SheetWriter(std::filesystem::path file, const std::string &sheetNam
 {
 }
 
-int SheetWriter::registerFont(const FontSpec &font)
+int SheetWriter::registerFont(const FontStyle &font)
 {
     m_fonts.push_back(m_book.addFont(font));
     return static_cast<int>(m_fonts.size()) - 1;
@@ -62,23 +62,23 @@ uint16_t SheetWriter::currentXf()
     const auto key = std::make_tuple(m_font, m_borders, static_cast<int>(m_alignment), m_format);
     if (const auto it = m_xfs.find(key); it != m_xfs.end())
         return it->second;
-    XfSpec spec;
-    spec.font = m_fonts[static_cast<size_t>(m_font)];
-    spec.format = m_format;
-    spec.borders = m_borders;
+    CellStyle style;
+    style.font = m_fonts[static_cast<size_t>(m_font)];
+    style.format = m_format;
+    style.borders = m_borders;
     switch (m_alignment) {
     case Alignment::General: break;
-    case Alignment::Left: spec.horizontal = HAlign::Left; break;
-    case Alignment::Right: spec.horizontal = HAlign::Right; break;
-    case Alignment::Centre: spec.horizontal = HAlign::Centre; break;
-    case Alignment::Fill: spec.horizontal = HAlign::Fill; break;
+    case Alignment::Left: style.horizontal = HAlign::Left; break;
+    case Alignment::Right: style.horizontal = HAlign::Right; break;
+    case Alignment::Centre: style.horizontal = HAlign::Centre; break;
+    case Alignment::Fill: style.horizontal = HAlign::Fill; break;
     case Alignment::Heading:
-        spec.horizontal = HAlign::Centre;
-        spec.vertical = VAlign::Centre;
-        spec.wrap = true;
+        style.horizontal = HAlign::Centre;
+        style.vertical = VAlign::Centre;
+        style.wrap = true;
         break;
     }
-    const uint16_t xf = m_book.addXf(spec);
+    const uint16_t xf = m_book.addXf(style);
     m_xfs.emplace(key, xf);
     return xf;
 }

@@ -28,7 +28,7 @@ public:
     explicit SheetWriter(std::filesystem::path file, const std::string &sheetName = "Sheet1");
 
     const std::filesystem::path &file() const { return m_file; }
-    int registerFont(const FontSpec &font);
+    int registerFont(const FontStyle &font);
 
     void setMargins(double left, double right, double top, double bottom);
     void setHeaderFooter(const std::string &header, const std::string &footer);

@@ -18,9 +18,9 @@ TEST(SheetWriter, CellsKeepFontBordersAlignmentAndValues)
 {
     TempDir dir;
     SheetWriter w(dir / "Lista0.xls", "Lista");
-    const int font1 = w.registerFont(FontSpec{u"Arial", 9, false});
-    const int font2 = w.registerFont(FontSpec{u"Arial", 9, true});
-    const int font3 = w.registerFont(FontSpec{u"Arial", 12, true});
+    const int font1 = w.registerFont(FontStyle{u"Arial", 9, false});
+    const int font2 = w.registerFont(FontStyle{u"Arial", 9, true});
+    const int font3 = w.registerFont(FontStyle{u"Arial", 12, true});
     ASSERT_EQ(font1, 1);
     ASSERT_EQ(font3, 3);
     w.setMargins(0.6, 0.4, 0.3, 0.4);
