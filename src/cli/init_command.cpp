@@ -5,6 +5,7 @@
 
 #include "base/registry.h"
 #include "cli/command.h"
+#include "cli/console_interaction.h"
 #include "storage/interaction.h"
 #include "storage/startup.h"
 
@@ -17,52 +18,7 @@ using kadrela::cli::Context;
 using kadrela::cli::UsageError;
 namespace storage = kadrela::storage;
 
-// Prints messages on stderr; answers questions with RENUNT, since nobody is there to answer.
-class ConsoleInteraction : public storage::Interaction {
-public:
-    int message(const std::string &title, const std::string &text, int buttons, int kind) override
-    {
-        if (buttons == 0)
-            return storage::ResultRenunt;
-        const char *caption = kind == storage::KindWarning       ? "Atentie !"
-                              : kind == storage::KindInformation ? "Informatie"
-                              : kind == storage::KindConfirmation ? "Confirmare"
-                                                                  : "Eroare";
-        std::cerr << caption << ": " << title << "\n";
-        std::string line;
-        for (char c : text) {
-            if (c == '\r') {
-                std::cerr << "  " << line << "\n";
-                line.clear();
-            } else if (c != '\x01' && c != '\x02') {
-                line += c;
-            }
-        }
-        std::cerr << "  " << line << "\n";
-        return buttons == storage::ButtonOk ? storage::ResultOk : storage::ResultRenunt;
-    }
-    void fieldProblem(const std::string &field, const std::string &text) override
-    {
-        std::cerr << "Problema ! " << field << ": " << text << "\n";
-    }
-    void progressShow() override {}
-    void progressDescribe(const std::string &) override {}
-    void progressSetMaximum(int) override {}
-    void progressSetPosition(int) override {}
-    void progressStep() override {}
-    void progressHide() override {}
-    std::optional<std::filesystem::path> chooseOpenFile(const std::string &, const std::string &) override { return {}; }
-    std::optional<std::filesystem::path> chooseSaveFile(const std::string &, const std::string &,
-                                                        const std::filesystem::path &) override
-    {
-        return {};
-    }
-    std::optional<std::filesystem::path> chooseFolder(const std::string &, const std::filesystem::path &) override
-    {
-        return {};
-    }
-    void openWithAssociatedProgram(const std::filesystem::path &) override {}
-};
+using kadrela::cli::ConsoleInteraction;
 
 std::string joined(const std::vector<std::string> &items)
 {

@@ -4,6 +4,7 @@
 // accepted and rejected counts; the messages a transfer shows go to stderr.
 
 #include "cli/command.h"
+#include "cli/console_interaction.h"
 #include "engine/database.h"
 #include "base/sql_quote.h"
 #include "register/household_register.h"
@@ -25,39 +26,7 @@ using kadrela::cli::UsageError;
 namespace storage = kadrela::storage;
 namespace reg = kadrela::reg;
 
-// Messages and balloons on stderr; no progress, no questions asked.
-class ConsoleInteraction : public storage::Interaction {
-public:
-    int message(const std::string &title, const std::string &text, int buttons, int) override
-    {
-        std::cerr << title << ": " << text << "\n";
-        return buttons == storage::ButtonOk ? storage::ResultOk : storage::ResultRenunt;
-    }
-    void fieldProblem(const std::string &field, const std::string &text) override
-    {
-        std::cerr << "Problema ! " << field << ": " << text << "\n";
-        ++problems;
-    }
-    void progressShow() override {}
-    void progressDescribe(const std::string &) override {}
-    void progressSetMaximum(int) override {}
-    void progressSetPosition(int) override {}
-    void progressStep() override {}
-    void progressHide() override {}
-    std::optional<std::filesystem::path> chooseOpenFile(const std::string &, const std::string &) override { return {}; }
-    std::optional<std::filesystem::path> chooseSaveFile(const std::string &, const std::string &,
-                                                        const std::filesystem::path &) override
-    {
-        return {};
-    }
-    std::optional<std::filesystem::path> chooseFolder(const std::string &, const std::filesystem::path &) override
-    {
-        return {};
-    }
-    void openWithAssociatedProgram(const std::filesystem::path &) override {}
-
-    int problems = 0;
-};
+using kadrela::cli::ConsoleInteraction;
 
 int runTransfer(const Context &context, const Args &args)
 {

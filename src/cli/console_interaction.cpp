@@ -1,0 +1,36 @@
+#include "cli/console_interaction.h"
+
+#include <iostream>
+
+namespace kadrela::cli {
+
+int ConsoleInteraction::message(const std::string &title, const std::string &text, int buttons, int kind)
+{
+    if (buttons == 0)
+        return storage::ResultRenunt;
+    const char *caption = kind == storage::KindWarning         ? "Atentie !"
+                          : kind == storage::KindInformation   ? "Informatie"
+                          : kind == storage::KindConfirmation  ? "Confirmare"
+                                                               : "Eroare";
+    std::cerr << caption << ": " << title << "\n";
+    // One line per "\r" of the dialog; the bold markers are dropped.
+    std::string line;
+    for (const char c : text) {
+        if (c == '\r') {
+            std::cerr << "  " << line << "\n";
+            line.clear();
+        } else if (c != '\x01' && c != '\x02') {
+            line += c;
+        }
+    }
+    std::cerr << "  " << line << "\n";
+    return buttons == storage::ButtonOk ? storage::ResultOk : storage::ResultRenunt;
+}
+
+void ConsoleInteraction::fieldProblem(const std::string &field, const std::string &text)
+{
+    std::cerr << "Problema ! " << field << ": " << text << "\n";
+    ++problems;
+}
+
+} // namespace kadrela::cli
