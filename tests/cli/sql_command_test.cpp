@@ -2,7 +2,7 @@
 // ended by a line ending in ";"; SELECT output as tab-separated lines; errors on stderr
 // with exit code 1.
 
-#include "temp_dir.h"
+#include "run_cli.h"
 
 #include <gtest/gtest.h>
 
@@ -14,30 +14,12 @@
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using kadrela::testing::CliRun;
 
+// No --home: statements name their tables by full path.
 CliRun sql(const kadrela::testing::TempDir &dir, const std::string &arguments)
 {
-    const std::string errFile = (dir / "stderr.txt").string();
-    // No --home: statements name their tables by full path.
-    const std::string command = "cd '" + dir.path().string() + "' && " + KADRELA_CLI + " sql " + arguments + " 2>'" + errFile + "'";
-    CliRun run;
-    FILE *pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream err(errFile);
-    run.err.assign(std::istreambuf_iterator<char>(err), {});
-    return run;
+    return kadrela::testing::runCli(dir, "sql " + arguments);
 }
 
 TEST(SqlCommand, ScriptOfStatementsAndTheirOutput)

@@ -2,7 +2,7 @@
 // markers as the lists fill it, and dumped cell by cell; bad input ends with a message on
 // stderr and a non-zero exit code.
 
-#include "temp_dir.h"
+#include "run_cli.h"
 
 #include <gtest/gtest.h>
 
@@ -13,29 +13,11 @@
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using kadrela::testing::CliRun;
 
 CliRun cli(const kadrela::testing::TempDir &dir, const std::string &arguments)
 {
-    const std::string errFile = (dir / "stderr.txt").string();
-    const std::string command = "cd '" + dir.path().string() + "' && " + KADRELA_CLI + " --home . " + arguments + " 2>'" + errFile + "'";
-    CliRun run;
-    FILE *pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream err(errFile);
-    run.err.assign(std::istreambuf_iterator<char>(err), {});
-    return run;
+    return kadrela::testing::runCli(dir, "--home . " + arguments);
 }
 
 TEST(XlsCommand, TemplateFillFromAQueryAndDump)

@@ -1,0 +1,42 @@
+#pragma once
+// Runs the kadrela-cli program in a folder, as scripts and administrators do, and collects
+// what it printed on stdout and stderr and its exit code.
+
+#include "temp_dir.h"
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace kadrela::testing {
+
+struct CliRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// `arguments` are already shell-safe; the program runs with `dir` as its current folder.
+inline CliRun runCli(const TempDir &dir, const std::string &arguments)
+{
+    const std::string errFile = (dir / "stderr.txt").string();
+    const std::string command = "cd '" + dir.path().string() + "' && " + KADRELA_CLI + " " + arguments + " 2>'" + errFile + "'";
+    CliRun run;
+    FILE *pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (FILE *err = std::fopen(errFile.c_str(), "rb")) {
+        while ((n = std::fread(buffer, 1, sizeof buffer, err)) > 0)
+            run.err.append(buffer, n);
+        std::fclose(err);
+    }
+    return run;
+}
+
+} // namespace kadrela::testing
