@@ -8,6 +8,7 @@
 //     and value, separated by tabs
 
 #include "cli/command.h"
+#include "cli/console_interaction.h"
 #include "reports/export_xls_model.h"
 #include "reports/xls_templates.h"
 #include "xls/xl_workbook.h"
@@ -27,28 +28,7 @@ using kadrela::cli::Context;
 using kadrela::cli::UsageError;
 
 // Scripts have no spreadsheet program to open anything with.
-class ConsoleInteraction : public kadrela::storage::Interaction {
-public:
-    int message(const std::string &title, const std::string &text, int, int) override
-    {
-        std::cerr << title << ": " << text << "\n";
-        return kadrela::storage::ResultRenunt;
-    }
-    void fieldProblem(const std::string &field, const std::string &text) override { std::cerr << field << ": " << text << "\n"; }
-    void progressShow() override {}
-    void progressDescribe(const std::string &) override {}
-    void progressSetMaximum(int) override {}
-    void progressSetPosition(int) override {}
-    void progressStep() override {}
-    void progressHide() override {}
-    std::optional<std::filesystem::path> chooseOpenFile(const std::string &, const std::string &) override { return std::nullopt; }
-    std::optional<std::filesystem::path> chooseSaveFile(const std::string &, const std::string &, const std::filesystem::path &) override
-    {
-        return std::nullopt;
-    }
-    std::optional<std::filesystem::path> chooseFolder(const std::string &, const std::filesystem::path &) override { return std::nullopt; }
-    void openWithAssociatedProgram(const std::filesystem::path &) override {}
-};
+using kadrela::cli::ConsoleInteraction;
 
 std::pair<std::string, std::string> markerAssignment(const std::string &arg)
 {
