@@ -62,9 +62,14 @@ std::optional<std::string> normaliseTimeText(std::string_view text)
     }
     if (i != t.size() || count < 2 || parts[0] > 23 || parts[1] > 59 || parts[2] > 59)
         return std::nullopt;
-    char buf[9];
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", parts[0], parts[1], parts[2]);
-    return std::string(buf);
+    std::string out;
+    for (int k = 0; k < 3; ++k) {
+        if (k > 0)
+            out += ':';
+        out += static_cast<char>('0' + parts[k] / 10);
+        out += static_cast<char>('0' + parts[k] % 10);
+    }
+    return out;
 }
 
 std::string rateText(const base::Decimal &rate) { return rate.toString(2); }

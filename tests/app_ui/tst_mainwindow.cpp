@@ -253,12 +253,12 @@ private slots:
         testing::StartedSession s;
         app::MainWindow window;
         app::connectMainWindow(window, *s);
-        for (const QString &caption : {"Incasari", "Registru de Casa", "Gospodarii -Roluri-"})
+        for (const char *caption : {"Incasari", "Registru de Casa", "Gospodarii -Roluri-"})
             QVERIFY2(!window.button(caption)->isEnabled(), qPrintable(caption));
-        for (const QString &caption : {"Instiintari de plata", "Registrul de ROL", "Listare directa",
+        for (const char *caption : {"Instiintari de plata", "Registrul de ROL", "Listare directa",
                                        "Preluare date din Duravova Redaduz 2010-2014"})
             QVERIFY2(!window.menuItem(caption)->isEnabled(), qPrintable(caption));
-        for (const QString &caption : {"Contul meu", "Verificare baze", "Salvare - Restaurare Baza de date"})
+        for (const char *caption : {"Contul meu", "Verificare baze", "Salvare - Restaurare Baza de date"})
             QVERIFY2(window.menuItem(caption)->isEnabled(), qPrintable(caption));
         QVERIFY(window.button("Administrare")->isEnabled());
         QVERIFY(window.button("Iesire")->isEnabled());

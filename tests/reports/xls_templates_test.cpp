@@ -96,8 +96,8 @@ TEST(XlsTemplates, EveryTemplateCarriesItsLayoutAndFillsWithWorkingTotals)
                 fields.push_back(t.substr(1));
         std::vector<std::vector<FieldValue>> records(2);
         for (size_t k = 0; k < fields.size(); ++k) {
-            records[0].push_back(double(k + 1));
-            records[1].push_back(double(10 * (k + 1)));
+            records[0].emplace_back(std::in_place_type<double>, double(k + 1));
+            records[1].emplace_back(std::in_place_type<double>, double(10 * (k + 1)));
         }
         MemoryRows rows(fields, records);
         model.FillRows(rows);

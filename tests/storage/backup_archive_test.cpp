@@ -287,8 +287,9 @@ TEST(BackupArchive, CorruptedBytesGiveAnArchiveErrorOrAGoodUnpackNeverAnythingEl
                 EXPECT_NE(rel.rfind("..", 0), 0u) << "byte " << at;
             }
         } catch (const ArchiveError &) {
-            if (fs::exists(target))
+            if (fs::exists(target)) {
                 EXPECT_TRUE(fs::is_empty(target)) << "byte " << at;
+            }
         } catch (const std::exception &e) {
             ADD_FAILURE() << "byte " << at << ": " << e.what();
         }
