@@ -1,6 +1,7 @@
 // The backup window: a save and a restore through its buttons, with the file choices made
 // in the file dialog as a person would, and the restore reserved to the administrator.
 
+#include "file_bytes.h"
 #include "app/ui/BackupWindow.h"
 #include "session_fixture.h"
 #include "ui_test_support.h"
@@ -15,18 +16,10 @@ using namespace kadrela;
 using kadrela::testing::answerMessage;
 using kadrela::testing::whenModal;
 
+using kadrela::testing::readFile;
+using kadrela::testing::writeFile;
+
 namespace {
-
-void writeFile(const std::filesystem::path &path, const std::string &content)
-{
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string readFile(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Chooses `file` in the next file dialog, then answers the message that follows with OK.
 std::shared_ptr<testing::ShownMessage> chooseFileThenOk(const std::filesystem::path &file)

@@ -2,6 +2,7 @@
 
 #include "storage/backup_archive.h"
 
+#include "file_bytes.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -17,22 +18,10 @@ namespace fs = std::filesystem;
 using kadrela::storage::ArchiveError;
 using kadrela::testing::TempDir;
 
+using kadrela::testing::readFile;
+using kadrela::testing::writeFile;
+
 namespace {
-
-std::string readFile(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const fs::path &p, const std::string &bytes)
-{
-    fs::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::string int32le(std::int32_t v)
 {

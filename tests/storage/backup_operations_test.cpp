@@ -5,6 +5,7 @@
 
 #include "base/clock.h"
 #include "scripted_interaction.h"
+#include "file_bytes.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -19,22 +20,10 @@ using namespace kadrela::storage;
 using kadrela::testing::ScriptedInteraction;
 using kadrela::testing::TempDir;
 
+using kadrela::testing::readFile;
+using kadrela::testing::writeFile;
+
 namespace {
-
-std::string readFile(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const fs::path &p, const std::string &bytes)
-{
-    fs::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 std::map<std::string, std::string> filesOf(const fs::path &folder)
 {

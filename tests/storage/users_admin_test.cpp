@@ -4,6 +4,7 @@
 
 #include "base/ini_file.h"
 #include "scripted_interaction.h"
+#include "file_bytes.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +17,9 @@ using namespace kadrela::storage;
 using kadrela::testing::ScriptedInteraction;
 using kadrela::testing::TempDir;
 
-namespace {
+using kadrela::testing::readFile;
 
-std::string readFile(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+namespace {
 
 std::string field(const std::string &text)
 {

@@ -3,6 +3,7 @@
 #include "storage/users.h"
 
 #include "scripted_interaction.h"
+#include "file_bytes.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -15,21 +16,10 @@ using namespace kadrela::storage;
 using kadrela::testing::ScriptedInteraction;
 using kadrela::testing::TempDir;
 
+using kadrela::testing::readFile;
+using kadrela::testing::writeFile;
+
 namespace {
-
-std::string readFile(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const fs::path &p, const std::string &bytes)
-{
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 // A 33-byte string field: length byte, the bytes, then `filler` up to 32 (what an earlier
 // writer left in memory there).
