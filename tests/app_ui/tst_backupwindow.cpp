@@ -38,6 +38,8 @@ std::shared_ptr<testing::ShownMessage> chooseFileThenOk(const std::filesystem::p
 class TestBackupWindow : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup() { kadrela::testing::cancelPendingPollers(); }
+
     void saveThenRestoreBringsBackTheSavedFiles()
     {
         testing::StartedSession s;

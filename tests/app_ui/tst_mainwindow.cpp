@@ -58,6 +58,8 @@ bool shown(app::MainWindow &window, const QString &caption)
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup() { kadrela::testing::cancelPendingPollers(); }
+
     void startupWindowRunsTheStartUpAndHandsOver()
     {
         testing::TempDir dir;

@@ -15,6 +15,8 @@ using kadrela::testing::answerMessage;
 class TestMessageDialog : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup() { kadrela::testing::cancelPendingPollers(); }
+
     void resultOfEachButton_data()
     {
         QTest::addColumn<int>("buttons");

@@ -15,6 +15,8 @@ using namespace kadrela::app;
 class TestQtInteraction : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup() { kadrela::testing::cancelPendingPollers(); }
+
     void fieldProblemPointsAtTheNamedField()
     {
         QWidget window;

@@ -34,6 +34,8 @@ QStringList gridNames(app::UserAdministrationPanel &panel)
 class TestUserAdministrationPanel : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup() { kadrela::testing::cancelPendingPollers(); }
+
     void addedUserIsShownAndLogsInWithAnEmptyPassword()
     {
         testing::StartedSession s;

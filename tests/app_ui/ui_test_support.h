@@ -16,6 +16,15 @@
 
 namespace kadrela::testing {
 
+// Pollers belong to the test function that started them: its cleanup() ends them, so a
+// poller left waiting by one test function never answers a dialog of the next.
+inline int &pollerGeneration()
+{
+    static int generation = 0;
+    return generation;
+}
+inline void cancelPendingPollers() { ++pollerGeneration(); }
+
 // Polls until a modal window of type T other than `notThis` is active, then runs `act` on it.
 // Gives up after about five seconds so that a missing window fails the test instead of hanging.
 template <typename T>
@@ -26,7 +35,10 @@ void whenModal(std::function<void(T *)> act, QWidget *notThis = nullptr)
     auto tries = std::make_shared<int>(0);
     auto poll = std::make_shared<std::function<void()>>();
     std::weak_ptr<std::function<void()>> self = poll;
-    *poll = [act, tries, self, notThis] {
+    const int generation = pollerGeneration();
+    *poll = [act, tries, self, notThis, generation] {
+        if (generation != pollerGeneration())
+            return;
         auto *modal = qobject_cast<T *>(QApplication::activeModalWidget());
         if (modal && modal != notThis && modal->isVisible()) {
             act(modal);

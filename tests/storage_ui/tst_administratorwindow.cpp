@@ -48,6 +48,8 @@ int entryOf(storage::AdminPage page)
 class TestAdministratorWindow : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup() { kadrela::testing::cancelPendingPollers(); }
+
     void navigationListsThirteenEntriesWithAHeading()
     {
         testing::StartedSession s;

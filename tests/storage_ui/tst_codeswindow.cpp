@@ -42,6 +42,8 @@ int rowOf(storage::CodesWindow &w, const QString &group)
 class TestCodesWindow : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup() { kadrela::testing::cancelPendingPollers(); }
+
     void addedGroupGetsTheAccountForBothPayers()
     {
         testing::StartedSession s;
