@@ -326,6 +326,21 @@ Value decodeDate(std::string_view bytes)
     return {};
 }
 
+Value decodeNonText(char type, std::string_view bytes)
+{
+    switch (type) {
+    case 'N':
+    case 'F':
+        return decodeNumber(bytes);
+    case 'D':
+        return decodeDate(bytes);
+    case 'L':
+        return decodeLogical(bytes);
+    default:
+        return {};
+    }
+}
+
 Value decodeLogical(std::string_view bytes)
 {
     if (bytes.empty())

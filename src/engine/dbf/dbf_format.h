@@ -80,6 +80,8 @@ void stampUpdateDate(unsigned char *header);
 Value decodeNumber(std::string_view bytes);
 Value decodeDate(std::string_view bytes);
 Value decodeLogical(std::string_view bytes);
+// The value of a field of any type but C ('N', 'F', 'D', 'L'); NULL for a type we do not read.
+Value decodeNonText(char type, std::string_view bytes);
 std::string decodeTextUtf8(std::string_view bytes);
 std::string_view trimTextBytes(std::string_view bytes);
 

@@ -68,23 +68,7 @@ void TableSnapshotData::decodeRecord(const unsigned char *record, Value *out) co
         const FieldInfo &field = layout.fields[f];
         std::string_view bytes(reinterpret_cast<const char *>(record + layout.offsets[f]),
                                static_cast<size_t>(field.length));
-        switch (field.type) {
-        case 'C':
-            out[f] = Value::text(dbf::decodeTextUtf8(bytes));
-            break;
-        case 'N':
-        case 'F':
-            out[f] = dbf::decodeNumber(bytes);
-            break;
-        case 'D':
-            out[f] = dbf::decodeDate(bytes);
-            break;
-        case 'L':
-            out[f] = dbf::decodeLogical(bytes);
-            break;
-        default:
-            out[f] = Value();
-        }
+        out[f] = field.type == 'C' ? Value::text(dbf::decodeTextUtf8(bytes)) : dbf::decodeNonText(field.type, bytes);
     }
 }
 

@@ -481,33 +481,20 @@ struct TableStore::Impl {
                 const FieldInfo &field = l.fields[f];
                 std::string_view bytes(reinterpret_cast<const char *>(rec + l.offsets[f]),
                                        static_cast<size_t>(field.length));
-                switch (field.type) {
-                case 'C': {
-                    std::string_view t = dbf::trimTextBytes(bytes);
-                    if (t.empty()) {
-                        out[f] = Value::text(std::shared_ptr<const std::string>());
-                        break;
-                    }
-                    auto &pool = interned[f];
-                    auto it = pool.find(t);
-                    if (it == pool.end())
-                        it = pool.emplace(t, std::make_shared<const std::string>(dbf::decodeTextUtf8(t))).first;
-                    out[f] = Value::text(it->second);
-                    break;
+                if (field.type != 'C') {
+                    out[f] = dbf::decodeNonText(field.type, bytes);
+                    continue;
                 }
-                case 'N':
-                case 'F':
-                    out[f] = dbf::decodeNumber(bytes);
-                    break;
-                case 'D':
-                    out[f] = dbf::decodeDate(bytes);
-                    break;
-                case 'L':
-                    out[f] = dbf::decodeLogical(bytes);
-                    break;
-                default:
-                    break;
+                const std::string_view t = dbf::trimTextBytes(bytes);
+                if (t.empty()) {
+                    out[f] = Value::text(std::shared_ptr<const std::string>());
+                    continue;
                 }
+                auto &pool = interned[f];
+                auto it = pool.find(t);
+                if (it == pool.end())
+                    it = pool.emplace(t, std::make_shared<const std::string>(dbf::decodeTextUtf8(t))).first;
+                out[f] = Value::text(it->second);
             }
             d.rowSlot.push_back(static_cast<uint32_t>(slot));
             d.rowRecord.push_back(r);
