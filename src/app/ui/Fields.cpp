@@ -1,6 +1,8 @@
 #include "app/ui/Fields.h"
 
 #include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -140,6 +142,18 @@ private:
 void installEnterNavigation(QWidget *owner, const QList<QWidget *> &fields, QAbstractButton *save)
 {
     new EnterNavigation(owner, fields, save);
+}
+
+QHBoxLayout *dialogButtonRow(const QList<QPushButton *> &buttons)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QPushButton *b : buttons) {
+        b->setAutoDefault(false);
+        b->setMinimumWidth(110);
+        row->addWidget(b);
+    }
+    return row;
 }
 
 } // namespace kadrela::app

@@ -10,6 +10,9 @@
 
 class QAbstractButton;
 
+class QHBoxLayout;
+class QPushButton;
+
 namespace kadrela::app {
 
 // A number form "p.s": at most p digits before the decimal point and s after it ("4.2",
@@ -54,5 +57,9 @@ public:
 // Enter in fields[i] moves the focus to the next enabled, visible field; Enter in the last
 // one clicks `save`. The filter lives as long as `owner`.
 void installEnterNavigation(QWidget *owner, const QList<QWidget *> &fields, QAbstractButton *save);
+
+// The row of buttons at the foot of a dialog: aligned right, none of them a default button
+// (Enter belongs to the field navigation above), each wide enough for its caption.
+QHBoxLayout *dialogButtonRow(const QList<QPushButton *> &buttons);
 
 } // namespace kadrela::app

@@ -48,16 +48,9 @@ OwnAccountWindow::OwnAccountWindow(Session &session, QWidget *parent)
     form->addRow(QStringLiteral("Legitimatia"), m_identity);
     layout->addLayout(form);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
     m_save = new QPushButton(QStringLiteral("Memoreaza"), this);
     auto *cancel = new QPushButton(QStringLiteral("Renunt"), this);
-    for (QPushButton *b : {m_save, cancel}) {
-        b->setAutoDefault(false);
-        b->setMinimumWidth(110);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
+    layout->addLayout(dialogButtonRow({m_save, cancel}));
     connect(m_save, &QPushButton::clicked, this, &OwnAccountWindow::save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     installEnterNavigation(this, {m_newPassword, m_verifyPassword, m_identity}, m_save);

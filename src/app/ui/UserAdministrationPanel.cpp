@@ -56,16 +56,9 @@ UserDialog::UserDialog(const QString &title, bool modifying, QWidget *parent)
         form->addRow(QString(), m_clearPassword);
     }
     layout->addLayout(form);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
     m_save = new QPushButton(QStringLiteral("Memoreaza"), this);
     auto *cancel = new QPushButton(QStringLiteral("Renunt"), this);
-    for (QPushButton *b : {m_save, cancel}) {
-        b->setAutoDefault(false);
-        b->setMinimumWidth(110);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
+    layout->addLayout(dialogButtonRow({m_save, cancel}));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     QList<QWidget *> order;
     if (!modifying)

@@ -50,16 +50,9 @@ CodeDialog::CodeDialog(const QString &title, bool nameLocked, std::function<bool
     // What is typed as the natural persons' account is copied as the legal persons' one.
     connect(m_natural, &QLineEdit::textEdited, this, [this] { m_legal->setText(m_natural->text()); });
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
     m_save = new QPushButton(QStringLiteral("&Memoreaza"), this);
     auto *cancel = new QPushButton(QStringLiteral("&Renunt"), this);
-    for (QPushButton *b : {m_save, cancel}) {
-        b->setAutoDefault(false);
-        b->setMinimumWidth(110);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
+    layout->addLayout(app::dialogButtonRow({m_save, cancel}));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this, store = std::move(store)] {
         CodeForm typed{m_group->text().toStdString(), m_natural->text().toStdString(), m_legal->text().toStdString()};
