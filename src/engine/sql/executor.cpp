@@ -758,6 +758,7 @@ int64_t executeStatement(std::string_view sql)
                 return 0;
             } else {
                 requireTable(s.path, 0);
+                (void)store.read(s.path); // refuses a file that is not a dBase table: never deleted
                 store.drop(s.path);
                 return 0;
             }
