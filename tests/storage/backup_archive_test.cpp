@@ -3,6 +3,7 @@
 #include "storage/backup_archive.h"
 
 #include "file_bytes.h"
+#include "table_bytes.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ using kadrela::storage::ArchiveError;
 using kadrela::testing::TempDir;
 
 using kadrela::testing::readFile;
+using kadrela::testing::tableBytes;
 using kadrela::testing::writeFile;
 
 namespace {
@@ -80,10 +82,10 @@ TEST(BackupArchive, PackedDataFolderUnpacksFileForFileIdentical)
     const fs::path data = dir / "app" / "Data";
     // Larger than the 64 KiB buffers, so streams cross buffer boundaries both ways.
     const std::map<std::string, std::string> saved = {
-        {"Gospodar.dbf", randomBytes(300000, 1)},
+        {"Gospodar.dbf", tableBytes(randomBytes(300000, 1))},
         {"Kadrela.set", "[SERVER]\r\nIDGOS=7\r\n"},
         {"s.mpg", std::string(200, 'A')},
-        {"Zeros.dbf", std::string(150000, '\0')},
+        {"Zeros.dbf", tableBytes(std::string(150000, '\0'))},
     };
     for (const auto &[name, bytes] : saved)
         writeFile(data / name, bytes);
@@ -119,8 +121,8 @@ TEST(BackupArchive, LayoutIsReadableByAnIndependentReader)
     if (!python3Available())
         GTEST_SKIP() << "/usr/bin/python3 with zlib is not available";
     TempDir dir;
-    writeFile(dir / "Data" / "a.dbf", "alpha");
-    writeFile(dir / "Data" / "b.dbf", randomBytes(100000, 2));
+    writeFile(dir / "Data" / "a.dbf", tableBytes("alpha"));
+    writeFile(dir / "Data" / "b.dbf", tableBytes(randomBytes(100000, 2)));
     const fs::path archive = dir / "x.kdr";
     kadrela::storage::writeArchive(archive, kadrela::storage::backupSources(dir / "Data"));
 
@@ -146,7 +148,7 @@ open(sys.argv[2], 'w').write('\n'.join(out))
     const fs::path result = dir / "result.txt";
     ASSERT_EQ(std::system(("/usr/bin/python3 " + (dir / "check.py").string() + " " + archive.string() + " " + result.string()).c_str()), 0);
     const auto crc = [](const std::string &s) { return std::to_string(crc32(0, reinterpret_cast<const Bytef *>(s.data()), static_cast<uInt>(s.size()))); };
-    EXPECT_EQ(readFile(result), "Data\\a.dbf=" + crc("alpha") + "\nData\\b.dbf=" + crc(randomBytes(100000, 2)));
+    EXPECT_EQ(readFile(result), "Data\\a.dbf=" + crc(tableBytes("alpha")) + "\nData\\b.dbf=" + crc(tableBytes(randomBytes(100000, 2))));
 }
 
 TEST(BackupArchive, ArchiveOfTheEarlierProgramUnpacks)
