@@ -368,6 +368,14 @@ StartupReport runStartup(const std::filesystem::path &applicationFolder, base::R
         report.folders = prepareFolders(applicationFolder);
         Folders &folders = report.folders;
 
+        // A restore cut short is completed or undone before anything reads the data
+        // folder: a half-swapped folder must never get its missing tables created empty.
+        report.interruptedRestore = finishInterruptedRestore(folders.application);
+        if (report.interruptedRestore == InterruptedRestore::Undone)
+            ui.message(std::string(ApplicationTitle),
+                       "Restaurarea bazei de date a fost intrerupta.\rDatele de dinaintea restaurarii au fost puse la loc.",
+                       ButtonOk, KindInformation);
+
         // A shared database is used only when every table of the check is there.
         report.serverPath = registry.read("SERVER");
         if (!report.serverPath.empty()) {

@@ -825,6 +825,7 @@ int64_t runStatement(std::string_view sql)
             } else {
                 refuseInTransaction("DROP TABLE", s.path);
                 requireTable(s.path, 0);
+                (void)store.read(s.path); // refuses a file that is not a dBase table: never deleted
                 store.drop(s.path);
                 return 0;
             }
