@@ -9,7 +9,7 @@
 #include "engine/maintenance.h"
 #include "engine/result_set.h"
 #include "engine/storage/table_store.h"
-#include "reports/xls_templates.h"
+#include "storage/xls_templates.h"
 #include "storage/codes.h"
 #include "storage/interaction.h"
 #include "storage/localities.h"
@@ -186,7 +186,7 @@ std::vector<std::string> createMissingTables(const std::filesystem::path &dataDi
             for (const char *file : {"RegCasa.xls", "ListPlat.xls"})
                 if (!std::filesystem::exists(dataDir / file))
                     missing.push_back(file);
-            reports::ensureStartupTemplates(dataDir);
+            ensureStartupTemplates(dataDir);
             if (templatesWritten)
                 for (const auto &file : missing)
                     if (std::filesystem::exists(dataDir / file))
