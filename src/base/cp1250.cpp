@@ -140,4 +140,24 @@ std::string utf8ToCp1250(std::string_view utf8)
     return out;
 }
 
+std::optional<Unencodable> firstUnencodable(std::string_view utf8)
+{
+    size_t pos = 0;
+    for (size_t index = 0; pos < utf8.size(); ++index) {
+        const size_t start = pos;
+        const char32_t c = decodeUtf8(utf8, pos);
+        if (c == 0 || toCp1250(c) != 0)
+            continue;
+        Unencodable u;
+        u.codePoint = c;
+        u.position = index;
+        if (c == 0xFFFD && utf8.substr(start, pos - start) != "\xEF\xBF\xBD")
+            u.character = "?"; // a malformed byte: nothing to show of it
+        else
+            u.character = std::string(utf8.substr(start, pos - start));
+        return u;
+    }
+    return std::nullopt;
+}
+
 } // namespace kadrela::base

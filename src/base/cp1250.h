@@ -1,9 +1,11 @@
 #pragma once
 // The dBase tables keep text in code page 1250 (Central European); the program works in
 // UTF-8. The Romanian comma-below letters ș ț Ș Ț are not in the code page and are stored
-// as their cedilla twins ş ţ Ş Ţ; any other character the code page lacks becomes '?'.
+// as their cedilla twins ş ţ Ş Ţ; any other character the code page lacks becomes '?' in
+// utf8ToCp1250, and firstUnencodable finds it for writers that refuse it instead.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,16 @@ namespace kadrela::base {
 std::string cp1250ToUtf8(std::string_view cp1250);
 // Malformed UTF-8 sequences become '?', one per offending byte.
 std::string utf8ToCp1250(std::string_view utf8);
+// The first character of the text that the code page cannot hold (the comma-below letters
+// can: they become their cedilla twins), as UTF-8, with its position counted in
+// characters from 0; nullopt when every character fits. A malformed byte counts as one
+// that does not fit. Writers that must not lose a character check with this first.
+struct Unencodable {
+    std::string character;
+    char32_t codePoint = 0;
+    size_t position = 0;
+};
+std::optional<Unencodable> firstUnencodable(std::string_view utf8);
 
 // The code point of one code-page byte (0 for the undefined ones).
 char32_t cp1250ToUnicode(unsigned char byte);

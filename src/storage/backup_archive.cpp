@@ -302,7 +302,12 @@ std::string readTableConsistently(const fs::path &file)
     fl.l_start = engine::dbf::kDataLockOffset;
     fl.l_len = 1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool locked = true;
     while (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+        if (errno == EINVAL || errno == ENOLCK) {
+            locked = false; // a filesystem without these locks: read as it stands
+            break;
+        }
         if (errno != EAGAIN && errno != EACCES && errno != EINTR)
             throw ArchiveError("Tabela " + file.string() + " nu poate fi blocata pentru citire" + reason(errno));
         if (std::chrono::steady_clock::now() >= deadline)
@@ -311,8 +316,11 @@ std::string readTableConsistently(const fs::path &file)
     }
     struct Unlock {
         int fd;
+        bool locked;
         ~Unlock()
         {
+            if (!locked)
+                return;
             struct flock u {};
             u.l_type = F_UNLCK;
             u.l_whence = SEEK_SET;
@@ -320,7 +328,7 @@ std::string readTableConsistently(const fs::path &file)
             u.l_len = 1;
             ::fcntl(fd, F_OFD_SETLK, &u);
         }
-    } unlock{fd};
+    } unlock{fd, locked};
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         throw ArchiveError("Fisierul " + file.string() + " nu poate fi citit" + reason(errno));

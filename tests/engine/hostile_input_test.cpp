@@ -162,4 +162,43 @@ TEST(HostileInput, DropTableDeletesOnlyDbaseTables)
     EXPECT_FALSE(std::filesystem::exists(table));
 }
 
+// Characters the code page lacks were stored as '?' without a word; they are refused at
+// their field, naming the character, and the table stays as it was. The comma-below
+// letters are stored as their cedilla twins, as before.
+TEST(HostileInput, CharactersOutsideTheCodePageAreRefusedAtTheirField)
+{
+    TempDir dir;
+    TableStore::instance().clear();
+    const Database db;
+    const std::string t = quoted(dir / "Gospodar.dbf");
+    db.execute("CREATE TABLE " + t + " (ID DECIMAL(6,0), NUMEP CHAR(20))");
+    db.execute("INSERT INTO " + t + " VALUES (1, \"Şerban Ţurcanu\")");
+    const struct {
+        const char *text;
+        const char *named;
+    } refused[] = {
+        {"Ωmega", "'Ω' (U+03A9, character 1)"},
+        {"Ana \xF0\x9F\x98\x80", "(U+1F600, character 5)"},
+        {"Łukasz Żółć", nullptr}, // Polish letters are in the code page
+        {"Jiří €", nullptr},
+        {"日本", "'日' (U+65E5, character 1)"},
+        {"ș ț Ș Ț", nullptr},
+    };
+    for (const auto &c : refused) {
+        const auto before = fileBytes(dir / "Gospodar.dbf");
+        const std::string message = errorOf([&] {
+            db.execute("UPDATE " + t + " SET NUMEP = \"" + std::string(c.text) + "\" WHERE ID = 1");
+        });
+        if (c.named) {
+            EXPECT_NE(message.find(c.named), std::string::npos) << c.text << ": " << message;
+            EXPECT_NE(message.find("field NUMEP"), std::string::npos) << message;
+            EXPECT_EQ(fileBytes(dir / "Gospodar.dbf"), before) << c.text;
+        } else {
+            EXPECT_EQ(message, "no error") << c.text;
+        }
+    }
+    EXPECT_EQ(db.query("SELECT NUMEP FROM " + t).text("NUMEP"), "ş ţ Ş Ţ");
+}
+
 } // namespace
+

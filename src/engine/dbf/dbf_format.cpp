@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -444,7 +445,16 @@ void encodeField(const Value &value, const FieldInfo &field, unsigned char *out,
     case 'C': {
         if (value.isNull())
             return;
-        std::string bytes = base::utf8ToCp1250(value.asText());
+        // A character the code page lacks would be stored as '?' and lost without a word:
+        // refused here, naming the character, so that the person can write it otherwise.
+        const std::string text = value.asText();
+        if (const auto bad = base::firstUnencodable(text)) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(bad->codePoint));
+            fail("Character '" + bad->character + "' (" + code + ", character " + std::to_string(bad->position + 1)
+                 + ") cannot be stored in code page 1250 " + shown(value));
+        }
+        std::string bytes = base::utf8ToCp1250(text);
         std::string_view t = trimTextBytes(bytes);
         if (t.size() > width)
             fail("Value too long (" + std::to_string(t.size()) + " characters) " + shown(value));

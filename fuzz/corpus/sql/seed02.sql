@@ -1,0 +1,1 @@
+SELECT G, Count(*) AS N, Sum(V) AS S FROM "U.dbf" GROUP BY G HAVING Sum(V) > 0

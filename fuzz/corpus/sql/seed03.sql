@@ -1,0 +1,1 @@
+SELECT t.ID, u.V FROM "T.dbf" t LEFT JOIN "U.dbf" u ON u.ID = t.ID WHERE t.D IS NULL OR t.NUME LIKE "A%"

@@ -1,0 +1,1 @@
+SELECT (SELECT Max(V) FROM "U.dbf" WHERE U.ID = T.ID) AS M FROM "T.dbf" T

@@ -1,0 +1,1 @@
+INSERT INTO "U.dbf" (ID, V, G) VALUES (9, 1.5, "z")

@@ -1,0 +1,1 @@
+UPDATE "T.dbf" SET V = V + 1, NUME = Upper(NUME) WHERE ID BETWEEN 1 AND 2

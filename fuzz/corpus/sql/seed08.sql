@@ -1,0 +1,1 @@
+ALTER TABLE "U.dbf" ADD X CHAR(3), DROP G

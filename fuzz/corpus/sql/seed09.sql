@@ -1,0 +1,1 @@
+CREATE TABLE "N.dbf" (A DECIMAL(4,1), B DATE)

@@ -1,0 +1,1 @@
+SELECT DISTINCT Year(D) AS Y, Cast(V AS Integer) AS I FROM "T.dbf"
