@@ -85,11 +85,18 @@ QWidget *AdministratorWindow::buildConstantsPage(int pageIndex)
         else
             runs.back().second = i + 1;
     }
+    // Blocks of one field column line up: their labels share the widest label's width,
+    // and a block under the same column captions as the one above it, with no title between,
+    // does not repeat them.
+    std::vector<QGridLayout *> grids;
+    int widestLabel = 0;
+    std::vector<std::string> previousColumns;
     for (const auto &[first, last] : runs) {
         const std::vector<const ConstantDef *> block(constants.begin() + long(first), constants.begin() + long(last));
         const std::string &section = block.front()->section;
         // A section titled like the page is not titled twice.
-        if (!section.empty() && std::find(info.headings.begin(), info.headings.end(), section) == info.headings.end()) {
+        const bool titled = !section.empty() && std::find(info.headings.begin(), info.headings.end(), section) == info.headings.end();
+        if (titled) {
             auto *title = headingLabel(qs(section), page, 1.0);
             title->setWordWrap(true);
             layout->addSpacing(6);
@@ -106,7 +113,8 @@ QWidget *AdministratorWindow::buildConstantsPage(int pageIndex)
         auto *grid = new QGridLayout;
         grid->setHorizontalSpacing(10);
         grid->setVerticalSpacing(4);
-        const bool hasHeader = !(columns.size() == 1 && columns.front().empty());
+        const bool hasHeader = !(columns.size() == 1 && columns.front().empty()) && (titled || columns != previousColumns);
+        previousColumns = columns;
         if (hasHeader) {
             for (size_t c = 0; c < columns.size(); ++c) {
                 auto *caption = new QLabel(qs(columns[c]), page);
@@ -119,6 +127,8 @@ QWidget *AdministratorWindow::buildConstantsPage(int pageIndex)
         for (size_t r = 0; r < rows.size(); ++r) {
             auto *label = new QLabel(qs(rows[r]), page);
             label->setWordWrap(false);
+            if (columns.size() == 1)
+                widestLabel = std::max(widestLabel, label->sizeHint().width());
             grid->addWidget(label, int(r) + 1, 0);
             for (const ConstantDef *def : block) {
                 if (def->label != rows[r])
@@ -132,7 +142,11 @@ QWidget *AdministratorWindow::buildConstantsPage(int pageIndex)
         }
         grid->setColumnStretch(int(columns.size()) + 1, 1);
         layout->addLayout(grid);
+        if (columns.size() == 1)
+            grids.push_back(grid);
     }
+    for (QGridLayout *grid : grids)
+        grid->setColumnMinimumWidth(0, widestLabel);
 
     if (info.page == AdminPage::Buildings || info.page == AdminPage::AnnexBuildings) {
         addRateRow(page, info.page == AdminPage::Buildings ? "CotaPJC" : "CotaPJCA");

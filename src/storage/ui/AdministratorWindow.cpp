@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -54,6 +55,7 @@ AdministratorWindow::AdministratorWindow(app::Session &session, QWidget *parent)
     m_navigation->setStyleSheet(QStringLiteral("QListWidget::item { padding: 4px 6px; }"));
     m_pages = new QStackedWidget(this);
     int index = 0;
+    int widestPage = 0;
     for (const AdminPageInfo &info : adminPages()) {
         auto *item = new QListWidgetItem(qs(info.entry), m_navigation);
         QWidget *page = nullptr;
@@ -78,8 +80,11 @@ AdministratorWindow::AdministratorWindow(app::Session &session, QWidget *parent)
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(page);
         m_pages->addWidget(scroll);
+        // Pages scroll down only: the window is never narrower than its widest page.
+        widestPage = std::max(widestPage, page->minimumSizeHint().width());
         ++index;
     }
+    m_pages->setMinimumWidth(widestPage + m_pages->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
     m_navigation->setFixedWidth(m_navigation->sizeHintForColumn(0) + 28);
     connect(m_navigation, &QListWidget::currentRowChanged, this, &AdministratorWindow::showEntry);
     body->addWidget(m_navigation);
@@ -118,7 +123,7 @@ void AdministratorWindow::fitToScreen()
     // may not count.
     setSizeGripEnabled(true);
     const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1366, 768);
-    const int width = std::min(1040, area.width() - 24);
+    const int width = std::min(std::max(1040, minimumSizeHint().width()), area.width() - 24);
     const int height = std::min(720, area.height() - TaskbarAllowance);
     resize(width, height);
     move(area.left() + (area.width() - frameGeometry().width()) / 2, area.top() + std::max(0, (area.height() - TaskbarAllowance - frameGeometry().height()) / 2));
