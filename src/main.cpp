@@ -4,10 +4,13 @@
 
 #include "app/ui/FrameActions.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/MessageDialog.h"
 #include "app/ui/Session.h"
 #include "app/ui/SingleInstance.h"
 #include "app/ui/StartupWindow.h"
+#include "app/ui/Translations.h"
 #include "base/home.h"
+#include "storage/interaction.h"
 #include "storage/ui/AdministratorWindow.h"
 
 #include <QApplication>
@@ -43,6 +46,7 @@ int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kadrela"));
+    kadrela::app::installTranslations(application);
     // Numbers and dates are written the same way whatever the system's settings.
     QLocale::setDefault(QLocale::c());
 
@@ -54,11 +58,19 @@ int main(int argc, char **argv)
         home = kadrela::base::applicationFolder(arguments, std::getenv("KADRELA_HOME"),
                                                 QCoreApplication::applicationDirPath().toStdString());
     } catch (const std::invalid_argument &e) {
+        // Started from a desktop there is no console: the person sees a message window.
         std::cerr << "kadrela: " << e.what() << "\nusage: kadrela [--home DIR]\n";
+        kadrela::app::MessageDialog::Mesaj(nullptr, QStringLiteral("Pornire program"),
+                                           QStringLiteral("Dupa --home scrieti folderul aplicatiei.\rUtilizare: kadrela [--home FOLDER]"),
+                                           kadrela::storage::ButtonOk, kadrela::storage::KindError);
         return 2;
     }
     if (!std::filesystem::is_directory(home)) {
-        std::cerr << "kadrela: the application folder does not exist: " << home.string() << "\n";
+        const QString folder = QString::fromStdU16String(home.u16string());
+        std::cerr << "kadrela: folderul aplicatiei " << home.string() << " nu exista !\n";
+        kadrela::app::MessageDialog::Mesaj(nullptr, QStringLiteral("Pornire program"),
+                                           QStringLiteral("Folderul aplicatiei ") + folder + QStringLiteral(" nu exista !"),
+                                           kadrela::storage::ButtonOk, kadrela::storage::KindError);
         return 2;
     }
     application.setProperty("kadrelaHome", QString::fromStdString(home.string()));
@@ -86,7 +98,8 @@ int main(int argc, char **argv)
     kadrela::app::MainWindow window;
     kadrela::app::connectMainWindow(window, session);
     instance.setWindow(&window);
-    kadrela::app::StartupWindow startup(session, [&window] {
+    kadrela::app::StartupWindow startup(session, [&window, &session] {
+        kadrela::app::showDatabaseInUse(window, session);
         window.show();
         window.raise();
         window.activateWindow();

@@ -89,7 +89,7 @@ BackupOutcome saveDatabase(Interaction &ui, const fs::path &localDataFolder)
         archive += ".kdr";
     std::error_code ec;
     if (fs::exists(archive, ec)) {
-        if (ui.message("Atentionare", "Vreti sa inlocuiti salvarea " + archive.string() + "?", ButtonsDaNu, KindWarning) != ResultDa)
+        if (ui.message("Atentionare", "Vreti sa inlocuiti salvarea " + archive.string() + "?", ButtonsDaNu | DefaultNu, KindWarning) != ResultDa)
             return BackupOutcome::Cancelled;
         // The old archive is not deleted first: the new one replaces it only once complete,
         // so a failed save leaves the previous backup usable.
@@ -117,7 +117,7 @@ BackupOutcome restoreDatabase(Interaction &ui, const RestoreFolders &folders)
         ui.error("Restaurare baza de date", "Utilizati o baza de date din retea!\rNu puteti face restaurarea!");
         return BackupOutcome::Failed;
     }
-    if (!ui.confirm("Restaurare date", "ATENTIE!\rPrin restaurare se pierd datele existente! Continuam?"))
+    if (!ui.confirmDestructive("Restaurare date", "ATENTIE!\rPrin restaurare se pierd datele existente! Continuam?"))
         return BackupOutcome::Cancelled;
     const std::optional<fs::path> archive = ui.chooseOpenFile("Indicati salvarea precedenta Taxa si Impozite 2012", kArchiveFilter);
     if (!archive || archive->empty())

@@ -215,7 +215,7 @@ bool deleteCode(Interaction &ui, engine::Database &db, const fs::path &dataFolde
         ui.error("Stergere creanta", "Nu aveti voie sa stergeti aceasta creanta!");
         return false;
     }
-    if (ui.message("Stergere creanta", "Sunteti sigur ca vreti sa stergeti creanta?!", ButtonsDaNu, KindWarning) != ResultDa)
+    if (ui.message("Stergere creanta", "Sunteti sigur ca vreti sa stergeti creanta?!", ButtonsDaNu | DefaultNu, KindWarning) != ResultDa)
         return false;
     db.execute("DELETE FROM " + codesTable(dataFolder) + " WHERE IDCOD=" + number(current->id));
     return true;

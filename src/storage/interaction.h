@@ -19,12 +19,19 @@ enum MessageKind : int {
     KindConfirmation = 3,
 };
 
-// Button bits, shown in the order DA, NU, RENUNT, OK.
+// Button bits, shown in the order DA, NU, RENUNT, OK. The first button shown is the default
+// (Enter), except with DefaultNu.
+//
+// Habit: a question whose DA destroys or replaces data (delete a user, a code, a locality, a
+// household; restore over the current data; replace an archive) adds DefaultNu, or calls
+// confirmDestructive(), so that Enter answers NU. A harmless question ("save changes?")
+// keeps DA the default.
 enum MessageButtons : int {
     ButtonDa = 1,
     ButtonNu = 2,
     ButtonOk = 4,
     ButtonRenunt = 8,
+    DefaultNu = 16, // no button: makes NU the default button
     ButtonsDaNu = ButtonDa | ButtonNu,
     ButtonsDaNuRenunt = ButtonDa | ButtonNu | ButtonRenunt,
 };
@@ -43,8 +50,9 @@ public:
     virtual ~Interaction() = default;
 
     // The message dialog: title shown as a heading, text split into centred lines at "\r"
-    // (characters 1 and 2 start and end bold). Returns a MessageResult; with buttons == 0
-    // nothing is shown and the result is ResultRenunt.
+    // (characters 1 and 2 start and end bold). `buttons` holds MessageButtons bits (DefaultNu
+    // included). Returns a MessageResult; with no button bit nothing is shown and the result
+    // is ResultRenunt.
     virtual int message(const std::string &title, const std::string &text, int buttons, int kind) = 0;
 
     // A validation problem of one field, shown as a balloon titled "Problema !" at the
@@ -72,6 +80,11 @@ public:
     void error(const std::string &title, const std::string &text) { message(title, text, ButtonOk, KindError); }
     void information(const std::string &title, const std::string &text) { message(title, text, ButtonOk, KindInformation); }
     bool confirm(const std::string &title, const std::string &text) { return message(title, text, ButtonsDaNu, KindConfirmation) == ResultDa; }
+    // DA/NU with NU the default: for questions whose DA destroys something.
+    bool confirmDestructive(const std::string &title, const std::string &text, int kind = KindConfirmation)
+    {
+        return message(title, text, ButtonsDaNu | DefaultNu, kind) == ResultDa;
+    }
 };
 
 } // namespace kadrela::storage

@@ -150,7 +150,7 @@ bool deleteLocality(Interaction &ui, const std::filesystem::path &dataDir, const
         ui.error("Stergere localitate", "Nu aveti ce sterge!");
         return false;
     }
-    if (ui.message("Stergere localitate", "Sunteti sigur ca vreti sa stergeti localitatea?", ButtonsDaNuRenunt,
+    if (ui.message("Stergere localitate", "Sunteti sigur ca vreti sa stergeti localitatea?", ButtonsDaNuRenunt | DefaultNu,
                    KindConfirmation) != ResultDa)
         return false;
     engine::Database db;

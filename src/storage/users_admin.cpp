@@ -214,7 +214,7 @@ bool UserAdministration::remove(Interaction &ui, const std::optional<UserRow> &c
         ui.fieldProblem(kFieldUsersGrid, "Nu prea mai aveti ce sterge...");
         return false;
     }
-    if (ui.message("Stergere utilizator", "Chiar il stergem pe " + current->name + "?", ButtonsDaNu, KindConfirmation) != ResultDa)
+    if (ui.message("Stergere utilizator", "Chiar il stergem pe " + current->name + "?", ButtonsDaNu | DefaultNu, KindConfirmation) != ResultDa)
         return false;
     try {
         UsersFile(m_data).update([&](std::vector<UserRecord> &records) {

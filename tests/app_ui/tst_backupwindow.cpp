@@ -7,7 +7,9 @@
 #include "ui_test_support.h"
 
 #include <QFileDialog>
+#include <QElapsedTimer>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <fstream>
@@ -81,6 +83,64 @@ private slots:
         QCOMPARE(readFile(data / "Nota.txt"), std::string("inainte"));
         QVERIFY(!std::filesystem::exists(data / "Nou.txt"));
         QVERIFY(std::filesystem::exists(data / "Gospodar.dbf"));
+    }
+
+    // Packing a large data folder leaves the program alive: the event loop keeps running
+    // (a timer keeps ticking, the progress window moves), Esc does not close the window
+    // midway, and the archive is whole at the end.
+    void savingALargeFolderKeepsTheProgramResponsive()
+    {
+        testing::StartedSession s;
+        s.session->user.grade = storage::Grade::Admin;
+        {
+            // Poorly compressible bytes, so that deflating them takes a while.
+            std::ofstream big(s.data() / "Mare.dbf", std::ios::binary);
+            std::uint32_t x = 2463534242u;
+            std::string block(1 << 20, '\0');
+            for (int mb = 0; mb < 24; ++mb) {
+                for (char &c : block) {
+                    x ^= x << 13;
+                    x ^= x >> 17;
+                    x ^= x << 5;
+                    c = char(x);
+                }
+                big.write(block.data(), std::streamsize(block.size()));
+            }
+        }
+        const auto archive = s.dir / "mare.kdr";
+        app::BackupWindow window(*s);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QElapsedTimer clock;
+        qint64 last = -1, longestGap = 0;
+        int ticksWhileBusy = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (!window.busy())
+                return;
+            const qint64 now = clock.elapsed();
+            if (last >= 0)
+                longestGap = std::max(longestGap, now - last);
+            last = now;
+            ++ticksWhileBusy;
+            if (ticksWhileBusy == 3)
+                QTest::keyClick(&window, Qt::Key_Escape); // ignored while the work runs
+        });
+        clock.start();
+        tick.start(10);
+        auto saved = chooseFileThenOk(archive);
+        window.saveButton()->click();
+        tick.stop();
+        const qint64 took = clock.elapsed();
+        QVERIFY(saved->shown);
+        QCOMPARE(saved->lines.value(0), QString("Salvare&nbsp;incheiata&nbsp;cu&nbsp;succes&nbsp;!"));
+        QVERIFY2(ticksWhileBusy >= 3, qPrintable(QString("%1 ticks in %2 ms").arg(ticksWhileBusy).arg(took)));
+        // Without the worker the loop stood still for the whole packing.
+        QVERIFY2(longestGap < std::max<qint64>(took / 2, 50),
+                 qPrintable(QString("the program stood still %1 ms of %2 ms").arg(longestGap).arg(took)));
+        QCOMPARE(window.result(), int(QDialog::Accepted)); // closed by the save, not by the Esc
+        QVERIFY(std::filesystem::file_size(archive) > 20u * 1024 * 1024);
     }
 
     void restoreIsForTheAdministratorOnly_data()

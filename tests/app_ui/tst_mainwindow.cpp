@@ -15,6 +15,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTimer>
 #include <QtTest>
 
 using namespace kadrela;
@@ -248,6 +251,72 @@ private slots:
         typeLogin(window, "ADMIN", "123");
         window.button("Administrare")->click();
         QCOMPARE(opened, 1);
+    }
+
+    // An open menu shows the item under the keyboard or the mouse: its background differs
+    // from the other items'.
+    void openMenuHighlightsTheCurrentItem()
+    {
+        testing::StartedSession s;
+        writeUsers(s.data(), {user("ADMIN", "123", 0)});
+        app::MainWindow window;
+        app::connectMainWindow(window, *s);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        typeLogin(window, "ADMIN", "123");
+        QMenu *menu = window.menuOf("Utilitare");
+        QAction *current = window.menuItem("Contul meu");
+        QAction *other = window.menuItem("Verificare baze");
+        QColor selected, unselected;
+        // The drop-down runs its own loop: look at it from inside, then close it.
+        QTimer::singleShot(100, menu, [&] {
+            menu->setActiveAction(current);
+            const QImage image = menu->grab().toImage();
+            auto background = [&](QAction *action) {
+                const QRect r = menu->actionGeometry(action);
+                return QColor(image.pixel(r.left() + 6, r.center().y())); // left of the caption
+            };
+            selected = background(current);
+            unselected = background(other);
+            menu->close();
+        });
+        window.openMenu("Utilitare");
+        QVERIFY(selected.isValid());
+        QVERIFY2(selected != unselected, qPrintable(selected.name() + " on both items"));
+        QVERIFY(selected.lightness() < 200); // a clear mark, not a faint tint
+    }
+
+    // The status line says which database is in use, and warns after a fall-back to the local one.
+    void statusLineShowsTheDatabaseInUse_data()
+    {
+        QTest::addColumn<int>("state"); // 0 local, 1 local after the server failed, 2 shared
+        QTest::addColumn<QString>("text");
+        QTest::newRow("local") << 0 << "Baza de date locala";
+        QTest::newRow("server unreachable") << 1 << "Baza de date LOCALA - serverul nu este accesibil";
+        QTest::newRow("shared") << 2 << "Baza de date din retea: ";
+    }
+    void statusLineShowsTheDatabaseInUse()
+    {
+        QFETCH(int, state);
+        QFETCH(QString, text);
+        testing::StartedSession s;
+        testing::StartedSession server;
+        if (state == 1) {
+            s.session->startup.serverPath = "/nu/exista";
+            s.session->startup.serverRejected = true;
+        } else if (state == 2) {
+            s.session->startup.folders.data = server.data();
+        }
+        app::MainWindow window;
+        app::connectMainWindow(window, *s);
+        app::showDatabaseInUse(window, *s);
+        QLabel *indicator = window.databaseIndicator();
+        QVERIFY(window.statusBar()->isAncestorOf(indicator));
+        QVERIFY(indicator->text().startsWith(text));
+        const QString folder = QString::fromStdString(s.session->dataFolder().string());
+        QVERIFY2(indicator->toolTip().contains(folder), qPrintable(indicator->toolTip()));
+        if (state == 1)
+            QVERIFY(indicator->toolTip().contains("/nu/exista"));
     }
 
     void entriesWithoutTheirWindowStayDisabled()

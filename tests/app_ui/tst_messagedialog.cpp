@@ -40,6 +40,30 @@ private slots:
         QCOMPARE(result, expected);
     }
 
+    // Enter answers with the default button: the first one, or NU for a question whose DA
+    // destroys something.
+    void enterPressesTheDefaultButton_data()
+    {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<QString>("defaultButton");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("harmless DA NU") << int(ButtonsDaNu) << "DA" << int(ResultDa);
+        QTest::newRow("destructive DA NU") << int(ButtonsDaNu | DefaultNu) << "NU" << int(ResultNu);
+        QTest::newRow("destructive DA NU RENUNT") << int(ButtonsDaNuRenunt | DefaultNu) << "NU" << int(ResultNu);
+        QTest::newRow("flag without NU keeps OK") << int(ButtonOk | DefaultNu) << "OK" << int(ResultOk);
+    }
+    void enterPressesTheDefaultButton()
+    {
+        QFETCH(int, buttons);
+        QFETCH(QString, defaultButton);
+        QFETCH(int, expected);
+        auto shown = answerMessage("Enter");
+        const int result = MessageDialog::Mesaj(nullptr, "Stergere", "Sigur?", buttons, KindConfirmation);
+        QVERIFY(shown->shown);
+        QCOMPARE(shown->defaultButton, defaultButton);
+        QCOMPARE(result, expected);
+    }
+
     void noButtonsShowsNothingAndGivesRenunt()
     {
         bool appeared = false;

@@ -4,9 +4,13 @@
 #include "app/ui/FieldBalloon.h"
 #include "app/ui/ProgressWindow.h"
 #include "app/ui/QtInteraction.h"
+#include "app/ui/Translations.h"
+#include "temp_dir.h"
 #include "ui_test_support.h"
 
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -87,6 +91,51 @@ private slots:
     {
         QCOMPARE(QtInteraction::qtFilter("Arhiva taxe si impozite 2012|*.kdr"), QString("Arhiva taxe si impozite 2012 (*.kdr)"));
         QCOMPARE(QtInteraction::qtFilter("Foi|*.xls;*.xlt|Toate|*.*"), QString("Foi (*.xls *.xlt);;Toate (*.*)"));
+    }
+
+    // The file choosers speak Romanian (labels, buttons, Qt's remaining strings from the
+    // carried translation), and an open-file choice of a name that does not exist comes
+    // back to the operation, whose own message then answers instead of Qt's.
+    void fileChoosersInRomanianLeaveMissingFilesToTheOperation_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 open, 1 save, 2 folder
+        QTest::addColumn<QString>("accept");
+        QTest::newRow("open") << 0 << "Deschide";
+        QTest::newRow("save") << 1 << "Salveaza";
+        QTest::newRow("folder") << 2 << "Alege";
+    }
+    void fileChoosersInRomanianLeaveMissingFilesToTheOperation()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, accept);
+        QVERIFY(installTranslations(*qApp));
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "%1\nFile not found.\nPlease verify the correct file name was given."),
+                 QString("%1\nFisierul nu exista.\nVerificati numele fisierului."));
+        QCOMPARE(QCoreApplication::translate("QFileSystemModel", "Date Modified"), QString("Data modificarii"));
+
+        kadrela::testing::TempDir dir;
+        const std::filesystem::path missing = dir.path() / "Lipsa.kdr";
+        QWidget window;
+        window.show();
+        QtInteraction interaction(&window);
+        QStringList buttons;
+        QString lookIn;
+        kadrela::testing::whenModal<QFileDialog>([&](QFileDialog *dialog) {
+            lookIn = dialog->labelText(QFileDialog::LookIn);
+            for (auto *b : dialog->findChildren<QPushButton *>()) {
+                if (b->isVisible())
+                    buttons << b->text();
+            }
+            dialog->selectFile(QString::fromStdString((kind == 2 ? dir.path() : missing).string()));
+            QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+        });
+        const auto chosen = kind == 0   ? interaction.chooseOpenFile("Indicati salvarea", "Arhiva|*.kdr")
+                            : kind == 1 ? interaction.chooseSaveFile("Salvare", "Arhiva|*.kdr", dir.path() / "a.kdr")
+                                        : interaction.chooseFolder("Cale salvari", dir.path());
+        QCOMPARE(lookIn, QString("Cauta in:"));
+        QVERIFY2(buttons.contains(accept) && buttons.contains("Renunta"), qPrintable(buttons.join(", ")));
+        QVERIFY(chosen);
+        QCOMPARE(std::filesystem::weakly_canonical(*chosen), std::filesystem::weakly_canonical(kind == 2 ? dir.path() : missing));
     }
 
     void messageGoesThroughTheDialog()

@@ -105,6 +105,7 @@ private slots:
         auto question = answerMessage("DA");
         panel.deleteButton()->click();
         QCOMPARE(question->heading, QString("Stergere utilizator"));
+        QCOMPARE(question->defaultButton, QString("NU"));
         QVERIFY(gridNames(panel).isEmpty());
         const auto left = storage::UsersFile(s.data()).read();
         QCOMPARE(left.size(), size_t(1));

@@ -5,6 +5,7 @@
 #include "app/ui/VerificationWindow.h"
 #include "engine/database.h"
 #include "session_fixture.h"
+#include "ui_test_support.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,6 +36,8 @@ int columnOf(QAbstractItemModel *model, const QString &name)
 class TestVerificationWindow : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup() { kadrela::testing::cancelPendingPollers(); }
+
     void duplicateBalancesListTheRollsWithTwoRows()
     {
         testing::StartedSession s;
@@ -48,6 +51,33 @@ private slots:
         QCOMPARE(model->rowCount(), 1);
         QCOMPARE(model->data(model->index(0, columnOf(model, "ROL"))).toString().trimmed(), QString("12"));
         QCOMPARE(model->data(model->index(0, columnOf(model, "NR"))).toString(), QString("2"));
+    }
+
+    // The grid habits: numbers right-aligned, columns as wide as their texts, an edit the
+    // table refuses reported instead of reverted silently.
+    void gridAlignsNumbersFitsColumnsAndReportsRefusedEdits()
+    {
+        testing::StartedSession s;
+        insertBalance(s.data(), 1, "12", "Impozit pe cladiri");
+        app::VerificationWindow w(*s);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.button("Baza Solduri")->click();
+        app::Grid *grid = w.tableGrid();
+        QAbstractItemModel *model = grid->model();
+        const int group = columnOf(model, "GRUPA");
+        const int household = columnOf(model, "IDGOS");
+        auto alignment = [&](int column) { return model->data(model->index(0, column), Qt::TextAlignmentRole).value<Qt::Alignment>(); };
+        QVERIFY(alignment(household) & Qt::AlignRight);
+        QVERIFY(alignment(group) & Qt::AlignLeft);
+        QVERIFY(grid->columnWidth(group) > grid->fontMetrics().horizontalAdvance("Impozit pe cladiri"));
+
+        auto shown = kadrela::testing::answerMessage("OK");
+        QVERIFY(!model->setData(model->index(0, household), "abc", Qt::EditRole));
+        QTRY_VERIFY(shown->shown);
+        QCOMPARE(shown->caption, QString("Eroare"));
+        QCOMPARE(shown->lines, QStringList{"Valoare&nbsp;incorecta&nbsp;pentru&nbsp;IDGOS."});
+        QCOMPARE(model->data(model->index(0, household)).toString().trimmed(), QString("1"));
     }
 
     void halfEditedCellIsStoredWhenTheTableChanges()

@@ -53,11 +53,13 @@ void whenModal(std::function<void(T *)> act, QWidget *notThis = nullptr)
 }
 
 // Answers the next message dialog with the button of that caption ("DA", "NU", "OK",
-// "RENUNT") after storing what it showed; an empty caption presses Esc.
+// "RENUNT") after storing what it showed; an empty caption presses Esc, "Enter" presses
+// Enter (the default button answers).
 struct ShownMessage {
     QString caption;
     QString heading;
     QStringList lines;
+    QString defaultButton; // the caption of the button Enter presses
     bool shown = false;
 };
 
@@ -70,8 +72,16 @@ inline std::shared_ptr<ShownMessage> answerMessage(const QString &button,
         shown->heading = dialog->heading();
         for (auto *label : dialog->lineLabels())
             shown->lines << label->text();
+        for (auto *b : dialog->buttonList()) {
+            if (b->isDefault())
+                shown->defaultButton = b->text();
+        }
         if (button.isEmpty()) {
             QTest::keyClick(dialog, Qt::Key_Escape);
+            return;
+        }
+        if (button == QLatin1String("Enter")) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Return);
             return;
         }
         for (auto *b : dialog->buttonList()) {

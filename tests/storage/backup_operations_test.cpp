@@ -80,7 +80,7 @@ TEST(BackupSave, ExistingArchiveIsReplacedOnlyAfterYes)
     EXPECT_EQ(no.messages[0].title, "Atentionare");
     EXPECT_EQ(no.messages[0].text, "Vreti sa inlocuiti salvarea " + archive.string() + "?");
     EXPECT_EQ(no.messages[0].kind, KindWarning);
-    EXPECT_EQ(no.messages[0].buttons, ButtonsDaNu);
+    EXPECT_EQ(no.messages[0].buttons, ButtonsDaNu | DefaultNu);
 
     ScriptedInteraction yes;
     yes.fileChoices.push_back(archive);
@@ -139,6 +139,7 @@ TEST(BackupRestore, RestoreReplacesTheDataFolderWithTheArchive)
                                                     "Restaurare incheiata cu succes !\r\nVa rog sa porniti programul din nou !"}));
     EXPECT_EQ(ui.messages[0].title, "Restaurare date");
     EXPECT_EQ(ui.messages[0].kind, KindConfirmation);
+    EXPECT_EQ(ui.messages[0].buttons, ButtonsDaNu | DefaultNu); // Enter does not restore
     EXPECT_EQ(ui.progressLog, (std::vector<std::string>{"show", "describe:Restaurez baza de date...", "max:2", "step", "step", "hide"}));
     // Nothing of the work folders is left in the application folder.
     EXPECT_EQ(filesOf(f.app), (std::map<std::string, std::string>{{"Data", "<dir>"}}));

@@ -233,6 +233,7 @@ TEST_F(CodesFixture, DeleteRefusesTheDefaultRowsAndAsksForTheOthers)
     ASSERT_EQ(no.messages.size(), 1u);
     EXPECT_EQ(no.messages[0].text, "Sunteti sigur ca vreti sa stergeti creanta?!");
     EXPECT_EQ(no.messages[0].kind, kadrela::storage::KindWarning);
+    EXPECT_EQ(no.messages[0].buttons, kadrela::storage::ButtonsDaNu | kadrela::storage::DefaultNu);
     EXPECT_EQ(listCodes(db, data).size(), 13u);
 
     ScriptedInteraction yes;

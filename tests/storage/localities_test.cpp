@@ -120,7 +120,7 @@ TEST_F(LocalitiesTest, DeleteAsksFirstAndDeletesOnlyOnDa)
         ASSERT_EQ(q.messages.size(), 1u);
         EXPECT_EQ(q.messages[0].title, "Stergere localitate");
         EXPECT_EQ(q.messages[0].text, "Sunteti sigur ca vreti sa stergeti localitatea?");
-        EXPECT_EQ(q.messages[0].buttons, ButtonDa | ButtonNu | ButtonRenunt);
+        EXPECT_EQ(q.messages[0].buttons, ButtonDa | ButtonNu | ButtonRenunt | DefaultNu);
         EXPECT_EQ(q.messages[0].kind, KindConfirmation);
     }
     EXPECT_EQ(names().size(), 2u);

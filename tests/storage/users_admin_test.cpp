@@ -165,6 +165,7 @@ TEST_F(UsersAdministration, DeletingMovesTheLastRecordIntoThePlaceAndNeverTheFir
         EXPECT_FALSE(admin.remove(no, admin.rows()[0]));
         EXPECT_EQ(no.texts(), (std::vector<std::string>{"Chiar il stergem pe ION?"}));
         EXPECT_EQ(no.messages[0].title, "Stergere utilizator");
+        EXPECT_EQ(no.messages[0].buttons, ButtonsDaNu | DefaultNu);
 
         ScriptedInteraction yes;
         yes.answers.push_back(ResultDa);

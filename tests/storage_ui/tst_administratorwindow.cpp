@@ -9,6 +9,7 @@
 #include "storage/constants_catalogue.h"
 #include "storage/localities.h"
 #include "storage/settings_store.h"
+#include "storage/data_folder.h"
 #include "storage/ui/AdministratorWindow.h"
 #include "storage/ui/LocalityDialog.h"
 #include "ui_test_support.h"
@@ -16,6 +17,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QScreen>
+#include <QLabel>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -117,19 +121,113 @@ private slots:
         QCOMPARE(edit(again, "CotaPJC1")->text().toDouble(), 0.5);
     }
 
-    void renuntDropsTheEdits()
+    // Leaving with edits not saved asks first; DA saves, NU drops, RENUNT stays. Without
+    // edits the window just closes.
+    void leavingWithUnsavedEditsAsks_data()
     {
+        QTest::addColumn<QString>("typed"); // "" leaves the field as it was
+        QTest::addColumn<bool>("escape");   // Esc rather than "Renunt la schimbari"
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("staysOpen");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("NU drops") << "99" << false << "NU" << false << "0";
+        QTest::newRow("DA saves") << "99" << true << "DA" << false << "99";
+        QTest::newRow("RENUNT stays") << "99" << true << "RENUNT" << true << "0";
+        QTest::newRow("no edit, no question") << "" << true << "" << false << "0";
+    }
+    void leavingWithUnsavedEditsAsks()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, escape);
+        QFETCH(QString, answer);
+        QFETCH(bool, staysOpen);
+        QFETCH(QString, stored);
         testing::StartedSession s;
         s.loginAdministrator();
         {
             storage::AdministratorWindow w(*s);
             w.show();
-            edit(w, "AUTO1")->setText("99");
-            w.cancelButton()->click();
+            QVERIFY(!w.hasUnsavedChanges());
+            if (!typed.isEmpty())
+                edit(w, "AUTO1")->setText(typed);
+            auto question = answer.isEmpty() ? std::make_shared<testing::ShownMessage>() : answerMessage(answer);
+            if (escape)
+                QTest::keyClick(&w, Qt::Key_Escape);
+            else
+                w.cancelButton()->click();
+            QCOMPARE(question->shown, !answer.isEmpty());
+            if (question->shown) {
+                QCOMPARE(question->heading, QString("Date nememorate"));
+                QCOMPARE(question->defaultButton, QString("DA")); // saving is harmless
+            }
+            QCOMPARE(w.isVisible(), staysOpen);
+            if (staysOpen)
+                QCOMPARE(edit(w, "AUTO1")->text(), typed);
         }
         storage::AdministratorWindow again(*s);
-        QCOMPARE(edit(again, "AUTO1")->text(), QString("0"));
-        QCOMPARE(s.session->settings.text("AUTO1"), std::string("0"));
+        QCOMPARE(edit(again, "AUTO1")->text(), stored);
+        QCOMPARE(s.session->settings.text("AUTO1"), stored.toStdString());
+    }
+
+    // The water vehicles' items stand in their numbered order.
+    void waterVehiclesInNumberedOrder()
+    {
+        testing::StartedSession s;
+        s.loginAdministrator();
+        storage::AdministratorWindow w(*s);
+        w.show();
+        const int entry = entryOf(storage::AdminPage::WaterVehicles);
+        w.showEntry(entry);
+        QWidget *page = w.pages()->widget(entry);
+        QList<QPair<int, QString>> shown; // top edge, leading number
+        for (QLabel *label : page->findChildren<QLabel *>()) {
+            const QString text = label->text();
+            if (text.size() > 1 && text[0].isDigit() && text[1] == '.')
+                shown.append({label->mapTo(page, QPoint(0, 0)).y(), text.left(1)});
+        }
+        std::sort(shown.begin(), shown.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        QStringList numbers;
+        for (const auto &item : shown)
+            numbers << item.second;
+        QCOMPARE(numbers, (QStringList{"1", "2", "3", "4", "5", "6", "7", "8"}));
+    }
+
+    // After start-up fell back to the local database, the page does not show the unreachable
+    // folder as the server in use.
+    void unreachableServerIsNotShownAsInUse()
+    {
+        testing::StartedSession s;
+        s.loginAdministrator();
+        s.session->registry.write("SERVER", "/nu/exista/server");
+        s.session->startup.serverPath = "/nu/exista/server";
+        s.session->startup.serverRejected = true;
+        storage::AdministratorWindow w(*s);
+        auto *server = w.findChild<QLineEdit *>(storage::ServerPathField);
+        QVERIFY(server);
+        QVERIFY(server->text().startsWith("/nu/exista/server"));
+        QVERIFY2(server->text().contains("inaccesibil"), qPrintable(server->text()));
+    }
+
+    // The window fits the screen with room for a taskbar, can be resized, and its pages
+    // scroll down only.
+    void fitsTheScreenAndPagesDoNotScrollSideways()
+    {
+        testing::StartedSession s;
+        s.loginAdministrator();
+        storage::AdministratorWindow w(*s);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QRect area = w.screen()->availableGeometry();
+        // It can always be made small enough for 1366x768 with a taskbar; this screen is smaller.
+        QVERIFY(w.minimumSizeHint().width() <= 1366 - 24);
+        QVERIFY(w.minimumSizeHint().height() <= 768 - storage::AdministratorWindow::TaskbarAllowance);
+        QVERIFY(w.frameGeometry().bottom() <= area.bottom() - storage::AdministratorWindow::TaskbarAllowance / 2);
+        QVERIFY(w.isSizeGripEnabled() && w.maximumSize().width() > w.width() && w.maximumSize().height() > w.height());
+        for (int i = 0; i < w.pages()->count(); ++i) {
+            auto *scroll = qobject_cast<QScrollArea *>(w.pages()->widget(i));
+            QVERIFY(scroll);
+            QCOMPARE(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        }
     }
 
     void lockRefusesSavingWithItsMessage()
@@ -140,6 +238,9 @@ private slots:
         s.session->settings.load(s.data());
         storage::AdministratorWindow w(*s);
         w.show();
+        // The lock is said before anyone types, and the fields take no typing.
+        QVERIFY(w.lockBanner()->isVisible());
+        QVERIFY(edit(w, "EC1ZA")->isReadOnly());
         edit(w, "EC1ZA")->setText("50");
         auto shown = answerMessage("OK");
         w.saveButton()->click();

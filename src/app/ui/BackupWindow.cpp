@@ -1,5 +1,8 @@
 #include "app/ui/BackupWindow.h"
 
+#include "app/ui/BackgroundOperation.h"
+#include "app/ui/Hints.h"
+#include "app/ui/Operation.h"
 #include "app/ui/QtInteraction.h"
 #include "app/ui/Session.h"
 #include "storage/backup.h"
@@ -33,7 +36,7 @@ BackupWindow::BackupWindow(Session &session, QWidget *parent)
         b->setAutoDefault(true);
         layout->addWidget(b);
     }
-    m_restore->setEnabled(storage::restoreEnabled(session.user.grade));
+    setEnabledFor(m_restore, storage::restoreEnabled(session.user.grade), onlyForAdmin());
     auto *status = new QLabel(QStringLiteral("ESC - Iesire"), this);
     status->setAlignment(Qt::AlignCenter);
     status->setStyleSheet(QStringLiteral("color: #5c6f7e;"));
@@ -41,21 +44,45 @@ BackupWindow::BackupWindow(Session &session, QWidget *parent)
     layout->addWidget(status);
 
     connect(m_save, &QPushButton::clicked, this, [this] {
-        QtInteraction ui(this);
-        if (storage::saveDatabase(ui, m_session.folders().localData) == storage::BackupOutcome::Done)
+        const auto outcome = runHeld([&](storage::Interaction &worker) {
+            return storage::saveDatabase(worker, m_session.folders().localData);
+        });
+        if (outcome == storage::BackupOutcome::Done)
             accept();
     });
     connect(m_restore, &QPushButton::clicked, this, [this] {
-        QtInteraction ui(this);
         const storage::RestoreFolders folders{m_session.folders().application, m_session.dataFolder(),
                                               m_session.folders().localData};
-        if (storage::restoreDatabase(ui, folders) == storage::BackupOutcome::Done) {
+        const auto outcome = runHeld([&](storage::Interaction &worker) { return storage::restoreDatabase(worker, folders); });
+        if (outcome == storage::BackupOutcome::Done) {
             accept();
             if (m_session.endProgram)
                 m_session.endProgram();
         }
     });
     m_save->setFocus();
+}
+
+storage::BackupOutcome BackupWindow::runHeld(const std::function<storage::BackupOutcome(storage::Interaction &)> &operation)
+{
+    QtInteraction ui(this);
+    storage::BackupOutcome outcome = storage::BackupOutcome::Failed;
+    m_busy = true;
+    const bool restoreWasEnabled = m_restore->isEnabled();
+    m_save->setEnabled(false);
+    m_restore->setEnabled(false);
+    runOperation(ui, "Eroare", [&] { runInBackground(ui, [&](storage::Interaction &worker) { outcome = operation(worker); }); });
+    m_save->setEnabled(true);
+    m_restore->setEnabled(restoreWasEnabled);
+    m_busy = false;
+    return outcome;
+}
+
+void BackupWindow::reject()
+{
+    if (m_busy)
+        return; // Esc while saving or restoring: the window stays until the work is done
+    QDialog::reject();
 }
 
 } // namespace kadrela::app

@@ -73,4 +73,21 @@ void connectMainWindow(MainWindow &window, Session &session)
     });
 }
 
+void showDatabaseInUse(MainWindow &window, const Session &session)
+{
+    const QString folder = QString::fromStdU16String(session.dataFolder().u16string());
+    const QString server = QString::fromStdString(session.startup.serverPath);
+    if (!session.databaseIsLocal()) {
+        window.setDatabaseInUse(QStringLiteral("Baza de date din retea: ") + folder, false,
+                                QStringLiteral("Lucrati pe baza de date comuna din ") + folder);
+    } else if (session.startup.serverRejected) {
+        window.setDatabaseInUse(QStringLiteral("Baza de date LOCALA - serverul nu este accesibil"), true,
+                                QStringLiteral("Serverul ") + server
+                                    + QStringLiteral(" nu a putut fi folosit; lucrati pe baza de date locala din ") + folder);
+    } else {
+        window.setDatabaseInUse(QStringLiteral("Baza de date locala"), false,
+                                QStringLiteral("Lucrati pe baza de date locala din ") + folder);
+    }
+}
+
 } // namespace kadrela::app

@@ -10,4 +10,8 @@ struct Session;
 
 void connectMainWindow(MainWindow &window, Session &session);
 
+// The status line's database indicator, once the start-up has chosen the database: local or
+// shared, and whether the shared one was unreachable so that the program fell back.
+void showDatabaseInUse(MainWindow &window, const Session &session);
+
 } // namespace kadrela::app

@@ -1,12 +1,17 @@
 #include "app/ui/Grids.h"
 
+#include "app/ui/MessageDialog.h"
+#include "storage/interaction.h"
+
 #include "base/date.h"
 #include "engine/error.h"
 #include "engine/result_set.h"
 #include "engine/table.h"
 
 #include <QHeaderView>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kadrela::app {
@@ -15,6 +20,11 @@ namespace {
 QString displayText(const engine::Value &value)
 {
     return QString::fromStdString(value.asText());
+}
+
+QVariant alignment(bool number)
+{
+    return QVariant::fromValue(Qt::Alignment(number ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter));
 }
 } // namespace
 
@@ -43,6 +53,8 @@ int RowsModel::columnCount(const QModelIndex &parent) const
 
 QVariant RowsModel::data(const QModelIndex &index, int role) const
 {
+    if (index.isValid() && role == Qt::TextAlignmentRole)
+        return alignment(std::find(m_numberColumns.begin(), m_numberColumns.end(), index.column()) != m_numberColumns.end());
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
     const QStringList &row = m_rows[size_t(index.row())];
@@ -53,6 +65,8 @@ QVariant RowsModel::headerData(int section, Qt::Orientation orientation, int rol
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < m_captions.size())
         return m_captions[section];
+    if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole)
+        return alignment(std::find(m_numberColumns.begin(), m_numberColumns.end(), section) != m_numberColumns.end());
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
@@ -68,12 +82,22 @@ void ResultSetModel::setResultSet(engine::ResultSet &rs)
     m_rows.clear();
     for (int c = 0; c < rs.columnCount(); ++c)
         m_names << QString::fromStdString(rs.columnName(c));
+    std::vector<int> numbers(size_t(rs.columnCount()), 0), others(size_t(rs.columnCount()), 0);
     for (rs.first(); !rs.eof(); rs.next()) {
         std::vector<QString> row;
-        for (int c = 0; c < rs.columnCount(); ++c)
-            row.push_back(displayText(rs.value(c)));
+        for (int c = 0; c < rs.columnCount(); ++c) {
+            const engine::Value value = rs.value(c);
+            if (value.isNumber())
+                ++numbers[size_t(c)];
+            else if (!value.isNull())
+                ++others[size_t(c)];
+            row.push_back(displayText(value));
+        }
         m_rows.push_back(std::move(row));
     }
+    m_numeric.assign(size_t(rs.columnCount()), false);
+    for (size_t c = 0; c < m_numeric.size(); ++c)
+        m_numeric[c] = numbers[c] > 0 && others[c] == 0;
     endResetModel();
 }
 
@@ -82,6 +106,7 @@ void ResultSetModel::clear()
     beginResetModel();
     m_names.clear();
     m_rows.clear();
+    m_numeric.clear();
     endResetModel();
 }
 
@@ -97,6 +122,8 @@ int ResultSetModel::columnCount(const QModelIndex &parent) const
 
 QVariant ResultSetModel::data(const QModelIndex &index, int role) const
 {
+    if (index.isValid() && role == Qt::TextAlignmentRole)
+        return alignment(m_numeric[size_t(index.column())]);
     if (!index.isValid() || role != Qt::DisplayRole)
         return {};
     return m_rows[size_t(index.row())][size_t(index.column())];
@@ -106,6 +133,8 @@ QVariant ResultSetModel::headerData(int section, Qt::Orientation orientation, in
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < m_names.size())
         return m_names[section];
+    if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole && size_t(section) < m_numeric.size())
+        return alignment(m_numeric[size_t(section)]);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
@@ -149,6 +178,8 @@ int TableModel::columnCount(const QModelIndex &parent) const
 
 QVariant TableModel::data(const QModelIndex &index, int role) const
 {
+    if (index.isValid() && role == Qt::TextAlignmentRole)
+        return alignment(m_fields[size_t(index.column())].type == 'N' || m_fields[size_t(index.column())].type == 'F');
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
     return m_rows[size_t(index.row())][size_t(index.column())];
@@ -158,6 +189,8 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && size_t(section) < m_fields.size())
         return QString::fromStdString(m_fields[size_t(section)].name);
+    if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole && size_t(section) < m_fields.size())
+        return alignment(m_fields[size_t(section)].type == 'N' || m_fields[size_t(section)].type == 'F');
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
@@ -182,6 +215,7 @@ bool TableModel::setData(const QModelIndex &index, const QVariant &value, int ro
             const double number = QString::fromStdString(text).toDouble(&ok);
             if (!ok || !std::isfinite(number)) {
                 m_lastError = QStringLiteral("Valoare incorecta pentru ") + QString::fromStdString(field.name) + QLatin1Char('.');
+                emit editRefused(m_lastError);
                 return false;
             }
             stored = engine::Value::number(number);
@@ -191,6 +225,7 @@ bool TableModel::setData(const QModelIndex &index, const QVariant &value, int ro
             const auto date = base::Date::parse(text);
             if (!date) {
                 m_lastError = QStringLiteral("Data incorecta pentru ") + QString::fromStdString(field.name) + QLatin1Char('.');
+                emit editRefused(m_lastError);
                 return false;
             }
             stored = engine::Value::date(*date);
@@ -209,6 +244,7 @@ bool TableModel::setData(const QModelIndex &index, const QVariant &value, int ro
         if (m_table->state() != engine::Table::State::Browse)
             m_table->cancel();
         m_lastError = QString::fromStdString(e.what());
+        emit editRefused(m_lastError);
         return false;
     }
     m_lastError.clear();
@@ -227,6 +263,7 @@ Grid::Grid(QWidget *parent)
     verticalHeader()->hide();
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
@@ -244,9 +281,38 @@ void Grid::selectRow(int row)
     QTableView::selectRow(row);
 }
 
-} // namespace kadrela::app
+void Grid::setModel(QAbstractItemModel *model)
+{
+    if (QAbstractItemModel *old = this->model())
+        disconnect(old, nullptr, this, nullptr);
+    QTableView::setModel(model);
+    if (!model)
+        return;
+    connect(model, &QAbstractItemModel::modelReset, this, &Grid::fitColumns);
+    if (auto *table = qobject_cast<TableModel *>(model)) {
+        // Shown once the editor has closed, so the dialog does not run inside the commit.
+        connect(table, &TableModel::editRefused, this, [this](const QString &text) {
+            QTimer::singleShot(0, this, [this, text] {
+                MessageDialog::Mesaj(this, QStringLiteral("Eroare"), text, storage::ButtonOk, storage::KindError);
+            });
+        });
+    }
+    fitColumns();
+}
 
-namespace kadrela::app {
+void Grid::fitColumns()
+{
+    if (!model() || model()->columnCount() == 0)
+        return;
+    QHeaderView *header = horizontalHeader();
+    const int widest = std::max(160, viewport()->width() * 3 / 5);
+    for (int c = 0; c < model()->columnCount(); ++c) {
+        if (header->sectionResizeMode(c) != QHeaderView::Interactive)
+            continue;
+        resizeColumnToContents(c); // the wider of the caption and the rows shown
+        header->resizeSection(c, std::min(widest, header->sectionSize(c) + 8));
+    }
+}
 
 void Grid::commitPendingEdit()
 {

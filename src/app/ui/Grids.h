@@ -2,6 +2,15 @@
 // Grid models over the engine: a result set shown read-only, a table in table mode whose
 // cells are edited in place, and a plain list of rows for windows that read their rows from a
 // headless operation. Column captions are given by the window; fields are the Parts' names.
+//
+// Habits of every grid (follow them in new windows by using Grid and these models):
+// - numbers stand right-aligned: the models answer Qt::TextAlignmentRole for their number
+//   columns (a table's N fields, a result set's number columns, the columns a window names
+//   with RowsModel::setNumberColumns);
+// - columns take the width of their contents (captions included) each time the rows are
+//   reset, up to a share of the grid's width; the last one fills what is left;
+// - an edit the table refuses is reported in the message dialog (its text says which
+//   field and why), never reverted silently.
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -23,6 +32,8 @@ class RowsModel : public QAbstractTableModel {
 public:
     explicit RowsModel(QStringList captions, QObject *parent = nullptr);
     void setRows(std::vector<QStringList> rows);
+    // The columns that hold numbers: shown right-aligned.
+    void setNumberColumns(std::vector<int> columns) { m_numberColumns = std::move(columns); }
     const QStringList &row(int r) const { return m_rows[size_t(r)]; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -33,6 +44,7 @@ public:
 private:
     QStringList m_captions;
     std::vector<QStringList> m_rows;
+    std::vector<int> m_numberColumns;
 };
 
 // A result set, read-only; every column, named by its field.
@@ -51,6 +63,7 @@ public:
 private:
     QStringList m_names;
     std::vector<std::vector<QString>> m_rows;
+    std::vector<bool> m_numeric; // per column: every value given is a number
 };
 
 // A table in table mode: the rows passing its filter, each cell editable. An edit is written
@@ -71,6 +84,10 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
 
     QString lastError() const { return m_lastError; }
+
+signals:
+    // An edit was refused; the cell keeps its value. The grid shows the text.
+    void editRefused(const QString &text);
 
 private:
     engine::Table *m_table = nullptr;
@@ -94,6 +111,10 @@ public:
     void selectRow(int row);
     // Stores the cell being typed in, if any, and closes its editor.
     void commitPendingEdit();
+    // Sizes the columns to their contents (done after every reset of the rows).
+    void fitColumns();
+
+    void setModel(QAbstractItemModel *model) override;
 };
 
 } // namespace kadrela::app

@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -92,6 +93,12 @@ MainWindow::MainWindow(QWidget *parent)
     layout->addWidget(m_pages, 1);
     setCentralWidget(central);
 
+    m_database = new QLabel(this);
+    m_database->setObjectName(QStringLiteral("BazaDeDate"));
+    m_database->setContentsMargins(8, 0, 8, 0);
+    statusBar()->addPermanentWidget(m_database);
+    statusBar()->setSizeGripEnabled(false);
+
     auto *f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(f1, &QShortcut::activated, this, [this] {
         QPushButton *cash = button(QStringLiteral("Incasari"));
@@ -117,6 +124,13 @@ MainWindow::MainWindow(QWidget *parent)
         resize(1024, 700);
     }
     logout();
+}
+
+void MainWindow::setDatabaseInUse(const QString &text, bool warning, const QString &hint)
+{
+    m_database->setText(text);
+    m_database->setToolTip(hint);
+    m_database->setStyleSheet(warning ? QStringLiteral("color: #8a1f11; font-weight: bold;") : QStringLiteral("color: #2f4858;"));
 }
 
 void MainWindow::refreshDate()
@@ -253,8 +267,15 @@ QMenu *MainWindow::addSubmenu(QMenu *menu, const QString &caption)
 QMenu *MainWindow::newMenu(QWidget *parent, const QString &caption)
 {
     auto *menu = new QMenu(parent);
+    menu->setToolTipsVisible(true); // a disabled item may say why (Hints.h)
     menu->setObjectName(caption);
-    menu->setStyleSheet(QStringLiteral("QMenu { font-size: %1pt; } QMenu::item { padding: 5px 30px 5px 22px; }")
+    // The item under the mouse or the keyboard stands out; a disabled one is greyed.
+    menu->setStyleSheet(QStringLiteral("QMenu { font-size: %1pt; background: #ffffff; border: 1px solid #9fb0bf; padding: 3px; }"
+                                       "QMenu::item { padding: 5px 30px 5px 22px; color: #1f2d38; border-radius: 3px; }"
+                                       "QMenu::item:selected { background: #2f7bbf; color: #ffffff; }"
+                                       "QMenu::item:disabled { color: #9aa6b0; }"
+                                       "QMenu::item:disabled:selected { background: #e4eaf0; color: #7d8a95; }"
+                                       "QMenu::separator { height: 1px; background: #d5dde4; margin: 4px 8px; }")
                             .arg(QFontInfo(menu->font()).pointSizeF() * 1.15, 0, 'f', 1));
     return menu;
 }

@@ -62,6 +62,11 @@ public:
     // Opens the drop-down menu of the button (F2 does this for "Liste si Formulare").
     void openMenu(const QString &buttonCaption);
 
+    // The status line's database indicator: which database is in use, marked as a warning
+    // when the program works on another one than it was set up for.
+    void setDatabaseInUse(const QString &text, bool warning, const QString &hint);
+    QLabel *databaseIndicator() const { return m_database; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -84,6 +89,7 @@ private:
     QPushButton *m_start = nullptr;
     QLabel *m_date = nullptr;
     QLabel *m_user = nullptr;
+    QLabel *m_database = nullptr;
     QHash<QString, QPushButton *> m_buttons;
     QHash<QString, QAction *> m_items;
     QHash<QString, QMenu *> m_submenus;

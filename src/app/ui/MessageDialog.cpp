@@ -177,9 +177,17 @@ void MessageDialog::prepare(const QString &title, const QString &text, int butto
         row->addStretch(1);
         m_buttons.append(button);
     }
-    if (!m_buttons.isEmpty()) {
-        m_buttons.first()->setDefault(true);
-        m_buttons.first()->setFocus();
+    // The first button is the default, unless the question asks for NU (its DA destroys).
+    QPushButton *preferred = m_buttons.isEmpty() ? nullptr : m_buttons.first();
+    if (buttons & storage::DefaultNu) {
+        for (QPushButton *button : std::as_const(m_buttons)) {
+            if (button->objectName() == QLatin1String("MesajNU"))
+                preferred = button;
+        }
+    }
+    if (preferred) {
+        preferred->setDefault(true);
+        preferred->setFocus();
     }
     adjustSize();
 }

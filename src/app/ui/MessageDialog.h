@@ -2,7 +2,8 @@
 // The program's message dialog: a caption by kind ("Atentie !", "Eroare", "Informatie",
 // "Confirmare"), the title as a heading, the text as centred lines, and the chosen buttons
 // (DA, NU, RENUNT, OK) spread evenly across the bottom. The kinds, button bits and results
-// are those of storage/interaction.h.
+// are those of storage/interaction.h. The first button is the default; with the DefaultNu
+// bit (a question whose DA destroys something) NU is, so Enter does not destroy.
 
 #include <QDialog>
 #include <QList>

@@ -87,31 +87,56 @@ void QtInteraction::progressHide()
     ProgressWindow::instance().Distruge(m_owner);
 }
 
-std::optional<std::filesystem::path> QtInteraction::chooseOpenFile(const std::string &title, const std::string &filter)
+namespace {
+
+// The program's own file dialog (not the desktop's), in Romanian whatever Qt's translations.
+std::optional<std::filesystem::path> runFileDialog(QWidget *owner, const QString &title, QFileDialog::AcceptMode acceptMode,
+                                                   QFileDialog::FileMode mode, const QString &start, const QString &filter)
 {
-    const QString chosen = QFileDialog::getOpenFileName(m_owner, toQt(title), QString(), qtFilter(filter));
+    QFileDialog dialog(owner, title, start, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(acceptMode);
+    dialog.setFileMode(mode);
+    if (mode == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    // The caller asks before replacing an existing file, so the dialog does not ask again.
+    if (acceptMode == QFileDialog::AcceptSave)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Cauta in:"));
+    dialog.setLabelText(QFileDialog::FileName, mode == QFileDialog::Directory ? QStringLiteral("Folder:") : QStringLiteral("Nume fisier:"));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Fisiere de tipul:"));
+    dialog.setLabelText(QFileDialog::Accept, acceptMode == QFileDialog::AcceptSave ? QStringLiteral("Salveaza")
+                                             : mode == QFileDialog::Directory     ? QStringLiteral("Alege")
+                                                                                  : QStringLiteral("Deschide"));
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Renunta"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString chosen = dialog.selectedFiles().first();
     if (chosen.isEmpty())
         return std::nullopt;
-    return toPath(chosen);
+    return QtInteraction::toPath(chosen);
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> QtInteraction::chooseOpenFile(const std::string &title, const std::string &filter)
+{
+    // Any name is accepted: the operation checks that the file exists and says so in its own
+    // words ("Salvarea ... nu exista !").
+    return runFileDialog(m_owner, toQt(title), QFileDialog::AcceptOpen, QFileDialog::AnyFile, QString(), qtFilter(filter));
 }
 
 std::optional<std::filesystem::path> QtInteraction::chooseSaveFile(const std::string &title, const std::string &filter,
                                                                    const std::filesystem::path &suggested)
 {
-    // The caller asks before replacing an existing file, so the dialog does not ask again.
-    const QString chosen = QFileDialog::getSaveFileName(m_owner, toQt(title), QString::fromStdU16String(suggested.u16string()),
-                                                        qtFilter(filter), nullptr, QFileDialog::DontConfirmOverwrite);
-    if (chosen.isEmpty())
-        return std::nullopt;
-    return toPath(chosen);
+    return runFileDialog(m_owner, toQt(title), QFileDialog::AcceptSave, QFileDialog::AnyFile,
+                         QString::fromStdU16String(suggested.u16string()), qtFilter(filter));
 }
 
 std::optional<std::filesystem::path> QtInteraction::chooseFolder(const std::string &title, const std::filesystem::path &start)
 {
-    const QString chosen = QFileDialog::getExistingDirectory(m_owner, toQt(title), QString::fromStdU16String(start.u16string()));
-    if (chosen.isEmpty())
-        return std::nullopt;
-    return toPath(chosen);
+    return runFileDialog(m_owner, toQt(title), QFileDialog::AcceptOpen, QFileDialog::Directory,
+                         QString::fromStdU16String(start.u16string()), QString());
 }
 
 void QtInteraction::openWithAssociatedProgram(const std::filesystem::path &file)

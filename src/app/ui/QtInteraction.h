@@ -1,6 +1,7 @@
 #pragma once
 // The interaction interface of the headless operations, answered with the program's real
-// windows: the message dialog, the field balloon, the progress window and Qt's file dialogs.
+// windows: the message dialog, the field balloon, the progress window and the file dialogs
+// (Qt's own, with Romanian labels; see Translations.h).
 
 #include "storage/interaction.h"
 

@@ -2,6 +2,7 @@
 
 #include "app/ui/Fields.h"
 #include "app/ui/Grids.h"
+#include "app/ui/Operation.h"
 #include "app/ui/QtInteraction.h"
 #include "app/ui/Session.h"
 #include "storage/users_admin.h"
@@ -82,9 +83,8 @@ UserAdministrationPanel::UserAdministrationPanel(Session &session, QWidget *pare
     for (const auto &column : storage::kUsersViewColumns)
         captions << QString::fromLatin1(column.caption);
     m_model = new RowsModel(captions, this);
+    m_model->setNumberColumns({int(captions.size()) - 1}); // the first receipt number
     m_grid->setModel(m_model);
-    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->setMinimumHeight(m_grid->verticalHeader()->defaultSectionSize() * 5);
     layout->addWidget(m_grid, 1);
     auto *buttons = new QHBoxLayout;
@@ -169,12 +169,8 @@ void UserAdministrationPanel::addUser()
     UserDialog dialog(QStringLiteral("Adaugare Utilizator"), false, this);
     connect(dialog.saveButton(), &QPushButton::clicked, &dialog, [this, &dialog] {
         QtInteraction ui(&dialog);
-        try {
-            if (m_admin->add(ui, formOf(dialog)))
-                dialog.accept();
-        } catch (const std::exception &e) {
-            ui.error("Eroare", e.what());
-        }
+        if (runOperation(ui, "Eroare", [&] { return m_admin->add(ui, formOf(dialog)); }))
+            dialog.accept();
     });
     if (dialog.exec() == QDialog::Accepted)
         reload(dialog.name()->text().simplified());
@@ -196,12 +192,8 @@ void UserAdministrationPanel::modifyUser()
     dialog.firstNumber()->setText(QString::fromStdString(current->number));
     connect(dialog.saveButton(), &QPushButton::clicked, &dialog, [this, &dialog, &current] {
         QtInteraction ui(&dialog);
-        try {
-            if (m_admin->modify(ui, *current, formOf(dialog)))
-                dialog.accept();
-        } catch (const std::exception &e) {
-            ui.error("Eroare", e.what());
-        }
+        if (runOperation(ui, "Eroare", [&] { return m_admin->modify(ui, *current, formOf(dialog)); }))
+            dialog.accept();
     });
     if (dialog.exec() == QDialog::Accepted)
         reload(QString::fromStdString(current->name));
@@ -213,13 +205,9 @@ void UserAdministrationPanel::deleteUser()
         return;
     QtInteraction ui(this);
     const int row = m_grid->currentRow();
-    try {
-        if (m_admin->remove(ui, currentRow())) {
-            reload();
-            m_grid->selectRow(std::min(row, m_model->rowCount() - 1));
-        }
-    } catch (const std::exception &e) {
-        ui.error("Eroare", e.what());
+    if (runOperation(ui, "Eroare", [&] { return m_admin->remove(ui, currentRow()); })) {
+        reload();
+        m_grid->selectRow(std::min(row, m_model->rowCount() - 1));
     }
 }
 

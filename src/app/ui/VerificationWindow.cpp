@@ -1,6 +1,7 @@
 #include "app/ui/VerificationWindow.h"
 
 #include "app/ui/Grids.h"
+#include "app/ui/Operation.h"
 #include "app/ui/QtInteraction.h"
 #include "app/ui/Session.h"
 #include "engine/database.h"
@@ -78,12 +79,11 @@ VerificationWindow::VerificationWindow(Session &session, QWidget *parent)
     connect(m_buttons[3], &QPushButton::clicked, this, [this] { showDuplicates(false); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_roll, &QLineEdit::textChanged, this, [this](const QString &text) {
-        try {
+        QtInteraction ui(this);
+        runOperation(ui, "Eroare", [&] {
             m_tables->setRoll(text.trimmed().toStdString());
             m_tableModel->reload(&m_tables->table());
-        } catch (const std::exception &e) {
-            reportError(e);
-        }
+        });
     });
     // Enter in the roll field moves on to the grid.
     connect(m_roll, &QLineEdit::returnPressed, this, [this] { m_upper->setFocus(); });
@@ -106,50 +106,34 @@ QString VerificationWindow::explanation() const
     return m_explanation->text();
 }
 
-void VerificationWindow::reportError(const std::exception &e)
-{
-    QtInteraction ui(this);
-    ui.error("Eroare", e.what());
-}
-
 void VerificationWindow::showTable(bool debts)
 {
     // A cell still being typed in is stored before the table changes.
     m_upper->commitPendingEdit();
-    try {
-        if (debts)
-            m_tables->showDebts();
-        else
-            m_tables->showBalances();
-    } catch (const std::exception &e) {
-        m_tableModel->reload(nullptr);
-        reportError(e);
+    QtInteraction ui(this);
+    m_tableModel->reload(nullptr);
+    if (!runOperation(ui, "Eroare", [&] { debts ? m_tables->showDebts() : m_tables->showBalances(); }))
         return;
-    }
     m_explanation->setText(QString::fromStdString(m_tables->explanation()));
     m_tableModel->reload(&m_tables->table());
 }
 
 void VerificationWindow::showDuplicates(bool debts)
 {
-    try {
+    QtInteraction ui(this);
+    m_duplicatesModel->clear();
+    runOperation(ui, "Eroare", [&] {
         engine::Database db;
         engine::ResultSet rs = debts ? storage::duplicateDebtsQuery(db, m_session.dataFolder())
                                      : storage::duplicateBalancesQuery(db, m_session.dataFolder());
         m_duplicatesModel->setResultSet(rs);
-    } catch (const std::exception &e) {
-        m_duplicatesModel->clear();
-        reportError(e);
-    }
+    });
 }
 
 void VerificationWindow::done(int r)
 {
-    try {
-        m_tables->close();
-    } catch (const std::exception &e) {
-        reportError(e);
-    }
+    QtInteraction ui(this);
+    runOperation(ui, "Eroare", [&] { m_tables->close(); });
     m_tableModel->reload(nullptr);
     QDialog::done(r);
 }

@@ -39,7 +39,6 @@ protected:
 private:
     void showTable(bool debts);
     void showDuplicates(bool debts);
-    void reportError(const std::exception &e);
 
     Session &m_session;
     std::unique_ptr<storage::VerificationTables> m_tables;

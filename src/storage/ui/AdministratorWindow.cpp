@@ -1,93 +1,38 @@
 #include "storage/ui/AdministratorWindow.h"
 
-#include "app/ui/Fields.h"
-#include "app/ui/Grids.h"
+#include "app/ui/Operation.h"
 #include "app/ui/QtInteraction.h"
 #include "app/ui/Session.h"
 #include "app/ui/UserAdministrationPanel.h"
 #include "storage/constants_catalogue.h"
-#include "storage/data_folder.h"
 #include "storage/localities.h"
 #include "storage/settings_store.h"
-#include "storage/switches.h"
-#include "storage/ui/CodesWindow.h"
-#include "storage/ui/LocalityDialog.h"
+#include "storage/ui/AdministratorWidgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimeEdit>
-#include <QValidator>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+// The window's frame: navigation, pages, the save and cancel buttons, what the fields show
+// and store, the question about unsaved edits and the lock. The pages are built in
+// AdministratorGeneralPage.cpp, AdministratorZonesPage.cpp and AdministratorConstantsPages.cpp.
 
 namespace kadrela::storage {
 
-namespace {
-
-QString qs(const std::string &text)
-{
-    return QString::fromStdString(text);
-}
-
-// A number field of the catalogue takes only what its form accepts.
-class FormValidator : public QValidator {
-public:
-    FormValidator(NumberForm form, QObject *parent)
-        : QValidator(parent)
-        , m_form(form)
-    {
-    }
-    State validate(QString &input, int &) const override
-    {
-        return m_form.accepts(input.toStdString()) ? Acceptable : Invalid;
-    }
-
-private:
-    NumberForm m_form;
-};
-
-QLabel *headingLabel(const QString &text, QWidget *parent, double scale = 1.15)
-{
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * scale);
-    label->setFont(font);
-    return label;
-}
-
-const SwitchDef *switchOf(const char *field)
-{
-    for (const SwitchDef &def : switchCatalogue()) {
-        if (def.field == field)
-            return &def;
-    }
-    return nullptr;
-}
-
-constexpr const char *checkBoxFields[] = {"PreviewC", "FormatPDF", "Bonificatie50", "BonifPJ"};
-
-struct Template {
-    const char *caption;
-    const char *file;
-};
-constexpr Template templates[] = {
-    {"Model Lista Plati - Registru de casa", "ListPlat.xls"},
-    {"Model Registru de casa", "RegCasa.xls"},
-    {"Model Certificat Fiscal", "CFiscal2.rtf"},
-};
-
-} // namespace
+using namespace admin_ui;
 
 AdministratorWindow::AdministratorWindow(app::Session &session, QWidget *parent)
     : QDialog(parent)
@@ -97,12 +42,20 @@ AdministratorWindow::AdministratorWindow(app::Session &session, QWidget *parent)
     setWindowTitle(QStringLiteral("Administrator program"));
     setModal(true);
     auto *outer = new QVBoxLayout(this);
+    // Under the administration lock the window says so before anyone types.
+    m_lockBanner = new QLabel(QStringLiteral("Administrarea este blocata: constantele si taxele nu pot fi modificate."), this);
+    m_lockBanner->setObjectName(QStringLiteral("AdministrareBlocata"));
+    m_lockBanner->setStyleSheet(QStringLiteral("background: #f6d5d1; color: #7a1d12; font-weight: bold; padding: 6px 10px;"
+                                               "border: 1px solid #d59a92; border-radius: 4px;"));
+    m_lockBanner->setVisible(false);
+    outer->addWidget(m_lockBanner);
     auto *body = new QHBoxLayout;
     m_navigation = new QListWidget(this);
     m_navigation->setObjectName(QStringLiteral("Navigare"));
     m_navigation->setStyleSheet(QStringLiteral("QListWidget::item { padding: 4px 6px; }"));
     m_pages = new QStackedWidget(this);
     int index = 0;
+    int widestPage = 0;
     for (const AdminPageInfo &info : adminPages()) {
         auto *item = new QListWidgetItem(qs(info.entry), m_navigation);
         QWidget *page = nullptr;
@@ -123,10 +76,15 @@ AdministratorWindow::AdministratorWindow(app::Session &session, QWidget *parent)
         auto *scroll = new QScrollArea;
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
+        // A page is as wide as the window: it scrolls down only.
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(page);
         m_pages->addWidget(scroll);
+        // Pages scroll down only: the window is never narrower than its widest page.
+        widestPage = std::max(widestPage, page->minimumSizeHint().width());
         ++index;
     }
+    m_pages->setMinimumWidth(widestPage + m_pages->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
     m_navigation->setFixedWidth(m_navigation->sizeHintForColumn(0) + 28);
     connect(m_navigation, &QListWidget::currentRowChanged, this, &AdministratorWindow::showEntry);
     body->addWidget(m_navigation);
@@ -153,8 +111,22 @@ AdministratorWindow::AdministratorWindow(app::Session &session, QWidget *parent)
     fillFields();
     showPaths();
     reloadLocalities();
+    applyLock();
+    m_shownState = fieldState();
     m_navigation->setCurrentRow(0);
-    resize(1020, 720);
+    fitToScreen();
+}
+
+void AdministratorWindow::fitToScreen()
+{
+    // Resizable, and small enough for a 1366x768 screen whose taskbar the reported work area
+    // may not count.
+    setSizeGripEnabled(true);
+    const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1366, 768);
+    const int width = std::min(std::max(1040, minimumSizeHint().width()), area.width() - 24);
+    const int height = std::min(720, area.height() - TaskbarAllowance);
+    resize(width, height);
+    move(area.left() + (area.width() - frameGeometry().width()) / 2, area.top() + std::max(0, (area.height() - TaskbarAllowance - frameGeometry().height()) / 2));
 }
 
 AdministratorWindow::~AdministratorWindow() = default;
@@ -170,392 +142,6 @@ void AdministratorWindow::showEntry(int row)
     m_pages->setCurrentIndex(row);
     if (auto *scroll = qobject_cast<QScrollArea *>(m_pages->widget(row)))
         scroll->verticalScrollBar()->setValue(0);
-}
-
-QWidget *AdministratorWindow::constantField(const std::string &name, QWidget *parent)
-{
-    const ConstantDef *def = findConstant(name);
-    if (!def)
-        return nullptr;
-    QWidget *field = nullptr;
-    switch (def->form.kind) {
-    case NumberForm::Kind::Choice: {
-        auto *combo = new QComboBox(parent);
-        for (const auto &choice : def->choices)
-            combo->addItem(qs(choice));
-        field = combo;
-        break;
-    }
-    case NumberForm::Kind::Text: {
-        auto *edit = new QLineEdit(parent);
-        edit->setMaxLength(def->form.maxLength);
-        edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('M')) * std::min(def->form.maxLength, 30));
-        field = edit;
-        break;
-    }
-    case NumberForm::Kind::Number: {
-        auto *edit = new QLineEdit(parent);
-        edit->setValidator(new FormValidator(def->form, edit));
-        edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        const int digits = def->form.integerDigits + def->form.decimals + 3;
-        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * std::max(digits, 5) + 14);
-        field = edit;
-        break;
-    }
-    }
-    field->setObjectName(qs(def->name));
-    if (!def->hint.empty())
-        field->setToolTip(qs(def->hint));
-    m_fields.insert(qs(def->name).toUpper(), field);
-    return field;
-}
-
-QWidget *AdministratorWindow::buildConstantsPage(int pageIndex)
-{
-    const AdminPageInfo &info = adminPages()[size_t(pageIndex)];
-    auto *page = new QWidget;
-    page->setObjectName(qs(info.entry).trimmed());
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(18, 12, 18, 12);
-    for (const auto &heading : info.headings)
-        layout->addWidget(headingLabel(qs(heading), page, heading == info.headings.front() ? 1.25 : 1.05));
-
-    std::vector<const ConstantDef *> constants;
-    for (const ConstantDef &def : constantCatalogue()) {
-        if (def.page == info.page)
-            constants.push_back(&def);
-    }
-    QList<QWidget *> order;
-    // One block per section, in the catalogue's order: a grid of rows by columns when the
-    // constants name columns, else one labelled field per line.
-    std::vector<std::string> sections;
-    for (const ConstantDef *def : constants) {
-        if (std::find(sections.begin(), sections.end(), def->section) == sections.end())
-            sections.push_back(def->section);
-    }
-    for (const std::string &section : sections) {
-        // A section titled like the page is not titled twice.
-        if (!section.empty() && std::find(info.headings.begin(), info.headings.end(), section) == info.headings.end()) {
-            auto *title = headingLabel(qs(section), page, 1.0);
-            title->setWordWrap(true);
-            layout->addSpacing(6);
-            layout->addWidget(title);
-        }
-        std::vector<std::string> rows;
-        std::vector<std::string> columns;
-        for (const ConstantDef *def : constants) {
-            if (def->section != section)
-                continue;
-            if (std::find(rows.begin(), rows.end(), def->label) == rows.end())
-                rows.push_back(def->label);
-            if (std::find(columns.begin(), columns.end(), def->column) == columns.end())
-                columns.push_back(def->column);
-        }
-        auto *grid = new QGridLayout;
-        grid->setHorizontalSpacing(10);
-        grid->setVerticalSpacing(4);
-        const bool hasHeader = !(columns.size() == 1 && columns.front().empty());
-        if (hasHeader) {
-            for (size_t c = 0; c < columns.size(); ++c) {
-                auto *caption = new QLabel(qs(columns[c]), page);
-                caption->setAlignment(Qt::AlignCenter);
-                caption->setStyleSheet(QStringLiteral("color: #2f4858; font-weight: bold;"));
-                grid->addWidget(caption, 0, int(c) + 1);
-            }
-        }
-        // Fields in the window's order: row by row.
-        for (size_t r = 0; r < rows.size(); ++r) {
-            auto *label = new QLabel(qs(rows[r]), page);
-            label->setWordWrap(false);
-            grid->addWidget(label, int(r) + 1, 0);
-            for (const ConstantDef *def : constants) {
-                if (def->section != section || def->label != rows[r])
-                    continue;
-                const auto col = size_t(std::find(columns.begin(), columns.end(), def->column) - columns.begin());
-                QWidget *field = constantField(def->name, page);
-                label->setBuddy(field);
-                grid->addWidget(field, int(r) + 1, int(col) + 1, Qt::AlignLeft);
-                order << field;
-            }
-        }
-        grid->setColumnStretch(int(columns.size()) + 1, 1);
-        layout->addLayout(grid);
-    }
-
-    if (info.page == AdminPage::Buildings || info.page == AdminPage::AnnexBuildings) {
-        addRateRow(page, info.page == AdminPage::Buildings ? "CotaPJC" : "CotaPJCA");
-        for (int i = 1; i <= 3; ++i)
-            order << field(QString::fromLatin1(info.page == AdminPage::Buildings ? "CotaPJC%1" : "CotaPJCA%1").arg(i));
-    }
-    if (info.page != AdminPage::General && info.page != AdminPage::Zones) {
-        auto *explain = new QPushButton(QStringLiteral("Explicatii"), page);
-        explain->setAutoDefault(false);
-        connect(explain, &QPushButton::clicked, this, [this] {
-            app::QtInteraction ui(this);
-            explainTaxLevels(ui);
-        });
-        auto *row = new QHBoxLayout;
-        row->addWidget(explain);
-        row->addStretch(1);
-        layout->addSpacing(8);
-        layout->addLayout(row);
-    }
-    layout->addStretch(1);
-    app::installEnterNavigation(page, order, nullptr);
-    return page;
-}
-
-void AdministratorWindow::addRateRow(QWidget *page, const char *prefix)
-{
-    auto *row = new QHBoxLayout;
-    row->addWidget(headingLabel(QStringLiteral("Persoane juridice:"), page, 1.0));
-    for (int i = 1; i <= 3; ++i) {
-        const std::string name = std::string(prefix) + std::to_string(i);
-        const SwitchDef *def = switchOf(name.c_str());
-        auto *edit = new QLineEdit(page);
-        edit->setObjectName(qs(name));
-        edit->setValidator(new FormValidator(NumberForm::number(RateIntegerDigits, RateDecimals), edit));
-        edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 7 + 14);
-        if (def)
-            edit->setToolTip(qs(def->hint));
-        // "0-3 ani" [1] "%,   3-5 ani" [10] "%,   peste 5 ani" [30] "%"
-        row->addWidget(new QLabel(def ? qs(def->label) : QString(), page));
-        row->addWidget(edit);
-        m_fields.insert(qs(name).toUpper(), edit);
-    }
-    row->addWidget(new QLabel(QStringLiteral("%"), page));
-    row->addStretch(1);
-    static_cast<QVBoxLayout *>(page->layout())->addSpacing(8);
-    static_cast<QVBoxLayout *>(page->layout())->addLayout(row);
-}
-
-QWidget *AdministratorWindow::buildGeneralPage()
-{
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("general"));
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(18, 12, 18, 12);
-    auto *top = new QHBoxLayout;
-    auto *townHall = new QGridLayout;
-    QList<QWidget *> order;
-    int r = 0;
-    for (const ConstantDef &def : constantCatalogue()) {
-        if (def.page != AdminPage::General)
-            continue;
-        auto *label = new QLabel(qs(def.label), page);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        QWidget *field = constantField(def.name, page);
-        label->setBuddy(field);
-        townHall->addWidget(label, r, 0);
-        townHall->addWidget(field, r, 1);
-        order << field;
-        ++r;
-    }
-    townHall->setRowStretch(r, 1); // the fields keep together at the top
-    top->addLayout(townHall, 3);
-    m_users = new app::UserAdministrationPanel(m_session, page);
-    top->addWidget(m_users, 5);
-    layout->addLayout(top);
-
-    auto *tools = new QHBoxLayout;
-    auto *codes = new QPushButton(QStringLiteral("Coduri clasificare"), page);
-    codes->setAutoDefault(false);
-    connect(codes, &QPushButton::clicked, this, [this] {
-        CodesWindow window(m_session, this);
-        window.exec();
-    });
-    auto *models = new QPushButton(QStringLiteral("Modele de listare"), page);
-    models->setAutoDefault(false);
-    auto *modelsMenu = new QMenu(models);
-    for (const Template &t : templates) {
-        const std::string file = t.file;
-        modelsMenu->addAction(QString::fromLatin1(t.caption), this, [this, file] {
-            app::QtInteraction ui(this);
-            const std::filesystem::path path = m_session.dataFolder() / file;
-            if (!std::filesystem::exists(path)) {
-                ui.error("Modele de listare", "Fisierul " + path.string() + " nu exista!");
-                return;
-            }
-            ui.openWithAssociatedProgram(path);
-        });
-    }
-    models->setMenu(modelsMenu);
-    tools->addWidget(codes);
-    tools->addWidget(models);
-    tools->addStretch(1);
-    layout->addSpacing(6);
-    layout->addLayout(tools);
-
-    auto *checks = new QGridLayout;
-    int c = 0;
-    for (const char *name : checkBoxFields) {
-        const SwitchDef *def = switchOf(name);
-        auto *box = new QCheckBox(def ? qs(def->label) : QString(), page);
-        box->setObjectName(QString::fromLatin1(name));
-        m_fields.insert(QString::fromLatin1(name).toUpper(), box);
-        checks->addWidget(box, c / 2, c % 2);
-        order << box;
-        ++c;
-    }
-    layout->addSpacing(6);
-    layout->addLayout(checks);
-
-    auto *paths = new QGridLayout;
-    auto pathRow = [&](int row, const QString &caption, const char *name, const QString &setHint, const QString &clearHint,
-                       QLineEdit *&edit) {
-        auto *label = new QLabel(caption, page);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        edit = new QLineEdit(page);
-        edit->setObjectName(QString::fromLatin1(name));
-        edit->setReadOnly(true);
-        auto *set = new QPushButton(QStringLiteral("..."), page);
-        set->setToolTip(setHint);
-        set->setAccessibleName(setHint);
-        auto *clear = new QPushButton(QStringLiteral("X"), page);
-        clear->setToolTip(clearHint);
-        clear->setAccessibleName(clearHint);
-        for (QPushButton *b : {set, clear}) {
-            b->setAutoDefault(false);
-            b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
-        }
-        paths->addWidget(label, row, 0);
-        paths->addWidget(edit, row, 1);
-        paths->addWidget(set, row, 2);
-        paths->addWidget(clear, row, 3);
-        return std::pair{set, clear};
-    };
-    auto [setServer, clearServer] = pathRow(0, QStringLiteral("Cale Server :"), ServerPathField,
-                                            QStringLiteral("Modificare cale server."),
-                                            QStringLiteral("Stergere cale server. Lucru local."), m_serverPath);
-    auto [setBackup, clearBackup] = pathRow(1, QStringLiteral("Cale Salvari :"), BackupPathField,
-                                            QStringLiteral("Modificare cale salvari automate."),
-                                            QStringLiteral("Stergere cale salvari automate."), m_backupPath);
-    connect(setServer, &QPushButton::clicked, this, [this] {
-        app::QtInteraction ui(this);
-        if (chooseServerPath(ui, m_session.registry) == PathChange::RestartRequired)
-            endProgram();
-    });
-    connect(clearServer, &QPushButton::clicked, this, [this] {
-        app::QtInteraction ui(this);
-        if (clearServerPath(ui, m_session.registry, m_serverPath->text().toStdString()) == PathChange::RestartRequired)
-            endProgram();
-    });
-    connect(setBackup, &QPushButton::clicked, this, [this] {
-        app::QtInteraction ui(this);
-        chooseBackupPath(ui, m_session.registry, m_session.folders());
-        showPaths();
-    });
-    connect(clearBackup, &QPushButton::clicked, this, [this] {
-        app::QtInteraction ui(this);
-        clearBackupPath(ui, m_session.registry, m_backupPath->text().toStdString());
-        showPaths();
-    });
-    layout->addSpacing(6);
-    layout->addLayout(paths);
-
-    // The daily update from the agricultural register.
-    auto *update = new QGridLayout;
-    const SwitchDef *autoDef = switchOf("ActualizareRA");
-    auto *autoBox = new QCheckBox(autoDef ? qs(autoDef->label) : QString(), page);
-    autoBox->setObjectName(QStringLiteral("ActualizareRA"));
-    m_fields.insert(QStringLiteral("ACTUALIZARERA"), autoBox);
-    update->addWidget(autoBox, 0, 0, 1, 3);
-    const SwitchDef *folderDef = switchOf("CaleAuto");
-    auto *folderLabel = new QLabel(folderDef ? qs(folderDef->label) : QString(), page);
-    folderLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto *folder = new QLineEdit(page);
-    folder->setObjectName(QStringLiteral("CaleAuto"));
-    m_fields.insert(QStringLiteral("CALEAUTO"), folder);
-    auto *chooseFolder = new QPushButton(QStringLiteral("..."), page);
-    chooseFolder->setAutoDefault(false);
-    chooseFolder->setFixedWidth(chooseFolder->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
-    connect(chooseFolder, &QPushButton::clicked, this, [this, folder] {
-        app::QtInteraction ui(this);
-        if (auto chosen = ui.chooseFolder("Cale DATA din VO2010", folder->text().toStdString()))
-            folder->setText(QString::fromStdU16String(chosen->u16string()));
-    });
-    update->addWidget(folderLabel, 1, 0);
-    update->addWidget(folder, 1, 1);
-    update->addWidget(chooseFolder, 1, 2);
-    const SwitchDef *timeDef = switchOf("OraAuto");
-    auto *timeLabel = new QLabel(timeDef ? qs(timeDef->label) : QString(), page);
-    timeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto *time = new QTimeEdit(page);
-    time->setObjectName(QStringLiteral("OraAuto"));
-    time->setDisplayFormat(QStringLiteral("HH:mm"));
-    m_fields.insert(QStringLiteral("ORAAUTO"), time);
-    update->addWidget(timeLabel, 2, 0);
-    update->addWidget(time, 2, 1, Qt::AlignLeft);
-    order << autoBox << folder << time;
-    layout->addSpacing(6);
-    layout->addLayout(update);
-    layout->addStretch(1);
-    app::installEnterNavigation(page, order, nullptr);
-    return page;
-}
-
-QWidget *AdministratorWindow::buildZonesPage()
-{
-    const AdminPageInfo &info = adminPages()[1];
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("definirea zonelor"));
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(18, 12, 18, 12);
-    if (!info.headings.empty())
-        layout->addWidget(headingLabel(qs(info.headings.front()), page, 1.25));
-    auto *defaults = new QGridLayout;
-    QList<QWidget *> order;
-    int r = 0;
-    for (const ConstantDef &def : constantCatalogue()) {
-        if (def.page != AdminPage::Zones)
-            continue;
-        auto *label = new QLabel(qs(def.label), page);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        QWidget *f = constantField(def.name, page);
-        label->setBuddy(f);
-        defaults->addWidget(label, r, 0);
-        defaults->addWidget(f, r, 1, Qt::AlignLeft);
-        order << f;
-        ++r;
-    }
-    defaults->setColumnStretch(2, 1);
-    layout->addLayout(defaults);
-    if (info.headings.size() > 1) {
-        layout->addSpacing(8);
-        layout->addWidget(headingLabel(qs(info.headings[1]), page, 1.05));
-    }
-    auto *row = new QHBoxLayout;
-    m_localitiesGrid = new app::Grid(page);
-    m_localitiesGrid->setObjectName(QStringLiteral("LocalitatiGrid"));
-    m_localitiesModel = new app::RowsModel({QStringLiteral("Localitatea"), QStringLiteral("Zona"), QStringLiteral("Rangul")}, this);
-    m_localitiesGrid->setModel(m_localitiesModel);
-    m_localitiesGrid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_localitiesGrid->setMinimumHeight(m_localitiesGrid->verticalHeader()->defaultSectionSize() * 10);
-    row->addWidget(m_localitiesGrid, 1);
-    auto *buttons = new QVBoxLayout;
-    for (const char *caption : {"Adauga", "Modifica", "Sterge"}) {
-        auto *b = new QPushButton(QString::fromLatin1(caption), page);
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-        m_localityButtons.insert(QString::fromLatin1(caption), b);
-    }
-    buttons->addStretch(1);
-    row->addLayout(buttons);
-    layout->addLayout(row, 1);
-    connect(m_localityButtons.value(QStringLiteral("Adauga")), &QPushButton::clicked, this, &AdministratorWindow::addLocality);
-    connect(m_localityButtons.value(QStringLiteral("Modifica")), &QPushButton::clicked, this,
-            &AdministratorWindow::modifyLocality);
-    connect(m_localitiesGrid, &QAbstractItemView::doubleClicked, this, &AdministratorWindow::modifyLocality);
-    connect(m_localityButtons.value(QStringLiteral("Sterge")), &QPushButton::clicked, this,
-            &AdministratorWindow::deleteLocality);
-    app::installEnterNavigation(page, order, nullptr);
-    return page;
-}
-
-QPushButton *AdministratorWindow::localityButton(const QString &caption) const
-{
-    return m_localityButtons.value(caption);
 }
 
 void AdministratorWindow::fillFields()
@@ -625,24 +211,74 @@ void AdministratorWindow::storeFields(SettingsStore &settings) const
     }
 }
 
+
+QStringList AdministratorWindow::fieldState() const
+{
+    QStringList state;
+    QStringList names = m_fields.keys();
+    names.sort();
+    for (const QString &name : names) {
+        const QWidget *w = m_fields.value(name);
+        QString value;
+        if (auto *combo = qobject_cast<const QComboBox *>(w))
+            value = combo->currentText();
+        else if (auto *edit = qobject_cast<const QLineEdit *>(w))
+            value = edit->text();
+        else if (auto *box = qobject_cast<const QCheckBox *>(w))
+            value = box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+        else if (auto *time = qobject_cast<const QTimeEdit *>(w))
+            value = time->time().toString(QStringLiteral("HH:mm"));
+        state << name + QLatin1Char('=') + value;
+    }
+    return state;
+}
+
+bool AdministratorWindow::hasUnsavedChanges() const
+{
+    return fieldState() != m_shownState;
+}
+
+void AdministratorWindow::applyLock()
+{
+    const bool locked = m_session.settings.adminLocked();
+    m_lockBanner->setVisible(locked);
+    if (!locked)
+        return;
+    const QString why = QStringLiteral("Administrarea este blocata: valoarea nu poate fi modificata.");
+    for (QWidget *w : std::as_const(m_fields)) {
+        if (auto *edit = qobject_cast<QLineEdit *>(w))
+            edit->setReadOnly(true);
+        else
+            w->setEnabled(false);
+        w->setToolTip(why);
+    }
+}
+
+void AdministratorWindow::reject()
+{
+    // Esc, "Renunt la schimbari" and the close box: edits are not dropped without asking.
+    if (!m_session.settings.adminLocked() && hasUnsavedChanges()) {
+        app::QtInteraction ui(this);
+        const int answer = ui.message("Date nememorate", "Ati facut modificari si nu le-ati memorat!\rDoriti sa le memorati?",
+                                      ButtonsDaNuRenunt, KindWarning);
+        if (answer == ResultDa) {
+            save(); // closes the window when the constants were saved
+            return;
+        }
+        if (answer != ResultNu)
+            return; // RENUNT: the window stays, with the edits
+    }
+    QDialog::reject();
+}
 void AdministratorWindow::save()
 {
     app::QtInteraction ui(this);
     SettingsStore edited = m_session.settings;
     storeFields(edited);
-    try {
-        if (!saveConstants(ui, edited, m_session.dataFolder()))
-            return;
-    } catch (const std::exception &e) {
-        ui.error("Salvare constante", e.what());
+    if (!app::runOperation(ui, "Salvare constante", [&] { return saveConstants(ui, edited, m_session.dataFolder()); }))
         return;
-    }
     accept();
-    try {
-        m_session.startup.localities = buildLocalityList(m_session.dataFolder());
-    } catch (const std::exception &e) {
-        ui.error("Eroare", e.what());
-    }
+    app::runOperation(ui, "Eroare", [&] { m_session.startup.localities = buildLocalityList(m_session.dataFolder()); });
 }
 
 void AdministratorWindow::done(int r)
@@ -650,12 +286,8 @@ void AdministratorWindow::done(int r)
     if (m_users)
         m_users->release();
     // Closing always reloads the settings: what was not saved is dropped.
-    try {
-        m_session.settings.load(m_session.dataFolder());
-    } catch (const std::exception &e) {
-        app::QtInteraction ui(parentWidget());
-        ui.error("Eroare", e.what());
-    }
+    app::QtInteraction ui(parentWidget());
+    app::runOperation(ui, "Eroare", [&] { m_session.settings.load(m_session.dataFolder()); });
     QDialog::done(r);
 }
 
@@ -663,111 +295,20 @@ void AdministratorWindow::showPaths()
 {
     const std::string server = m_session.registry.read("SERVER");
     const std::string backup = m_session.registry.read("CALESALVARI");
-    m_serverPath->setText(server.empty() ? QStringLiteral("-") : qs(server));
+    if (server.empty())
+        m_serverPath->setText(QStringLiteral("-"));
+    else if (m_session.startup.serverRejected && !m_session.startup.folders.isShared())
+        m_serverPath->setText(qs(server) + QStringLiteral("  (inaccesibil - se lucreaza pe baza de date locala)"));
+    else
+        m_serverPath->setText(qs(server));
     m_backupPath->setText(backup.empty() ? QStringLiteral("-") : qs(backup));
 }
 
 void AdministratorWindow::endProgram()
 {
-    reject();
+    QDialog::reject(); // the program ends: no question about the edits
     if (m_session.endProgram)
         m_session.endProgram();
-}
-
-void AdministratorWindow::reloadLocalities(int64_t selectId)
-{
-    std::vector<QStringList> rows;
-    m_localityIds.clear();
-    int select = 0;
-    try {
-        for (const Locality &l : listLocalities(m_session.dataFolder())) {
-            if (l.id == selectId)
-                select = int(rows.size());
-            rows.push_back({qs(l.name), qs(l.zone), qs(l.rank)});
-            m_localityIds.push_back(l.id);
-        }
-    } catch (const std::exception &e) {
-        app::QtInteraction ui(this);
-        ui.error("Eroare", e.what());
-    }
-    m_localitiesModel->setRows(std::move(rows));
-    m_localitiesGrid->selectRow(select);
-}
-
-void AdministratorWindow::addLocality()
-{
-    SettingsStore shown = m_session.settings;
-    storeFields(shown); // the zone and rank preset as the page shows them now
-    const std::filesystem::path data = m_session.dataFolder();
-    int64_t stored = 0;
-    LocalityDialog *dialogPtr = nullptr;
-    LocalityDialog dialog(QStringLiteral("Adaugare zona"), newLocality(shown), [&](const Locality &typed) {
-        app::QtInteraction ui(dialogPtr);
-        try {
-            if (auto row = storage::addLocality(ui, data, typed)) {
-                stored = row->id;
-                return true;
-            }
-        } catch (const std::exception &e) {
-            ui.error("Eroare", e.what());
-        }
-        return false;
-    }, this);
-    dialogPtr = &dialog;
-    if (dialog.exec() == QDialog::Accepted)
-        reloadLocalities(stored);
-}
-
-void AdministratorWindow::modifyLocality()
-{
-    const std::filesystem::path data = m_session.dataFolder();
-    const int row = m_localitiesGrid->currentRow();
-    std::optional<Locality> current;
-    if (row >= 0 && size_t(row) < m_localityIds.size()) {
-        const QStringList &shown = m_localitiesModel->row(row);
-        current = Locality{m_localityIds[size_t(row)], shown[0].toStdString(), shown[1].toStdString(), shown[2].toStdString()};
-    }
-    if (!current) {
-        app::QtInteraction ui(this);
-        storage::modifyLocality(ui, data, std::nullopt); // "Nu aveti ce modifica!"
-        return;
-    }
-    LocalityDialog *dialogPtr = nullptr;
-    LocalityDialog dialog(QStringLiteral("Modificare zona"), *current, [&](const Locality &typed) {
-        app::QtInteraction ui(dialogPtr);
-        try {
-            return storage::modifyLocality(ui, data, typed).has_value();
-        } catch (const std::exception &e) {
-            ui.error("Eroare", e.what());
-        }
-        return false;
-    }, this);
-    dialogPtr = &dialog;
-    if (dialog.exec() == QDialog::Accepted)
-        reloadLocalities(current->id);
-}
-
-void AdministratorWindow::deleteLocality()
-{
-    const int row = m_localitiesGrid->currentRow();
-    std::optional<Locality> current;
-    if (row >= 0 && size_t(row) < m_localityIds.size()) {
-        const QStringList &shown = m_localitiesModel->row(row);
-        current = Locality{m_localityIds[size_t(row)], shown[0].toStdString(), shown[1].toStdString(), shown[2].toStdString()};
-    }
-    app::QtInteraction ui(this);
-    try {
-        if (!storage::deleteLocality(ui, m_session.dataFolder(), current))
-            return;
-    } catch (const std::exception &e) {
-        ui.error("Eroare", e.what());
-        return;
-    }
-    // The grid reopens on the row that followed the deleted one.
-    const int64_t next = size_t(row + 1) < m_localityIds.size() ? m_localityIds[size_t(row + 1)]
-                         : row > 0                              ? m_localityIds[size_t(row - 1)]
-                                                                : 0;
-    reloadLocalities(next);
 }
 
 } // namespace kadrela::storage

@@ -1,15 +1,19 @@
 #pragma once
 // "Administrator program": the town hall's data and the council's tax levels, page by page
 // as the constants' catalogue describes them, the localities, the users, the server and
-// backup paths and the templates. "Salveaza si inchide" saves; closing always reloads the
-// settings, so edits not saved are dropped.
+// backup paths and the templates. "Salveaza si inchide" saves; closing with edits not saved
+// asks "Date nememorate" first (DA saves, NU drops them, RENUNT stays); closing always reloads
+// the settings. Under the administration lock a banner says so and the fields are read-only.
+// It opens at a size that leaves room for a taskbar on a 1366x768 screen and can be resized.
 
 #include <QDialog>
 #include <QHash>
+#include <QStringList>
 
 #include <string>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -44,6 +48,15 @@ public:
     app::UserAdministrationPanel *users() const { return m_users; }
     // Shows the page of that navigation entry (its row in the list).
     void showEntry(int row);
+    // Whether a field differs from what the window showed when it opened.
+    bool hasUnsavedChanges() const;
+    QLabel *lockBanner() const { return m_lockBanner; }
+
+    // Height kept free below the window for a taskbar the screen's work area may not count.
+    static constexpr int TaskbarAllowance = 96;
+
+public slots:
+    void reject() override;
 
 protected:
     void done(int r) override;
@@ -63,6 +76,9 @@ private:
     void deleteLocality();
     void showPaths();
     void endProgram();
+    void applyLock();
+    void fitToScreen();
+    QStringList fieldState() const;
 
     app::Session &m_session;
     QListWidget *m_navigation = nullptr;
@@ -77,6 +93,8 @@ private:
     std::vector<int64_t> m_localityIds;
     QHash<QString, QPushButton *> m_localityButtons;
     app::UserAdministrationPanel *m_users = nullptr;
+    QLabel *m_lockBanner = nullptr;
+    QStringList m_shownState; // fieldState() as the window opened
 };
 
 } // namespace kadrela::storage
