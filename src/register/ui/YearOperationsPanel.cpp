@@ -8,8 +8,7 @@
 #include "engine/sql/expression.h"
 #include "register/debit_changes.h"
 #include "register/patrimony_pages.h"
-#include "register/ui/ClaimWindow.h"
-#include "register/ui/DebitChangeWindow.h"
+#include "register/ui/YearOperationActions.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -182,20 +181,21 @@ std::optional<int64_t> YearOperationsPanel::currentDebit() const
     return m_debitIds[size_t(row)];
 }
 
+Household YearOperationsPanel::household() const
+{
+    Household h;
+    h.idgos = m_idgos;
+    h.satul = m_satul;
+    h.rol = m_rol;
+    h.tip = m_legalPerson ? "JURIDICA" : "FIZICA";
+    return h;
+}
+
 void YearOperationsPanel::addClaim()
 {
     if (!m_idgos)
         return;
-    const std::filesystem::path data = m_session.dataFolder();
-    std::optional<int64_t> added;
-    const ClaimHousehold household{m_idgos, m_satul, m_rol};
-    ClaimWindow w(m_session, QString::fromLatin1(kClaimAddTitle), prepareClaimForm(data),
-                  [&](ClaimForm &form, storage::Interaction &ui) {
-                      added = reg::addClaim(data, ui, household, form);
-                      return added.has_value();
-                  },
-                  this);
-    if (w.exec() == QDialog::Accepted) {
+    if (const auto added = addTaxOrFine(m_session, this, household())) {
         reloadSelecting(added, currentDebit());
         emit changed();
     }
@@ -203,18 +203,8 @@ void YearOperationsPanel::addClaim()
 
 void YearOperationsPanel::modifyClaim()
 {
-    app::QtInteraction ui(this);
     const auto iddat = currentClaim();
-    const auto stored = iddat ? readClaim(m_session.dataFolder(), *iddat) : std::nullopt;
-    if (!stored) {
-        ui.fieldProblem(kClaimsGrid, "Nu aveti ce modifica!");
-        return;
-    }
-    const std::filesystem::path data = m_session.dataFolder();
-    ClaimWindow w(m_session, QString::fromLatin1(kClaimModifyTitle), claimFormFrom(*stored),
-                  [&](ClaimForm &form, storage::Interaction &dialogUi) { return reg::modifyClaim(data, dialogUi, *iddat, form); },
-                  this);
-    if (w.exec() == QDialog::Accepted) {
+    if (modifyTaxOrFine(m_session, this, iddat)) {
         reloadSelecting(iddat, currentDebit());
         emit changed();
     }
@@ -222,42 +212,17 @@ void YearOperationsPanel::modifyClaim()
 
 void YearOperationsPanel::deleteClaim()
 {
-    app::QtInteraction ui(this);
-    const auto iddat = currentClaim();
-    if (!iddat) {
-        ui.fieldProblem(kClaimsGrid, "Nu aveti ce sterge!");
-        return;
+    if (deleteTaxOrFine(m_session, this, currentClaim())) {
+        reloadSelecting(std::nullopt, currentDebit());
+        emit changed();
     }
-    try {
-        if (!reg::deleteClaim(m_session.dataFolder(), ui, *iddat))
-            return;
-    } catch (const std::exception &e) {
-        ui.error("Eroare", e.what());
-        return;
-    }
-    reloadSelecting(std::nullopt, currentDebit());
-    emit changed();
 }
 
 void YearOperationsPanel::addDebit()
 {
     if (!m_idgos)
         return;
-    const std::filesystem::path data = m_session.dataFolder();
-    const int64_t idgos = m_idgos;
-    const bool legal = m_legalPerson;
-    std::optional<int64_t> added;
-    DebitChangeWindow w(m_session, QString::fromLatin1(kDebitAddTitle),
-                        prepareDebitForm(pageDefaultsFrom(m_session.settings), m_lastGroup, m_lastCategory), legal,
-                        [&](DebitForm &form, storage::Interaction &ui) {
-                            added = reg::addDebit(data, ui, idgos, legal, form);
-                            return added.has_value();
-                        },
-                        this);
-    const int result = w.exec();
-    m_lastGroup = w.form().group;
-    m_lastCategory = w.form().category;
-    if (result == QDialog::Accepted) {
+    if (const auto added = addDebitChange(m_session, this, household())) {
         reloadSelecting(currentClaim(), added);
         emit changed();
     }
@@ -265,22 +230,8 @@ void YearOperationsPanel::addDebit()
 
 void YearOperationsPanel::modifyDebit()
 {
-    app::QtInteraction ui(this);
     const auto iddeb = currentDebit();
-    const auto stored = iddeb ? readDebit(m_session.dataFolder(), *iddeb) : std::nullopt;
-    if (!stored) {
-        ui.fieldProblem(kDebitGrid, "Nu aveti ce modifica!");
-        return;
-    }
-    const std::filesystem::path data = m_session.dataFolder();
-    const bool legal = m_legalPerson;
-    DebitChangeWindow w(m_session, QString::fromLatin1(kDebitModifyTitle),
-                        debitFormFrom(*stored, pageDefaultsFrom(m_session.settings)), legal,
-                        [&](DebitForm &form, storage::Interaction &dialogUi) {
-                            return reg::modifyDebit(data, dialogUi, *iddeb, legal, form);
-                        },
-                        this);
-    if (w.exec() == QDialog::Accepted) {
+    if (modifyDebitChange(m_session, this, iddeb, m_legalPerson)) {
         reloadSelecting(currentClaim(), iddeb);
         emit changed();
     }
@@ -288,21 +239,10 @@ void YearOperationsPanel::modifyDebit()
 
 void YearOperationsPanel::deleteDebit()
 {
-    app::QtInteraction ui(this);
-    const auto iddeb = currentDebit();
-    if (!iddeb) {
-        ui.fieldProblem(kDebitGrid, "Nu aveti ce sterge!");
-        return;
+    if (deleteDebitChange(m_session, this, currentDebit())) {
+        reloadSelecting(currentClaim(), std::nullopt);
+        emit changed();
     }
-    try {
-        if (!reg::deleteDebit(m_session.dataFolder(), ui, *iddeb))
-            return;
-    } catch (const std::exception &e) {
-        ui.error("Eroare", e.what());
-        return;
-    }
-    reloadSelecting(currentClaim(), std::nullopt);
-    emit changed();
 }
 
 } // namespace kadrela::reg

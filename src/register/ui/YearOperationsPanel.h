@@ -23,6 +23,7 @@ class RowsModel;
 namespace kadrela::reg {
 
 struct ClaimHousehold;
+struct Household;
 
 class YearOperationsPanel : public QWidget {
     Q_OBJECT
@@ -55,6 +56,7 @@ private:
     std::optional<int64_t> currentClaim() const;
     std::optional<int64_t> currentDebit() const;
     void reloadSelecting(std::optional<int64_t> iddat, std::optional<int64_t> iddeb);
+    Household household() const;
 
     app::Session &m_session;
     // The household shown: IDGOS 0 when none.
@@ -69,9 +71,6 @@ private:
     std::vector<int64_t> m_debitIds;
     QList<QPushButton *> m_claimButtons;
     QList<QPushButton *> m_debitButtons;
-    // The debit window keeps its last group and category between uses.
-    std::string m_lastGroup = "Impozit pe cladiri";
-    std::string m_lastCategory = "Cumparare";
 };
 
 } // namespace kadrela::reg
