@@ -436,7 +436,9 @@ bool modifyDebit(const std::filesystem::path &dataDir, storage::Interaction &ui,
     const DebitChange c = buildDebitChange(form, legalPerson);
     // The question is asked on the row as stored now; the statement runs only while what
     // was collected is still what the person was asked about, else the row is read again.
-    for (;;) {
+    // A row whose amounts cannot be compared (blank in a file another program wrote) never
+    // matches; the attempts are bounded so the person is told instead of waiting forever.
+    for (int attempt = 0; attempt < 5; ++attempt) {
         const auto stored = readDebit(dataDir, iddeb);
         if (!stored) {
             ui.fieldProblem(kDebitGrid, "Nu aveti ce modifica!");
@@ -457,6 +459,8 @@ bool modifyDebit(const std::filesystem::path &dataDir, storage::Interaction &ui,
         if (changed > 0)
             return true;
     }
+    ui.error("Modifica debit", "Debitul se modifica la alt post de lucru!\rIncercati din nou.");
+    return false;
 }
 
 bool deleteDebit(const std::filesystem::path &dataDir, storage::Interaction &ui, int64_t iddeb)

@@ -353,5 +353,18 @@ TEST_F(DebitChangesTest, ACollectionWhileTheQuestionIsShownIsNeitherLostNorDelet
     EXPECT_EQ(ui.fieldProblems.back(), std::make_pair(std::string("DebitGrid"), std::string("Nu aveti ce sterge!")));
 }
 
+TEST_F(DebitChangesTest, ARowWithBlankAmountsIsRefusedNotLoopedOn)
+{
+    // A row another program left without SUMAC: the statement's condition cannot hold.
+    db.execute("INSERT INTO " + table("Debit.dbf") + " (IDDEB, IDGOS, GRUPA, CATEG, SUMAINI) VALUES (90, 7, "
+               "\"Impozit pe cladiri\", \"Taxa\", 50)");
+    auto m = reg::debitFormFrom(*reg::readDebit(data, 90), {"B", "III"});
+    m.amount = dec("60");
+    ui.answers = {storage::ResultDa, storage::ResultDa, storage::ResultDa, storage::ResultDa, storage::ResultDa};
+    EXPECT_FALSE(reg::modifyDebit(data, ui, 90, false, m));
+    EXPECT_EQ(ui.messages.back().text, "Debitul se modifica la alt post de lucru!\rIncercati din nou.");
+    EXPECT_EQ(row(90).number("SUMAINI"), 50.0);
+}
+
 } // namespace
 } // namespace kadrela::testing
