@@ -143,6 +143,26 @@ private slots:
         QCOMPARE(cell(panel.claimsGrid(), 0, 4), QString("50"));
     }
 
+    void emptyListsSayThereIsNothingToChange()
+    {
+        testing::StartedSession s;
+        addHousehold(s);
+        reg::YearOperationsPanel panel(*s);
+        const reg::ClaimHousehold household{7, "SAT", "12"};
+        panel.showHousehold(&household, false);
+        panel.show();
+        const std::pair<QPushButton *, QString> cases[] = {{panel.claimButton("Modifica"), "Nu aveti ce modifica!"},
+                                                           {panel.claimButton("Sterge"), "Nu aveti ce sterge!"},
+                                                           {panel.debitButton("Modifica"), "Nu aveti ce modifica!"},
+                                                           {panel.debitButton("Sterge"), "Nu aveti ce sterge!"}};
+        for (const auto &[button, text] : cases) {
+            button->click();
+            QVERIFY(app::FieldBalloon::current());
+            QCOMPARE(app::FieldBalloon::current()->text(), text);
+        }
+        QCOMPARE(app::FieldBalloon::current()->field(), static_cast<QWidget *>(panel.debitsGrid()));
+    }
+
     void buttonsAreDisabledUnderTheAdministrationLock()
     {
         testing::StartedSession s;
