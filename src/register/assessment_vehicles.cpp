@@ -1,5 +1,7 @@
 #include "register/assessment_vehicles.h"
 
+#include "register/vehicle_categories.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -28,26 +30,6 @@ void writeVehicleLine(AssessmentRows &rows, const AssessmentConstants &c, std::s
         AssessmentRows::setAssessed(row, amount, um, quantity, c.vehicleReduction, amount * c.vehicleReduction / kHundred);
 }
 
-constexpr std::array<std::string_view, 15> kGoodsLines{
-    "Vehicule 2 axe,12-13t,",   "Vehicule 2 axe,13-14t,", "Vehicule 2 axe,14-15t,", "Vehicule 2 axe,peste 15t,",
-    "Vehicule 3 axe,15-17t,",   "Vehicule 3 axe,17-19t,", "Vehicule 3 axe,19-21t,", "Vehicule 3 axe,21-23t,",
-    "Vehicule 3 axe,23-25t,",   "Vehicule 3 axe,peste 25t,", "Vehicule 4 axe,23-25t,", "Vehicule 4 axe,25-27t,",
-    "Vehicule 4 axe,27-29t,",   "Vehicule 4 axe,29-31t,", "Vehicule 4 axe,peste 31t,"};
-
-constexpr std::array<std::string_view, 24> kCombinationLines{
-    "Vehicule 2+1 axe,12-14t,", "Vehicule 2+1 axe,14-16t,", "Vehicule 2+1 axe,16-18t,", "Vehicule 2+1 axe,18-20t,",
-    "Vehicule 2+1 axe,20-22t,", "Vehicule 2+1 axe,22-23t,", "Vehicule 2+1 axe,23-25t,", "Vehicule 2+1 axe,peste 25t,",
-    "Vehicule 2+2 axe,23-25t,", "Vehicule 2+2 axe,25-26t,", "Vehicule 2+2 axe,26-28t,", "Vehicule 2+2 axe,28-29t,",
-    "Vehicule 2+2 axe,29-31t,", "Vehicule 2+2 axe,31-33t,", "Vehicule 2+2 axe,33-36t,", "Vehicule 2+2 axe,peste 36t,",
-    "Vehicule 2+3 axe,36-38t,", "Vehicule 2+3 axe,peste 38t,", "Vehicule 3+2 axe,36-38t,", "Vehicule 3+2 axe,38-40t,",
-    "Vehicule 3+2 axe,peste 40t,", "Vehicule 3+3 axe,36-38t,", "Vehicule 3+3 axe,38-40t,", "Vehicule 3+3 axe,peste 40t,"};
-
-constexpr std::array<std::string_view, 13> kWaterLines{
-    "Luntre,barca,scuter,uz personal", "Barca fara motor", "Barca cu motor", "Nave de sport si agrement",
-    "Scutere de apa", "Remorcher pana la 500CP", "Remorcher pana la 2000CP", "Remorcher pana la 4000CP",
-    "Remorcher peste 4000CP", "Vapoare", "Ceam,slep,barja pana la 1500to", "Ceam,slep,barja 1500-3000to",
-    "Ceam,slep,barja peste 3000to"};
-
 } // namespace
 
 int64_t startedBlocks(Decimal quantity, int64_t block)
@@ -61,36 +43,11 @@ int64_t startedBlocks(Decimal quantity, int64_t block)
 
 std::string registeredVehicleDescription(int n)
 {
-    // The page 5 labels of the bands, AUTOLAB1..AUTOLAB23.
-    static const char *bands[24] = {nullptr,
-                                    "1201 - 1400 cmc",
-                                    "1401 - 1600 cmc",
-                                    "1601 - 1800 cmc",
-                                    "1801 - 2000 cmc",
-                                    "2001 - 2200 cmc",
-                                    "2201 - 2400 cmc",
-                                    "2401 - 2600 cmc",
-                                    "2601 - 2800 cmc",
-                                    "2801 - 3000 cmc",
-                                    "peste 3000 cmc: Cap.(cmc)",
-                                    nullptr,
-                                    nullptr,
-                                    nullptr,
-                                    "pana la 1 tona inclusiv",
-                                    "peste 1 tona - pana la 3 tone",
-                                    "peste 3 tone - pana la 5 tone",
-                                    "peste 5 tone",
-                                    "1001 - 1200 cmc",
-                                    "  801 - 1000 cmc",
-                                    "  601 -   800 cmc",
-                                    "  401 -   600 cmc",
-                                    "  201 -   400 cmc",
-                                    "pana in  200 cmc"};
     if (n == 11)
         return "Alte autovehicule";
     if (n >= 14 && n <= 17)
-        return std::string("Remorci, rulote ") + bands[n];
-    return std::string("Autoturisme cap.cil. ") + bands[n];
+        return "Remorci, rulote " + std::string(registeredVehicleBand(n));
+    return "Autoturisme cap.cil. " + std::string(registeredVehicleBand(n));
 }
 
 void assessRegisteredVehicles(const PageValues &page5, const PageValues &page8, const PageValues &page9,
@@ -120,30 +77,33 @@ void assessRegisteredVehicles(const PageValues &page5, const PageValues &page8, 
     capacityLines("ATBCAP", "ATBCANT", 2, c.autoRate[12], "Autobuze,autocare,microbuze ");
 
     // 4. and 5. Over 12 t: every line with pneumatic suspension, then every line without.
-    static const char *suspension[2] = {"susp.pneum.", "fara susp.pneum."};
+    const auto suspension = suspensionTexts();
+    const auto goods = goodsVehicleLines();
+    const auto roadTrains = roadTrainLines();
+    const auto water = waterVehicleLines();
     static const char *letter[2] = {"A", "B"};
     for (int s = 0; s < 2; ++s)
-        for (size_t n = 0; n < kGoodsLines.size(); ++n) {
+        for (size_t n = 0; n < goods.size(); ++n) {
             const Decimal count = whole(page8.number("G" + std::to_string(n + 1) + letter[s]));
-            writeVehicleLine(rows, c, std::string(kGoodsLines[n]) + suspension[s], c.goods[n][size_t(s)] * count, "buc",
+            writeVehicleLine(rows, c, std::string(goods[n]) + std::string(suspension[size_t(s)]), c.goods[n][size_t(s)] * count, "buc",
                              count);
         }
     for (int s = 0; s < 2; ++s)
-        for (size_t n = 0; n < kCombinationLines.size(); ++n) {
+        for (size_t n = 0; n < roadTrains.size(); ++n) {
             const Decimal count = whole(page9.number("GC" + std::to_string(n + 1) + letter[s]));
-            writeVehicleLine(rows, c, std::string(kCombinationLines[n]) + suspension[s],
+            writeVehicleLine(rows, c, std::string(roadTrains[n]) + std::string(suspension[size_t(s)]),
                              c.combinations[n][size_t(s)] * count, "buc", count);
         }
 
     // 6. Water vehicles; line 10 holds a total deadweight taxed per started 1000 tdw.
-    for (size_t n = 0; n < kWaterLines.size(); ++n) {
+    for (size_t n = 0; n < water.size(); ++n) {
         const Decimal entered = page10.number("APA" + std::to_string(n + 1));
         if (n + 1 == 10) {
-            writeVehicleLine(rows, c, kWaterLines[n], c.water[n] * Decimal::fromInt(startedBlocks(entered, 1000)), "tdw",
+            writeVehicleLine(rows, c, water[n], c.water[n] * Decimal::fromInt(startedBlocks(entered, 1000)), "tdw",
                              entered);
         } else {
             const Decimal count = whole(entered);
-            writeVehicleLine(rows, c, kWaterLines[n], c.water[n] * count, "buc", count);
+            writeVehicleLine(rows, c, water[n], c.water[n] * count, "buc", count);
         }
     }
 }
@@ -161,10 +121,10 @@ void assessUnregisteredVehicles(const PageValues &page6, const AssessmentConstan
         }
         writeVehicleLine(rows, c, description, amount, "buc", counted);
     };
-    byCapacity(1, c.unregistered[0], "Auto neinmatriculate pana la 4800 cmc");
-    byCapacity(6, c.unregistered[1], "Auto neinmatriculate peste 4800 cmc");
+    byCapacity(1, c.unregistered[0], unregisteredVehicleLines()[0]);
+    byCapacity(6, c.unregistered[1], unregisteredVehicleLines()[1]);
     const Decimal count = whole(page6.number("VN11"));
-    writeVehicleLine(rows, c, "Auto neinmat. cu cap.cil.neevidentiabila", count * c.unregistered[2], "buc", count);
+    writeVehicleLine(rows, c, unregisteredVehicleLines()[2], count * c.unregistered[2], "buc", count);
 }
 
 } // namespace kadrela::reg

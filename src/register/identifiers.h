@@ -9,5 +9,7 @@
 namespace kadrela::reg {
 
 int64_t allocateIdentifier(const std::filesystem::path &dataDir, std::string_view key);
+// `count` consecutive identifiers taken in one write; returns the first.
+int64_t allocateIdentifiers(const std::filesystem::path &dataDir, std::string_view key, int64_t count);
 
 } // namespace kadrela::reg
