@@ -5,6 +5,7 @@
 #include "base/ini_file.h"
 #include "base/sql_quote.h"
 #include "base/text.h"
+#include "collections/claim_add.h"
 #include "engine/database.h"
 #include "storage/schema.h"
 #include "storage/settings_store.h"
@@ -247,6 +248,15 @@ void CollectionDesk::reloadCodes()
 }
 
 void CollectionDesk::cancel() { m_pending.reset(); }
+
+std::optional<int64_t> CollectionDesk::addClaim(reg::ClaimForm &form)
+{
+    const reg::ClaimHousehold h{m_household.idgos, m_household.satul, m_household.rol};
+    const auto iddat = addDeskClaim(m_dataDir, h, form, m_ui);
+    if (iddat)
+        recompute();
+    return iddat;
+}
 
 bool CollectionDesk::checkConfirmation(const Confirmation &choice, char kind)
 {

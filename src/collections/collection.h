@@ -9,6 +9,7 @@
 #include "base/date.h"
 #include "collections/balance.h"
 #include "collections/settlement.h"
+#include "register/claims.h"
 #include "register/household_record.h"
 #include "storage/interaction.h"
 
@@ -123,6 +124,11 @@ public:
     void reloadCodes();
     // "&Renunt" in the confirmation window: nothing is stored.
     void cancel();
+
+    // "Adauga o taxa/amenda": the claim window's values (titled "Adaugare Taxa / Amenda")
+    // checked and stored for this household, then the balance computed again. The new
+    // IDDAT, or nothing when the window's checks refused.
+    std::optional<int64_t> addClaim(reg::ClaimForm &form);
 
     // "&OPEREAZA" of the confirmation window: the checks in order, then the storing.
     // Returns the stored document, or nothing when a check refused (the window stays open).

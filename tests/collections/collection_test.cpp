@@ -268,12 +268,10 @@ TEST_F(CollectionTest, ReceiptRowsAddUpUnderSuppressedIncreases)
               0);
 }
 
-TEST_F(CollectionTest, AddedClaimIsCollectable)
+TEST_F(CollectionTest, AddedClaimCarriesItsReductionPercentAndIsCollectable)
 {
-    reg::Household h;
-    h.idgos = kIdgos;
-    h.satul = "DEALU";
-    h.rol = "7";
+    addCode("Salubritate", "36.02.05", "36.02.05", "T");
+    auto desk = openDesk("15.05.2013");
     struct Case {
         int64_t current, arrears, reduction;
         bool accepted;
@@ -283,15 +281,15 @@ TEST_F(CollectionTest, AddedClaimIsCollectable)
         {50, 0, 0, true, 0},
         {0, 30, 0, true, 0},
         {50, 0, 7, true, 14},
-        {0, 0, 5, true, 0}, // reduction alone: no division by zero
+        {0, 0, 5, true, 0}, // a reduction alone: no division by zero
         {50, 30, 0, false, 0},
         {0, 0, 0, false, 0},
     };
     for (const auto &c : cases) {
-        const auto id = addClaim(dataDir(), h,
-                                 {.date = day("02.04.2013"), .claim = "Amenzi", .number = 3, .docjus = " PV  9 ",
-                                  .current = c.current, .arrears = c.arrears, .reduction = c.reduction},
-                                 ui);
+        reg::ClaimForm form{.date = day("02.04.2013"), .claim = "Salubritate", .number = 3, .explanation = " PV  9 ",
+                            .current = base::Decimal::fromInt(c.current), .arrears = base::Decimal::fromInt(c.arrears),
+                            .reduction = base::Decimal::fromInt(c.reduction)};
+        const auto id = desk->addClaim(form);
         ASSERT_EQ(id.has_value(), c.accepted) << c.current << "/" << c.arrears;
         if (id) {
             EXPECT_EQ(number("SELECT REDUCP FROM " + table("Datorii.dbf") + " WHERE IDDAT=" + std::to_string(*id)),
@@ -300,15 +298,14 @@ TEST_F(CollectionTest, AddedClaimIsCollectable)
     }
     EXPECT_EQ(ui.fieldProblems.back().second, "Nu puteti adauga si Curent si Restanta simultan!");
     EXPECT_EQ(ui.messages.back().text, "Nu ati trecut nici o suma!");
-    EXPECT_EQ(stored("1=1", "IDGOS") , ""); // nothing collected yet
-    auto rs = db.query("SELECT DOCJUS, UM, CANT, TIP, SUMA2, RESTINI FROM " + table("Datorii.dbf") + " WHERE IDDAT=900");
-    rs.first();
-    EXPECT_EQ(rs.text("DOCJUS"), "PV 9");
-    EXPECT_EQ(rs.text("UM"), "buc");
-    EXPECT_EQ(rs.text("TIP"), "M");
-    EXPECT_EQ(rs.number("SUMA2"), 50);
-    auto desk = openDesk("15.05.2013");
-    EXPECT_EQ(desk->balance().claims.size(), 4u);
+    // The balance was computed again: the four claims are there to be paid (the reduction
+    // alone shows -5).
+    ASSERT_EQ(desk->balance().claims.size(), 4u);
+    EXPECT_EQ(desk->balance().claims[3].deplata, -5);
+    desk->setClaimAmount(0, 50);
+    ASSERT_TRUE(desk->operate());
+    ASSERT_TRUE(desk->confirm({.number = 41, .payer = "POP ION"}));
+    EXPECT_EQ(stored("IDCHIT=500", "GRUPA, DENUM, CODCLAS, CURENT, TOTAL"), "Salubritate PV 9 36.02.05 50 50\n");
 }
 
 } // namespace
