@@ -36,7 +36,10 @@ int ConsoleInteraction::message(const std::string &title, const std::string &tex
 
 void ConsoleInteraction::fieldProblem(const std::string &field, const std::string &text)
 {
-    std::cerr << "Problema ! " << field << ": " << text << "\n";
+    std::string shown;
+    for (const char c : text)
+        shown += c == '\r' ? std::string("\n  ") : std::string(1, c);
+    std::cerr << "Problema ! " << field << ": " << shown << "\n";
     ++problems;
 }
 
