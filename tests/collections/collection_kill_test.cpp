@@ -122,5 +122,47 @@ TEST_F(CollectionKillTest, StoppedAtEachStepLeavesBeforeOrAfter)
     }
 }
 
+TEST_F(CollectionKillTest, TwoWorkstationsNeverStoreTheSameReceiptNumber)
+{
+    // Two processes of the same collector, each taking receipts of 1 leu on its own household.
+    addHousehold(8, "FIZICA", "NU");
+    addGroup({.suma = 500, .rest = 500}, 8);
+    constexpr int kEach = 6;
+    pid_t children[2];
+    for (int w = 0; w < 2; ++w) {
+        children[w] = ::fork();
+        ASSERT_GE(children[w], 0);
+        if (children[w] == 0) {
+            int failures = 0;
+            for (int i = 0; i < kEach; ++i) {
+                try {
+                    CollectionDesk desk(dataDir(), appDir() / std::to_string(w), 2013, {}, {"ADMIN", ""}, ui);
+                    desk.open(w == 0 ? kIdgos : 8, day("15.05.2013"));
+                    desk.setTaxAmount(w == 0 ? 1 : 0, 1);
+                    const auto *doc = desk.operate();
+                    if (!doc || !desk.confirm({.number = doc->number, .payer = "X"}))
+                        ++failures;
+                } catch (const std::exception &) {
+                    ++failures;
+                }
+            }
+            ::_exit(failures);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        // A receipt refused because the other workstation stored the number shown is
+        // allowed (the cashier confirms again); a number stored twice is not.
+        EXPECT_LE(WEXITSTATUS(status), kEach);
+    }
+    const int64_t stored = number("SELECT COUNT(*) FROM " + table("Chitante.dbf"));
+    EXPECT_GT(stored, 0);
+    EXPECT_EQ(number("SELECT COUNT(DISTINCT NR) FROM " + table("Chitante.dbf")), stored);
+    EXPECT_EQ(number("SELECT MAX(NR) FROM " + table("Chitante.dbf")), 40 + stored);
+    EXPECT_EQ(ini().read("ADMIN", "CHIT"), std::to_string(41 + stored));
+}
+
 } // namespace
 } // namespace kadrela::collections
