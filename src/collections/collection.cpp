@@ -134,6 +134,17 @@ int64_t CollectionDesk::setDebitAmount(size_t row, int64_t amount)
     return r.achitat = amount;
 }
 
+int64_t CollectionDesk::toggleAmount(Grid grid, size_t row)
+{
+    auto flip = [](auto &r) { return r.achitat = r.achitat == r.deplata ? 0 : r.deplata; };
+    switch (grid) {
+    case Grid::Taxes: return flip(m_balance.taxes.at(row));
+    case Grid::Claims: return flip(m_balance.claims.at(row));
+    case Grid::Debits: return flip(m_balance.debits.at(row));
+    }
+    return 0;
+}
+
 void CollectionDesk::setDebitGroup(size_t row, const std::string &grupa) { m_balance.debits.at(row).grupa = grupa; }
 
 int64_t CollectionDesk::documentValue() const

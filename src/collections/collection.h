@@ -111,6 +111,9 @@ public:
     int64_t setTaxAmount(size_t row, int64_t amount);
     int64_t setClaimAmount(size_t row, int64_t amount);
     int64_t setDebitAmount(size_t row, int64_t amount);
+    // A double click on a row: ACHITAT becomes the row's total to pay, or 0 when it was that.
+    enum class Grid { Taxes, Claims, Debits };
+    int64_t toggleAmount(Grid grid, size_t row);
     // The debit grid's editable group.
     void setDebitGroup(size_t row, const std::string &grupa);
     // "Valoare chitanta".

@@ -67,6 +67,9 @@ TEST_F(CollectionTest, ReceiptOfTheWorkedGroupOn15May)
     const int64_t other = addGroup({.grupa = "Impozit pe teren intravilan", .suma = 100, .rest = 100, .reduc = 10});
     auto desk = openDesk("15.05.2013");
     ASSERT_EQ(desk->balance().taxes[0].deplata, 270);
+    // A double click takes the whole total, a second one gives it back.
+    EXPECT_EQ(desk->toggleAmount(CollectionDesk::Grid::Taxes, 0), 270);
+    EXPECT_EQ(desk->toggleAmount(CollectionDesk::Grid::Taxes, 0), 0);
     desk->setTaxAmount(0, 270);
     const PendingDocument *doc = desk->operate();
     ASSERT_TRUE(doc);
