@@ -17,6 +17,8 @@ namespace kadrela::cli {
 struct Context {
     std::filesystem::path home;      // the application folder (--home, KADRELA_HOME, or the current folder)
     bool homeGiven = false;          // whether --home or KADRELA_HOME named it
+    std::string user = "ADMIN";      // --user: the user of s.mpg the command acts as
+    std::vector<std::string> answers; // --answer, in order: DA, NU, RENUNT or OK
     std::filesystem::path dataDir() const { return home / "Data"; }
 };
 

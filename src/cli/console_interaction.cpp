@@ -24,13 +24,31 @@ int ConsoleInteraction::message(const std::string &title, const std::string &tex
         }
     }
     std::cerr << "  " << line << "\n";
+    if (buttons != storage::ButtonOk && !m_answers.empty()) {
+        const int answer = m_answers.front();
+        m_answers.pop_front();
+        std::cerr << "  -> " << (answer == storage::ResultDa ? "DA" : answer == storage::ResultNu ? "NU"
+                                 : answer == storage::ResultOk ? "OK" : "RENUNT") << "\n";
+        return answer;
+    }
     return buttons == storage::ButtonOk ? storage::ResultOk : storage::ResultRenunt;
 }
 
 void ConsoleInteraction::fieldProblem(const std::string &field, const std::string &text)
 {
-    std::cerr << "Problema ! " << field << ": " << text << "\n";
+    std::string shown;
+    for (const char c : text)
+        shown += c == '\r' ? std::string("\n  ") : std::string(1, c);
+    std::cerr << "Problema ! " << field << ": " << shown << "\n";
     ++problems;
+}
+
+void ConsoleInteraction::setAnswers(const std::vector<std::string> &answers)
+{
+    m_answers.clear();
+    for (const auto &a : answers)
+        m_answers.push_back(a == "DA" ? storage::ResultDa : a == "NU" ? storage::ResultNu
+                            : a == "OK" ? storage::ResultOk : storage::ResultRenunt);
 }
 
 } // namespace kadrela::cli

@@ -5,6 +5,10 @@
 
 #include "storage/interaction.h"
 
+#include <deque>
+#include <string>
+#include <vector>
+
 namespace kadrela::cli {
 
 class ConsoleInteraction : public storage::Interaction {
@@ -31,6 +35,12 @@ public:
 
     // How many field problems were reported (a refused input).
     int problems = 0;
+
+    // The answers of --answer (DA, NU, RENUNT, OK), given to the questions in order.
+    void setAnswers(const std::vector<std::string> &answers);
+
+private:
+    std::deque<int> m_answers;
 };
 
 } // namespace kadrela::cli

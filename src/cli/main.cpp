@@ -1,9 +1,12 @@
 // kadrela-cli: the core without windows, for administrators, scripts and tests.
 //   kadrela-cli [--home DIR] COMMAND ARGS...
 
+#include "base/clock.h"
+#include "base/date.h"
 #include "cli/command.h"
 
 #include <algorithm>
+#include <ctime>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -24,7 +27,7 @@ void printUsage(std::ostream &out)
 {
     auto all = kadrela::cli::commands();
     std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.name < b.name; });
-    out << "usage: kadrela-cli [--home DIR] COMMAND ...\n"
+    out << "usage: kadrela-cli [--home DIR] [--today dd.MM.yyyy] [--user NAME] [--answer DA|NU|RENUNT|OK]... COMMAND ...\n"
            "DIR is the application folder; DIR/Data is its local data folder.\n"
            "commands:\n";
     for (const auto &c : all)
@@ -49,6 +52,27 @@ int main(int argc, char **argv)
         if (args.front() == "--home" && args.size() >= 2) {
             context.home = std::filesystem::absolute(args[1]);
             context.homeGiven = true;
+            args.erase(args.begin(), args.begin() + 2);
+        } else if (args.front() == "--today" && args.size() >= 2) {
+            // The program's "today": noon of that day, local time.
+            const auto day = kadrela::base::Date::parse(args[1]);
+            if (!day) {
+                std::cerr << "kadrela-cli: --today takes a date dd.MM.yyyy, not " << args[1] << "\n";
+                return 2;
+            }
+            std::tm tm{};
+            tm.tm_year = day->year() - 1900;
+            tm.tm_mon = day->month() - 1;
+            tm.tm_mday = day->day();
+            tm.tm_hour = 12;
+            tm.tm_isdst = -1;
+            kadrela::base::Clock::set(std::chrono::system_clock::from_time_t(std::mktime(&tm)));
+            args.erase(args.begin(), args.begin() + 2);
+        } else if (args.front() == "--user" && args.size() >= 2) {
+            context.user = args[1];
+            args.erase(args.begin(), args.begin() + 2);
+        } else if (args.front() == "--answer" && args.size() >= 2) {
+            context.answers.push_back(args[1]);
             args.erase(args.begin(), args.begin() + 2);
         } else if (args.front() == "--help") {
             printUsage(std::cout);

@@ -1,0 +1,161 @@
+// Storing one collection document. Every write of the operation is here: the snapshots,
+// the new balances and the document's rows in one transaction, so a failure or a killed
+// process leaves the household exactly as before or exactly as after; the receipt number is
+// taken, checked unused and stored under one lock shared by every workstation.
+
+#include "base/file_lock.h"
+#include "base/identifiers.h"
+#include "base/ini_file.h"
+#include "base/sql_quote.h"
+#include "base/text.h"
+#include "collections/collection.h"
+#include "engine/database.h"
+#include "engine/transaction.h"
+#include "storage/schema.h"
+#include "storage/settings_store.h"
+
+#include <stdexcept>
+
+namespace kadrela::collections {
+
+namespace {
+
+std::string table(const std::filesystem::path &dataDir, std::string_view file)
+{
+    return base::quoteSql(storage::tablePath(dataDir, file));
+}
+
+std::string num(int64_t v) { return std::to_string(v); }
+
+template <typename Rows, typename Id>
+std::string idList(const Rows &rows, Id id)
+{
+    std::string out;
+    for (const auto &r : rows)
+        out += (out.empty() ? "" : ", ") + num(id(r));
+    return out;
+}
+
+// The tables one collection writes, locked up front.
+std::vector<std::string> writtenTables(const std::filesystem::path &dataDir)
+{
+    std::vector<std::string> out;
+    for (const char *t : {"SoldCalc.dbf", "Datorii.dbf", "Debit.dbf", "Chitante.dbf", "UndelSold.dbf", "UndelDat.dbf",
+                          "UndelDebit.dbf"})
+        out.push_back(storage::tablePath(dataDir, t));
+    return out;
+}
+
+} // namespace
+
+void CollectionDesk::writeDocument(const StoredDocument &out, const std::string &payer)
+{
+    const PendingDocument &doc = *m_pending;
+    const engine::Database db;
+    const auto &s = doc.settlement;
+    const std::string idgos = num(m_household.idgos);
+
+    // Snapshots of every row about to change, for the cancellation.
+    if (!s.groups.empty())
+        db.execute("INSERT INTO " + table(m_dataDir, "UndelSold.dbf") + " SELECT " + num(out.idanul)
+                   + ", IDGOS, IDRES, SUMA, REST, REDUC, SCUTIRE, DATOR, DEPOZ, MAJOR, DATORI, DEPOZI, MAJORI FROM "
+                   + table(m_dataDir, "SoldCalc.dbf") + " WHERE IDRES IN ("
+                   + idList(s.groups, [](const auto &g) { return g.idres; }) + ")");
+    if (!s.claims.empty())
+        db.execute("INSERT INTO " + table(m_dataDir, "UndelDat.dbf") + " SELECT " + num(out.idanul)
+                   + ", IDGOS, IDDAT, SUMA, REST, REDUC, SUMA2, RESTINI FROM " + table(m_dataDir, "Datorii.dbf")
+                   + " WHERE IDDAT IN (" + idList(s.claims, [](const auto &c) { return c.iddat; }) + ")");
+    if (!s.debits.empty())
+        db.execute("INSERT INTO " + table(m_dataDir, "UndelDebit.dbf") + " SELECT " + num(out.idanul)
+                   + ", IDGOS, IDDEB, SUMAINI, SUMAC FROM " + table(m_dataDir, "Debit.dbf") + " WHERE IDDEB IN ("
+                   + idList(s.debits, [](const auto &d) { return d.iddeb; }) + ")");
+    step(StoreStep::Snapshots);
+
+    // The new balances.
+    for (const auto &g : s.groups)
+        db.execute("UPDATE " + table(m_dataDir, "SoldCalc.dbf") + " SET SUMA=" + num(g.suma) + ", REST=" + num(g.rest)
+                   + ", REDUC=" + num(g.reduc) + ", DATOR=" + num(g.dator) + ", DEPOZ=" + num(g.depoz)
+                   + ", MAJOR=" + num(g.major) + " WHERE IDRES=" + num(g.idres));
+    for (const auto &c : s.claims)
+        db.execute("UPDATE " + table(m_dataDir, "Datorii.dbf") + " SET SUMA=" + num(c.suma) + ", REST=" + num(c.rest)
+                   + " WHERE IDDAT=" + num(c.iddat));
+    for (const auto &d : s.debits)
+        db.execute("UPDATE " + table(m_dataDir, "Debit.dbf") + " SET SUMAC=" + num(d.sumac)
+                   + " WHERE IDDEB=" + num(d.iddeb));
+    step(StoreStep::Balances);
+
+    // The document's rows. TOTAL is the sum of the parts on every row.
+    const auto &h = m_household;
+    const char tip = static_cast<char>(out.kind);
+    std::string rows;
+    for (const auto &line : doc.lines) {
+        const auto &a = line.amounts;
+        rows += rows.empty() ? "(" : ", (";
+        rows += num(out.idchit) + ", " + idgos + ", " + num(out.idanul) + ", " + base::quoteSql(out.series) + ", "
+                + num(out.number) + ", " + base::quoteSql(doc.date.toString()) + ", " + base::quoteSql(h.satul) + ", "
+                + base::quoteSql(h.rol) + ", " + base::quoteSql(line.grupa) + ", " + base::quoteSql(line.denum) + ", "
+                + base::quoteSql(line.codclas) + ", " + base::quoteSql(h.numep) + ", " + base::quoteSql(h.cnp) + ", "
+                + base::quoteSql(h.adresa) + ", " + base::quoteSql(naturalPerson() ? "F" : "J") + ", "
+                + base::quoteSql(payer) + ", " + base::quoteSql(m_collector.name) + ", "
+                + base::quoteSql(m_collector.identity) + ", " + num(a.restanta) + ", " + num(a.majorest) + ", "
+                + num(a.depozit) + ", " + num(a.curent) + ", " + num(a.major) + ", " + num(a.reducere) + ", "
+                + num(a.total()) + ", " + base::quoteSql(std::string(1, tip)) + ")";
+    }
+    db.execute("INSERT INTO " + table(m_dataDir, "Chitante.dbf")
+               + " (IDCHIT, IDGOS, IDANUL, SERIA, NR, DATAI, SATUL, ROL, GRUPA, DENUM, CODCLAS, NUMEP, CNP, ADRESA,"
+                 " TIPF, PLATNUME, INCANUME, LEGITIMA, RESTANTA, MAJOREST, DEPOZIT, CURENT, MAJOR, REDUCERE, TOTAL, TIP)"
+                 " VALUES "
+               + rows);
+    step(StoreStep::Receipt);
+}
+
+std::optional<StoredDocument> CollectionDesk::store(const Confirmation &choice)
+{
+    const PendingDocument &doc = *m_pending;
+    StoredDocument out;
+    out.kind = doc.settlement.kind;
+    if (out.kind == DocumentKind::Receipt && choice.virament)
+        out.kind = DocumentKind::Transfer;
+    const bool receipt = out.kind == DocumentKind::Receipt;
+    const std::string payer = base::Squeeze(choice.payer);
+
+    base::IdentifierAllocator ids(storage::settingsIniPath(m_dataDir));
+    out.idanul = ids.allocate("SERVER", "IDANUL");
+    out.idchit = ids.allocate("SERVER", "IDCHIT");
+
+    if (!receipt) {
+        out.series = " - ";
+        out.number = choice.number;
+        engine::Transaction tx(writtenTables(m_dataDir));
+        writeDocument(out, payer);
+        tx.commit();
+        step(StoreStep::Committed);
+        return out;
+    }
+
+    // The receipt number: taken from the collector's counter, checked unused and stored
+    // under one lock, the counter moved on only once the rows are committed.
+    const base::ExclusiveFileLock numbers(m_dataDir / "chitante.numbers.lock");
+    out.series = collectorSeries(m_dataDir, m_collector.name);
+    out.number = collectorNextNumber(m_dataDir, m_collector.name);
+    auto rs = engine::Database().query("SELECT ROL FROM " + table(m_dataDir, "Chitante.dbf") + " WHERE SERIA="
+                                       + base::quoteSql(out.series) + " AND NR=" + num(out.number));
+    if (!rs.isEmpty()) {
+        rs.first();
+        m_ui.error("Verificare de dubluri",
+                   "Mai exista chitanta aceasta la  ROL " + rs.text("ROL")
+                       + " !\rContactati Operatorul de ROL sau Administratorul sa va modifice numarul chitantei!");
+        return std::nullopt;
+    }
+    {
+        engine::Transaction tx(writtenTables(m_dataDir));
+        writeDocument(out, payer);
+        tx.commit();
+    }
+    step(StoreStep::Committed);
+    base::IniFile(storage::settingsIniPath(m_dataDir)).write(m_collector.name, "CHIT", num(out.number + 1));
+    step(StoreStep::Counter);
+    return out;
+}
+
+} // namespace kadrela::collections
