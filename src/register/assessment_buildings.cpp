@@ -14,11 +14,13 @@ const Decimal kHundred = Decimal::fromInt(100);
 
 int yearOf(Decimal year) { return static_cast<int>(year.truncated().scaled() / Decimal::kScale); }
 
-// The constant of a material, zone and rank position; 0 while a list shows no item.
+// The constant of a material code, zone and rank position; 0 while the zone or rank list
+// shows no item. The material groups by its stored number: above 0 the second group
+// ("3,4 SAU 5"), otherwise the first, so a code outside the list is still priced.
 Decimal perSquareMetre(const std::array<std::array<std::array<Decimal, 6>, 4>, 2> &table, int material, int zone,
                        int rank)
 {
-    if (material < 0 || zone < 0 || zone > 3 || rank < 0 || rank > 5)
+    if (zone < 0 || zone > 3 || rank < 0 || rank > 5)
         return Decimal();
     return table[material > 0 ? 1 : 0][size_t(zone)][size_t(rank)];
 }
@@ -93,7 +95,7 @@ void assessBuildings(const PageValues &page2, const AssessmentConstants &c, Asse
     for (int n = 1; n <= 4; ++n) {
         const Decimal area = page2.number("NumericEdit" + std::to_string(2 * n));
         const int year = yearOf(page2.number("NumericEdit" + std::to_string(2 * n + 1)));
-        const Decimal unit = perSquareMetre(c.ic, page2.position("ComboBox" + std::to_string(3 * n)),
+        const Decimal unit = perSquareMetre(c.ic, page2.storedCode("ComboBox" + std::to_string(3 * n)),
                                             page2.position("ComboBox" + std::to_string(3 * n + 1)),
                                             page2.position("ComboBox" + std::to_string(3 * n + 2)));
         quantity += area;
@@ -137,7 +139,7 @@ void assessAnnexes(const PageValues &page3, const AssessmentConstants &c, Assess
     for (const auto &a : controls) {
         const Decimal area = page3.number(a[0]);
         const int year = yearOf(page3.number(a[1]));
-        const Decimal unit = perSquareMetre(c.ia, page3.position(a[2]), page3.position(a[3]), page3.position(a[4]));
+        const Decimal unit = perSquareMetre(c.ia, page3.storedCode(a[2]), page3.position(a[3]), page3.position(a[4]));
         quantity += area;
         total += ageAdjusted(area * (unit / Decimal::fromInt(1000)), kFiscalYear - year);
     }
