@@ -142,7 +142,7 @@ void assessBuildings(const PageValues &page2, const AssessmentConstants &c, Asse
     const Decimal thousandth = total / Decimal::fromInt(1000);
     Decimal amount = Decimal::fromInt(base::Round(thousandth));
     if (rows.tracing())
-        rows.note("Valoare impozabila totala " + total.toString() + " lei x 0,1% = " + thousandth.toString()
+        rows.note("Valoare impozabila totala " + total.toString() + " lei x 0.1 % = " + thousandth.toString()
               + ", rotunjit " + amount.toString() + " lei");
     if (h.scclad) {
         amount = Decimal();
