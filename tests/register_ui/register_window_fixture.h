@@ -44,8 +44,9 @@ struct RegisterWindowFixture {
         auto w = std::make_unique<reg::ui::RegisterWindow>(session());
         w->resize(1366, 740);
         w->show();
-        QApplication::setActiveWindow(w.get());
-        QTest::qWait(20);
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w.get()))
+            qWarning("the register window did not become active");
         return w;
     }
 

@@ -509,14 +509,8 @@ void RegisterWindow::refresh()
 void RegisterWindow::chooseEntry(int entry)
 {
     const auto current = m_register.current();
-    const int before = m_navigator.shownPage();
-    if (!m_navigator.choose(entry, current)) {
-        // The heading: the list stays on the entry shown.
-        m_showing = true;
-        m_navigation->setCurrentRow(before == 0 ? 0 : before + 1);
-        m_showing = false;
-        return;
-    }
+    if (!m_navigator.choose(entry, current))
+        return; // the heading: the page shown stays (the arrow keys pass over it)
     m_showing = true;
     m_navigation->setCurrentRow(entry);
     m_showing = false;
