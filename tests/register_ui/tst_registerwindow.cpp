@@ -6,6 +6,7 @@
 
 #include "app/ui/FieldBalloon.h"
 #include "app/ui/Grids.h"
+#include "register/assessment_explanation.h"
 #include "register/page_values.h"
 #include "register/ui/ExplanationWindow.h"
 #include "register/ui/HouseholdDialog.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QProcess>
 #include <QTextBrowser>
 #include <QTextDocumentFragment>
 #include <QtTest>
@@ -232,6 +234,20 @@ private slots:
         press(w.get(), "CalculDetaliat");
         QVERIFY2(html.contains(QString::fromStdString(*constant)), qPrintable(html));
         QVERIFY(html.contains(QStringLiteral("%1 lei").arg(expected)));
+
+        // Saved as PDF, it reads back with a reader we did not write.
+        reg::ui::ExplanationWindow window(
+            reg::explainAssessment(f.data(), f.session().settings, reg::PatrimonyPages(f.data(), reg::pageDefaultsFrom(f.session().settings)),
+                                   *w->householdRegister().current()),
+            w->interaction());
+        const QString pdf = QString::fromStdString((f.started.dir / "calcul.pdf").string());
+        window.savePdf(pdf);
+        QProcess reader;
+        reader.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(reader.waitForFinished(20000));
+        const QString pdfText = QString::fromUtf8(reader.readAllStandardOutput());
+        QVERIFY2(pdfText.contains(QStringLiteral("AAA TEST ION")), qPrintable(pdfText));
+        QVERIFY(pdfText.contains(QString::fromStdString(*constant)));
     }
 
     void changedRollIsCarriedToItsOwnAmountsOnly()
