@@ -11,6 +11,7 @@
 #include "app/ui/Translations.h"
 #include "base/home.h"
 #include "storage/interaction.h"
+#include "register/ui/RegisterWindow.h"
 #include "storage/ui/AdministratorWindow.h"
 
 #include <QApplication>
@@ -97,6 +98,8 @@ int main(int argc, char **argv)
 
     kadrela::app::MainWindow window;
     kadrela::app::connectMainWindow(window, session);
+    window.setHandler(QStringLiteral("Gospodarii -Roluri-"),
+                      [&window, &session] { kadrela::reg::ui::openRegister(session, &window); });
     instance.setWindow(&window);
     kadrela::app::StartupWindow startup(session, [&window, &session] {
         kadrela::app::showDatabaseInUse(window, session);

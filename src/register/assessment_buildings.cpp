@@ -14,11 +14,13 @@ const Decimal kHundred = Decimal::fromInt(100);
 
 int yearOf(Decimal year) { return static_cast<int>(year.truncated().scaled() / Decimal::kScale); }
 
-// The constant of a material, zone and rank position; 0 while a list shows no item.
+// The constant of a material code, zone and rank position; 0 while the zone or rank list
+// shows no item. The material groups by its stored number: above 0 the second group
+// ("3,4 SAU 5"), otherwise the first, so a code outside the list is still priced.
 Decimal perSquareMetre(const std::array<std::array<std::array<Decimal, 6>, 4>, 2> &table, int material, int zone,
                        int rank)
 {
-    if (material < 0 || zone < 0 || zone > 3 || rank < 0 || rank > 5)
+    if (zone < 0 || zone > 3 || rank < 0 || rank > 5)
         return Decimal();
     return table[material > 0 ? 1 : 0][size_t(zone)][size_t(rank)];
 }
@@ -41,19 +43,35 @@ Decimal ageAdjusted(Decimal value, int age)
     return value * *Decimal::fromString(age <= 50 ? "0.9" : "0.8");
 }
 
-Decimal houseValue(Decimal area, Decimal unit, int age, int order)
+Decimal houseValue(Decimal area, Decimal unit, int age, int order, std::vector<std::string> *steps)
 {
+    auto step = [steps](std::string line) {
+        if (steps)
+            steps->push_back(std::move(line));
+    };
     Decimal value = area * unit;
-    if (const int k = areaIncreaseBlocks(area); k > 0)
-        value = value * (Decimal::fromInt(1) + *Decimal::fromString("0.05") * Decimal::fromInt(k));
-    value = ageAdjusted(value, age);
+    if (steps)
+        step("valoare = " + area.toString() + " mp x " + unit.toString() + " lei/mp = " + value.toString());
+    if (const int k = areaIncreaseBlocks(area); k > 0) {
+        const Decimal factor = Decimal::fromInt(1) + *Decimal::fromString("0.05") * Decimal::fromInt(k);
+        value = value * factor;
+        if (steps)
+            step("suprafata peste 150 mp: " + std::to_string(k) + " x 50 mp incepute, x " + factor.toString() + " = "
+             + value.toString());
+    }
+    if (const Decimal aged = ageAdjusted(value, age); aged != value) {
+        if (steps)
+            step("vechime " + std::to_string(age) + " ani (" + (age <= 50 ? "peste 30" : "peste 50") + "), x "
+             + (age <= 50 ? "0.9" : "0.8") + " = " + aged.toString());
+        value = aged;
+    }
     if (value > Decimal()) {
-        if (order == 2)
-            value = value * *Decimal::fromString("1.65");
-        else if (order == 3)
-            value = value * *Decimal::fromString("2.5");
-        else if (order == 4)
-            value = value * Decimal::fromInt(4);
+        const char *factor = order == 2 ? "1.65" : order == 3 ? "2.5" : order == 4 ? "4" : nullptr;
+        if (factor) {
+            value = value * *Decimal::fromString(factor);
+            if (steps)
+                step("a " + std::to_string(order) + "-a casa, x " + factor + " = " + value.toString());
+        }
     }
     return value;
 }
@@ -76,10 +94,18 @@ void assessBuildings(const PageValues &page2, const AssessmentConstants &c, Asse
             const std::string k = std::to_string(n);
             const Decimal value = page2.number("CladJur" + k);
             quantity += value;
-            total += Decimal::fromInt(legalBuildingTax(value, page2.date("DataEval" + k), page2.checked("Amor" + k), c.cotaPJC));
+            const int32_t tax = legalBuildingTax(value, page2.date("DataEval" + k), page2.checked("Amor" + k), c.cotaPJC);
+            total += Decimal::fromInt(tax);
+            if (!value.isZero())
+                rows.note("Cladirea " + k + ": valoare inventar " + value.toString() + " lei, evaluata "
+                          + page2.date("DataEval" + k).toString() + (page2.checked("Amor" + k) ? ", amortizata (x 0.85)" : "")
+                          + ", cotele CotaPJC " + c.cotaPJC[0].toString() + "/" + c.cotaPJC[1].toString() + "/"
+                          + c.cotaPJC[2].toString() + " %: impozit rotunjit " + std::to_string(tax) + " lei");
         }
-        if (h.scclad)
+        if (h.scclad) {
             total = Decimal();
+            rows.note("Scutit de impozitul pe cladiri (Cladiri, cladiri anexe): 0 lei");
+        }
         const Decimal amount = Decimal::fromInt(base::Round(total));
         AssessmentRow &row = rows.write(kGroupBuildings, "Cladiri");
         if (!c.bonifPJ || h.scclad)
@@ -91,17 +117,37 @@ void assessBuildings(const PageValues &page2, const AssessmentConstants &c, Asse
 
     Decimal quantity, total;
     for (int n = 1; n <= 4; ++n) {
+        const std::string k = std::to_string(n);
         const Decimal area = page2.number("NumericEdit" + std::to_string(2 * n));
         const int year = yearOf(page2.number("NumericEdit" + std::to_string(2 * n + 1)));
-        const Decimal unit = perSquareMetre(c.ic, page2.position("ComboBox" + std::to_string(3 * n)),
+        const Decimal unit = perSquareMetre(c.ic, page2.storedCode("ComboBox" + std::to_string(3 * n)),
                                             page2.position("ComboBox" + std::to_string(3 * n + 1)),
                                             page2.position("ComboBox" + std::to_string(3 * n + 2)));
         quantity += area;
-        total += houseValue(area, unit, kFiscalYear - year, page2.position("Nr" + std::to_string(n) + "C"));
+        std::vector<std::string> steps;
+        const Decimal value = houseValue(area, unit, kFiscalYear - year, page2.position("Nr" + k + "C"),
+                                         rows.tracing() ? &steps : nullptr);
+        total += value;
+        if (rows.tracing() && !area.isZero()) {
+            rows.note("Cladirea " + k + ": " + area.toString() + " mp, anul " + std::to_string(year) + " ("
+                      + std::to_string(kFiscalYear - year) + " ani), material \"" + page2.text("ComboBox" + std::to_string(3 * n))
+                      + "\", zona " + page2.text("ComboBox" + std::to_string(3 * n + 1)) + ", rangul "
+                      + page2.text("ComboBox" + std::to_string(3 * n + 2)) + ", casa \"" + page2.text("Nr" + k + "C") + "\"");
+            rows.note("  " + houseValueConstant(page2, n).value_or("(fara constanta)") + " = " + unit.toString()
+                      + " lei/mp");
+            for (const auto &line : steps)
+                rows.note("  " + line);
+        }
     }
-    Decimal amount = Decimal::fromInt(base::Round(total / Decimal::fromInt(1000)));
-    if (h.scclad)
+    const Decimal thousandth = total / Decimal::fromInt(1000);
+    Decimal amount = Decimal::fromInt(base::Round(thousandth));
+    if (rows.tracing())
+        rows.note("Valoare impozabila totala " + total.toString() + " lei x 0.1 % = " + thousandth.toString()
+              + ", rotunjit " + amount.toString() + " lei");
+    if (h.scclad) {
         amount = Decimal();
+        rows.note("Scutit de impozitul pe cladiri (Cladiri, cladiri anexe): 0 lei");
+    }
     AssessmentRow &row = rows.write(kGroupBuildings, "Cladiri");
     AssessmentRows::setAssessed(row, amount, "mp", quantity, c.icred,
                                 Decimal::fromInt(base::Round(amount * c.icred / kHundred)));
@@ -116,10 +162,18 @@ void assessAnnexes(const PageValues &page3, const AssessmentConstants &c, Assess
             const std::string k = std::to_string(j);
             const Decimal value = page3.number("ValInvCAPJ" + k);
             quantity += value;
-            total += Decimal::fromInt(legalBuildingTax(value, page3.date("DataECA" + k), page3.checked("AmoCA" + k), c.cotaPJCA));
+            const int32_t tax = legalBuildingTax(value, page3.date("DataECA" + k), page3.checked("AmoCA" + k), c.cotaPJCA);
+            total += Decimal::fromInt(tax);
+            if (!value.isZero())
+                rows.note("Anexa " + k + ": valoare inventar " + value.toString() + " lei, evaluata "
+                          + page3.date("DataECA" + k).toString() + (page3.checked("AmoCA" + k) ? ", amortizata (x 0.85)" : "")
+                          + ", cotele CotaPJCA " + c.cotaPJCA[0].toString() + "/" + c.cotaPJCA[1].toString() + "/"
+                          + c.cotaPJCA[2].toString() + " %: impozit rotunjit " + std::to_string(tax) + " lei");
         }
-        if (h.scclad)
+        if (h.scclad) {
             total = Decimal();
+            rows.note("Scutit de impozitul pe cladiri (Cladiri, cladiri anexe): 0 lei");
+        }
         const Decimal amount = Decimal::fromInt(base::Round(total));
         AssessmentRow &row = rows.write(kGroupBuildings, "Cladiri-Anexe");
         if (!c.bonifPJ || h.scclad)
@@ -134,16 +188,35 @@ void assessAnnexes(const PageValues &page3, const AssessmentConstants &c, Assess
     static const char *controls[2][5] = {{"NumericEdit11", "NumericEdit10", "ComboBox16", "ComboBox15", "ComboBox17"},
                                          {"NumericEdit1", "NumericEdit16", "ComboBox1", "ComboBox2", "ComboBox18"}};
     Decimal quantity, total;
+    int annex = 0;
     for (const auto &a : controls) {
+        ++annex;
         const Decimal area = page3.number(a[0]);
         const int year = yearOf(page3.number(a[1]));
-        const Decimal unit = perSquareMetre(c.ia, page3.position(a[2]), page3.position(a[3]), page3.position(a[4]));
+        const Decimal unit = perSquareMetre(c.ia, page3.storedCode(a[2]), page3.position(a[3]), page3.position(a[4]));
         quantity += area;
-        total += ageAdjusted(area * (unit / Decimal::fromInt(1000)), kFiscalYear - year);
+        const Decimal tax = area * (unit / Decimal::fromInt(1000));
+        const Decimal aged = ageAdjusted(tax, kFiscalYear - year);
+        total += aged;
+        if (rows.tracing() && !area.isZero()) {
+            rows.note("Anexa " + std::to_string(annex) + ": " + area.toString() + " mp, anul " + std::to_string(year) + " ("
+                      + std::to_string(kFiscalYear - year) + " ani), material \"" + page3.text(a[2]) + "\", zona "
+                      + page3.text(a[3]) + ", rangul " + page3.text(a[4]));
+            rows.note("  " + annexValueConstant(page3, annex).value_or("(fara constanta)") + " = " + unit.toString()
+                      + " lei/mp");
+            rows.note("  impozit = " + area.toString() + " mp x " + unit.toString() + " / 1000 = " + tax.toString());
+            if (aged != tax)
+                rows.note("  vechime " + std::to_string(kFiscalYear - year) + " ani, x "
+                          + (kFiscalYear - year <= 50 ? "0.9" : "0.8") + " = " + aged.toString());
+        }
     }
     Decimal amount = Decimal::fromInt(base::Round(total));
-    if (h.scclad)
+    if (rows.tracing())
+        rows.note("Total anexe " + total.toString() + ", rotunjit " + amount.toString() + " lei");
+    if (h.scclad) {
         amount = Decimal();
+        rows.note("Scutit de impozitul pe cladiri (Cladiri, cladiri anexe): 0 lei");
+    }
     AssessmentRow &row = rows.write(kGroupBuildings, "Cladiri-Anexe");
     AssessmentRows::setAssessed(row, amount, "mp", quantity, c.iared, amount * c.iared / kHundred);
 }

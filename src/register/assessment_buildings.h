@@ -9,6 +9,8 @@
 #include "register/page_values.h"
 
 #include <array>
+#include <string>
+#include <vector>
 
 namespace kadrela::reg {
 
@@ -22,7 +24,9 @@ base::Decimal ageAdjusted(base::Decimal value, int age);
 // The taxable value of one house: area x value per m2, the area increase, the age rule and,
 // for a value above 0, the factor of its order among the owner's houses (house order list
 // position: 0 inherited and 1 unchanged, 2 x 1.65, 3 x 2.5, 4 x 4).
-base::Decimal houseValue(base::Decimal area, base::Decimal perSquareMetre, int age, int order);
+// steps, when given, receives one line per factor applied.
+base::Decimal houseValue(base::Decimal area, base::Decimal perSquareMetre, int age, int order,
+                         std::vector<std::string> *steps = nullptr);
 
 // A legal person's building or annex: value x rate / 100, the rate chosen by the years
 // since the valuation (0-3 rates[0], 4-5 rates[1], otherwise rates[2], a valuation after

@@ -24,6 +24,9 @@ void assessOtherTaxes(const PageValues &page7, const AssessmentConstants &c, Ass
     const auto labels = otherTaxes();
     for (size_t n = 0; n < 6; ++n) {
         const Decimal quantity = page7.number("Alte" + std::to_string(n + 1));
+        if (!quantity.isZero())
+            rows.note(quantity.toString() + " x Alte" + std::to_string(n + 1) + " = " + c.other[n].toString()
+                      + " lei = " + (c.other[n] * quantity).toString() + " lei");
         AssessmentRow &row = rows.write(labels[n], labels[n]);
         AssessmentRows::setAssessed(row, c.other[n] * quantity, "buc", quantity, Decimal(), Decimal());
     }
@@ -34,6 +37,8 @@ void writeOtherArrears(const PageValues &page11, AssessmentRows &rows)
     // "Vehicule lente" .. "Paza" are LIN5..LIN11, shown by NumericEdit17..NumericEdit23.
     for (size_t n = 0; n < kArrearsTaxes.size(); ++n) {
         const Decimal arrears = Decimal::fromInt(base::Round(page11.number("NumericEdit" + std::to_string(17 + n))));
+        if (!arrears.isZero())
+            rows.note("Restanta preluata la initializare (pagina Restante): " + arrears.toString() + " lei");
         AssessmentRow &row = rows.write(kArrearsTaxes[n], kArrearsTaxes[n]);
         row.rest = row.rest + arrears - row.restini;
         row.restini = arrears;

@@ -42,7 +42,7 @@ std::string dateText(base::Date d) { return "\"" + d.toString() + "\""; }
 
 std::string quantity(const AssessmentRow &r) { return r.cantBlank ? "NULL" : r.cant.toString(4); }
 
-AssessmentRow storedForm(AssessmentRow row)
+AssessmentRow storedRow(AssessmentRow row)
 {
     row.suma = storedLei(row.suma);
     row.suma2 = storedLei(row.suma2);
@@ -108,6 +108,23 @@ AssessmentRows AssessmentRows::load(const std::filesystem::path &dataDir, Househ
     return AssessmentRows(std::move(household), std::move(rows));
 }
 
+AssessmentRow AssessmentRows::storedForm(const AssessmentRow &row) { return storedRow(row); }
+
+void AssessmentTrace::rowWritten(std::string_view group, std::string_view description)
+{
+    Section *section = nullptr;
+    for (auto &s : m_sections)
+        if (s.group == group && s.description == description)
+            section = &s;
+    if (!section) {
+        m_sections.push_back({std::string(group), std::string(description), {}});
+        section = &m_sections.back();
+    }
+    for (auto &line : m_pending)
+        section->notes.push_back(std::move(line));
+    m_pending.clear();
+}
+
 std::string AssessmentRows::keyOf(std::string_view group, std::string_view description)
 {
     std::string key(group);
@@ -129,6 +146,8 @@ AssessmentRow &AssessmentRows::write(std::string_view group, std::string_view de
         m_stored.push_back(AssessmentRow{});
         it = m_index.emplace(key, m_rows.size() - 1).first;
     }
+    if (m_trace)
+        m_trace->rowWritten(group, description);
     AssessmentRow &row = m_rows[it->second];
     row.satul = m_household.satul;
     row.dindata = assessmentDate();
@@ -162,7 +181,7 @@ int64_t AssessmentRows::post(const std::filesystem::path &dataDir)
     // Rows the routines changed, in the form the table keeps them.
     std::vector<size_t> fresh;
     for (size_t i = 0; i < m_rows.size(); ++i) {
-        m_rows[i] = storedForm(m_rows[i]);
+        m_rows[i] = storedRow(m_rows[i]);
         if (m_stored[i].iddat == 0) {
             fresh.push_back(i);
             continue;

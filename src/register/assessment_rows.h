@@ -74,6 +74,27 @@ struct AssessmentRow {
 // A value as a whole-lei field stores it: the fraction rounded half away from zero.
 base::Decimal storedLei(base::Decimal value);
 
+// What the routines computed a household's rows from, line by line, for the explanation of
+// the assessment. A routine notes its figures before it writes the row; write() gives the
+// notes noted since the previous row to the row it writes. Without a trace the routines
+// note nothing.
+class AssessmentTrace {
+public:
+    struct Section {
+        std::string group, description;
+        std::vector<std::string> notes;
+    };
+
+    void note(std::string line) { m_pending.push_back(std::move(line)); }
+    void rowWritten(std::string_view group, std::string_view description);
+    // The rows' notes, in the order the rows were first written.
+    const std::vector<Section> &sections() const { return m_sections; }
+
+private:
+    std::vector<std::string> m_pending;
+    std::vector<Section> m_sections;
+};
+
 class AssessmentRows {
 public:
     // existing: the household's rows with TIP "A" as stored, in table order.
@@ -103,6 +124,20 @@ public:
     const std::vector<AssessmentRow> &rows() const { return m_rows; }
     const AssessmentRow *find(std::string_view group, std::string_view description) const;
 
+    // The trace the routines note their figures in; none by default.
+    void setTrace(AssessmentTrace *trace) { m_trace = trace; }
+    AssessmentTrace *trace() const { return m_trace; }
+    // A line of the routine's figures, when a trace listens.
+    void note(const std::string &line) const
+    {
+        if (m_trace)
+            m_trace->note(line);
+    }
+    bool tracing() const { return m_trace != nullptr; }
+
+    // The row as post() writes it: whole lei in the amount fields, CANT as the field holds it.
+    static AssessmentRow storedForm(const AssessmentRow &row);
+
 private:
     static std::string keyOf(std::string_view group, std::string_view description);
 
@@ -110,6 +145,7 @@ private:
     std::vector<AssessmentRow> m_rows;
     std::vector<AssessmentRow> m_stored; // parallel to m_rows: as on disk; iddat 0 for new rows
     std::unordered_map<std::string, size_t> m_index;
+    AssessmentTrace *m_trace = nullptr;
 };
 
 // The constants of the administrator window the routines read, taken once from the

@@ -21,6 +21,8 @@ void writeVehicleLine(AssessmentRows &rows, const AssessmentConstants &c, std::s
                       Decimal amount, std::string_view um, Decimal quantity)
 {
     const HouseholdContext &h = rows.household();
+    if (h.scauto && !amount.isZero())
+        rows.note("Scutit (Mijloace de transport): " + amount.toString() + " -> 0 lei");
     if (h.scauto)
         amount = Decimal();
     AssessmentRow &row = rows.write(kGroupVehicles, description);
@@ -59,6 +61,11 @@ void assessRegisteredVehicles(const PageValues &page5, const PageValues &page8, 
             continue;
         const Decimal entered = page5.number("AUTO" + std::to_string(n));
         const Decimal count = (n == 10 || n == 11) ? Decimal::fromInt(startedBlocks(entered, 200)) : whole(entered);
+        if (!count.isZero())
+            rows.note((n == 10 || n == 11 ? entered.toString() + " cmc = " + count.toString() + " x 200 cmc incepute"
+                                          : count.toString() + " buc")
+                      + " x AUTO" + std::to_string(n) + " = " + c.autoRate[size_t(n)].toString() + " lei = "
+                      + (c.autoRate[size_t(n)] * count).toString() + " lei");
         writeVehicleLine(rows, c, registeredVehicleDescription(n), c.autoRate[size_t(n)] * count, n == 11 ? "unit" : "buc",
                          count);
     }
@@ -70,6 +77,9 @@ void assessRegisteredVehicles(const PageValues &page5, const PageValues &page8, 
                 cap = Decimal();
             const Decimal count = whole(page5.number(number + std::to_string(i)));
             const Decimal amount = rate * Decimal::fromInt(startedBlocks(cap, 200)) * count;
+            if (!amount.isZero())
+                rows.note(count.toString() + " buc x " + std::to_string(startedBlocks(cap, 200)) + " x 200 cmc incepute ("
+                          + cap.toString() + " cmc) x " + rate.toString() + " lei = " + amount.toString() + " lei");
             writeVehicleLine(rows, c, label + std::to_string(i), amount, "cmc", cap * count);
         }
     };
@@ -85,12 +95,18 @@ void assessRegisteredVehicles(const PageValues &page5, const PageValues &page8, 
     for (int s = 0; s < 2; ++s)
         for (size_t n = 0; n < goods.size(); ++n) {
             const Decimal count = whole(page8.number("G" + std::to_string(n + 1) + letter[s]));
+            if (!count.isZero())
+                rows.note(count.toString() + " buc x G" + std::to_string(n + 1) + letter[s] + " = "
+                          + c.goods[n][size_t(s)].toString() + " lei");
             writeVehicleLine(rows, c, std::string(goods[n]) + std::string(suspension[size_t(s)]), c.goods[n][size_t(s)] * count, "buc",
                              count);
         }
     for (int s = 0; s < 2; ++s)
         for (size_t n = 0; n < roadTrains.size(); ++n) {
             const Decimal count = whole(page9.number("GC" + std::to_string(n + 1) + letter[s]));
+            if (!count.isZero())
+                rows.note(count.toString() + " buc x GC" + std::to_string(n + 1) + letter[s] + " = "
+                          + c.combinations[n][size_t(s)].toString() + " lei");
             writeVehicleLine(rows, c, std::string(roadTrains[n]) + std::string(suspension[size_t(s)]),
                              c.combinations[n][size_t(s)] * count, "buc", count);
         }
@@ -98,6 +114,9 @@ void assessRegisteredVehicles(const PageValues &page5, const PageValues &page8, 
     // 6. Water vehicles; line 10 holds a total deadweight taxed per started 1000 tdw.
     for (size_t n = 0; n < water.size(); ++n) {
         const Decimal entered = page10.number("APA" + std::to_string(n + 1));
+        if (!entered.isZero())
+            rows.note(entered.toString() + (n + 1 == 10 ? " tdw (la 1000 tdw incepute)" : " buc") + " x APA"
+                      + std::to_string(n + 1) + " = " + c.water[n].toString() + " lei");
         if (n + 1 == 10) {
             writeVehicleLine(rows, c, water[n], c.water[n] * Decimal::fromInt(startedBlocks(entered, 1000)), "tdw",
                              entered);
@@ -117,6 +136,9 @@ void assessUnregisteredVehicles(const PageValues &page6, const AssessmentConstan
             if (capacity > Decimal()) {
                 counted += Decimal::fromInt(1);
                 amount += Decimal::fromInt(startedBlocks(capacity, 200)) * tariff;
+                rows.note("Vehiculul " + std::to_string(n) + ": " + capacity.toString() + " cmc = "
+                          + std::to_string(startedBlocks(capacity, 200)) + " x 200 cmc incepute x " + tariff.toString()
+                          + " lei");
             }
         }
         writeVehicleLine(rows, c, description, amount, "buc", counted);
@@ -124,6 +146,8 @@ void assessUnregisteredVehicles(const PageValues &page6, const AssessmentConstan
     byCapacity(1, c.unregistered[0], unregisteredVehicleLines()[0]);
     byCapacity(6, c.unregistered[1], unregisteredVehicleLines()[1]);
     const Decimal count = whole(page6.number("VN11"));
+    if (!count.isZero())
+        rows.note(count.toString() + " buc x VN3 = " + c.unregistered[2].toString() + " lei");
     writeVehicleLine(rows, c, unregisteredVehicleLines()[2], count * c.unregistered[2], "buc", count);
 }
 

@@ -190,6 +190,33 @@ bool HouseholdRegister::moveTo(int64_t idgos)
     return true;
 }
 
+std::vector<HouseholdRegister::Listed> HouseholdRegister::listed()
+{
+    std::vector<Listed> out;
+    if (!m_households || m_households->isEmpty())
+        return out;
+    const engine::Bookmark here = m_households->bookmark();
+    out.reserve(size_t(m_households->recordCount()));
+    const int idgos = m_households->columnIndex("IDGOS");
+    const int numep = m_households->columnIndex("NUMEP");
+    for (m_households->first(); !m_households->eof(); m_households->next())
+        out.push_back({static_cast<int64_t>(m_households->value(idgos).asNumber()),
+                       base::trimRight(m_households->value(numep).asText())});
+    m_households->gotoBookmark(here);
+    return out;
+}
+
+bool HouseholdRegister::moveToIndex(int index)
+{
+    if (!m_households || index < 0 || index >= m_households->recordCount())
+        return false;
+    m_households->first();
+    for (int i = 0; i < index; ++i)
+        m_households->next();
+    followCursor();
+    return true;
+}
+
 std::optional<Household> HouseholdRegister::current() const
 {
     if (!m_households || m_households->isEmpty())

@@ -44,6 +44,17 @@ public:
     void last();
     bool moveTo(int64_t idgos);
 
+    // The households the filter lets through, in the query's order, as the grid lists them;
+    // the cursor stays where it was.
+    struct Listed {
+        int64_t idgos = 0;
+        std::string numep;
+    };
+    std::vector<Listed> listed();
+    // The cursor's place among them (-1 when none), and a move to a place the grid chose.
+    int currentIndex() const { return m_households ? m_households->position() : -1; }
+    bool moveToIndex(int index);
+
     std::optional<Household> current() const;
     int displayedCount() const; // "Total gospodarii afisate:"
     std::string filter() const { return m_filter; }

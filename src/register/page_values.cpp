@@ -58,10 +58,10 @@ PageValues PageValues::cleared(int page, const PageDefaults &defaults)
             e.position = indexOf(ranks(), defaults.rank);
             break;
         case ControlKind::Material:
-            e.position = 1; // "3,4 SAU 5"
+            e.position = e.code = 1; // "3,4 SAU 5"
             break;
         case ControlKind::HouseOrder:
-            e.position = ++house; // houses 1..4 show "1".."4"
+            e.position = e.code = ++house; // houses 1..4 show "1".."4"
             break;
         case ControlKind::Date:
             e.date = valuationDate;
@@ -124,6 +124,11 @@ std::string PageValues::text(std::string_view control) const
     }
 }
 
+int PageValues::storedCode(std::string_view control) const
+{
+    return entry(control, {ControlKind::Material, ControlKind::HouseOrder}).code;
+}
+
 bool PageValues::checked(std::string_view control) const { return entry(control, {ControlKind::Flag}).checked; }
 base::Date PageValues::date(std::string_view control) const { return entry(control, {ControlKind::Date}).date; }
 
@@ -135,6 +140,7 @@ void PageValues::setPosition(std::string_view control, int position)
     Entry &e = entry(control, {ControlKind::Zone, ControlKind::Rank, ControlKind::Material, ControlKind::HouseOrder});
     const auto items = itemsOf(definition().fields[size_t(i)].kind);
     e.position = position >= 0 && size_t(position) < items.size() ? position : -1;
+    e.code = position;
 }
 
 bool PageValues::setText(std::string_view control, std::string_view item)
@@ -144,7 +150,7 @@ bool PageValues::setText(std::string_view control, std::string_view item)
     const int p = indexOf(itemsOf(definition().fields[size_t(i)].kind), item);
     if (p < 0)
         return false;
-    e.position = p;
+    e.position = e.code = p;
     return true;
 }
 
@@ -158,7 +164,7 @@ std::string PageValues::sqlValue(const PageField &field) const
         return number(field.control).toString();
     case ControlKind::Material:
     case ControlKind::HouseOrder:
-        return std::to_string(position(field.control));
+        return std::to_string(storedCode(field.control));
     case ControlKind::Zone:
     case ControlKind::Rank:
     case ControlKind::Flag:
@@ -194,12 +200,13 @@ UnitControls annexControls(int annex)
 
 std::optional<std::string> constantName(const PageValues &v, const UnitControls &c, bool annex)
 {
-    const int m = v.position(c.material);
+    // Material group by the stored number: above 0 the second group, otherwise the first.
+    const int m = v.storedCode(c.material);
     const std::string zone = v.text(c.zone);
     const int r = v.position(c.rank);
-    if (m < 0 || zone.empty() || r < 0)
+    if (zone.empty() || r < 0)
         return std::nullopt;
-    const std::string head = annex ? "IA" + std::to_string(m + 1) : (m > 0 ? "IC2" : "IC");
+    const std::string head = annex ? (m > 0 ? "IA2" : "IA1") : (m > 0 ? "IC2" : "IC");
     return head + "Z" + zone + "R" + std::to_string(r);
 }
 

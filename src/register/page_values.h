@@ -45,6 +45,11 @@ public:
     // std::logic_error for one of another kind.
     base::Decimal number(std::string_view control) const;
     int position(std::string_view control) const;     // list controls: item index, -1 none
+    // Material and house order lists: the number the row stores, also when it is outside
+    // the list (rows of older programs or of the agricultural-register import). The list
+    // then shows no item, the save writes the stored number back and the assessment prices
+    // it by its number.
+    int storedCode(std::string_view control) const;
     std::string text(std::string_view control) const; // list item ("" none), "DA"/"NU", number text
     bool checked(std::string_view control) const;
     base::Date date(std::string_view control) const;
@@ -65,6 +70,7 @@ private:
     struct Entry {
         base::Decimal number;
         int position = -1;
+        int code = -1; // material and house order: the stored number
         bool checked = false;
         base::Date date;
         friend bool operator==(const Entry &, const Entry &) = default;

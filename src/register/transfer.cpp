@@ -124,6 +124,35 @@ Transfer::Transfer(std::filesystem::path dataDir, const storage::SettingsStore &
 {
 }
 
+PageValues assessHousehold(const PatrimonyPages &pages, const AssessmentConstants &c, const Household &h,
+                           AssessmentRows &rows, const std::function<void(int)> &progress)
+{
+    const bool legal = h.legalPerson();
+    auto page = [&](int n) { return pages.load(n, h.idgos, legal); };
+    auto done = [&](int step) {
+        if (progress)
+            progress(step);
+    };
+    assessExtravilan(page(1), c, rows);
+    done(1);
+    assessBuildings(page(2), c, rows);
+    done(2);
+    assessAnnexes(page(3), c, rows);
+    done(3);
+    assessIntravilan(page(4), c, rows);
+    done(4);
+    assessRegisteredVehicles(page(5), page(8), page(9), page(10), c, rows);
+    done(5);
+    assessUnregisteredVehicles(page(6), c, rows);
+    done(6);
+    assessOtherTaxes(page(7), c, rows);
+    done(7);
+    PageValues page11 = page(11);
+    writeOtherArrears(page11, rows);
+    done(8);
+    return page11;
+}
+
 TransferResult Transfer::household(const Household &h)
 {
     if (base::trim(h.rol).empty()) {
@@ -163,29 +192,15 @@ std::vector<std::string> Transfer::writtenTables() const
 void Transfer::transferRows(const Household &h)
 {
     const HouseholdContext context = HouseholdContext::of(h);
-    const bool legal = context.legalPerson;
     ProgressScope progress(m_ui);
     m_ui.progressDescribe("Transfer la datorii...");
     m_ui.progressSetMaximum(8);
 
     AssessmentRows rows = AssessmentRows::load(m_dataDir, context);
-    auto page = [&](int n) { return m_pages.load(n, h.idgos, legal); };
-    assessExtravilan(page(1), m_constants, rows);
-    m_ui.progressSetPosition(1);
-    assessBuildings(page(2), m_constants, rows);
-    m_ui.progressSetPosition(2);
-    assessAnnexes(page(3), m_constants, rows);
-    m_ui.progressSetPosition(3);
-    assessIntravilan(page(4), m_constants, rows);
-    m_ui.progressSetPosition(4);
-    assessRegisteredVehicles(page(5), page(8), page(9), page(10), m_constants, rows);
-    m_ui.progressSetPosition(5);
-    assessUnregisteredVehicles(page(6), m_constants, rows);
-    m_ui.progressSetPosition(6);
-    assessOtherTaxes(page(7), m_constants, rows);
-    m_ui.progressSetPosition(7);
-    const PageValues page11 = page(11);
-    writeOtherArrears(page11, rows);
+    const PageValues page11 = assessHousehold(m_pages, m_constants, h, rows, [this](int step) {
+        if (step < 8)
+            m_ui.progressSetPosition(step);
+    });
     m_rowsWritten += rows.post(m_dataDir);
     m_ui.progressSetPosition(8);
 

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,14 @@ void reapplyPage11(BalanceRow &row, base::Decimal arrears, base::Decimal plus, b
 
 // The group's new yearly total carried into its balance row: collected = SUMA - REST survives.
 void carryTotal(BalanceRow &row, base::Decimal total, base::Decimal reduction, base::Decimal exempted);
+
+// Every routine of the assessment over the household's pages, in the transfer's order, into
+// rows (pages 1 to 10, then page 11's arrears of other taxes). progress(n) runs after each
+// of the eight steps. Returns page 11, whose balances the transfer writes next. The transfer
+// posts the rows; the explanation of the assessment reads them with their trace: both go
+// through here, so what is explained is what is written.
+PageValues assessHousehold(const PatrimonyPages &pages, const AssessmentConstants &constants, const Household &household,
+                           AssessmentRows &rows, const std::function<void(int)> &progress = {});
 
 enum class TransferResult { Accepted, Rejected };
 

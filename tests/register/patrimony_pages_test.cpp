@@ -5,6 +5,7 @@
 #include "register_fixture.h"
 #include "storage/schema_dbf_reader.h"
 
+#include "register/assessment_buildings.h"
 #include "register/page_editor.h"
 #include "register/patrimony_pages.h"
 
@@ -187,6 +188,48 @@ TEST_F(PatrimonyPagesTest, UnknownStoredZoneOrRankLoadsAsTheDefault)
     const auto page3 = pages.load(3, 1, false);
     EXPECT_EQ(page3.text("ComboBox15"), "B");
     EXPECT_EQ(page3.text("ComboBox18"), "III");
+}
+
+// A material code outside the list (rows of older programs or of the import) selects no item,
+// is priced by its number (above 0 the second group, otherwise the first) instead of at 0,
+// and is written back unchanged by a save of the page.
+TEST_F(PatrimonyPagesTest, MaterialCodeOutsideTheListIsPricedByItsNumberAndKept)
+{
+    AssessmentConstants c;
+    c.ic[0][1][3] = Decimal::fromInt(300); // ICZBR3 (zone B, rank III: the row's defaults)
+    c.ic[1][1][3] = Decimal::fromInt(200); // IC2ZBR3
+    c.ia[0][1][3] = Decimal::fromInt(100); // IA1ZBR3
+    c.ia[1][1][3] = Decimal::fromInt(50);  // IA2ZBR3
+    struct Case {
+        int code;
+        int expectedBuildings; // 100 m2 new house: 100 x unit / 1000
+        int expectedAnnexes;   // 100 m2 new annex: 100 x unit / 1000
+    };
+    const Case cases[] = {
+        {0, 30, 10}, {1, 20, 5}, {2, 20, 5}, {7, 20, 5}, {-1, 30, 10},
+    };
+    for (const auto &k : cases) {
+        pages.createDefaultRows(9);
+        db.execute("UPDATE " + table("PAG2.dbf") + " SET C1S=100, C1A=2013, C1C=" + std::to_string(k.code)
+                   + ", CAS=100, CAA=2013, CAC=" + std::to_string(k.code) + " WHERE IDGOS=9");
+        auto page2 = pages.load(2, 9, false);
+        auto page3 = pages.load(3, 9, false);
+        EXPECT_EQ(page2.position("ComboBox3"), k.code == 0 || k.code == 1 ? k.code : -1);
+        AssessmentRows rows(HouseholdContext{9, "SAT", "1"}, {});
+        assessBuildings(page2, c, rows);
+        assessAnnexes(page3, c, rows);
+        EXPECT_EQ(rows.find(kGroupBuildings, "Cladiri")->suma2, Decimal::fromInt(k.expectedBuildings)) << k.code;
+        EXPECT_EQ(rows.find(kGroupBuildings, "Cladiri-Anexe")->suma2, Decimal::fromInt(k.expectedAnnexes)) << k.code;
+        EXPECT_EQ(houseValueConstant(page2, 1), std::string(k.code > 0 ? "IC2ZBR3" : "ICZBR3"));
+        EXPECT_EQ(annexValueConstant(page3, 1), std::string(k.code > 0 ? "IA2ZBR3" : "IA1ZBR3"));
+
+        page2.setNumber("NumericEdit4", Decimal::fromInt(5)); // an edit elsewhere on the page
+        pages.save(page2, 9);
+        auto rs = db.query("SELECT C1C FROM " + table("PAG2.dbf") + " WHERE IDGOS=9");
+        rs.first();
+        EXPECT_EQ(rs.number("C1C"), k.code) << "the stored code survives a save";
+        db.execute("DELETE FROM " + table("PAG2.dbf") + " WHERE IDGOS=9");
+    }
 }
 
 class PageEditorTest : public PatrimonyPagesTest {

@@ -6,6 +6,7 @@
 #include "storage/schema_dbf_reader.h"
 
 #include "base/text.h"
+#include "register/assessment_explanation.h"
 #include "register/assessment_rows.h"
 #include "register/transfer.h"
 #include "storage/constants_catalogue.h"
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 namespace kadrela::reg {
 namespace {
@@ -466,6 +468,96 @@ TEST_F(TransferTest, CompanyBuildingsWorthMoreThanTheQuantityFieldHolds)
     Transfer again(data, settings, pages, ui);
     again.household(household(5));
     EXPECT_EQ(again.rowsWritten(), 0);
+}
+
+} // namespace
+} // namespace kadrela::reg
+
+namespace kadrela::reg {
+namespace {
+
+// The explanation runs the transfer's routines without writing: for a household with
+// patrimony on every page, each line it shows carries exactly what the transfer then writes,
+// every line it leaves out is written with nothing in it, and its group totals are the
+// balance rows' totals.
+TEST_F(TransferTest, ExplanationShowsTheAmountsTheTransferWrites)
+{
+    workedExample();
+    set("AUTO13", "18");
+    set("AUTO14", "7");
+    set("VN1", "3");
+    set("G2A", "450");
+    set("GC5B", "900");
+    set("APA3", "35");
+    set("APA10", "60");
+    editPage(5, 1, false, [](PageValues &p) {
+        p.setNumber("AUTO3", n(1));
+        p.setNumber("AUTO14", n(2));       // two small trailers
+        p.setNumber("TRACCAP1", n(4500));  // a tractor of 4500 cmc
+        p.setNumber("TRACBUC1", n(1));
+    });
+    editPage(6, 1, false, [](PageValues &p) { p.setNumber("VN1", n(1300)); });
+    editPage(8, 1, false, [](PageValues &p) { p.setNumber("G2A", n(1)); });
+    editPage(9, 1, false, [](PageValues &p) { p.setNumber("GC5B", n(2)); });
+    editPage(10, 1, false, [](PageValues &p) {
+        p.setNumber("APA3", n(1));
+        p.setNumber("APA10", n(2500));
+    });
+    const Household h = household(1);
+    const auto before = explainAssessment(data, settings, pages, h);
+
+    Transfer transfer(data, settings, pages, ui);
+    ASSERT_EQ(transfer.household(h), TransferResult::Accepted);
+    const auto after = explainAssessment(data, settings, pages, h);
+    ASSERT_EQ(before.rows.size(), after.rows.size());
+
+    std::set<std::string> explained;
+    for (const auto &e : after.rows) {
+        const AssessmentRow &r = e.row;
+        SCOPED_TRACE(r.grupa + " / " + r.denum);
+        explained.insert(r.grupa + "|" + r.denum);
+        auto rs = assessed(1, r.grupa, r.denum);
+        ASSERT_FALSE(rs.isEmpty());
+        EXPECT_EQ(rs.money("SUMA"), r.suma);
+        EXPECT_EQ(rs.money("SUMA2"), r.suma2);
+        EXPECT_EQ(rs.money("REDUC"), r.reduc);
+        EXPECT_EQ(rs.money("REDUCP"), r.reducp);
+        EXPECT_EQ(rs.money("REST"), r.rest);
+        EXPECT_EQ(rs.money("RESTINI"), r.restini);
+        EXPECT_EQ(rs.money("CANT"), r.cant);
+        EXPECT_EQ(base::trimRight(rs.text("UM")), base::trimRight(r.um));
+    }
+    for (size_t i = 0; i < before.rows.size(); ++i)
+        EXPECT_EQ(before.rows[i].row.suma2, after.rows[i].row.suma2) << "the transfer did not change the pages";
+    // The 15 lines declared above: 5 of land and buildings, 8 of vehicles, 1 other tax, 1 arrears.
+    EXPECT_EQ(after.rows.size(), 15u);
+
+    auto rest = db.query("SELECT GRUPA, DENUM, SUMA, REDUC, REST, CANT FROM " + table("Datorii.dbf") + " WHERE IDGOS=1");
+    int quiet = 0;
+    for (rest.first(); !rest.eof(); rest.next()) {
+        if (explained.count(rest.text("GRUPA") + "|" + rest.text("DENUM")))
+            continue;
+        ++quiet;
+        EXPECT_EQ(rest.money("SUMA"), Decimal()) << rest.text("DENUM");
+        EXPECT_EQ(rest.money("REST"), Decimal()) << rest.text("DENUM");
+        EXPECT_EQ(rest.money("CANT"), Decimal()) << rest.text("DENUM");
+    }
+    EXPECT_EQ(quiet, after.quietRows);
+
+    for (const auto &t : after.totals()) {
+        if (t.group != kGroupBuildings && t.group != kGroupExtravilan && t.group != kGroupIntravilan
+            && t.group != kGroupVehicles)
+            continue;
+        EXPECT_EQ(balance(1, t.group).money("SUMA"), t.suma) << t.group;
+    }
+
+    // The figures behind the lines: constants by name and value, factors and rounding.
+    const std::string text = after.text();
+    for (const char *expected : {"ICZAR4 = 700 lei/mp", "120 mp", "IA1ZAR4 = 200 lei/mp", "x 0.9",
+                                 "2 ha in zona A x EC1ZA = 40 lei/ha = 80 lei", "ICCA = 0.05", "x AUTO3 = 90 lei",
+                                 "4500 cmc", "x G2A = 450 lei", "x GC5B = 900 lei", "tdw", "4 x Alte2 = 12.5 lei = 50 lei",
+                                 "Salubritate", "Bonificatie 10 %"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
 
 } // namespace

@@ -1,0 +1,61 @@
+// kadrela-cli explain --household IDGOS — the household's assessment line by line: the
+// page values each line used, the constants by name and value, the factors, the rounding,
+// the exemptions and reductions, and the amounts the transfer writes. Nothing is written
+// (but a page row the household lacks is created, as viewing the page does).
+
+#include "base/sql_quote.h"
+#include "cli/command.h"
+#include "engine/database.h"
+#include "register/assessment_explanation.h"
+#include "register/household_record.h"
+#include "register/patrimony_pages.h"
+#include "storage/schema.h"
+#include "storage/settings_store.h"
+
+#include <charconv>
+#include <iostream>
+
+namespace {
+
+using kadrela::cli::Args;
+using kadrela::cli::Context;
+using kadrela::cli::UsageError;
+namespace storage = kadrela::storage;
+namespace reg = kadrela::reg;
+
+int runExplain(const Context &context, const Args &args)
+{
+    if (args.size() != 2 || args[0] != "--household")
+        throw UsageError{"explain takes --household IDGOS"};
+    int64_t idgos = 0;
+    const auto &t = args[1];
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), idgos);
+    if (ec != std::errc() || end != t.data() + t.size() || idgos <= 0)
+        throw UsageError{"not a household identifier: " + t};
+
+    const auto dataDir = context.dataDir();
+    if (!std::filesystem::exists(storage::tablePath(dataDir, "Gospodar.dbf"))) {
+        std::cerr << "no household table in " << dataDir.string() << " (run kadrela-cli init first)\n";
+        return 1;
+    }
+    auto rs = kadrela::engine::Database().query("SELECT * FROM "
+                                                + kadrela::base::quoteSql(storage::tablePath(dataDir, "Gospodar.dbf"))
+                                                + " WHERE IDGOS=" + std::to_string(idgos));
+    if (rs.isEmpty()) {
+        std::cerr << "no household " << idgos << "\n";
+        return 1;
+    }
+    rs.first();
+    const reg::Household household = reg::Household::fromRow(rs);
+    storage::SettingsStore settings;
+    settings.load(dataDir);
+    const reg::PatrimonyPages pages(dataDir, reg::pageDefaultsFrom(settings));
+    std::cout << reg::explainAssessment(dataDir, settings, pages, household).text();
+    return 0;
+}
+
+const kadrela::cli::CommandRegistration explainRegistration{
+    "explain", "explain --household IDGOS   (the household's assessment line by line, as the transfer computes it)",
+    &runExplain};
+
+} // namespace

@@ -1,0 +1,557 @@
+#include "register/ui/PatrimonyPageWidget.h"
+
+#include "app/ui/Fields.h"
+#include "storage/schema.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace kadrela::reg::ui {
+
+namespace {
+
+QString q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString n(int v) { return QString::number(v); }
+
+// The number form of a page field: the digits its DECIMAL(p,s) column holds.
+app::NumberForm formOf(const PageDefinition &def, const PageField &field)
+{
+    if (const auto *table = storage::findTable(def.table))
+        if (const auto *f = table->field(field.field)) {
+            const int integer = f->length - f->decimals - (f->decimals > 0 ? 1 : 0);
+            return app::NumberForm{std::max(1, integer), f->decimals, false};
+        }
+    return app::NumberForm{9, 2, false};
+}
+
+QLabel *label(const QString &text, QWidget *parent, bool bold = false)
+{
+    auto *l = new QLabel(text, parent);
+    if (bold) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
+    return l;
+}
+
+// Rows of labelled controls under column headings: rows[i] = {label, control names}.
+struct GridRow {
+    QString label;
+    QStringList controls;
+};
+
+} // namespace
+
+PatrimonyPageWidget::PatrimonyPageWidget(int page, PageEditor &editor, ConstantLookup constants, Actions actions,
+                                         QWidget *parent)
+    : QWidget(parent)
+    , m_page(page)
+    , m_editor(editor)
+    , m_constants(std::move(constants))
+    , m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("Pagina") + n(page));
+    const auto &def = pageDefinition(page);
+    for (const auto &f : def.fields)
+        m_controls.insert(q(f.control), makeControl(f));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *title = label(q(def.title), this, true);
+    QFont tf = title->font();
+    tf.setPointSizeF(tf.pointSizeF() * 1.2);
+    title->setFont(tf);
+    layout->addWidget(title);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_body = new QWidget(scroll);
+    auto *bodyLayout = new QVBoxLayout(m_body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->addWidget(buildLayout());
+    bodyLayout->addStretch(1);
+    scroll->setWidget(m_body);
+    layout->addWidget(scroll, 1);
+
+    m_mark = new QWidget(this);
+    m_mark->setObjectName(QStringLiteral("Modi") + n(page));
+    m_mark->setAutoFillBackground(true);
+    QPalette p = m_mark->palette();
+    p.setColor(QPalette::Window, QColor(255, 244, 196));
+    m_mark->setPalette(p);
+    auto *markRow = new QHBoxLayout(m_mark);
+    markRow->addWidget(label(QStringLiteral("Pagina are modificari nememorate."), m_mark));
+    markRow->addStretch(1);
+    auto *store = new QPushButton(QStringLiteral("Memoreaza modificarile"), m_mark);
+    store->setObjectName(QStringLiteral("Memorare") + n(page));
+    auto *discard = new QPushButton(QStringLiteral("Anuleaza modificarile"), m_mark);
+    discard->setObjectName(QStringLiteral("Anulare") + n(page));
+    for (auto *b : {store, discard})
+        b->setAutoDefault(false);
+    markRow->addWidget(store);
+    markRow->addWidget(discard);
+    connect(store, &QPushButton::clicked, this, [this] { m_actions.store(); });
+    connect(discard, &QPushButton::clicked, this, [this] { m_actions.discard(); });
+    layout->addWidget(m_mark);
+    m_mark->hide();
+}
+
+void PatrimonyPageWidget::addBelow(QWidget *widget)
+{
+    auto *l = static_cast<QVBoxLayout *>(m_body->layout());
+    l->insertWidget(l->count() - 1, widget);
+}
+
+QWidget *PatrimonyPageWidget::c(const QString &name) const
+{
+    QWidget *w = m_controls.value(name);
+    Q_ASSERT(w);
+    return w;
+}
+
+QWidget *PatrimonyPageWidget::makeControl(const PageField &field)
+{
+    const QString name = q(field.control);
+    QWidget *w = nullptr;
+    switch (field.kind) {
+    case ControlKind::Number: {
+        auto *e = new app::NumberField(formOf(pageDefinition(m_page), field), this);
+        e->setMaximumWidth(std::max(70, e->fontMetrics().horizontalAdvance(QLatin1Char('9')) * (e->form().integerDigits + e->form().decimals + 2) + 12));
+        e->setAlignment(Qt::AlignRight);
+        connect(e, &QLineEdit::textEdited, this, [this, field] { edited(field); });
+        w = e;
+        break;
+    }
+    case ControlKind::Zone:
+    case ControlKind::Rank:
+    case ControlKind::Material:
+    case ControlKind::HouseOrder: {
+        auto *box = new QComboBox(this);
+        for (auto item : itemsOf(field.kind))
+            box->addItem(q(item));
+        connect(box, &QComboBox::activated, this, [this, field] { edited(field); });
+        w = box;
+        break;
+    }
+    case ControlKind::Flag: {
+        auto *box = new QCheckBox(QStringLiteral("Amortizata"), this);
+        connect(box, &QCheckBox::toggled, this, [this, field] { edited(field); });
+        w = box;
+        break;
+    }
+    case ControlKind::Date: {
+        auto *d = new QDateEdit(this);
+        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        d->setCalendarPopup(true);
+        d->setMinimumDate(QDate(1899, 12, 30));
+        connect(d, &QDateEdit::dateChanged, this, [this, field] { edited(field); });
+        w = d;
+        break;
+    }
+    }
+    w->setObjectName(name);
+    return w;
+}
+
+void PatrimonyPageWidget::edited(const PageField &field)
+{
+    if (m_showing || m_editor.page() != m_page)
+        return;
+    const std::string control = field.control;
+    QWidget *w = c(q(control));
+    switch (field.kind) {
+    case ControlKind::Number: {
+        const auto value = base::Decimal::fromString(static_cast<QLineEdit *>(w)->text().trimmed().toStdString());
+        m_editor.setNumber(control, value.value_or(base::Decimal()));
+        break;
+    }
+    case ControlKind::Zone:
+    case ControlKind::Rank:
+    case ControlKind::Material:
+    case ControlKind::HouseOrder:
+        m_editor.setPosition(control, static_cast<QComboBox *>(w)->currentIndex());
+        break;
+    case ControlKind::Flag:
+        m_editor.setChecked(control, static_cast<QCheckBox *>(w)->isChecked());
+        break;
+    case ControlKind::Date: {
+        const QDate d = static_cast<QDateEdit *>(w)->date();
+        if (auto date = base::Date::fromYmd(d.year(), d.month(), d.day()))
+            m_editor.setDate(control, *date);
+        break;
+    }
+    }
+    refreshTaxableValues();
+    m_mark->setVisible(m_editor.changed());
+    if (m_actions.edited)
+        m_actions.edited();
+}
+
+void PatrimonyPageWidget::showValues()
+{
+    if (m_editor.page() != m_page)
+        return;
+    m_showing = true;
+    const PageValues &v = m_editor.values();
+    for (const auto &f : v.definition().fields) {
+        QWidget *w = c(q(f.control));
+        switch (f.kind) {
+        case ControlKind::Number:
+            static_cast<QLineEdit *>(w)->setText(q(v.number(f.control).toString()));
+            break;
+        case ControlKind::Zone:
+        case ControlKind::Rank:
+        case ControlKind::Material:
+        case ControlKind::HouseOrder:
+            static_cast<QComboBox *>(w)->setCurrentIndex(v.position(f.control));
+            break;
+        case ControlKind::Flag:
+            static_cast<QCheckBox *>(w)->setChecked(v.checked(f.control));
+            break;
+        case ControlKind::Date: {
+            const base::Date d = v.date(f.control);
+            static_cast<QDateEdit *>(w)->setDate(QDate(d.year(), d.month(), d.day()));
+            break;
+        }
+        }
+    }
+    if (m_panels)
+        m_panels->setCurrentIndex(v.legalPersonPanel() ? 1 : 0);
+    refreshTaxableValues();
+    m_mark->setVisible(m_editor.changed());
+    m_showing = false;
+}
+
+void PatrimonyPageWidget::refreshTaxableValues()
+{
+    if (m_editor.page() != m_page || m_taxable.isEmpty())
+        return;
+    const PageValues &v = m_editor.values();
+    for (auto it = m_taxable.begin(); it != m_taxable.end(); ++it) {
+        const bool annex = it.key().startsWith(QStringLiteral("ValImpA"));
+        const int k = it.key().right(1).toInt();
+        const base::Decimal value = annex ? annexTaxableValue(v, k, m_constants) : houseTaxableValue(v, k, m_constants);
+        it.value()->setText(q(value.toString(2)));
+    }
+}
+
+QWidget *PatrimonyPageWidget::buildLayout()
+{
+    auto *box = new QWidget(this);
+    auto *outer = new QVBoxLayout(box);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    // A grid: heading row, then one row per label with its controls.
+    auto grid = [this](const QStringList &heads, const std::vector<GridRow> &rows, QWidget *parent) {
+        auto *g = new QGridLayout;
+        g->setHorizontalSpacing(10);
+        g->setVerticalSpacing(4);
+        for (int i = 0; i < heads.size(); ++i)
+            g->addWidget(label(heads[i], parent, true), 0, i, Qt::AlignLeft | Qt::AlignBottom);
+        for (size_t r = 0; r < rows.size(); ++r) {
+            g->addWidget(label(rows[r].label, parent), int(r) + 1, 0);
+            for (int k = 0; k < rows[r].controls.size(); ++k) {
+                const QString &name = rows[r].controls[k];
+                if (name.isEmpty())
+                    continue;
+                if (name.startsWith(QStringLiteral("ValImp"))) {
+                    auto *l = label(QStringLiteral("0.00"), parent);
+                    l->setObjectName(name);
+                    l->setFrameShape(QFrame::StyledPanel);
+                    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                    m_taxable.insert(name, l);
+                    g->addWidget(l, int(r) + 1, k + 1);
+                } else {
+                    g->addWidget(c(name), int(r) + 1, k + 1);
+                }
+            }
+        }
+        g->setColumnStretch(int(heads.size()), 1);
+        g->setRowStretch(int(rows.size()) + 1, 1);
+        return g;
+    };
+    auto group = [&](const QString &title, QLayout *content) {
+        auto *g = new QGroupBox(title, box);
+        g->setLayout(content);
+        return g;
+    };
+    const QStringList zones{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
+                            QStringLiteral("E")};
+
+    switch (m_page) {
+    case 1: {
+        std::vector<GridRow> rows;
+        const auto cats = extravilanCategories();
+        for (int i = 1; i <= 11; ++i) {
+            QStringList ctl;
+            for (const auto &z : zones)
+                ctl << QStringLiteral("EC%1Z%2").arg(i).arg(z);
+            QString text = q(cats[size_t(i - 1)]);
+            if (i == 7)
+                text += QStringLiteral(" cu vegetatie forestiera");
+            rows.push_back({QStringLiteral("%1. ").arg(i) + text, ctl});
+        }
+        QStringList heads{QStringLiteral("Suprafata detinuta - ha")};
+        for (const auto &z : zones)
+            heads << QStringLiteral("in ZONA ") + z;
+        outer->addWidget(group(QString(), grid(heads, rows, box)));
+        break;
+    }
+    case 2: {
+        m_panels = new QStackedWidget(box);
+        auto *houses = new QWidget(m_panels);
+        std::vector<GridRow> rows(7);
+        const QStringList labels{QStringLiteral("Suprafata construita (mp)"), QStringLiteral("Anul darii in folosinta"),
+                                 QStringLiteral("Cod material constructie"), QStringLiteral("Zona"),
+                                 QStringLiteral("Rangul"), QStringLiteral("A cata casa este"),
+                                 QStringLiteral("Val. impozab.")};
+        for (int r = 0; r < 7; ++r)
+            rows[size_t(r)].label = labels[r];
+        for (int h = 1; h <= 4; ++h) {
+            rows[0].controls << QStringLiteral("NumericEdit%1").arg(2 * h);
+            rows[1].controls << QStringLiteral("NumericEdit%1").arg(2 * h + 1);
+            rows[2].controls << QStringLiteral("ComboBox%1").arg(3 * h);
+            rows[3].controls << QStringLiteral("ComboBox%1").arg(3 * h + 1);
+            rows[4].controls << QStringLiteral("ComboBox%1").arg(3 * h + 2);
+            rows[5].controls << QStringLiteral("Nr%1C").arg(h);
+            rows[6].controls << QStringLiteral("ValImp%1").arg(h);
+        }
+        auto *hl = new QVBoxLayout(houses);
+        hl->setContentsMargins(0, 0, 0, 0);
+        hl->addLayout(grid({QString(), QStringLiteral("Cladirea 1"), QStringLiteral("Cladirea 2"),
+                            QStringLiteral("Cladirea 3"), QStringLiteral("Cladirea 4")},
+                           rows, houses));
+        hl->addStretch(1);
+        auto *legal = new QWidget(m_panels);
+        std::vector<GridRow> lrows;
+        for (int b = 1; b <= 12; ++b)
+            lrows.push_back({QStringLiteral("Cladirea %1").arg(b),
+                             {QStringLiteral("CladJur%1").arg(b), QStringLiteral("DataEval%1").arg(b),
+                              QStringLiteral("Amor%1").arg(b)}});
+        auto *ll = new QVBoxLayout(legal);
+        ll->setContentsMargins(0, 0, 0, 0);
+        ll->addLayout(grid({QString(), QStringLiteral("Valoare inventar"), QStringLiteral("Data evaluarii"),
+                            QStringLiteral("Amortizata")},
+                           lrows, legal));
+        ll->addStretch(1);
+        m_panels->addWidget(houses);
+        m_panels->addWidget(legal);
+        outer->addWidget(m_panels);
+        break;
+    }
+    case 3: {
+        m_panels = new QStackedWidget(box);
+        auto *annexes = new QWidget(m_panels);
+        const std::vector<GridRow> rows{
+            {QStringLiteral("Suprafata construita (mp)"), {QStringLiteral("NumericEdit11"), QStringLiteral("NumericEdit1")}},
+            {QStringLiteral("Anul darii in folosinta"), {QStringLiteral("NumericEdit10"), QStringLiteral("NumericEdit16")}},
+            {QStringLiteral("Cod material contructie"), {QStringLiteral("ComboBox16"), QStringLiteral("ComboBox1")}},
+            {QStringLiteral("Zona"), {QStringLiteral("ComboBox15"), QStringLiteral("ComboBox2")}},
+            {QStringLiteral("Rangul"), {QStringLiteral("ComboBox17"), QStringLiteral("ComboBox18")}},
+            {QStringLiteral("Val. impozab."), {QStringLiteral("ValImpA1"), QStringLiteral("ValImpA2")}},
+        };
+        auto *al = new QVBoxLayout(annexes);
+        al->setContentsMargins(0, 0, 0, 0);
+        al->addLayout(grid({QString(), QStringLiteral("Anexa 1"), QStringLiteral("Anexa 2")}, rows, annexes));
+        al->addStretch(1);
+        auto *legal = new QWidget(m_panels);
+        const std::vector<GridRow> lrows{
+            {QStringLiteral("Anexa 1"), {QStringLiteral("ValInvCAPJ1"), QStringLiteral("DataECA1"), QStringLiteral("AmoCA1")}},
+            {QStringLiteral("Anexa 2"), {QStringLiteral("ValInvCAPJ2"), QStringLiteral("DataECA2"), QStringLiteral("AmoCA2")}},
+        };
+        auto *ll = new QVBoxLayout(legal);
+        ll->setContentsMargins(0, 0, 0, 0);
+        ll->addLayout(grid({QString(), QStringLiteral("Valoare inventar"), QStringLiteral("Data evaluarii"),
+                            QStringLiteral("Amortizata")},
+                           lrows, legal));
+        ll->addStretch(1);
+        m_panels->addWidget(annexes);
+        m_panels->addWidget(legal);
+        outer->addWidget(m_panels);
+        break;
+    }
+    case 4: {
+        QStringList heads{QString()};
+        QStringList yard;
+        for (const auto &z : zones) {
+            heads << QStringLiteral("Zona ") + z;
+            yard << QStringLiteral("ICC") + z;
+        }
+        outer->addWidget(group(QStringLiteral("Curti - constructii  - suprafata in mp"),
+                               grid(heads, {{QStringLiteral("Suprafata"), yard}}, box)));
+        std::vector<GridRow> rows;
+        const auto cats = intravilanCategories();
+        for (int i = 1; i <= 8; ++i) {
+            QStringList ctl;
+            for (int z = 1; z <= 5; ++z)
+                ctl << QStringLiteral("IA%1%2").arg(i).arg(z);
+            rows.push_back({q(cats[size_t(i - 1)]), ctl});
+        }
+        outer->addWidget(group(QStringLiteral("Alte categorii de folosinta - suprafata in ha"), grid(heads, rows, box)));
+        break;
+    }
+    case 5: {
+        auto *cols = new QHBoxLayout;
+        std::vector<GridRow> cars;
+        const char *bands[] = {"pana in  200 cmc", "  201 -   400 cmc", "  401 -   600 cmc", "  601 -   800 cmc",
+                               "  801 - 1000 cmc", "1001 - 1200 cmc"};
+        for (int i = 0; i < 6; ++i)
+            cars.push_back({QString::fromLatin1(bands[i]), {QStringLiteral("AUTO%1").arg(23 - i)}});
+        for (int k = 1; k <= 9; ++k)
+            cars.push_back({QStringLiteral("%1 - %2 cmc").arg(1001 + 200 * k).arg(1200 + 200 * k),
+                            {QStringLiteral("AUTO%1").arg(k)}});
+        cars.push_back({QStringLiteral("peste 3000 cmc: Cap.(cmc)"), {QStringLiteral("AUTO10")}});
+        cols->addWidget(group(QStringLiteral("Autoturisme, motociclete"),
+                              grid({QStringLiteral("Capacitate cilindrica"), QStringLiteral("Bucati")}, cars, box)));
+        auto *right = new QVBoxLayout;
+        right->addWidget(group(QStringLiteral("Alte autovehicule"),
+                               grid({}, {{QStringLiteral("Alte autovehicule cu masa totala maxima\nautorizata de pana la 12 "
+                                                         "tone inclusiv,\nprecum si autoturisme de teren din\nproductia "
+                                                         "interna:  CAPACITATEA"),
+                                          {QStringLiteral("AUTO11")}}},
+                                    box)));
+        right->addWidget(group(QStringLiteral(" Remorci, semiremorci, rulote "),
+                               grid({QStringLiteral("Masa totala max.")},
+                                    {{QStringLiteral("pana la 1 tona inclusiv"), {QStringLiteral("AUTO14")}},
+                                     {QStringLiteral("peste 1 tona - pana la 3 tone"), {QStringLiteral("AUTO15")}},
+                                     {QStringLiteral("peste 3 tone - pana la 5 tone"), {QStringLiteral("AUTO16")}},
+                                     {QStringLiteral("peste 5 tone"), {QStringLiteral("AUTO17")}}},
+                                    box)));
+        std::vector<GridRow> tractors;
+        for (int i = 1; i <= 4; ++i)
+            tractors.push_back({QStringLiteral("%1.").arg(i), {QStringLiteral("TRACCAP%1").arg(i), QStringLiteral("TRACBUC%1").arg(i)}});
+        right->addWidget(group(QStringLiteral("  Tractoare inamtriculate "),
+                               grid({QString(), QStringLiteral("Capacit. cilindrica cmc"), QStringLiteral("Bucati")},
+                                    tractors, box)));
+        std::vector<GridRow> buses;
+        for (int i = 1; i <= 2; ++i)
+            buses.push_back({QStringLiteral("%1.").arg(i), {QStringLiteral("ATBCAP%1").arg(i), QStringLiteral("ATBCANT%1").arg(i)}});
+        right->addWidget(group(QStringLiteral("Autobuze, autocare,microbuze"),
+                               grid({QString(), QStringLiteral("Capacit. cilindrica cmc"), QStringLiteral("Bucati")}, buses,
+                                    box)));
+        right->addStretch(1);
+        cols->addLayout(right);
+        outer->addLayout(cols);
+        break;
+    }
+    case 6: {
+        std::vector<GridRow> low, high;
+        for (int i = 1; i <= 5; ++i) {
+            low.push_back({QStringLiteral("Nr. vehicul %1.").arg(i), {QStringLiteral("VN%1").arg(i)}});
+            high.push_back({QStringLiteral("Nr. vehicul %1.").arg(i), {QStringLiteral("VN%1").arg(i + 5)}});
+        }
+        auto *cols = new QHBoxLayout;
+        cols->addWidget(group(QStringLiteral("cu capacitatea cilindrica pana la 4800 cmc"),
+                              grid({QString(), QStringLiteral("Cap. cilindrica (cmc)")}, low, box)));
+        cols->addWidget(group(QStringLiteral("peste 4800 cmc"),
+                              grid({QString(), QStringLiteral("Cap. cilindrica (cmc)")}, high, box)));
+        outer->addLayout(cols);
+        outer->addWidget(group(QStringLiteral("cu capacitatea cilindrica neevidentiata"),
+                               grid({}, {{QStringLiteral("Numar de bucati"), {QStringLiteral("VN11")}}}, box)));
+        break;
+    }
+    case 7: {
+        std::vector<GridRow> rows;
+        const auto taxes = otherTaxes();
+        for (int i = 1; i <= 6; ++i)
+            rows.push_back({q(taxes[size_t(i - 1)]), {QStringLiteral("Alte%1").arg(i)}});
+        outer->addWidget(group(QString(), grid({QString(), QStringLiteral("Cantitate")}, rows, box)));
+        break;
+    }
+    case 8:
+    case 9: {
+        struct Block {
+            const char *axles;
+            std::vector<int> bounds;
+        };
+        const std::vector<Block> blocks = m_page == 8
+            ? std::vector<Block>{{"Vehicule cu doua axe", {12, 13, 14, 15}},
+                                 {"Vehicule cu trei axe", {15, 17, 19, 21, 23, 25}},
+                                 {"Vehicule cu patru axe", {23, 25, 27, 29, 31}}}
+            : std::vector<Block>{{"Vehicule cu 2+1 axe", {12, 14, 16, 18, 20, 22, 23, 25}},
+                                 {"Vehicule cu 2+2 axe", {23, 25, 26, 28, 29, 31, 33, 36}},
+                                 {"Vehicule cu 2+3 axe", {36, 38}},
+                                 {"Vehicule cu 3+2 axe", {36, 38, 40}},
+                                 {"Vehicule cu 3+3 axe", {36, 38, 40}}};
+        const QString prefix = m_page == 8 ? QStringLiteral("G") : QStringLiteral("GC");
+        const QStringList heads = m_page == 8
+            ? QStringList{QString(), QStringLiteral("Cu sistem de\nde suspensie\npneumatic"),
+                          QStringLiteral("Fara suspensie\npneumatica")}
+            : QStringList{QString(), QStringLiteral("Axa motoare\ncu suspensie\npneumatica"),
+                          QStringLiteral("Axa motoare\nfara suspensie\npneumatica")};
+        int line = 0;
+        auto *cols = new QGridLayout;
+        int b = 0;
+        for (const auto &block : blocks) {
+            std::vector<GridRow> rows;
+            for (size_t k = 0; k < block.bounds.size(); ++k) {
+                ++line;
+                QString text = k + 1 < block.bounds.size()
+                    ? QStringLiteral("%1. Masa peste %2 tone, dar nu mai mult de %3 tone")
+                          .arg(k + 1)
+                          .arg(block.bounds[k])
+                          .arg(block.bounds[k + 1])
+                    : QStringLiteral("%1. Masa peste %2 tone").arg(k + 1).arg(block.bounds[k]);
+                rows.push_back({text, {prefix + n(line) + QLatin1Char('A'), prefix + n(line) + QLatin1Char('B')}});
+            }
+            cols->addWidget(group(QString::fromLatin1(block.axles), grid(heads, rows, box)), b, 0);
+            ++b;
+        }
+        outer->addLayout(cols);
+        break;
+    }
+    case 10: {
+        const std::vector<GridRow> rows{
+            {QStringLiteral("1. Luntre, barci fara motor, scutere de apa, folosite\npentru uz si agrement personal"), {QStringLiteral("APA1")}},
+            {QStringLiteral("2. Barci fara motor, folosite in alte scopuri"), {QStringLiteral("APA2")}},
+            {QStringLiteral("3. Barci cu motor"), {QStringLiteral("APA3")}},
+            {QStringLiteral("4. Nave de sport si agrement"), {QStringLiteral("APA4")}},
+            {QStringLiteral("5. Scutere de apa"), {QStringLiteral("APA5")}},
+            {QStringLiteral("6. Remorchere si impingatoare\n    a) Pana la 500 CP inclusiv"), {QStringLiteral("APA6")}},
+            {QStringLiteral("    b) Peste 500 CP, dar nu peste 2.000 CP"), {QStringLiteral("APA7")}},
+            {QStringLiteral("    c) Peste 2.000 CP, dar nu peste 4.000 CP"), {QStringLiteral("APA8")}},
+            {QStringLiteral("    d) Peste 4.000 CP"), {QStringLiteral("APA9")}},
+            {QStringLiteral("7. Vapoare - total tdw"), {QStringLiteral("APA10")}},
+            {QStringLiteral("8. Ceamuri, slepuri si barje fluviale:\n    a) Cu cap.de incarcare pana la 1.500 t inclusiv"), {QStringLiteral("APA11")}},
+            {QStringLiteral("    b) Cu cap.de incarcare peste 1.500 t, dar nu peste 3.000 t"), {QStringLiteral("APA12")}},
+            {QStringLiteral("    c) Cu capacitate de incarcare de peste 3.000 tone"), {QStringLiteral("APA13")}},
+        };
+        outer->addWidget(group(QString(), grid({QString(), QStringLiteral("Bucati")}, rows, box)));
+        break;
+    }
+    case 11: {
+        outer->addWidget(label(QStringLiteral("Valoare totala restante, majorari si solduri la initializarea programului"), box));
+        const char *groups[] = {"Teren extravilan", "Cladiri", "Teren intravilan", "Mijloace de transport"};
+        std::vector<GridRow> rows;
+        for (int k = 1; k <= 4; ++k)
+            rows.push_back({QString::fromLatin1(groups[k - 1]),
+                            {QStringLiteral("Sold%1").arg(k), QStringLiteral("NumericEdit%1").arg(k + 11),
+                             QStringLiteral("Pen%1").arg(k + 11)}});
+        outer->addWidget(group(QString(), grid({QString(), QStringLiteral("Plus"), QStringLiteral("Restanta"),
+                                                QStringLiteral("Majorari")},
+                                               rows, box)));
+        const char *taxes[] = {"Vehicule lente", "Taxa pe pasune", "Concesionari", "Iluminat", "Salubritate", "PSI", "Paza"};
+        std::vector<GridRow> other;
+        for (int k = 0; k < 7; ++k)
+            other.push_back({QString::fromLatin1(taxes[k]), {QStringLiteral("NumericEdit%1").arg(17 + k)}});
+        outer->addWidget(group(QStringLiteral("Restante taxe"), grid({QString(), QStringLiteral("Restanta")}, other, box)));
+        break;
+    }
+    default:
+        break;
+    }
+    return box;
+}
+
+} // namespace kadrela::reg::ui

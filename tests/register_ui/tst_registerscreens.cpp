@@ -1,0 +1,55 @@
+// Pictures of the register window for a person to look at: the identification page, three
+// patrimony pages and the explanation, on a demonstration town. Runs only when
+// KADRELA_SCREENSHOTS names a folder (under xvfb-run, at 1366x768).
+
+#include "register/ui/ExplanationWindow.h"
+#include "register/ui/PatrimonyPageWidget.h"
+#include "register_window_fixture.h"
+#include "ui_test_support.h"
+
+#include <QDir>
+#include <QListWidget>
+#include <QScreen>
+#include <QtTest>
+
+using namespace kadrela;
+
+class TestRegisterScreens : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { kadrela::testing::cancelPendingPollers(); }
+
+    void pictures()
+    {
+        const QString dir = qEnvironmentVariable("KADRELA_SCREENSHOTS");
+        if (dir.isEmpty())
+            QSKIP("KADRELA_SCREENSHOTS names no folder");
+        QDir().mkpath(dir);
+        testing::RegisterWindowFixture f(120);
+        auto w = f.open();
+        w->showMaximized();
+        QTest::qWait(300);
+        auto shot = [&](const QString &name) {
+            QTest::qWait(200);
+            QScreen *screen = QGuiApplication::primaryScreen();
+            screen->grabWindow(0).save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+        };
+        w->householdRegister().typeName("ST");
+        w->refresh();
+        shot(QStringLiteral("register"));
+        for (int page : {2, 5, 11}) {
+            w->chooseEntry(page + 1);
+            shot(QStringLiteral("page%1").arg(page));
+        }
+        w->chooseEntry(0);
+        testing::whenModal<reg::ui::ExplanationWindow>([&](reg::ui::ExplanationWindow *e) {
+            e->resize(1000, 700);
+            shot(QStringLiteral("explanation"));
+            e->accept();
+        });
+        w->findChild<QPushButton *>(QStringLiteral("CalculDetaliat"))->click();
+    }
+};
+
+QTEST_MAIN(TestRegisterScreens)
+#include "tst_registerscreens.moc"
