@@ -10,6 +10,7 @@
 #include "engine/result_set.h"
 #include "engine/storage/table_store.h"
 #include "reports/xls_templates.h"
+#include "documents/templates/rtf_templates.h"
 #include "storage/codes.h"
 #include "storage/interaction.h"
 #include "storage/localities.h"
@@ -393,6 +394,8 @@ StartupReport runStartup(const std::filesystem::path &applicationFolder, base::R
 
         if (local) {
             report.tablesCreated = createMissingTables(data, settings, &report.templatesWritten);
+            if (documents::writeRtfTemplateIfMissing(data, "Titlu.rtf"))
+                report.templatesWritten.push_back("Titlu.rtf");
             if (report.firstStartOfDay) {
                 engine::packTable(tablePath(data, "Datorii.dbf"));
                 report.datoriiPacked = true;
