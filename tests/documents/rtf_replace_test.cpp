@@ -309,3 +309,26 @@ TEST(RtfTemplatesTest, WrittenOnlyWhenMissing)
 
 } // namespace
 } // namespace kadrela::documents
+
+#include "documents/template_retouch.h"
+
+namespace kadrela::documents {
+namespace {
+
+TEST(TemplateRetouchTest, CarriedTemplatesAreWrittenFirstOthersReported)
+{
+    testing::TempDir dir;
+    testing::ScriptedInteraction ui;
+    EXPECT_TRUE(openTemplateForRetouch(ui, dir.path(), "CFiscal2.rtf"));
+    ASSERT_EQ(ui.opened.size(), 1u);
+    EXPECT_EQ(ui.opened[0], dir / "CFiscal2.rtf");
+    EXPECT_EQ(readFile(dir / "CFiscal2.rtf"), std::string(embeddedRtfTemplate("CFISCAL", "MODEL")));
+    EXPECT_FALSE(openTemplateForRetouch(ui, dir.path(), "AIP.rtf"));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].title, "Fisier lipsa");
+    EXPECT_EQ(ui.opened.size(), 1u);
+    EXPECT_EQ(retouchEntries().size(), 6u);
+}
+
+} // namespace
+} // namespace kadrela::documents
