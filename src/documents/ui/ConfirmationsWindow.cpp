@@ -26,15 +26,24 @@ namespace {
 // recipient, the debt and the forwarding address.
 const std::vector<std::pair<QString, const char *>> &columns()
 {
+    // Two-line captions: the band over the column, then the column's own caption.
     static const std::vector<std::pair<QString, const char *>> all = {
-        {QStringLiteral("Numarul"), "NRCONF"},       {QStringLiteral("Din data"), "DATACONF"},
-        {QStringLiteral("Suma"), "SUMA"},            {QStringLiteral("Numarul"), "BORDNR"},
-        {QStringLiteral("Din data"), "BORDATA"},     {QStringLiteral("ROL"), "ROL"},
-        {QStringLiteral("Numele si prenumele"), "NUMEP"}, {QStringLiteral("Localitatea"), "SATUL"},
-        {QStringLiteral("Adresa"), "ADRESA"},        {QStringLiteral("Nume si prenume"), "NUMEDEST"},
-        {QStringLiteral("Localitatea"), "LOCDEST"},  {QStringLiteral("Adresa"), "ADRDEST"},
-        {QStringLiteral("Cod"), "CODCL"},            {QStringLiteral("Natura"), "NATCL"},
-        {QStringLiteral("Numarul"), "ADRNR"},        {QStringLiteral("Din data"), "ADRDATA"},
+        {QStringLiteral("Confirmare\nNumarul"), "NRCONF"},
+        {QStringLiteral("Confirmare\nDin data"), "DATACONF"},
+        {QStringLiteral("Confirmare\nSuma"), "SUMA"},
+        {QStringLiteral("Borderou\nNumarul"), "BORDNR"},
+        {QStringLiteral("Borderou\nDin data"), "BORDATA"},
+        {QStringLiteral("Titular\nROL"), "ROL"},
+        {QStringLiteral("Titular\nNumele si prenumele"), "NUMEP"},
+        {QStringLiteral("Titular\nLocalitatea"), "SATUL"},
+        {QStringLiteral("Titular\nAdresa"), "ADRESA"},
+        {QStringLiteral("Destinatar\nNume si prenume"), "NUMEDEST"},
+        {QStringLiteral("Destinatar\nLocalitatea"), "LOCDEST"},
+        {QStringLiteral("Destinatar\nAdresa"), "ADRDEST"},
+        {QStringLiteral("Debit\nCod"), "CODCL"},
+        {QStringLiteral("Debit\nNatura"), "NATCL"},
+        {QStringLiteral("Adresa inaintata\nNumarul"), "ADRNR"},
+        {QStringLiteral("Adresa inaintata\nDin data"), "ADRDATA"},
     };
     return all;
 }
