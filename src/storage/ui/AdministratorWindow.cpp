@@ -369,15 +369,15 @@ QWidget *AdministratorWindow::buildGeneralPage()
     models->setAutoDefault(false);
     auto *modelsMenu = new QMenu(models);
     for (const Template &t : templates) {
-        const std::string file = t.file;
-        modelsMenu->addAction(QString::fromLatin1(t.caption), this, [this, file] {
+        const storage::ListingModel model{t.caption, t.file};
+        modelsMenu->addAction(QString::fromLatin1(t.caption), this, [this, model] {
+            // A template the program carries is written first when missing.
             app::QtInteraction ui(this);
-            const std::filesystem::path path = m_session.dataFolder() / file;
-            if (!std::filesystem::exists(path)) {
-                ui.error("Modele de listare", "Fisierul " + path.string() + " nu exista!");
-                return;
+            try {
+                storage::openListingModel(ui, m_session.dataFolder(), model);
+            } catch (const std::exception &e) {
+                ui.error("Modele de listare", e.what());
             }
-            ui.openWithAssociatedProgram(path);
         });
     }
     models->setMenu(modelsMenu);
