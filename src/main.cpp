@@ -12,6 +12,7 @@
 #include "base/home.h"
 #include "storage/interaction.h"
 #include "register/ui/RegisterWindow.h"
+#include "documents/ui/DocumentActions.h"
 #include "storage/ui/AdministratorWindow.h"
 
 #include <QApplication>
@@ -100,6 +101,7 @@ int main(int argc, char **argv)
     kadrela::app::connectMainWindow(window, session);
     window.setHandler(QStringLiteral("Gospodarii -Roluri-"),
                       [&window, &session] { kadrela::reg::ui::openRegister(session, &window); });
+    kadrela::documents::ui::connectDocumentActions(window, session);
     instance.setWindow(&window);
     kadrela::app::StartupWindow startup(session, [&window, &session] {
         kadrela::app::showDatabaseInUse(window, session);

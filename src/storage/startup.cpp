@@ -11,6 +11,7 @@
 #include "engine/result_set.h"
 #include "engine/storage/table_store.h"
 #include "storage/xls_templates.h"
+#include "storage/templates/rtf_templates.h"
 #include "storage/codes.h"
 #include "storage/interaction.h"
 #include "storage/localities.h"
@@ -404,6 +405,8 @@ StartupReport runStartup(const std::filesystem::path &applicationFolder, base::R
 
         if (local) {
             report.tablesCreated = createMissingTables(data, settings, &report.templatesWritten);
+            if (writeRtfTemplateIfMissing(data, "Titlu.rtf"))
+                report.templatesWritten.push_back("Titlu.rtf");
             if (report.firstStartOfDay) {
                 engine::packTable(tablePath(data, "Datorii.dbf"));
                 report.datoriiPacked = true;

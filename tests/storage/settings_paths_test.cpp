@@ -144,7 +144,7 @@ TEST(SettingsExplanation, ThreeLinesOfInformation)
     EXPECT_EQ(ui.messages[0].buttons, ButtonOk);
 }
 
-TEST(SettingsListingModels, SpreadsheetModelsAreWrittenWhenMissingAndDocumentModelsReported)
+TEST(SettingsListingModels, ModelsTheProgramCarriesAreWrittenWhenMissing)
 {
     kt::TempDir dir;
     kt::ScriptedInteraction ui;
@@ -154,9 +154,15 @@ TEST(SettingsListingModels, SpreadsheetModelsAreWrittenWhenMissingAndDocumentMod
     EXPECT_EQ(ui.opened, (std::vector<fs::path>{dir.path() / "RegCasa.xls"}));
     EXPECT_GT(fs::file_size(dir.path() / "RegCasa.xls"), 0u);
 
-    EXPECT_FALSE(openListingModel(ui, dir.path(), models[2]));
-    EXPECT_EQ(ui.opened.size(), 1u);
+    // The certificate's template was a dead end ("nu exista") on a data folder without it.
+    EXPECT_TRUE(openListingModel(ui, dir.path(), models[2]));
+    EXPECT_EQ(ui.opened.back(), dir.path() / "CFiscal2.rtf");
+    EXPECT_GT(fs::file_size(dir.path() / "CFiscal2.rtf"), 0u);
+    EXPECT_TRUE(ui.messages.empty());
+
+    // A model missing that the program does not carry is reported.
+    EXPECT_FALSE(openListingModel(ui, dir.path(), ListingModel{"Model Instiintare", "Instiintare.rtf"}));
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].title, "Model Certificat Fiscal");
+    EXPECT_EQ(ui.messages[0].title, "Model Instiintare");
     EXPECT_EQ(ui.messages[0].kind, KindError);
 }

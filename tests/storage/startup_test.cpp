@@ -132,9 +132,10 @@ TEST_F(StartupTest, EmptyFolderGetsEveryTableWithExactlyItsFields)
     EXPECT_EQ(codes.at(0, "IDCOD"), "1");
     EXPECT_EQ(codes.at(11, "IDCOD"), "12");
 
-    EXPECT_EQ(r.templatesWritten, (std::vector<std::string>{"RegCasa.xls", "ListPlat.xls"}));
+    EXPECT_EQ(r.templatesWritten, (std::vector<std::string>{"RegCasa.xls", "ListPlat.xls", "Titlu.rtf"}));
     EXPECT_GT(fs::file_size(data / "RegCasa.xls"), 0u);
     EXPECT_GT(fs::file_size(data / "ListPlat.xls"), 0u);
+    EXPECT_GT(fs::file_size(data / "Titlu.rtf"), 0u);
 
     EXPECT_TRUE(r.householdsEmpty);
     EXPECT_TRUE(r.upgradeSteps.empty()) << "a new database has the current layout";

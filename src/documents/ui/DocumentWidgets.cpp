@@ -1,0 +1,35 @@
+#include "documents/ui/DocumentWidgets.h"
+
+namespace kadrela::documents::ui {
+
+QLabel *headingLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("Titlul"));
+    QFont f = label->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.25);
+    label->setFont(f);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QDateEdit *dateField(const QString &name, const base::Date &value, QWidget *parent)
+{
+    auto *edit = new QDateEdit(toQDate(value), parent);
+    edit->setObjectName(name);
+    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    edit->setCalendarPopup(true);
+    return edit;
+}
+
+base::Date toDate(const QDate &date)
+{
+    if (auto d = base::Date::fromYmd(date.year(), date.month(), date.day()))
+        return *d;
+    return base::Date::today();
+}
+
+QDate toQDate(const base::Date &date) { return QDate(date.year(), date.month(), date.day()); }
+
+} // namespace kadrela::documents::ui

@@ -1,0 +1,20 @@
+#pragma once
+// Small pieces the documents' windows share: the heading label, date fields in the
+// program's format, and conversions between Qt's dates and the program's.
+
+#include "base/date.h"
+
+#include <QDate>
+#include <QDateEdit>
+#include <QLabel>
+
+namespace kadrela::documents::ui {
+
+QLabel *headingLabel(const QString &text, QWidget *parent);
+// A date field "dd.MM.yyyy" with a calendar, named for the balloons.
+QDateEdit *dateField(const QString &name, const base::Date &value, QWidget *parent);
+base::Date toDate(const QDate &date);
+QDate toQDate(const base::Date &date);
+inline QString qs(const std::string &utf8) { return QString::fromStdString(utf8); }
+
+} // namespace kadrela::documents::ui

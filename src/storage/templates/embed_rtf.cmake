@@ -1,0 +1,18 @@
+# Turns the RTF templates into one C++ source of byte arrays, so that the program carries
+# them without a resource system. Run by the build: cmake -DOUT=... -DINPUTS="a;b" -P embed_rtf.cmake
+set(body "// Generated from src/documents/templates by embed_rtf.cmake; do not edit.\n")
+string(APPEND body "#include <string_view>\nnamespace kadrela::documents::embedded {\n")
+foreach(input IN LISTS INPUTS)
+  get_filename_component(stem ${input} NAME_WE)
+  file(READ ${input} hex HEX)
+  string(LENGTH "${hex}" hexLength)
+  math(EXPR size "${hexLength} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "((0x..,){24})" "\\1\n" bytes "${bytes}")
+  string(APPEND body "static const unsigned char ${stem}Bytes[] = {\n${bytes}0x00};\n")
+  string(APPEND body "std::string_view ${stem}() { return {reinterpret_cast<const char *>(${stem}Bytes), ${size}}; }\n")
+endforeach()
+string(APPEND body "} // namespace kadrela::documents::embedded\n")
+file(WRITE ${OUT}.tmp "${body}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUT}.tmp)

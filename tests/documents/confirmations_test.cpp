@@ -1,0 +1,228 @@
+// Debit confirmations: the checks of a new one, the numbering, deleting only the last one,
+// the document; the garnishment address.
+
+#include "documents_fixture.h"
+
+#include "base/identifiers.h"
+#include "documents/confirmations.h"
+
+namespace kadrela::documents {
+namespace {
+
+using testing::day;
+using testing::readFile;
+using testing::writeFile;
+
+class ConfirmationsTest : public testing::DocumentsFixture {
+protected:
+    void SetUp() override
+    {
+        DocumentsFixture::SetUp();
+        household(1, "Bran", "12", "POPESCU ION", "1700101080011", "FIZICA", "NU", "Str. Mare {bl.C1} nr. 5");
+        household(2, "Bran", "13", "POPA ANA", "2800101080011");
+        household(3, "Moieciu", "1", "IONESCU DAN");
+        db.execute("INSERT INTO " + table("CODCL.dbf") + " (IDCOD, GRUPA, CODCLF, CODCLJ, TIP) VALUES (1, \"Amenzi\", "
+                   "\"350202\", \"350202\", \"T\")");
+        db.execute("INSERT INTO " + table("CODCL.dbf") + " (IDCOD, GRUPA, CODCLF, CODCLJ, TIP) VALUES (2, \"Salubritate\", "
+                   "\"360206\", \"360250\", \"T\")");
+    }
+
+    ConfirmationInput input(int64_t idgos = 1)
+    {
+        ConfirmationInput in;
+        in.locality = "Bran";
+        in.idgos = idgos;
+        in.amount = 150.9;
+        in.date = day("10.04.2013");
+        in.borderouNumber = 77;
+        in.borderouDate = day("01.04.2013");
+        in.classification = "Amenzi  >> PF >>  350202";
+        in.recipientName = "  Politia   Rasnov ";
+        in.recipientLocality = "Rasnov";
+        in.recipientAddress = "Str. Garii 1";
+        in.addressNumber = 501;
+        in.addressDate = day("02.04.2013");
+        return in;
+    }
+
+    int64_t counter(const char *key) const
+    {
+        return base::IdentifierAllocator(storage::settingsIniPath(data)).peek("SERVER", key);
+    }
+};
+
+TEST_F(ConfirmationsTest, ClassificationItemsOfferEachCodeOnce)
+{
+    EXPECT_EQ(classificationItems(data), (std::vector<std::string>{"Amenzi  >> PF >>  350202",
+                                                                   "Salubritate  >> PF >>  360206",
+                                                                   "Salubritate  >> PJ >>  360250"}));
+}
+
+TEST_F(ConfirmationsTest, ChecksInOrderAndNothingTakenOnRefusal)
+{
+    const struct {
+        void (*change)(ConfirmationInput &);
+        const char *field;
+        const char *text;
+    } cases[] = {
+        {[](ConfirmationInput &i) { i.locality = " "; }, "SatulX", "Nu ati ales Localitatea!"},
+        {[](ConfirmationInput &i) { i.idgos.reset(); }, "TitularX", "Nu ati ales Titularul!"},
+        {[](ConfirmationInput &i) { i.amount = 0.7; }, "Suma", "Mai trebuie si-o suma pe aici..."},
+        {[](ConfirmationInput &i) { i.amount = 1000000; }, "Suma", "Suma prea mare! Cel mult 999999 lei."},
+        {[](ConfirmationInput &i) { i.borderouNumber = 0; }, "BordNr", "Numar borderou incorect!"},
+        {[](ConfirmationInput &i) { i.addressNumber = -3; }, "AdrNr", "Numar adresa inaintata incorect!"},
+        {[](ConfirmationInput &i) { i.recipientName = "    "; }, "NumeDest", "Lipseste Nume destinatar!"},
+        {[](ConfirmationInput &i) { i.recipientName = std::string(41, 'N'); }, "NumeDest",
+         "Nume destinatar prea lung! Cel mult 40 caractere."},
+        {[](ConfirmationInput &i) { i.recipientLocality = std::string(33, 'L'); }, "LocDest",
+         "Localitate destinatar prea lung! Cel mult 32 caractere."},
+        {[](ConfirmationInput &i) { i.recipientAddress = std::string(41, 'A'); }, "AdrDest",
+         "Adresa destinatar prea lung! Cel mult 40 caractere."},
+        {[](ConfirmationInput &i) { i.idgos = 3; }, "TitularX", "Nu exista Titularul in satul ales!"},
+    };
+    for (const auto &c : cases) {
+        testing::ScriptedInteraction check;
+        ConfirmationInput in = input();
+        c.change(in);
+        EXPECT_FALSE(addConfirmation(check, data, in)) << c.text;
+        ASSERT_EQ(check.fieldProblems.size(), 1u) << c.text;
+        EXPECT_EQ(check.fieldProblems[0].first, c.field);
+        EXPECT_EQ(check.fieldProblems[0].second, c.text);
+    }
+    EXPECT_EQ(counter("CONFNR"), 1);
+    EXPECT_EQ(counter("IDCONF"), 1);
+    EXPECT_TRUE(listConfirmations(data).isEmpty());
+}
+
+TEST_F(ConfirmationsTest, AddStoresTheRowWithTheNextNumber)
+{
+    ASSERT_TRUE(setConfirmationNumber(ui, data, "41"));
+    const auto id = addConfirmation(ui, data, input());
+    ASSERT_TRUE(id);
+    auto rs = listConfirmations(data);
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.number("NRCONF"), 41);
+    EXPECT_EQ(rs.number("SUMA"), 150);
+    EXPECT_EQ(rs.text("NUMEDEST"), "Politia Rasnov");
+    EXPECT_EQ(rs.text("NATCL"), "Amenzi");
+    EXPECT_EQ(rs.text("CODCL"), "350202");
+    EXPECT_EQ(rs.text("ROL"), "12");
+    EXPECT_EQ(rs.text("SATUL"), "Bran");
+    EXPECT_EQ(rs.date("BORDATA")->toString(), "01.04.2013");
+    EXPECT_EQ(nextConfirmationNumber(data), 42);
+}
+
+TEST_F(ConfirmationsTest, NumberSettingRefusesWhatIsNotAPositiveNumber)
+{
+    for (const char *bad : {"0", "-4", "abc", "12x", "", "12345678901"}) {
+        testing::ScriptedInteraction check;
+        EXPECT_FALSE(setConfirmationNumber(check, data, bad)) << bad;
+        ASSERT_EQ(check.fieldProblems.size(), 1u);
+        EXPECT_EQ(check.fieldProblems[0].second, "Numar de Confirmare Debit incorect!");
+    }
+    EXPECT_EQ(nextConfirmationNumber(data), 1);
+}
+
+TEST_F(ConfirmationsTest, DeletingTheLastKeepsTheCounter)
+{
+    const auto first = addConfirmation(ui, data, input(1));
+    ASSERT_TRUE(first);
+    ui.answers.push_back(storage::ResultDa);
+    EXPECT_TRUE(deleteConfirmation(ui, data, first));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].title, "Stergere Confirmare");
+    EXPECT_EQ(ui.messages[0].text, "Doriti sa stergeti Confirmarea nr.1 / 10.04.2013 ?");
+    EXPECT_TRUE(listConfirmations(data).isEmpty());
+    ASSERT_TRUE(addConfirmation(ui, data, input(2)));
+    auto rs = listConfirmations(data);
+    EXPECT_EQ(rs.number("NRCONF"), 2);
+}
+
+TEST_F(ConfirmationsTest, OnlyTheRealLastRowMayGoWhateverTheFilterShows)
+{
+    const auto a = addConfirmation(ui, data, input(1));
+    const auto b = addConfirmation(ui, data, input(2));
+    ASSERT_TRUE(a && b);
+    // The search shows only POPESCU's confirmation: it is the grid's last row, not the table's.
+    auto filtered = listConfirmations(data, "", "POPESCU");
+    ASSERT_EQ(filtered.recordCount(), 1);
+    const auto shown = static_cast<int64_t>(filtered.number("IDCONF"));
+    EXPECT_FALSE(deleteConfirmation(ui, data, shown));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Nu puteti sterge decat ultima Confirmare !");
+    EXPECT_EQ(listConfirmations(data).recordCount(), 2);
+    // Answering NU keeps it; an empty grid has nothing to delete.
+    ui.answers.push_back(storage::ResultNu);
+    EXPECT_FALSE(deleteConfirmation(ui, data, b));
+    EXPECT_FALSE(deleteConfirmation(ui, data, std::nullopt));
+    EXPECT_EQ(ui.fieldProblems.back().second, "Nu aveti ce sterge!");
+    EXPECT_EQ(listConfirmations(data).recordCount(), 2);
+}
+
+TEST_F(ConfirmationsTest, SearchByRollAndNamePrefix)
+{
+    ASSERT_TRUE(addConfirmation(ui, data, input(1)));
+    ASSERT_TRUE(addConfirmation(ui, data, input(2)));
+    EXPECT_EQ(listConfirmations(data, "13").recordCount(), 1);
+    EXPECT_EQ(listConfirmations(data, "", "POP").recordCount(), 2);
+    EXPECT_EQ(listConfirmations(data, "12", "POPA").recordCount(), 0);
+    EXPECT_EQ(confirmationFilter("12", "PO"), "(ROL='12') AND (NUMEP='PO*')");
+}
+
+TEST_F(ConfirmationsTest, PrintFillsTheTemplate)
+{
+    const auto id = addConfirmation(ui, data, input(1));
+    ASSERT_TRUE(id);
+    EXPECT_FALSE(printConfirmation(ui, data, app, settings, *id));
+    EXPECT_EQ(ui.messages.back().title, "Listare Confirmare de primire a debitelor");
+    EXPECT_EQ(ui.messages.back().text, "Fisierul \\DATA\\ConfirmareD.rtf nu exista!\rActualizati programul!");
+    writeFile(data / "ConfirmareD.rtf",
+              "{\\rtf1\\ansi\r\n\\pard [JUDET] [LOCALITATEA] [CF] nr. [NRCONF] / [DATACONF]\\par\r\n"
+              "[NUMEDEST], [LOCDEST], [ADRDEST]: borderou [BORDNR]/[BORDATA], adresa [ADRNR]/[ADRDATA]\\par\r\n"
+              "[NUMEP] rol [ROL] [SATUL] [ADRESA]\\par\r\n[NATCL] [CODCL] [SUMA] lei ([SUMATEXT])\\par\r\n}\r\n");
+    const auto out = printConfirmation(ui, data, app, settings, *id);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(*out, app / "Confirm0.rtf");
+    EXPECT_EQ(ui.opened.back(), *out);
+    EXPECT_EQ(readFile(*out), "{\\rtf1\\ansi\r\n\\pard Brasov Bran 4384120 nr. 1 / 10.04.2013\\par\r\n"
+                              "Politia Rasnov, Rasnov, Str. Garii 1: borderou 77/01.04.2013, adresa 501/02.04.2013\\par\r\n"
+                              "POPESCU ION rol 12 Bran Str. Mare (bl.C1) nr. 5\\par\r\n"
+                              "Amenzi 350202 150 lei (unasutacincizeci)\\par\r\n}\r\n");
+}
+
+TEST(SalutationTest, EvenFirstDigitIsAWoman)
+{
+    const struct {
+        const char *cnp;
+        const char *word;
+    } cases[] = {{"1700101080011", "domnul"}, {"2700101080011", "doamna"}, {"3700101080011", "domnul"},
+                 {"4700101080011", "doamna"}, {"5700101080011", "domnul"}, {"6700101080011", "doamna"},
+                 {"7700101080011", "domnul"}, {"8700101080011", "doamna"}, {"", "domnul"},
+                 {"  ", "domnul"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(salutation(c.cnp), c.word) << c.cnp;
+}
+
+TEST_F(ConfirmationsTest, GarnishmentAddressAndItsChecks)
+{
+    EXPECT_FALSE(checkChosenTaxpayer(ui, data, "Bran", std::nullopt));
+    EXPECT_FALSE(checkChosenTaxpayer(ui, data, "Moieciu", 1));
+    EXPECT_EQ(ui.fieldProblems.back().second, "Nu exista Titularul in satul ales!");
+    const auto who = checkChosenTaxpayer(ui, data, "Bran", 2);
+    ASSERT_TRUE(who);
+    EXPECT_FALSE(printGarnishment(ui, data, app, settings, "AIP.rtf", *who));
+    EXPECT_EQ(ui.messages.back().title, "Fisier lipsa");
+    EXPECT_EQ(ui.messages.back().text, "Modelul " + (data / "AIP.rtf").string() + " nu exista!\rActualizati programul!");
+    writeFile(data / "Aferent.rtf", "{\\rtf1\n\\pard [JUDET] [PRIMARIA] [PRIMAR] [CUI]\\par\n"
+                                    "Catre [DL] [NUMEP], rol [ROL], [ADRESA], CNP [CNP]\\par\n}\n");
+    const auto out = printGarnishment(ui, data, app, settings, "Aferent.rtf", *who);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->filename(), "Cert0.rtf");
+    EXPECT_EQ(readFile(*out), "{\\rtf1\r\n\\pard Brasov Primaria Bran Ion Mare 4384120\\par\r\n"
+                              "Catre doamna POPA ANA, rol 13, .........., CNP 2800101080011\\par\r\n}\r\n");
+    EXPECT_EQ(taxpayersOf(data, "Bran").front().entry, "POPA ANA rol.13");
+    EXPECT_EQ(taxpayerLocalities(data), (std::vector<std::string>{"Bran", "Moieciu"}));
+}
+
+} // namespace
+} // namespace kadrela::documents

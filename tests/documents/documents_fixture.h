@@ -1,0 +1,96 @@
+#pragma once
+// An application folder with a data folder holding every permanent table, empty, and
+// helpers that store households and the rows the documents read.
+
+#include "file_bytes.h"
+#include "scripted_interaction.h"
+#include "temp_dir.h"
+
+#include "base/sql_quote.h"
+#include "engine/database.h"
+#include "storage/schema.h"
+#include "storage/settings_store.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kadrela::testing {
+
+class DocumentsFixture : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::filesystem::path app = dir.path();
+    std::filesystem::path data = dir.path() / "Data";
+    engine::Database db;
+    ScriptedInteraction ui;
+    storage::SettingsStore settings;
+
+    void SetUp() override
+    {
+        std::filesystem::create_directories(data);
+        for (const auto &table : storage::permanentTables())
+            db.execute(storage::createTableStatement(data, table));
+        settings.setText("", "JudetulLab", "Brasov");
+        settings.setText("", "PrimariaLab", "Primaria Bran");
+        settings.setText("", "LocalitateaLab", "Bran");
+        settings.setText("", "CUILab", "4384120");
+        settings.setText("", "PrimarLab", "Ion Mare");
+    }
+
+    std::string table(const std::string &file) const
+    {
+        const storage::TableDef *def = storage::findTable(file);
+        return base::quoteSql(storage::tablePath(data, def ? def->fileName : file));
+    }
+
+    void household(int64_t idgos, const std::string &satul, const std::string &rol, const std::string &numep,
+                   const std::string &cnp = "", const std::string &tip = "FIZICA", const std::string &notax = "NU",
+                   const std::string &adresa = "", const std::string &scauto = "NU")
+    {
+        db.execute("INSERT INTO " + table("Gospodar.dbf")
+                   + " (IDGOS, SATUL, ROL, NUMEP, CNP, ADRESA, TIP, SCCLAD, SCCC, SCTI, SCAUTO, SCTE, OBS, NOTAX) VALUES ("
+                   + std::to_string(idgos) + ", " + base::quoteSql(satul) + ", " + base::quoteSql(rol) + ", "
+                   + base::quoteSql(numep) + ", " + base::quoteSql(cnp) + ", " + base::quoteSql(adresa) + ", "
+                   + base::quoteSql(tip) + ", \"NU\", \"NU\", \"NU\", " + base::quoteSql(scauto) + ", 0, \"\", "
+                   + base::quoteSql(notax) + ")");
+    }
+
+    void taxGroup(int64_t idres, int64_t idgos, const std::string &satul, const std::string &grupa, int suma, int rest,
+                  int reduc, int datorie = 0, int depoz = 0, int major = 0, int scutire = 0)
+    {
+        db.execute("INSERT INTO " + table("SoldCalc.dbf")
+                   + " (IDRES, IDGOS, SATUL, GRUPA, SUMA, REST, REDUC, SCUTIRE, DATOR, DEPOZ, MAJOR, TIP) VALUES ("
+                   + std::to_string(idres) + ", " + std::to_string(idgos) + ", " + base::quoteSql(satul) + ", "
+                   + base::quoteSql(grupa) + ", " + std::to_string(suma) + ", " + std::to_string(rest) + ", "
+                   + std::to_string(reduc) + ", " + std::to_string(scutire) + ", " + std::to_string(datorie) + ", "
+                   + std::to_string(depoz) + ", " + std::to_string(major) + ", \"I\")");
+    }
+
+    void owed(int64_t iddat, int64_t idgos, const std::string &satul, const std::string &grupa, const std::string &denum,
+              int suma, int rest = 0, int reduc = 0, double cant = 0, const std::string &um = "",
+              const std::string &docjus = "", const std::string &dindata = "01.01.2013")
+    {
+        db.execute("INSERT INTO " + table("Datorii.dbf")
+                   + " (IDDAT, IDGOS, DINDATA, SATUL, GRUPA, DENUM, DOCJUS, SUMA, REST, REDUC, UM, CANT, TIP) VALUES ("
+                   + std::to_string(iddat) + ", " + std::to_string(idgos) + ", " + base::quoteSql(dindata) + ", "
+                   + base::quoteSql(satul) + ", " + base::quoteSql(grupa) + ", " + base::quoteSql(denum) + ", "
+                   + base::quoteSql(docjus) + ", " + std::to_string(suma) + ", " + std::to_string(rest) + ", "
+                   + std::to_string(reduc) + ", " + base::quoteSql(um) + ", " + std::to_string(cant) + ", \"T\")");
+    }
+
+    void debit(int64_t iddeb, int64_t idgos, const std::string &categ, int sumac, const std::string &pendata,
+               const std::string &denum = "Autoturism")
+    {
+        db.execute("INSERT INTO " + table("Debit.dbf")
+                   + " (IDDEB, IDGOS, GRUPA, DOCJUS, CATEG, DENUM, DINDATA, PENDATA, SUMAINI, SUMAC) VALUES ("
+                   + std::to_string(iddeb) + ", " + std::to_string(idgos)
+                   + ", \"Impozit pe mijloace de transport\", \"Contract 5\", " + base::quoteSql(categ) + ", "
+                   + base::quoteSql(denum) + ", \"10.01.2013\", " + base::quoteSql(pendata) + ", " + std::to_string(sumac)
+                   + ", " + std::to_string(sumac) + ")");
+    }
+};
+
+inline base::Date day(const char *text) { return *base::Date::parse(text); }
+
+} // namespace kadrela::testing
