@@ -36,7 +36,7 @@ int runRtf(const Context &, const Args &args)
         if (args.size() != 3)
             throw UsageError{"rtf default NAME FILE"};
         try {
-            storage::writeEmbeddedRtfTemplate(args[1], "MODEL", args[2]);
+            kadrela::storage::writeEmbeddedRtfTemplate(args[1], "MODEL", args[2]);
         } catch (const std::invalid_argument &) {
             throw UsageError{"the program carries no template " + args[1] + " (TITLU, CFISCAL)"};
         }
