@@ -4,10 +4,12 @@
 
 #include "app/ui/FrameActions.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/QtInteraction.h"
 #include "app/ui/Session.h"
 #include "app/ui/SingleInstance.h"
 #include "app/ui/StartupWindow.h"
 #include "base/home.h"
+#include "storage/busy_tables.h"
 #include "storage/ui/AdministratorWindow.h"
 
 #include <QApplication>
@@ -85,6 +87,9 @@ int main(int argc, char **argv)
 
     kadrela::app::MainWindow window;
     kadrela::app::connectMainWindow(window, session);
+    // A table kept busy by another workstation: the person decides whether to keep waiting.
+    kadrela::app::QtInteraction busyQuestions(&window);
+    kadrela::storage::AskWhenTablesAreBusy askWhenBusy(busyQuestions);
     instance.setWindow(&window);
     kadrela::app::StartupWindow startup(session, [&window] {
         window.show();

@@ -1,7 +1,9 @@
 #include "storage/backup.h"
 
 #include "base/text.h"
+#include "engine/transaction.h"
 #include "storage/backup_archive.h"
+#include "storage/journal.h"
 
 #include <fstream>
 #include <random>
@@ -107,6 +109,23 @@ BackupOutcome saveDatabase(Interaction &ui, const fs::path &localDataFolder)
     return packDatabase(ui, archive, localDataFolder) ? BackupOutcome::Done : BackupOutcome::Failed;
 }
 
+namespace {
+
+// After the swap: a journal of a commit cut short belongs to files that are gone, and the
+// audit journal of the restored data tells of the restore (archives of versions before the
+// journal have none; start-up creates it). The data is restored whatever happens here.
+void recordRestore(const fs::path &archive, const fs::path &dataFolder)
+{
+    try {
+        engine::recoverInterruptedTransactions(dataFolder);
+        if (fs::exists(dataFolder / "Jurnal.dbf"))
+            appendJournal(dataFolder, {journal_op::Restore, 0, "", "", "", 0, std::nullopt, "Din " + archive.string()});
+    } catch (const std::exception &) {
+    }
+}
+
+} // namespace
+
 void restoreArchive(const fs::path &archive, const fs::path &applicationFolder, Interaction *ui)
 {
     const fs::path dataFolder = applicationFolder / "Data";
@@ -151,6 +170,7 @@ void restoreArchive(const fs::path &archive, const fs::path &applicationFolder, 
     }
     fs::remove_all(aside, ec);
     fs::remove_all(staging, ec);
+    recordRestore(archive, dataFolder);
 }
 
 BackupOutcome restoreDatabase(Interaction &ui, const RestoreFolders &folders)
