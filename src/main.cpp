@@ -5,6 +5,7 @@
 #include "app/ui/FrameActions.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MessageDialog.h"
+#include "app/ui/QtInteraction.h"
 #include "app/ui/Session.h"
 #include "app/ui/SingleInstance.h"
 #include "app/ui/StartupWindow.h"
@@ -13,6 +14,7 @@
 #include "storage/interaction.h"
 #include "register/ui/RegisterWindow.h"
 #include "documents/ui/DocumentActions.h"
+#include "storage/busy_tables.h"
 #include "storage/ui/AdministratorWindow.h"
 
 #include <QApplication>
@@ -102,6 +104,9 @@ int main(int argc, char **argv)
     window.setHandler(QStringLiteral("Gospodarii -Roluri-"),
                       [&window, &session] { kadrela::reg::ui::openRegister(session, &window); });
     kadrela::documents::ui::connectDocumentActions(window, session);
+    // A table kept busy by another workstation: the person decides whether to keep waiting.
+    kadrela::app::QtInteraction busyQuestions(&window);
+    kadrela::storage::AskWhenTablesAreBusy askWhenBusy(busyQuestions);
     instance.setWindow(&window);
     kadrela::app::StartupWindow startup(session, [&window, &session] {
         kadrela::app::showDatabaseInUse(window, session);

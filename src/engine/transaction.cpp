@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <thread>
 
 namespace kadrela::engine {
 
@@ -112,6 +114,34 @@ void restoreTable(dbf::TableFile &f, const JournalTable &t, bool durable)
     f.writeAt(0, t.header.data(), t.header.size());
     if (durable)
         f.sync();
+}
+
+// The tables' syncs at once, each on its own thread: the file system gathers them into one
+// journal commit, so a transaction over five tables waits for one disk flush, not five.
+void syncTogether(const std::vector<TxTable *> &tables)
+{
+    std::vector<std::exception_ptr> errors(tables.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < tables.size(); ++i)
+        threads.emplace_back([&, i] {
+            try {
+                tables[i]->entry->file->sync();
+            } catch (...) {
+                errors[i] = std::current_exception();
+            }
+        });
+    try {
+        tables[0]->entry->file->sync();
+    } catch (...) {
+        errors[0] = std::current_exception();
+    }
+    for (auto &t : threads)
+        t.join();
+    for (const auto &e : errors)
+        if (e)
+            std::rethrow_exception(e);
+    for (size_t i = 0; i < tables.size(); ++i)
+        crashPoint();
 }
 
 } // namespace
@@ -228,10 +258,7 @@ void TableStore::Impl::commit(TxState &tx)
             headers[i] = std::move(header);
         }
         if (durable)
-            for (TxTable *t : written) {
-                t->entry->file->sync();
-                crashPoint();
-            }
+            syncTogether(written);
         // The commit is complete once the journal is gone.
         for (auto &f : files) {
             f->remove();

@@ -1,8 +1,10 @@
 #include "storage/backup.h"
 
 #include "base/text.h"
+#include "engine/transaction.h"
 #include "storage/backup_archive.h"
 #include "storage/backup_swap.h"
+#include "storage/journal.h"
 
 #include <fstream>
 #include <system_error>
@@ -97,6 +99,23 @@ BackupOutcome saveDatabase(Interaction &ui, const fs::path &localDataFolder)
     return packDatabase(ui, archive, localDataFolder) ? BackupOutcome::Done : BackupOutcome::Failed;
 }
 
+namespace {
+
+// After the swap: a journal of a commit cut short belongs to files that are gone, and the
+// audit journal of the restored data tells of the restore (archives of versions before the
+// journal have none; start-up creates it). The data is restored whatever happens here.
+void recordRestore(const fs::path &archive, const fs::path &dataFolder)
+{
+    try {
+        engine::recoverInterruptedTransactions(dataFolder);
+        if (fs::exists(dataFolder / "Jurnal.dbf"))
+            appendJournal(dataFolder, {journal_op::Restore, 0, "", "", "", 0, std::nullopt, "Din " + archive.string()});
+    } catch (const std::exception &) {
+    }
+}
+
+} // namespace
+
 void restoreArchive(const fs::path &archive, const fs::path &applicationFolder, Interaction *ui)
 {
     finishInterruptedRestore(applicationFolder); // an earlier restore's leftovers first
@@ -108,6 +127,7 @@ void restoreArchive(const fs::path &archive, const fs::path &applicationFolder, 
     const std::vector<fs::path> entries = unpackToStaging(
         archive, restoreStagingFolder(applicationFolder), [&](int n) { progress.maximum(n); }, [&](int) { progress.step(); });
     swapInRestore(applicationFolder, entries);
+    recordRestore(archive, applicationFolder / "Data");
 }
 
 BackupOutcome restoreDatabase(Interaction &ui, const RestoreFolders &folders)

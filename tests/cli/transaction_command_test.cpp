@@ -151,23 +151,30 @@ protected:
     TempDir dir;
 };
 
-TEST_F(HomeFolder, TwoWorkstationsTransferringAtOnceWriteEachRowOnce)
+TEST(Workstations, ThreeTransferringAFreshTownAtOnceWriteEachRowOnce)
 {
-    // The attack: the same household, then every household, transferred by two
-    // processes at the same moment; the rows must be those of one transfer.
-    const std::string one = "--household 1";
-    ASSERT_EQ(cli("transfer " + one).exitCode, 0);
-    const std::string single = count(" WHERE IDGOS=1");
-    ASSERT_EQ(cli("transfer --all").exitCode, 0);
-    const std::string everything = count("");
-    for (const std::string &what : {one, std::string("--all")}) {
+    // The attack: the first transfer of a town (rows inserted, not compared) run by three
+    // processes at the same moment, for one household and for all. The rows must be those
+    // of a single transfer of the same town.
+    auto town = [](const TempDir &dir) {
+        const std::string home = "--home '" + dir.path().string() + "' ";
+        EXPECT_EQ(runCli(dir, home + "init").exitCode, 0);
+        EXPECT_EQ(runCli(dir, home + "demo --households 60 --seed 5").exitCode, 0);
+        return home;
+    };
+    auto count = [](const TempDir &dir, const std::string &where) {
+        return runCli(dir, "sql 'SELECT COUNT(*) AS N, SUM(SUMA) AS S FROM "
+                               + q((dir / "Data" / "Datorii.dbf").string()) + where + "'")
+            .out;
+    };
+    for (const auto &[what, where] : {std::pair<std::string, std::string>{"--household 1", " WHERE IDGOS=1"},
+                                      {"--all", ""}}) {
         SCOPED_TRACE(what);
-        const std::string cmd = std::string(KADRELA_CLI) + " --home '" + dir.path().string() + "' transfer " + what;
-        const std::string both = "(" + cmd + " >/dev/null 2>&1 & " + cmd + " >/dev/null 2>&1 & wait)";
-        for (int round = 0; round < 3; ++round)
-            ASSERT_EQ(std::system(both.c_str()), 0);
-        EXPECT_EQ(count(" WHERE IDGOS=1"), single);
-        EXPECT_EQ(count(""), everything);
+        TempDir once, attacked;
+        ASSERT_EQ(runCli(once, town(once) + "transfer " + what).exitCode, 0);
+        const std::string cmd = std::string(KADRELA_CLI) + " " + town(attacked) + "transfer " + what + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(("(" + cmd + " & " + cmd + " & " + cmd + " & wait)").c_str()), 0);
+        EXPECT_EQ(count(attacked, where), count(once, where));
     }
 }
 

@@ -5,6 +5,8 @@
 #include "engine/error.h"
 #include "engine/storage/table_store.h"
 #include "engine/transaction.h"
+#include "scripted_interaction.h"
+#include "storage/busy_tables.h"
 #include "storage/document_numbers.h"
 #include "storage/household_lock.h"
 #include "storage/journal.h"
@@ -203,4 +205,53 @@ TEST(Journal, RowsStandAndFallWithTheirTransaction)
     EXPECT_EQ(db.query(storage::journalQuery(dir.path(), "01.01.2000", "31.12.2999", std::nullopt)).rowCount(), 2);
     EXPECT_EQ(db.query(storage::journalQuery(dir.path(), "01.01.2999", std::nullopt, std::nullopt)).rowCount(), 0);
     engine::TableStore::instance().clear();
+}
+
+TEST(BusyTables, ThePersonDecidesWhetherToKeepWaitingForAnotherWorkstation)
+{
+    TempDir dir;
+    engine::Database db;
+    const std::string table = (dir / "Datorii.dbf").string();
+    db.execute("CREATE TABLE \"" + table + "\" (SUMA DECIMAL(10,0))");
+    db.execute("INSERT INTO \"" + table + "\" VALUES (1)");
+    auto &store = engine::TableStore::instance();
+    store.setLockTimeout(100);
+    kadrela::testing::ScriptedInteraction ui;
+    storage::AskWhenTablesAreBusy ask(ui);
+    for (bool keepWaiting : {false, true}) {
+        SCOPED_TRACE(keepWaiting ? "keeps waiting" : "gives up");
+        Signal holding;
+        // Another workstation in a transaction on the table for 400 ms.
+        pid_t other = spawn([&] {
+            engine::Transaction tx;
+            engine::Database().execute("UPDATE \"" + table + "\" SET SUMA=SUMA+1");
+            holding.send();
+            ::usleep(400000);
+            tx.commit();
+            return 0;
+        });
+        holding.wait();
+        ui.messages.clear();
+        ui.answers.clear();
+        if (keepWaiting) {
+            ui.answers.assign(50, storage::ResultDa);
+            engine::ResultSet rs = db.query("SELECT SUMA FROM \"" + table + "\"");
+            rs.first();
+            EXPECT_EQ(rs.value(0).asNumber(), 3); // the other's commit, whole
+        } else {
+            ui.answers = {storage::ResultDa, storage::ResultNu};
+            try {
+                db.query("SELECT SUMA FROM \"" + table + "\"");
+                ADD_FAILURE() << "read a table in the middle of another's transaction";
+            } catch (const engine::Error &e) {
+                EXPECT_EQ(std::string(e.what()), "Table is busy: " + table + " is being changed by another program");
+            }
+            EXPECT_EQ(ui.messages.size(), 2u);
+        }
+        ASSERT_FALSE(ui.messages.empty());
+        EXPECT_EQ(ui.messages[0].text, "Tabela Datorii.dbf este folosita de alt post de lucru.\rAsteptati in continuare?");
+        EXPECT_EQ(waitFor(other), 0);
+    }
+    store.setLockTimeout(10000);
+    store.clear();
 }
