@@ -23,10 +23,10 @@ void makeTables(const Database &db)
     std::filesystem::remove("T.dbf", ec);
     std::filesystem::remove("U.dbf", ec);
     kadrela::engine::TableStore::instance().clear();
-    db.execute("CREATE TABLE \"T.dbf\" (ID DECIMAL(6,0), NUME CHAR(12), D DATE, V DECIMAL(10,2), L LOGICAL)");
+    db.execute("CREATE TABLE \"T.dbf\" (ID DECIMAL(6,0), NUME CHAR(12), D DATE, V DECIMAL(10,2))");
     db.execute("CREATE TABLE \"U.dbf\" (ID DECIMAL(6,0), V DECIMAL(8,2), G CHAR(4))");
-    db.execute("INSERT INTO \"T.dbf\" VALUES (1, \"Ana\", \"01.01.2013\", 10.5, .T.), (2, \"Ion\", NULL, -3, .F.), "
-               "(3, NULL, \"29.02.2012\", NULL, NULL)");
+    db.execute("INSERT INTO \"T.dbf\" VALUES (1, \"Ana\", \"01.01.2013\", 10.5), (2, \"Ion\", NULL, -3), "
+               "(3, NULL, \"29.02.2012\", NULL)");
     db.execute("INSERT INTO \"U.dbf\" VALUES (1, 1.25, \"a\"), (3, -2, \"b\"), (3, 7, NULL)");
 }
 

@@ -5,6 +5,7 @@
 #include "xls/xl_formula.h"
 
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -83,8 +84,19 @@ void Sheet::recalculate()
     int nested = 0; // evaluations started from inside another (a reference no probe saw)
     constexpr int MaxNested = 64;
     auto keyOf = [](int r, int col) { return static_cast<uint32_t>(r) * 256u + static_cast<uint32_t>(col); };
+    // Ranges are walked cell by cell up to the used area, so a workbook made to be slow
+    // (thousands of formulas over a whole sheet) could keep us busy for hours. Past a
+    // budget of cell reads the remaining formulas keep their stored results and are left
+    // to the spreadsheet program, which recalculates on loading.
+    constexpr size_t ReadBudget = 20'000'000;
+    size_t reads = 0;
+    struct BudgetSpent {};
     auto evaluate = [&](Cell &c, bool &unsupported) {
-        const auto result = evaluateFormula(c.formula->tokens, valueOf, lastR, lastC, otherSheet);
+        std::optional<EvalValue> result;
+        try {
+            result = evaluateFormula(c.formula->tokens, valueOf, lastR, lastC, otherSheet);
+        } catch (const BudgetSpent &) {
+        }
         unsupported = !result;
         return result ? *result : cachedValue(c);
     };
@@ -146,6 +158,8 @@ void Sheet::recalculate()
     };
     valueOf = [&](int r, int col) -> EvalValue {
         EvalValue v;
+        if (++reads > ReadBudget)
+            throw BudgetSpent{};
         if (r < 0 || static_cast<size_t>(r) >= m_rows.size())
             return v;
         auto &cells = m_rows[static_cast<size_t>(r)].cells;

@@ -166,4 +166,22 @@ TEST(Formula, LongChainsRecalculateOnASmallStack)
     EXPECT_EQ(s.text(0, 1), std::to_string(static_cast<long long>(Rows) * (Rows + 1) / 2));
 }
 
+// A workbook made to be slow: 200 formulas each summing a whole used sheet (16.7 million
+// cells). Recalculation stops reading past its budget: the first result is computed, the
+// rest keep what the file stored for the spreadsheet program to recalculate, instead of
+// reading cells for minutes.
+TEST(Formula, RecalculationOfAWorkbookMadeToBeSlowStopsAtItsBudget)
+{
+    Workbook book;
+    Sheet &s = book.sheet(0);
+    s.setNumber(0, 0, 1);
+    s.setNumber(65535, 254, 2);
+    for (int r = 0; r < 200; ++r)
+        s.setFormula(r, 255, "SUM(A1:IU65536)");
+    s.recalculate();
+    EXPECT_EQ(s.text(0, 255), "3");
+    EXPECT_EQ(s.text(199, 255), "0");
+}
+
 } // namespace
+
