@@ -29,8 +29,7 @@ std::shared_ptr<testing::ShownMessage> chooseFileThenOk(const std::filesystem::p
     auto after = std::make_shared<testing::ShownMessage>();
     whenModal<QFileDialog>([file, after](QFileDialog *dialog) {
         answerMessage("OK", after);
-        dialog->selectFile(QString::fromStdString(file.string()));
-        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+        kadrela::testing::chooseInFileDialog(dialog, QString::fromStdString(file.string()));
     });
     return after;
 }
@@ -158,6 +157,8 @@ private slots:
         s.session->user.grade = static_cast<storage::Grade>(grade);
         app::BackupWindow window(*s);
         QCOMPARE(window.restoreButton()->isEnabled(), enabled);
+        // Disabled, it says who may use it.
+        QCOMPARE(window.restoreButton()->toolTip().contains("ADMIN"), !enabled);
         QVERIFY(window.saveButton()->isEnabled());
     }
 

@@ -126,8 +126,7 @@ private slots:
                 if (b->isVisible())
                     buttons << b->text();
             }
-            dialog->selectFile(QString::fromStdString((kind == 2 ? dir.path() : missing).string()));
-            QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+            kadrela::testing::chooseInFileDialog(dialog, QString::fromStdString((kind == 2 ? dir.path() : missing).string()));
         });
         const auto chosen = kind == 0   ? interaction.chooseOpenFile("Indicati salvarea", "Arhiva|*.kdr")
                             : kind == 1 ? interaction.chooseSaveFile("Salvare", "Arhiva|*.kdr", dir.path() / "a.kdr")

@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -26,7 +28,9 @@ inline int &pollerGeneration()
 inline void cancelPendingPollers() { ++pollerGeneration(); }
 
 // Polls until a modal window of type T other than `notThis` is active, then runs `act` on it.
-// Gives up after about five seconds so that a missing window fails the test instead of hanging.
+// Gives up after about thirty seconds (a loaded machine may take seconds to bring a window up,
+// the more so when a worker thread asks for it) so that a missing window fails the test
+// instead of hanging.
 template <typename T>
 void whenModal(std::function<void(T *)> act, QWidget *notThis = nullptr)
 {
@@ -44,12 +48,23 @@ void whenModal(std::function<void(T *)> act, QWidget *notThis = nullptr)
             act(modal);
             return;
         }
-        if (++*tries < 250) {
+        if (++*tries < 1500) {
             if (auto again = self.lock())
                 QTimer::singleShot(20, [again] { (*again)(); });
         }
     };
     QTimer::singleShot(0, [poll] { (*poll)(); });
+}
+
+// Chooses `path` in an open file dialog and presses its accept button, as a person typing
+// the name would. selectFile() alone leaves the name field as it was when that field has
+// the focus, so the name is typed into the field too.
+inline void chooseInFileDialog(QFileDialog *dialog, const QString &path)
+{
+    dialog->selectFile(path);
+    if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        name->setText(path);
+    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
 }
 
 // Answers the next message dialog with the button of that caption ("DA", "NU", "OK",

@@ -336,8 +336,7 @@ private slots:
         auto done = std::make_shared<testing::ShownMessage>();
         whenModal<QFileDialog>([&server, done](QFileDialog *dialog) {
             answerMessage("OK", done);
-            dialog->selectFile(QString::fromStdString(server.data().string()));
-            QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+            kadrela::testing::chooseInFileDialog(dialog, QString::fromStdString(server.data().string()));
         });
         set->click();
         QCOMPARE(done->heading, QString("Conectat la server"));

@@ -2,6 +2,7 @@
 
 #include "app/ui/BackupWindow.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/Operation.h"
 #include "app/ui/OwnAccountWindow.h"
 #include "app/ui/QtInteraction.h"
 #include "app/ui/Session.h"
@@ -39,11 +40,7 @@ void connectMainWindow(MainWindow &window, Session &session)
             return result;
         }
         // FORMATPDF (and the other switches) are read again at each login.
-        try {
-            s->settings.load(s->dataFolder());
-        } catch (const std::exception &e) {
-            ui.error("Eroare", e.what());
-        }
+        runOperation(ui, "Eroare", [&] { s->settings.load(s->dataFolder()); });
         result.grade = static_cast<int>(s->user.grade);
         result.name = QString::fromStdString(s->user.name);
         return result;

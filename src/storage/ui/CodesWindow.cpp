@@ -2,6 +2,7 @@
 
 #include "app/ui/Fields.h"
 #include "app/ui/Grids.h"
+#include "app/ui/Operation.h"
 #include "app/ui/QtInteraction.h"
 #include "app/ui/Session.h"
 #include "base/identifiers.h"
@@ -139,14 +140,12 @@ std::int64_t CodesWindow::currentId() const
 void CodesWindow::reload(std::int64_t selectId)
 {
     static const CodeOrder orders[] = {CodeOrder::KindAndGroup, CodeOrder::Group, CodeOrder::NaturalCode, CodeOrder::LegalCode};
-    try {
+    app::QtInteraction ui(this);
+    m_rows.clear();
+    app::runOperation(ui, "Eroare", [&] {
         engine::Database db;
         m_rows = listCodes(db, m_session.dataFolder(), orders[std::clamp(m_order, 0, 3)]);
-    } catch (const std::exception &e) {
-        m_rows.clear();
-        app::QtInteraction ui(this);
-        ui.error("Eroare", e.what());
-    }
+    });
     std::vector<QStringList> rows;
     int select = 0;
     for (const ClassificationCode &code : m_rows) {
@@ -166,17 +165,13 @@ void CodesWindow::addCode()
     CodeDialog *dialogPtr = nullptr;
     CodeDialog dialog(QStringLiteral("Adaugare creanta"), false, [&](CodeForm &form) {
         app::QtInteraction ui(dialogPtr);
-        try {
+        return app::runOperation(ui, "Eroare", [&] {
             engine::Database db;
             base::IdentifierAllocator ids(settingsIniPath(data));
-            if (auto id = storage::addCode(ui, db, data, ids, form)) {
-                added = *id;
-                return true;
-            }
-        } catch (const std::exception &e) {
-            ui.error("Eroare", e.what());
-        }
-        return false;
+            const auto id = storage::addCode(ui, db, data, ids, form);
+            added = id ? *id : 0;
+            return id.has_value();
+        });
     }, this);
     dialogPtr = &dialog;
     if (dialog.exec() == QDialog::Accepted)
@@ -196,13 +191,10 @@ void CodesWindow::modifyCode()
     CodeDialog *dialogPtr = nullptr;
     CodeDialog dialog(QStringLiteral("Modificare creanta"), true, [&](CodeForm &form) {
         app::QtInteraction ui(dialogPtr);
-        try {
+        return app::runOperation(ui, "Eroare", [&] {
             engine::Database db;
             return storage::modifyCode(ui, db, data, *current, form);
-        } catch (const std::exception &e) {
-            ui.error("Eroare", e.what());
-        }
-        return false;
+        });
     }, this);
     dialogPtr = &dialog;
     dialog.groupField()->setText(QString::fromStdString(current->group));
@@ -219,14 +211,12 @@ void CodesWindow::deleteCode()
     if (row >= 0 && size_t(row) < m_rows.size())
         current = m_rows[size_t(row)];
     app::QtInteraction ui(this);
-    try {
+    const bool deleted = app::runOperation(ui, "Eroare", [&] {
         engine::Database db;
-        if (!storage::deleteCode(ui, db, m_session.dataFolder(), current))
-            return;
-    } catch (const std::exception &e) {
-        ui.error("Eroare", e.what());
+        return storage::deleteCode(ui, db, m_session.dataFolder(), current);
+    });
+    if (!deleted)
         return;
-    }
     const std::int64_t next = size_t(row + 1) < m_rows.size() ? m_rows[size_t(row + 1)].id
                               : row > 0                       ? m_rows[size_t(row - 1)].id
                                                               : 0;
