@@ -160,7 +160,8 @@ std::optional<int64_t> addClaim(const std::filesystem::path &dataDir, storage::I
         + lei(form.current) + "," + lei(form.arrears) + ")";
     OperationLog entry{"Adaugare taxa/amenda", household.idgos, household.satul, household.rol, form.current + form.arrears,
                        "", form.claim};
-    runLogged(dataDir, household.idgos, entry, [&] { engine::Database().execute(sql); });
+    if (!runLogged(dataDir, ui, kClaimAddTitle, entry, [&] { return engine::Database().execute(sql); }))
+        return std::nullopt;
     return iddat;
 }
 
@@ -190,7 +191,8 @@ bool modifyClaim(const std::filesystem::path &dataDir, storage::Interaction &ui,
                        stored->suma.toString() + "/" + stored->rest.toString(),
                        form.current.toString() + "/" + form.arrears.toString()};
     int64_t changed = 0;
-    runLogged(dataDir, stored->idgos, entry, [&] { changed = engine::Database().execute(sql); });
+    if (!runLogged(dataDir, ui, "Modificare taxa", entry, [&] { return changed = engine::Database().execute(sql); }))
+        return false;
     if (changed == 0) {
         ui.fieldProblem(kClaimsGrid, "Nu aveti ce modifica!");
         return false;
@@ -219,7 +221,8 @@ bool deleteClaim(const std::filesystem::path &dataDir, storage::Interaction &ui,
     OperationLog entry{"Stergere taxa/amenda", stored->idgos, stored->satul, stored->rol, stored->suma + stored->rest,
                        stored->grupa, ""};
     int64_t deleted = 0;
-    runLogged(dataDir, stored->idgos, entry, [&] { deleted = engine::Database().execute(sql); });
+    if (!runLogged(dataDir, ui, "Stergere taxa / amenda", entry, [&] { return deleted = engine::Database().execute(sql); }))
+        return false;
     if (deleted > 0)
         return true;
     if (readClaim(dataDir, iddat))

@@ -419,8 +419,9 @@ std::optional<int64_t> addDebit(const std::filesystem::path &dataDir, storage::I
     columns += "SUMAINI, SUMAC )";
     values += c.amount.toString() + ", " + c.amount.toString() + ")";
     const std::string sql = "INSERT INTO " + debitTable(dataDir) + "\n" + columns + "\nVALUES (" + values;
-    runLogged(dataDir, idgos, {"Adaugare debit", idgos, "", "", c.amount, "", describe(c)},
-              [&] { engine::Database().execute(sql); });
+    if (!runLogged(dataDir, ui, kDebitAddTitle, {"Adaugare debit", idgos, "", "", c.amount, "", describe(c)},
+                   [&] { return engine::Database().execute(sql); }))
+        return std::nullopt;
     return iddeb;
 }
 
@@ -453,9 +454,10 @@ bool modifyDebit(const std::filesystem::path &dataDir, storage::Interaction &ui,
                               + ")\nWHERE IDDEB=" + std::to_string(iddeb) + " AND SUMAINI-SUMAC=(" + collected.toString()
                               + ")";
         int64_t changed = 0;
-        runLogged(dataDir, stored->idgos,
-                  {"Modificare debit", stored->idgos, "", "", c.amount, describe(stored->change), describe(c)},
-                  [&] { changed = engine::Database().execute(sql); });
+        if (!runLogged(dataDir, ui, kDebitModifyTitle,
+                       {"Modificare debit", stored->idgos, "", "", c.amount, describe(stored->change), describe(c)},
+                       [&] { return changed = engine::Database().execute(sql); }))
+            return false;
         if (changed > 0)
             return true;
     }
@@ -481,8 +483,10 @@ bool deleteDebit(const std::filesystem::path &dataDir, storage::Interaction &ui,
     const std::string sql = "DELETE FROM " + debitTable(dataDir) + "\nWHERE IDDEB=" + std::to_string(iddeb)
                           + " AND SUMAINI=SUMAC";
     int64_t deleted = 0;
-    runLogged(dataDir, stored->idgos, {"Stergere debit", stored->idgos, "", "", stored->sumaini, describe(stored->change), ""},
-              [&] { deleted = engine::Database().execute(sql); });
+    if (!runLogged(dataDir, ui, "Stergere Debit",
+                   {"Stergere debit", stored->idgos, "", "", stored->sumaini, describe(stored->change), ""},
+                   [&] { return deleted = engine::Database().execute(sql); }))
+        return false;
     if (deleted > 0)
         return true;
     if (readDebit(dataDir, iddeb))

@@ -80,8 +80,8 @@ std::optional<int64_t> setFixedQuantity(const std::filesystem::path &dataDir, st
                           + quantity.toString() + "\nWHERE IDGOS IN\n(SELECT IDGOS FROM "
                           + path(dataDir, "Gospodar.dbf") + "\nWHERE SATUL=" + base::quoteSql(locality) + ")";
     int64_t changed = 0;
-    runLogged(dataDir, 0, {"Cantitate fixa " + choice.tax, 0, locality, "", quantity, "", "LIN" + std::to_string(line)},
-              [&] { changed = engine::Database().execute(sql); });
+    runLogged(dataDir, ui, "Adaugare taxa fixa", {"Cantitate fixa " + choice.tax, 0, locality, "", quantity, "", "LIN" + std::to_string(line)},
+              [&] { return changed = engine::Database().execute(sql); });
     ui.information("Adaugare taxa fixa", "Taxa a fost stabilita la toata localitatea.");
     return changed;
 }
@@ -137,9 +137,9 @@ std::optional<int64_t> addTaxToAll(const std::filesystem::path &dataDir, storage
             ui.progressStep();
         }
         try {
-            runLogged(dataDir, 0,
+            runLogged(dataDir, ui, "Adaugare taxa la toti",
                       {"Taxa la toata localitatea", 0, locality, "", value * Decimal::fromInt(count), "", choice.tax},
-                      [&] { engine::Database().execute(sql); });
+                      [&] { return engine::Database().execute(sql); });
         } catch (...) {
             ui.progressHide();
             throw;

@@ -1,14 +1,53 @@
 #include "register/operation_log.h"
 
+#include "base/sql_quote.h"
+#include "engine/database.h"
 #include "engine/transaction.h"
+#include "storage/household_lock.h"
+#include "storage/journal.h"
+#include "storage/schema.h"
+
+#include <optional>
 
 namespace kadrela::reg {
 
-void runLogged(const std::filesystem::path &, int64_t, const OperationLog &, const std::function<void()> &writes)
+bool runLogged(const std::filesystem::path &dataDir, storage::Interaction &ui, const std::string &title,
+               const OperationLog &entry, const std::function<int64_t()> &writes)
 {
+    storage::JournalEntry row;
+    row.operation = entry.operation;
+    row.idgos = entry.idgos;
+    row.locality = entry.satul;
+    row.roll = entry.rol;
+    row.amount = entry.amount.toDouble();
+    row.details = entry.before.empty() ? entry.after : entry.before + " -> " + entry.after;
+    if (entry.idgos != 0 && (row.roll.empty() || row.locality.empty())) {
+        auto rs = engine::Database().query("SELECT SATUL, ROL FROM "
+                                           + base::quoteSql(storage::tablePath(dataDir, "Gospodar.dbf"))
+                                           + " WHERE IDGOS=" + std::to_string(entry.idgos));
+        if (!rs.isEmpty()) {
+            rs.first();
+            row.locality = rs.text("SATUL");
+            row.roll = rs.text("ROL");
+        }
+    }
+    std::optional<storage::HouseholdLock> lock;
+    if (entry.idgos != 0) {
+        try {
+            lock.emplace(dataDir, entry.idgos, row.roll);
+        } catch (const storage::HouseholdBusy &busy) {
+            ui.error(title, busy.what());
+            return false;
+        }
+    }
     engine::Transaction transaction;
-    writes();
+    if (writes() == 0) {
+        transaction.rollback();
+        return true;
+    }
+    storage::appendJournal(dataDir, row);
     transaction.commit();
+    return true;
 }
 
 } // namespace kadrela::reg

@@ -1,9 +1,11 @@
 #pragma once
 // The one place where the register's operations on debit changes, taxes and fines write:
-// each runs its statements through runLogged, which holds the household while they run
-// and keeps them together with the audit row that describes them.
+// each runs its statements through runLogged, which holds the household against other
+// workstations while they run and keeps them in one engine transaction together with the
+// audit row (Jurnal.dbf) that describes them.
 
 #include "base/decimal.h"
+#include "storage/interaction.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -17,15 +19,17 @@ struct OperationLog {
     std::string operation; // "Adaugare debit", "Stergere taxa/amenda", ...
     int64_t idgos = 0;     // 0 for an operation on a whole locality
     std::string satul;
-    std::string rol;
+    std::string rol;       // read from the register when empty
     base::Decimal amount;
     std::string before; // short texts of the row before and after
     std::string after;
 };
 
-// Runs the operation's writes as one unit together with its audit row. idgos 0: no single
-// household is held (a whole locality).
-void runLogged(const std::filesystem::path &dataDir, int64_t idgos, const OperationLog &entry,
-               const std::function<void()> &writes);
+// Runs the operation's writes and its audit row as one unit; writes returns how many rows it
+// changed, and when that is 0 nothing is journalled. For one household (idgos not
+// 0) its lock is taken first; when another workstation holds it the person is told, under
+// `title`, "Rolul {ROL} este deschis la alt post de lucru!" and nothing is written: false.
+bool runLogged(const std::filesystem::path &dataDir, storage::Interaction &ui, const std::string &title,
+               const OperationLog &entry, const std::function<int64_t()> &writes);
 
 } // namespace kadrela::reg

@@ -8,7 +8,13 @@
 #include "register/patrimony_pages.h"
 #include "storage/schema.h"
 
+#include "storage/household_lock.h"
+
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kadrela::testing {
 namespace {
@@ -205,6 +211,44 @@ TEST_F(ClaimsTest, DeleteRefusesAClaimCollectedOnEvenWhileTheQuestionWasShown)
     EXPECT_TRUE(reg::deleteClaim(data, ui, untouched));
     EXPECT_EQ(count("Datorii.dbf"), 2);
     EXPECT_EQ(count("Datorii.dbf", "IDDAT=" + std::to_string(untouched)), 0);
+}
+
+TEST_F(ClaimsTest, AnotherWorkstationHoldingTheHouseholdStopsTheClaimAndEachChangeIsJournalled)
+{
+    int held[2];
+    ASSERT_EQ(::pipe(held), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        storage::HouseholdLock lock(data, 7, "12");
+        [[maybe_unused]] auto n = ::write(held[1], "x", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(held[0], &c, 1), 1);
+    auto f = form(50, 0);
+    EXPECT_FALSE(reg::addClaim(data, ui, household, f));
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.back().title, "Adaugare Taxa / Amenda");
+    EXPECT_EQ(ui.messages.back().text, "Rolul 12 este deschis la alt post de lucru!");
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(held[0]);
+    ::close(held[1]);
+    EXPECT_EQ(count("Datorii.dbf"), 0);
+
+    const auto iddat = reg::addClaim(data, ui, household, f);
+    ASSERT_TRUE(iddat);
+    collect(*iddat, 10);
+    ui.answers = {storage::ResultDa};
+    EXPECT_FALSE(reg::deleteClaim(data, ui, *iddat)); // refused: nothing journalled for it
+    auto journal = db.query("SELECT OPERATIE, IDGOS, SATUL, ROL, SUMA FROM " + table("Jurnal.dbf"));
+    ASSERT_EQ(journal.recordCount(), 1);
+    journal.first();
+    EXPECT_EQ(journal.text("OPERATIE"), "Adaugare taxa/amenda");
+    EXPECT_EQ(journal.number("IDGOS"), 7.0);
+    EXPECT_EQ(journal.text("ROL"), "12");
+    EXPECT_EQ(journal.number("SUMA"), 50.0);
 }
 
 class LocalityClaimsTest : public ClaimsTest {
