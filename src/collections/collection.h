@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -79,9 +80,10 @@ struct StoredDocument {
     int64_t number = 0;
 };
 
-// What one stored collection writes, for the storing step's fault injection in tests: the
-// step after which the operation fails.
-enum class StoreStep { None, Snapshots, Balances, Receipt, Counter };
+// The steps of storing a document, in order, for tests that stop the operation after one
+// of them: the snapshots, the new balances and the document's rows are written inside one
+// transaction, which is then committed; the collector's counter moves last.
+enum class StoreStep { Snapshots, Balances, Receipt, Committed, Counter };
 
 class CollectionDesk {
 public:
@@ -135,14 +137,20 @@ public:
     // After storing, the balance is computed again.
     std::optional<StoredDocument> confirm(const Confirmation &choice);
 
-    // Test hook: the storing fails (throws) right after the given step.
-    void failAfter(StoreStep step) { m_failAfter = step; }
+    // Test hook: called after each step of the storing (it may throw or end the process).
+    void onStoreStep(std::function<void(StoreStep)> hook) { m_stepHook = std::move(hook); }
 
 private:
     void recompute();
     std::string codeOf(const std::string &grupa) const;
     bool checkConfirmation(const Confirmation &choice, char kind);
     std::optional<StoredDocument> store(const Confirmation &choice);
+    void writeDocument(const StoredDocument &doc, const std::string &payer);
+    void step(StoreStep s) const
+    {
+        if (m_stepHook)
+            m_stepHook(s);
+    }
 
     std::filesystem::path m_dataDir;
     std::filesystem::path m_appDir;
@@ -157,7 +165,7 @@ private:
     Balance m_balance;
     std::unique_ptr<BalanceTables> m_tables;
     std::unique_ptr<PendingDocument> m_pending;
-    StoreStep m_failAfter = StoreStep::None;
+    std::function<void(StoreStep)> m_stepHook;
 };
 
 } // namespace kadrela::collections

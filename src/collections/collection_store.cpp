@@ -1,5 +1,7 @@
-// Storing one collection document: every write of the operation is here, in the order
-// snapshots, balances, receipt rows, counter.
+// Storing one collection document. Every write of the operation is here: the snapshots,
+// the new balances and the document's rows in one transaction, so a failure or a killed
+// process leaves the household exactly as before or exactly as after; the receipt number is
+// taken, checked unused and stored under one lock shared by every workstation.
 
 #include "base/file_lock.h"
 #include "base/identifiers.h"
@@ -8,6 +10,7 @@
 #include "base/text.h"
 #include "collections/collection.h"
 #include "engine/database.h"
+#include "engine/transaction.h"
 #include "storage/schema.h"
 #include "storage/settings_store.h"
 
@@ -33,54 +36,26 @@ std::string idList(const Rows &rows, Id id)
     return out;
 }
 
-void failIf(StoreStep failAfter, StoreStep step)
+// The tables one collection writes, locked up front.
+std::vector<std::string> writtenTables(const std::filesystem::path &dataDir)
 {
-    if (failAfter == step)
-        throw std::runtime_error("Oprire provocata dupa pasul " + std::to_string(static_cast<int>(step)));
+    std::vector<std::string> out;
+    for (const char *t : {"SoldCalc.dbf", "Datorii.dbf", "Debit.dbf", "Chitante.dbf", "UndelSold.dbf", "UndelDat.dbf",
+                          "UndelDebit.dbf"})
+        out.push_back(storage::tablePath(dataDir, t));
+    return out;
 }
 
 } // namespace
 
-std::optional<StoredDocument> CollectionDesk::store(const Confirmation &choice)
+void CollectionDesk::writeDocument(const StoredDocument &out, const std::string &payer)
 {
     const PendingDocument &doc = *m_pending;
     const engine::Database db;
-    StoredDocument out;
-    out.kind = doc.settlement.kind;
-    if (out.kind == DocumentKind::Receipt && choice.virament)
-        out.kind = DocumentKind::Transfer;
-    const bool receipt = out.kind == DocumentKind::Receipt;
-    const char tip = static_cast<char>(out.kind);
-
-    base::IdentifierAllocator ids(storage::settingsIniPath(m_dataDir));
-    out.idanul = ids.allocate("SERVER", "IDANUL");
-    out.idchit = ids.allocate("SERVER", "IDCHIT");
-
-    // Receipt numbers are taken, checked unused and stored under one lock shared by every
-    // workstation of the data folder, so no number is stored twice.
-    std::optional<base::ExclusiveFileLock> numbersLock;
-    if (receipt) {
-        numbersLock.emplace(m_dataDir / "chitante.numbers.lock");
-        out.series = collectorSeries(m_dataDir, m_collector.name);
-        out.number = collectorNextNumber(m_dataDir, m_collector.name);
-        auto rs = db.query("SELECT ROL FROM " + table(m_dataDir, "Chitante.dbf") + " WHERE SERIA="
-                           + base::quoteSql(out.series) + " AND NR=" + num(out.number));
-        if (!rs.isEmpty()) {
-            rs.first();
-            m_ui.error("Verificare de dubluri",
-                       "Mai exista chitanta aceasta la  ROL " + rs.text("ROL")
-                           + " !\rContactati Operatorul de ROL sau Administratorul sa va modifice numarul chitantei!");
-            return std::nullopt;
-        }
-    } else {
-        out.series = " - ";
-        out.number = choice.number;
-    }
-
     const auto &s = doc.settlement;
     const std::string idgos = num(m_household.idgos);
 
-    // Snapshots of every row about to change.
+    // Snapshots of every row about to change, for the cancellation.
     if (!s.groups.empty())
         db.execute("INSERT INTO " + table(m_dataDir, "UndelSold.dbf") + " SELECT " + num(out.idanul)
                    + ", IDGOS, IDRES, SUMA, REST, REDUC, SCUTIRE, DATOR, DEPOZ, MAJOR, DATORI, DEPOZI, MAJORI FROM "
@@ -94,7 +69,7 @@ std::optional<StoredDocument> CollectionDesk::store(const Confirmation &choice)
         db.execute("INSERT INTO " + table(m_dataDir, "UndelDebit.dbf") + " SELECT " + num(out.idanul)
                    + ", IDGOS, IDDEB, SUMAINI, SUMAC FROM " + table(m_dataDir, "Debit.dbf") + " WHERE IDDEB IN ("
                    + idList(s.debits, [](const auto &d) { return d.iddeb; }) + ")");
-    failIf(m_failAfter, StoreStep::Snapshots);
+    step(StoreStep::Snapshots);
 
     // The new balances.
     for (const auto &g : s.groups)
@@ -107,11 +82,11 @@ std::optional<StoredDocument> CollectionDesk::store(const Confirmation &choice)
     for (const auto &d : s.debits)
         db.execute("UPDATE " + table(m_dataDir, "Debit.dbf") + " SET SUMAC=" + num(d.sumac)
                    + " WHERE IDDEB=" + num(d.iddeb));
-    failIf(m_failAfter, StoreStep::Balances);
+    step(StoreStep::Balances);
 
-    // The document's rows.
+    // The document's rows. TOTAL is the sum of the parts on every row.
     const auto &h = m_household;
-    const std::string payer = base::Squeeze(choice.payer);
+    const char tip = static_cast<char>(out.kind);
     std::string rows;
     for (const auto &line : doc.lines) {
         const auto &a = line.amounts;
@@ -131,12 +106,55 @@ std::optional<StoredDocument> CollectionDesk::store(const Confirmation &choice)
                  " TIPF, PLATNUME, INCANUME, LEGITIMA, RESTANTA, MAJOREST, DEPOZIT, CURENT, MAJOR, REDUCERE, TOTAL, TIP)"
                  " VALUES "
                + rows);
-    failIf(m_failAfter, StoreStep::Receipt);
+    step(StoreStep::Receipt);
+}
 
-    // The collector's counter moves once per stored receipt.
-    if (receipt)
-        base::IniFile(storage::settingsIniPath(m_dataDir)).write(m_collector.name, "CHIT", num(out.number + 1));
-    failIf(m_failAfter, StoreStep::Counter);
+std::optional<StoredDocument> CollectionDesk::store(const Confirmation &choice)
+{
+    const PendingDocument &doc = *m_pending;
+    StoredDocument out;
+    out.kind = doc.settlement.kind;
+    if (out.kind == DocumentKind::Receipt && choice.virament)
+        out.kind = DocumentKind::Transfer;
+    const bool receipt = out.kind == DocumentKind::Receipt;
+    const std::string payer = base::Squeeze(choice.payer);
+
+    base::IdentifierAllocator ids(storage::settingsIniPath(m_dataDir));
+    out.idanul = ids.allocate("SERVER", "IDANUL");
+    out.idchit = ids.allocate("SERVER", "IDCHIT");
+
+    if (!receipt) {
+        out.series = " - ";
+        out.number = choice.number;
+        engine::Transaction tx(writtenTables(m_dataDir));
+        writeDocument(out, payer);
+        tx.commit();
+        step(StoreStep::Committed);
+        return out;
+    }
+
+    // The receipt number: taken from the collector's counter, checked unused and stored
+    // under one lock, the counter moved on only once the rows are committed.
+    const base::ExclusiveFileLock numbers(m_dataDir / "chitante.numbers.lock");
+    out.series = collectorSeries(m_dataDir, m_collector.name);
+    out.number = collectorNextNumber(m_dataDir, m_collector.name);
+    auto rs = engine::Database().query("SELECT ROL FROM " + table(m_dataDir, "Chitante.dbf") + " WHERE SERIA="
+                                       + base::quoteSql(out.series) + " AND NR=" + num(out.number));
+    if (!rs.isEmpty()) {
+        rs.first();
+        m_ui.error("Verificare de dubluri",
+                   "Mai exista chitanta aceasta la  ROL " + rs.text("ROL")
+                       + " !\rContactati Operatorul de ROL sau Administratorul sa va modifice numarul chitantei!");
+        return std::nullopt;
+    }
+    {
+        engine::Transaction tx(writtenTables(m_dataDir));
+        writeDocument(out, payer);
+        tx.commit();
+    }
+    step(StoreStep::Committed);
+    base::IniFile(storage::settingsIniPath(m_dataDir)).write(m_collector.name, "CHIT", num(out.number + 1));
+    step(StoreStep::Counter);
     return out;
 }
 

@@ -57,6 +57,19 @@ public:
                 return alter();
             if (t.isKeyword("DROP"))
                 return drop();
+            if (t.isKeyword("BEGIN")) {
+                advance();
+                if (!acceptKeyword("TRANSACTION"))
+                    acceptKeyword("WORK");
+                return TransactionStmt{TransactionStmt::Kind::Begin};
+            }
+            if (t.isKeyword("COMMIT") || t.isKeyword("ROLLBACK")) {
+                const bool commit = t.isKeyword("COMMIT");
+                advance();
+                if (!acceptKeyword("TRANSACTION"))
+                    acceptKeyword("WORK");
+                return TransactionStmt{commit ? TransactionStmt::Kind::Commit : TransactionStmt::Kind::Rollback};
+            }
             unexpected("a statement");
         }();
         while (peek().isSymbol(";"))

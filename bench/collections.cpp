@@ -1,0 +1,123 @@
+// The cashier's desk on a transferred demonstration town of 1,000 and 10,000 households:
+// CalcSold of one household (the balance and its three working tables), the balance alone
+// in memory, and one stored collection (snapshots, balances, receipt rows, counter). The
+// cost per household should not depend on the size of the town.
+//
+//   bench_collections [--benchmark_filter=...]
+
+#include "base/date.h"
+#include "base/sql_quote.h"
+#include "collections/collection.h"
+#include "engine/database.h"
+#include "register/demo_town.h"
+#include "register/household_register.h"
+#include "register/locality_list.h"
+#include "register/patrimony_pages.h"
+#include "register/transfer.h"
+#include "scripted_interaction.h"
+#include "storage/schema.h"
+#include "storage/settings_store.h"
+#include "temp_dir.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace kadrela;
+
+namespace {
+
+struct Town {
+    std::unique_ptr<testing::TempDir> dir;
+    fs::path data;
+    fs::path app;
+    std::vector<int64_t> households; // those with something to pay
+};
+
+// One transferred town per size, built once for the whole run, with budget codes.
+Town &town(int households)
+{
+    static std::map<int, Town> towns;
+    Town &t = towns[households];
+    if (t.dir)
+        return t;
+    t.dir = std::make_unique<testing::TempDir>();
+    t.data = t.dir->path() / "Data";
+    t.app = t.dir->path();
+    reg::buildDemoTown(t.data, households, 2013);
+    storage::SettingsStore settings;
+    settings.load(t.data);
+    const reg::PatrimonyPages pages(t.data, reg::pageDefaultsFrom(settings));
+    testing::ScriptedInteraction ui;
+    reg::LocalityList localities = reg::LocalityList::build(t.data);
+    reg::HouseholdRegister registerWindow(t.data, ui, localities, pages, false);
+    registerWindow.open();
+    reg::Transfer transfer(t.data, settings, pages, ui);
+    transfer.addAllLocalities(registerWindow, localities, true);
+    const engine::Database db;
+    db.execute("UPDATE " + base::quoteSql(storage::tablePath(t.data, "CODCL.dbf"))
+               + " SET CODCLF=\"07.02.01\", CODCLJ=\"07.02.02\"");
+    auto rs = db.query("SELECT IDGOS FROM " + base::quoteSql(storage::tablePath(t.data, "SoldCalc.dbf"))
+                       + " WHERE REST>0 AND GRUPA=\"Impozit pe cladiri\"");
+    for (rs.first(); !rs.eof(); rs.next())
+        t.households.push_back(std::llround(rs.number("IDGOS")));
+    return t;
+}
+
+const base::Date kCalc = *base::Date::parse("15.05.2013");
+
+void BM_CalcSold(benchmark::State &state)
+{
+    Town &t = town(int(state.range(0)));
+    collections::BalanceTables tables(t.app);
+    const int64_t idgos = t.households[t.households.size() / 2];
+    for (auto _ : state) {
+        const auto granted = collections::grantedReductions(t.data, idgos, 2013);
+        const auto balance = collections::computeBalance(t.data, idgos, kCalc, 2013, {}, granted);
+        benchmark::DoNotOptimize(tables.write(balance));
+    }
+}
+
+void BM_BalanceInMemory(benchmark::State &state)
+{
+    Town &t = town(int(state.range(0)));
+    const int64_t idgos = t.households[t.households.size() / 2];
+    for (auto _ : state) {
+        const auto granted = collections::grantedReductions(t.data, idgos, 2013);
+        benchmark::DoNotOptimize(collections::computeBalance(t.data, idgos, kCalc, 2013, {}, granted).total);
+    }
+}
+
+// One receipt of 1 leu on the buildings tax of a different household each time, from
+// "&OPEREAZA" of the confirmation window to the balance computed again.
+void BM_StoredCollection(benchmark::State &state)
+{
+    Town &t = town(int(state.range(0)));
+    testing::ScriptedInteraction ui;
+    size_t next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        collections::CollectionDesk desk(t.data, t.app, 2013, {}, {"ADMIN", ""}, ui);
+        desk.open(t.households[next++ % t.households.size()], kCalc);
+        for (size_t i = 0; i < desk.balance().taxes.size(); ++i)
+            if (desk.balance().taxes[i].grupa == "Impozit pe cladiri")
+                desk.setTaxAmount(i, 1);
+        const auto *doc = desk.operate();
+        state.ResumeTiming();
+        if (!doc || !desk.confirm({.number = doc->number, .payer = "X"}))
+            state.SkipWithError("the collection was refused");
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_CalcSold)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BalanceInMemory)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoredCollection)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
