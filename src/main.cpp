@@ -8,6 +8,7 @@
 #include "app/ui/SingleInstance.h"
 #include "app/ui/StartupWindow.h"
 #include "base/home.h"
+#include "collections/ui/DeskLoop.h"
 #include "storage/ui/AdministratorWindow.h"
 
 #include <QApplication>
@@ -85,6 +86,7 @@ int main(int argc, char **argv)
 
     kadrela::app::MainWindow window;
     kadrela::app::connectMainWindow(window, session);
+    window.setHandler(QStringLiteral("Incasari"), [&window, &session] { kadrela::collections::ui::runCashierDesk(&window, session); });
     instance.setWindow(&window);
     kadrela::app::StartupWindow startup(session, [&window] {
         window.show();
