@@ -91,6 +91,8 @@ SearchWindow::SearchWindow(const HouseholdSearch &search, QWidget *parent)
     m_grid->setColumnWidth(1, 70);
     m_grid->setColumnWidth(3, 120);
     m_grid->setColumnWidth(5, 110);
+    // Ordered by name until the cashier clicks a column title.
+    m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_grid->setSortingEnabled(true);
     layout->addWidget(m_grid, 1);
 
