@@ -251,6 +251,7 @@ int64_t BalanceTables::write(const Balance &balance)
 {
     remove();
     if (m_impozite.empty()) {
+        std::filesystem::create_directories(m_dir);
         m_impozite = chooseName(m_dir, "Impozite");
         m_taxe = chooseName(m_dir, "Taxe");
         m_debite = chooseName(m_dir, "Debite");

@@ -79,7 +79,7 @@ CollectionDesk::CollectionDesk(std::filesystem::path dataDir, std::filesystem::p
 
 CollectionDesk::~CollectionDesk() = default;
 
-void CollectionDesk::open(int64_t idgos, Date date)
+bool CollectionDesk::open(int64_t idgos, Date date, bool lock)
 {
     auto rs = engine::Database().query("SELECT * FROM " + table(m_dataDir, "Gospodar.dbf")
                                        + " WHERE IDGOS=" + std::to_string(idgos));
@@ -87,9 +87,19 @@ void CollectionDesk::open(int64_t idgos, Date date)
         throw std::runtime_error("Nu exista gospodaria cu IDGOS " + std::to_string(idgos) + "!");
     rs.first();
     m_household = reg::Household::fromRow(rs);
+    m_lock.reset();
+    if (lock) {
+        try {
+            m_lock = std::make_unique<storage::HouseholdLock>(m_dataDir, idgos, m_household.rol);
+        } catch (const storage::HouseholdBusy &busy) {
+            m_ui.error("Incasari", busy.what());
+            return false;
+        }
+    }
     m_granted = grantedReductions(m_dataDir, idgos, m_fiscalYear);
     m_date = date;
     recompute();
+    return true;
 }
 
 void CollectionDesk::setDate(Date date)
@@ -132,6 +142,17 @@ int64_t CollectionDesk::setDebitAmount(size_t row, int64_t amount)
     if (amount < 0 && amount < r.deplata)
         amount = r.deplata;
     return r.achitat = amount;
+}
+
+int64_t CollectionDesk::toggleAmount(Grid grid, size_t row)
+{
+    auto flip = [](auto &r) { return r.achitat = r.achitat == r.deplata ? 0 : r.deplata; };
+    switch (grid) {
+    case Grid::Taxes: return flip(m_balance.taxes.at(row));
+    case Grid::Claims: return flip(m_balance.claims.at(row));
+    case Grid::Debits: return flip(m_balance.debits.at(row));
+    }
+    return 0;
 }
 
 void CollectionDesk::setDebitGroup(size_t row, const std::string &grupa) { m_balance.debits.at(row).grupa = grupa; }
