@@ -6,9 +6,12 @@
 // storing. Prints the stored Chitante rows; a refusal prints the message and exits 1.
 
 #include "base/sql_quote.h"
+#include "cli/command.h"
 #include "cli/console_interaction.h"
-#include "cli/desk_session.h"
-#include "cli/print_rows.h"
+#include "cli/result_output.h"
+#include "engine/database.h"
+#include "storage/schema.h"
+#include "storage/users.h"
 #include "collections/no_debit.h"
 
 #include <charconv>
@@ -92,10 +95,11 @@ int runNoDebit(const Context &context, const Args &args)
     const auto stored = doc.store();
     if (!stored)
         return 1;
-    kadrela::cli::printRows(std::cout, "SELECT IDCHIT, SERIA, NR, DATAI, GRUPA, DENUM, CODCLAS, NUMEP, CNP, ADRESA, TIPF,"
+    auto rs = kadrela::engine::Database().query("SELECT IDCHIT, SERIA, NR, DATAI, GRUPA, DENUM, CODCLAS, NUMEP, CNP, ADRESA, TIPF,"
                                        " PLATNUME, CURENT, TOTAL, TIP FROM "
                                            + kadrela::base::quoteSql(kadrela::storage::tablePath(dataDir, "Chitante.dbf"))
                                            + " WHERE IDCHIT=" + std::to_string(stored->idchit));
+    kadrela::cli::printRows(rs);
     return 0;
 }
 

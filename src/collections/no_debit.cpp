@@ -3,13 +3,13 @@
 #include "collections/no_debit.h"
 
 #include "base/codes.h"
-#include "base/file_lock.h"
 #include "base/identifiers.h"
 #include "base/ini_file.h"
 #include "base/sql_quote.h"
 #include "base/text.h"
 #include "engine/database.h"
-#include "engine/transaction.h"
+#include "storage/document_numbers.h"
+#include "storage/journal.h"
 #include "storage/schema.h"
 #include "storage/settings_store.h"
 
@@ -25,11 +25,6 @@ std::string table(const std::filesystem::path &dataDir, std::string_view file)
 }
 
 std::string num(int64_t v) { return std::to_string(v); }
-
-bool numberStored(const std::filesystem::path &dataDir, const std::string &where)
-{
-    return !engine::Database().query("SELECT NR FROM " + table(dataDir, "Chitante.dbf") + " WHERE " + where).isEmpty();
-}
 
 } // namespace
 
@@ -153,58 +148,48 @@ std::optional<StoredNoDebit> NoDebitDocument::store()
     out.kind = m_kind;
     const bool receipt = m_kind == NoDebitKind::Receipt;
     const auto ini = storage::settingsIniPath(m_dataDir);
-
-    // The number is taken only now, under the lock its series shares with every workstation,
-    // and written into every line: the receipts with the collections' own lock, the payment
-    // orders with theirs.
-    const base::ExclusiveFileLock numbers(m_dataDir / (receipt ? "chitante.numbers.lock" : "plati.numbers.lock"));
-    if (receipt) {
-        out.series = collectorSeries(m_dataDir, m_collector.name);
-        out.number = collectorNextNumber(m_dataDir, m_collector.name);
-        auto rs = engine::Database().query("SELECT ROL FROM " + table(m_dataDir, "Chitante.dbf") + " WHERE TIP=\"C\" AND SERIA="
-                                           + base::quoteSql(out.series) + " AND NR=" + num(out.number));
-        if (!rs.isEmpty()) {
-            rs.first();
-            m_ui.error("Verificare de dubluri",
-                       "Mai exista chitanta aceasta la  ROL " + rs.text("ROL")
-                           + " !\rContactati Operatorul de ROL sau Administratorul sa va modifice numarul chitantei!");
-            return std::nullopt;
-        }
-    } else {
-        // Payment orders carry the series " - " the collections give them.
-        out.series = " - ";
-        out.number = nextPaymentOrderNumber(m_dataDir);
-        // A counter set back by hand steps over the payments already stored.
-        while (numberStored(m_dataDir, "TIP=\"O\" AND IDGOS=-1 AND NR=" + num(out.number)))
-            ++out.number;
-    }
     out.idchit = base::IdentifierAllocator(ini).allocate("SERVER", "IDCHIT");
 
     // A payment out carries the sign of a payment order: the cash book subtracts it.
     const int64_t sign = receipt ? 1 : -1;
-    std::string rows;
-    for (const auto &l : m_lines) {
-        const int64_t amount = sign * l.amount;
-        rows += rows.empty() ? "(" : ", (";
-        rows += num(out.idchit) + ", -1, -1, " + base::quoteSql(out.series) + ", " + num(out.number) + ", "
-                + base::quoteSql(date.toString()) + ", \"\", \"\", " + base::quoteSql(l.grupa) + ", "
-                + base::quoteSql(l.denum) + ", " + base::quoteSql(l.codclas) + ", " + base::quoteSql(titular) + ", "
-                + base::quoteSql(code) + ", " + base::quoteSql(adresa) + ", " + base::quoteSql(l.legalPerson ? "J" : "F")
-                + ", " + base::quoteSql(platitor) + ", " + base::quoteSql(m_collector.name) + ", "
-                + base::quoteSql(m_collector.identity) + ", 0, 0, 0, " + num(amount) + ", 0, 0, " + num(amount) + ", "
-                + base::quoteSql(receipt ? "C" : "O") + ")";
-    }
-    {
-        engine::Transaction tx({storage::tablePath(m_dataDir, "Chitante.dbf")});
+    const auto insert = [&](int64_t number) {
+        std::string rows;
+        int64_t total = 0;
+        for (const auto &l : m_lines) {
+            const int64_t amount = sign * l.amount;
+            total += amount;
+            rows += rows.empty() ? "(" : ", (";
+            rows += num(out.idchit) + ", -1, -1, " + base::quoteSql(out.series) + ", " + num(number) + ", "
+                    + base::quoteSql(date.toString()) + ", \"\", \"\", " + base::quoteSql(l.grupa) + ", "
+                    + base::quoteSql(l.denum) + ", " + base::quoteSql(l.codclas) + ", " + base::quoteSql(titular) + ", "
+                    + base::quoteSql(code) + ", " + base::quoteSql(adresa) + ", "
+                    + base::quoteSql(l.legalPerson ? "J" : "F") + ", " + base::quoteSql(platitor) + ", "
+                    + base::quoteSql(m_collector.name) + ", " + base::quoteSql(m_collector.identity) + ", 0, 0, 0, "
+                    + num(amount) + ", 0, 0, " + num(amount) + ", " + base::quoteSql(receipt ? "C" : "O") + ")";
+        }
         engine::Database().execute(
             "INSERT INTO " + table(m_dataDir, "Chitante.dbf")
             + " (IDCHIT, IDGOS, IDANUL, SERIA, NR, DATAI, SATUL, ROL, GRUPA, DENUM, CODCLAS, NUMEP, CNP, ADRESA, TIPF,"
               " PLATNUME, INCANUME, LEGITIMA, RESTANTA, MAJOREST, DEPOZIT, CURENT, MAJOR, REDUCERE, TOTAL, TIP) VALUES "
             + rows);
-        tx.commit();
-    }
-    // The counter moves past the number once the rows are committed.
-    base::IniFile(ini).write(receipt ? m_collector.name : "SERVER", receipt ? "CHIT" : "OP", num(out.number + 1));
+        storage::JournalEntry entry;
+        entry.operation = storage::journal_op::DocumentStored;
+        entry.series = out.series;
+        entry.number = number;
+        entry.amount = static_cast<double>(total);
+        entry.details = std::string("Fara debit, TIP ") + (receipt ? "C" : "O") + ", IDCHIT " + num(out.idchit) + ", "
+                        + num(static_cast<int64_t>(m_lines.size())) + " linii, platitor " + platitor;
+        storage::appendJournal(m_dataDir, entry);
+    };
+
+    // The number is taken only now, written into every line, and stored with them under
+    // the series' lock in one transaction: receipts share the collector's series with the
+    // collections, payment orders the shared counter OP.
+    out.series = receipt ? collectorSeries(m_dataDir, m_collector.name) : std::string(" - ");
+    storage::IniNumberCounter counter(ini, receipt ? m_collector.name : std::string("SERVER"), receipt ? "CHIT" : "OP");
+    const storage::DocumentSeries series{m_dataDir, (receipt ? "chitante-" : "plati-") + out.series, out.series, counter,
+                                         {{storage::tablePath(m_dataDir, "Chitante.dbf"), "NR", "SERIA"}}};
+    out.number = storage::storeWithNextNumber(series, insert);
     m_lines.clear();
     setKind(m_kind);
     return out;

@@ -84,7 +84,7 @@ CollectionWindow::CollectionWindow(app::Session &session, int64_t idgos, const s
     m_desk = std::make_unique<CollectionDesk>(
         session.dataFolder(), session.applicationFolder, storage::FiscalYear, DeskSettings{sw.bonus50, sw.reductionLegal},
         Collector{session.user.name, session.user.identity}, *m_ui);
-    m_desk->open(idgos, base::Date::today());
+    m_opened = m_desk->open(idgos, base::Date::today());
     const auto &h = m_desk->household();
 
     setWindowTitle(QStringLiteral("Incasari"));

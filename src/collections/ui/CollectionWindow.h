@@ -26,10 +26,13 @@ namespace kadrela::collections::ui {
 class CollectionWindow : public QDialog {
     Q_OBJECT
 public:
-    // Opens the household on today's date. Throws std::runtime_error when it does not exist.
+    // Opens the household on today's date and holds it against other workstations. When
+    // another one holds it, the message is shown and opened() is false. Throws
+    // std::runtime_error when the household does not exist.
     CollectionWindow(app::Session &session, int64_t idgos, const std::string &locality, QWidget *parent = nullptr);
     ~CollectionWindow() override;
 
+    bool opened() const { return m_opened; }
     CollectionDesk &desk() { return *m_desk; }
     QTableWidget *taxGrid() const { return m_taxes; }
     QTableWidget *debitGrid() const { return m_debits; }
@@ -56,6 +59,7 @@ private:
     QLabel *m_total, *m_value;
     QList<QPushButton *> m_buttons;
     bool m_filling = false;
+    bool m_opened = false;
     std::optional<StoredDocument> m_lastStored;
 };
 

@@ -18,7 +18,8 @@ void runCashierDesk(QWidget *parent, app::Session &session)
             if (window.exec() != QDialog::Accepted)
                 return;
             CollectionWindow desk(session, window.chosen().idgos, window.chosen().satul, parent);
-            desk.exec();
+            if (desk.opened())
+                desk.exec();
         }
     } catch (const std::exception &e) {
         ui.error("Incasari", e.what());
