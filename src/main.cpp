@@ -15,6 +15,7 @@
 #include "register/ui/RegisterWindow.h"
 #include "documents/ui/DocumentActions.h"
 #include "storage/busy_tables.h"
+#include "collections/ui/DeskLoop.h"
 #include "storage/ui/AdministratorWindow.h"
 
 #include <QApplication>
@@ -107,6 +108,7 @@ int main(int argc, char **argv)
     // A table kept busy by another workstation: the person decides whether to keep waiting.
     kadrela::app::QtInteraction busyQuestions(&window);
     kadrela::storage::AskWhenTablesAreBusy askWhenBusy(busyQuestions);
+    window.setHandler(QStringLiteral("Incasari"), [&window, &session] { kadrela::collections::ui::runCashierDesk(&window, session); });
     instance.setWindow(&window);
     kadrela::app::StartupWindow startup(session, [&window, &session] {
         kadrela::app::showDatabaseInUse(window, session);

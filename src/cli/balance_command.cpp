@@ -5,7 +5,8 @@
 #include "base/sql_quote.h"
 #include "cli/console_interaction.h"
 #include "cli/desk_session.h"
-#include "cli/print_rows.h"
+#include "cli/result_output.h"
+#include "engine/database.h"
 
 #include <iostream>
 
@@ -33,11 +34,12 @@ int runBalance(const Context &context, const Args &args)
         throw UsageError{"balance takes --household IDGOS"};
     kadrela::cli::ConsoleInteraction ui;
     ui.setAnswers(context.answers);
-    const auto desk = kadrela::cli::openDesk(context, ui, idgos, date);
+    const auto desk = kadrela::cli::openDesk(context, ui, idgos, date, false);
     const auto &t = desk->tables();
     for (const auto &[name, path] : {std::pair{"Impozite", t.impozite()}, {"Taxe", t.taxe()}, {"Debite", t.debite()}}) {
         std::cout << name << "\n";
-        kadrela::cli::printRows(std::cout, "SELECT * FROM " + kadrela::base::quoteSql(path.string()));
+        auto rs = kadrela::engine::Database().query("SELECT * FROM " + kadrela::base::quoteSql(path.string()));
+        kadrela::cli::printRows(rs);
     }
     std::cout << "Total datorie\t" << desk->totalToPay() << "\n";
     return 0;

@@ -11,7 +11,8 @@
 #include "base/sql_quote.h"
 #include "cli/console_interaction.h"
 #include "cli/desk_session.h"
-#include "cli/print_rows.h"
+#include "cli/result_output.h"
+#include "engine/database.h"
 
 #include <iostream>
 #include <map>
@@ -124,7 +125,9 @@ int runCollect(const Context &context, const Args &args)
 
     kadrela::cli::ConsoleInteraction ui;
     ui.setAnswers(context.answers);
-    const auto desk = kadrela::cli::openDesk(context, ui, idgos, date);
+    const auto desk = kadrela::cli::openDesk(context, ui, idgos, date, true);
+    if (!desk)
+        return 1;
     for (const auto &[line, amount] : payments)
         if (!pay(*desk, line, amount)) {
             std::cerr << "no line " << line << " in the balance of household " << idgos << "\n";
@@ -160,9 +163,10 @@ int runCollect(const Context &context, const Args &args)
     const auto stored = desk->confirm(choice);
     if (!stored)
         return 1;
-    kadrela::cli::printRows(std::cout, "SELECT * FROM "
-                                           + kadrela::base::quoteSql(kadrela::storage::tablePath(context.dataDir(), "Chitante.dbf"))
-                                           + " WHERE IDCHIT=" + std::to_string(stored->idchit));
+    auto rs = kadrela::engine::Database().query(
+        "SELECT * FROM " + kadrela::base::quoteSql(kadrela::storage::tablePath(context.dataDir(), "Chitante.dbf"))
+        + " WHERE IDCHIT=" + std::to_string(stored->idchit));
+    kadrela::cli::printRows(rs);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "cli/command.h"
 #include "collections/collection.h"
 #include "storage/schema.h"
+#include "storage/journal.h"
 #include "storage/settings_store.h"
 #include "storage/startup.h"
 #include "storage/users.h"
@@ -33,8 +34,10 @@ inline base::Date dateArgument(const std::string &text)
     return *d;
 }
 
+// The desk open on the household, or null after the refusal was shown (another
+// workstation has it open). lock: hold the household as the collection window does.
 inline std::unique_ptr<collections::CollectionDesk> openDesk(const Context &context, storage::Interaction &ui,
-                                                             int64_t idgos, base::Date date)
+                                                             int64_t idgos, base::Date date, bool lock)
 {
     const auto dataDir = context.dataDir();
     if (!std::filesystem::exists(storage::tablePath(dataDir, "Gospodar.dbf")))
@@ -57,7 +60,9 @@ inline std::unique_ptr<collections::CollectionDesk> openDesk(const Context &cont
     collections::DeskSettings desk{settings.switches.bonus50, settings.switches.reductionLegal};
     auto out = std::make_unique<collections::CollectionDesk>(dataDir, context.home, storage::FiscalYear, desk,
                                                              collector, ui);
-    out->open(idgos, date);
+    storage::setJournalUser(context.user);
+    if (!out->open(idgos, date, lock))
+        return nullptr;
     return out;
 }
 

@@ -79,7 +79,7 @@ CollectionDesk::CollectionDesk(std::filesystem::path dataDir, std::filesystem::p
 
 CollectionDesk::~CollectionDesk() = default;
 
-void CollectionDesk::open(int64_t idgos, Date date)
+bool CollectionDesk::open(int64_t idgos, Date date, bool lock)
 {
     auto rs = engine::Database().query("SELECT * FROM " + table(m_dataDir, "Gospodar.dbf")
                                        + " WHERE IDGOS=" + std::to_string(idgos));
@@ -87,9 +87,19 @@ void CollectionDesk::open(int64_t idgos, Date date)
         throw std::runtime_error("Nu exista gospodaria cu IDGOS " + std::to_string(idgos) + "!");
     rs.first();
     m_household = reg::Household::fromRow(rs);
+    m_lock.reset();
+    if (lock) {
+        try {
+            m_lock = std::make_unique<storage::HouseholdLock>(m_dataDir, idgos, m_household.rol);
+        } catch (const storage::HouseholdBusy &busy) {
+            m_ui.error("Incasari", busy.what());
+            return false;
+        }
+    }
     m_granted = grantedReductions(m_dataDir, idgos, m_fiscalYear);
     m_date = date;
     recompute();
+    return true;
 }
 
 void CollectionDesk::setDate(Date date)

@@ -11,6 +11,7 @@
 #include "collections/settlement.h"
 #include "register/claims.h"
 #include "register/household_record.h"
+#include "storage/household_lock.h"
 #include "storage/interaction.h"
 
 #include <cstdint>
@@ -92,8 +93,10 @@ public:
     ~CollectionDesk();
 
     // Reads the household and the reductions already granted and runs CalcSold on `date`.
-    // Throws std::runtime_error when the household does not exist.
-    void open(int64_t idgos, base::Date date);
+    // lock: the household is held until the desk closes; when another workstation holds it
+    // the message "Rolul {ROL} este deschis la alt post de lucru!" is shown and false
+    // returned. Throws std::runtime_error when the household does not exist.
+    bool open(int64_t idgos, base::Date date, bool lock = true);
     // A new calculation date: CalcSold again, the amounts back to 0.
     void setDate(base::Date date);
     base::Date date() const { return m_date; }
@@ -163,6 +166,7 @@ private:
     storage::Interaction &m_ui;
 
     reg::Household m_household;
+    std::unique_ptr<storage::HouseholdLock> m_lock;
     base::Date m_date;
     std::set<std::string> m_granted;
     Balance m_balance;

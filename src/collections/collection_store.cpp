@@ -1,9 +1,9 @@
 // Storing one collection document. Every write of the operation is here: the snapshots,
-// the new balances and the document's rows in one transaction, so a failure or a killed
-// process leaves the household exactly as before or exactly as after; the receipt number is
-// taken, checked unused and stored under one lock shared by every workstation.
+// the new balances, the document's rows and its audit row in one transaction, so a failure
+// or a killed process leaves the household exactly as before or exactly as after; the
+// receipt number is taken, checked unused and stored under the series' lock shared by
+// every workstation, and the collector's counter moves only once the rows are stored.
 
-#include "base/file_lock.h"
 #include "base/identifiers.h"
 #include "base/ini_file.h"
 #include "base/sql_quote.h"
@@ -11,6 +11,8 @@
 #include "collections/collection.h"
 #include "engine/database.h"
 #include "engine/transaction.h"
+#include "storage/document_numbers.h"
+#include "storage/journal.h"
 #include "storage/schema.h"
 #include "storage/settings_store.h"
 
@@ -41,7 +43,7 @@ std::vector<std::string> writtenTables(const std::filesystem::path &dataDir)
 {
     std::vector<std::string> out;
     for (const char *t : {"SoldCalc.dbf", "Datorii.dbf", "Debit.dbf", "Chitante.dbf", "UndelSold.dbf", "UndelDat.dbf",
-                          "UndelDebit.dbf"})
+                          "UndelDebit.dbf", "Jurnal.dbf"})
         out.push_back(storage::tablePath(dataDir, t));
     return out;
 }
@@ -106,6 +108,21 @@ void CollectionDesk::writeDocument(const StoredDocument &out, const std::string 
                  " TIPF, PLATNUME, INCANUME, LEGITIMA, RESTANTA, MAJOREST, DEPOZIT, CURENT, MAJOR, REDUCERE, TOTAL, TIP)"
                  " VALUES "
                + rows);
+
+    storage::JournalEntry entry;
+    entry.operation = storage::journal_op::DocumentStored;
+    entry.idgos = m_household.idgos;
+    entry.locality = h.satul;
+    entry.roll = h.rol;
+    entry.series = out.series;
+    entry.number = out.number;
+    int64_t total = 0;
+    for (const auto &line : doc.lines)
+        total += line.total();
+    entry.amount = static_cast<double>(total);
+    entry.details = std::string("TIP ") + tip + ", IDCHIT " + num(out.idchit) + ", IDANUL " + num(out.idanul) + ", "
+                    + num(static_cast<int64_t>(doc.lines.size())) + " linii, platitor " + payer;
+    storage::appendJournal(m_dataDir, entry);
     step(StoreStep::Receipt);
 }
 
@@ -133,27 +150,17 @@ std::optional<StoredDocument> CollectionDesk::store(const Confirmation &choice)
         return out;
     }
 
-    // The receipt number: taken from the collector's counter, checked unused and stored
-    // under one lock, the counter moved on only once the rows are committed.
-    const base::ExclusiveFileLock numbers(m_dataDir / "chitante.numbers.lock");
+    // The receipt number: the collector's counter, stepping over numbers of the series
+    // already stored, taken and stored under the series' lock in one transaction.
     out.series = collectorSeries(m_dataDir, m_collector.name);
-    out.number = collectorNextNumber(m_dataDir, m_collector.name);
-    auto rs = engine::Database().query("SELECT ROL FROM " + table(m_dataDir, "Chitante.dbf") + " WHERE SERIA="
-                                       + base::quoteSql(out.series) + " AND NR=" + num(out.number));
-    if (!rs.isEmpty()) {
-        rs.first();
-        m_ui.error("Verificare de dubluri",
-                   "Mai exista chitanta aceasta la  ROL " + rs.text("ROL")
-                       + " !\rContactati Operatorul de ROL sau Administratorul sa va modifice numarul chitantei!");
-        return std::nullopt;
-    }
-    {
-        engine::Transaction tx(writtenTables(m_dataDir));
+    storage::IniNumberCounter counter(storage::settingsIniPath(m_dataDir), m_collector.name, "CHIT");
+    const storage::DocumentSeries series{m_dataDir, "chitante-" + out.series, out.series, counter,
+                                         {{storage::tablePath(m_dataDir, "Chitante.dbf"), "NR", "SERIA"}}};
+    out.number = storage::storeWithNextNumber(series, [&](int64_t number) {
+        out.number = number;
         writeDocument(out, payer);
-        tx.commit();
-    }
+    });
     step(StoreStep::Committed);
-    base::IniFile(storage::settingsIniPath(m_dataDir)).write(m_collector.name, "CHIT", num(out.number + 1));
     step(StoreStep::Counter);
     return out;
 }

@@ -72,6 +72,7 @@ TEST_F(CollectionKillTest, StoppedAtEachStepLeavesBeforeOrAfter)
     const std::string after = tablesOf(dataDir());
     ASSERT_EQ(count("Chitante.dbf"), 3);
     ASSERT_EQ(ini().read("ADMIN", "CHIT"), "42");
+    db.execute("DELETE FROM " + table("Jurnal.dbf"));
 
     struct Case {
         StoreStep step;
@@ -83,7 +84,7 @@ TEST_F(CollectionKillTest, StoppedAtEachStepLeavesBeforeOrAfter)
         {StoreStep::Snapshots, false, false, "41"}, {StoreStep::Balances, false, false, "41"},
         {StoreStep::Receipt, false, false, "41"},   {StoreStep::Snapshots, true, false, "41"},
         {StoreStep::Balances, true, false, "41"},   {StoreStep::Receipt, true, false, "41"},
-        {StoreStep::Committed, true, true, "41"},   {StoreStep::Counter, true, true, "42"},
+        {StoreStep::Committed, true, true, "42"},   {StoreStep::Counter, true, true, "42"},
     };
     for (const auto &c : cases) {
         // Back to the start: the tables, the counter and the identifiers as they were.
@@ -119,6 +120,9 @@ TEST_F(CollectionKillTest, StoppedAtEachStepLeavesBeforeOrAfter)
         }
         EXPECT_EQ(tablesOf(dataDir()), c.stored ? after : before) << what;
         EXPECT_EQ(ini().read("ADMIN", "CHIT"), c.counter) << what;
+        // The audit row stands or falls with the document.
+        EXPECT_EQ(count("Jurnal.dbf", "OPERATIE=\"Memorare document\""), c.stored ? 1 : 0) << what;
+        db.execute("DELETE FROM " + table("Jurnal.dbf"));
     }
 }
 
@@ -162,6 +166,41 @@ TEST_F(CollectionKillTest, TwoWorkstationsNeverStoreTheSameReceiptNumber)
     EXPECT_EQ(number("SELECT COUNT(DISTINCT NR) FROM " + table("Chitante.dbf")), stored);
     EXPECT_EQ(number("SELECT MAX(NR) FROM " + table("Chitante.dbf")), 40 + stored);
     EXPECT_EQ(ini().read("ADMIN", "CHIT"), std::to_string(41 + stored));
+}
+
+TEST_F(CollectionKillTest, HouseholdOpenAtAnotherWorkstationIsRefused)
+{
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The other workstation: the desk open on the household until told to close.
+        CollectionDesk desk(dataDir(), appDir() / "other", 2013, {}, {"ADMIN", ""}, ui);
+        const bool opened = desk.open(kIdgos, day("15.05.2013"));
+        char c = opened ? '1' : '0';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(done[0], &c, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, '1');
+    {
+        CollectionDesk desk(dataDir(), appDir(), 2013, {}, {"ADMIN", ""}, ui);
+        EXPECT_FALSE(desk.open(kIdgos, day("15.05.2013")));
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, "Rolul 7 este deschis la alt post de lucru!");
+        // Looking at the balance without operating needs no lock.
+        EXPECT_TRUE(desk.open(kIdgos, day("15.05.2013"), false));
+    }
+    (void)!::write(done[1], &c, 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    // Closed there: it opens here.
+    CollectionDesk desk(dataDir(), appDir(), 2013, {}, {"ADMIN", ""}, ui);
+    EXPECT_TRUE(desk.open(kIdgos, day("15.05.2013")));
 }
 
 } // namespace

@@ -88,6 +88,7 @@ TEST_F(CollectionTest, ReceiptOfTheWorkedGroupOn15May)
                                    " MAJOREST, DEPOZIT, CURENT, MAJOR, REDUCERE, TOTAL, TIP, IDANUL, ROL"),
               "AB 41 15.05.2013 Impozit pe cladiri 07.02.01.01 F POP ANA ADMIN LEG 12 100 10 0 150 10 0 270 C 100 7\n");
     EXPECT_EQ(ini().read("ADMIN", "CHIT"), "42");
+    EXPECT_EQ(count("Jurnal.dbf", "OPERATIE=\"Memorare document\" AND IDGOS=7 AND SERIA=\"AB\" AND NR=41 AND SUMA=270"), 1);
     // The paid group is settled; the other group is rewritten too (REDUC as shown: 0 after 31 March).
     EXPECT_EQ(number("SELECT REST + DATOR + MAJOR + DEPOZ FROM " + table("SoldCalc.dbf") + " WHERE IDRES=" + std::to_string(idres)), 0);
     EXPECT_EQ(number("SELECT REDUC FROM " + table("SoldCalc.dbf") + " WHERE IDRES=" + std::to_string(other)), 0);

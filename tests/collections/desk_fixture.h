@@ -29,7 +29,7 @@ protected:
         std::filesystem::create_directories(dataDir());
         std::filesystem::create_directories(appDir());
         for (const char *t : {"Gospodar.dbf", "SoldCalc.dbf", "Datorii.dbf", "Debit.dbf", "Chitante.dbf",
-                              "UndelSold.dbf", "UndelDat.dbf", "UndelDebit.dbf", "CODCL.dbf"})
+                              "UndelSold.dbf", "UndelDat.dbf", "UndelDebit.dbf", "CODCL.dbf", "Jurnal.dbf"})
             db.execute(storage::createTableStatement(dataDir(), *storage::findTable(t)));
         addHousehold(kIdgos, "FIZICA", "NU");
         ini().write("SERVER", "IDANUL", "100");

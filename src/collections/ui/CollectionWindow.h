@@ -1,0 +1,111 @@
+#pragma once
+// The collection window "Incasari" of one household: the balance in three grids on the
+// calculation date, the amounts typed in ACHITA, "&OPEREAZA" with its confirmation
+// "Operare" and the correction "Detalii / Modificari", the receipt printed once stored.
+// Every rule lives in CollectionDesk; these windows only show and forward.
+
+#include "app/ui/Session.h"
+#include "collections/collection.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QComboBox;
+
+namespace kadrela::app {
+class QtInteraction;
+}
+
+namespace kadrela::collections::ui {
+
+class CollectionWindow : public QDialog {
+    Q_OBJECT
+public:
+    // Opens the household on today's date and holds it against other workstations. When
+    // another one holds it, the message is shown and opened() is false. Throws
+    // std::runtime_error when the household does not exist.
+    CollectionWindow(app::Session &session, int64_t idgos, const std::string &locality, QWidget *parent = nullptr);
+    ~CollectionWindow() override;
+
+    bool opened() const { return m_opened; }
+    CollectionDesk &desk() { return *m_desk; }
+    QTableWidget *taxGrid() const { return m_taxes; }
+    QTableWidget *debitGrid() const { return m_debits; }
+    QTableWidget *claimGrid() const { return m_claims; }
+    QLineEdit *dateField() const { return m_date; }
+    QPushButton *button(const QString &caption) const;
+    QString documentValueText() const;
+    // The last document stored from this window and the PDF written for it, if any.
+    std::optional<StoredDocument> lastStored() const { return m_lastStored; }
+
+private:
+    void reload();
+    void amountEdited(QTableWidget *grid, int row, int column);
+    void rowDoubleClicked(QTableWidget *grid, int row);
+    void operate();
+    void noDebit();
+    void updateValue();
+
+    app::Session &m_session;
+    std::unique_ptr<app::QtInteraction> m_ui;
+    std::unique_ptr<CollectionDesk> m_desk;
+    QLineEdit *m_date;
+    QTableWidget *m_taxes, *m_debits, *m_claims;
+    QLabel *m_total, *m_value;
+    QList<QPushButton *> m_buttons;
+    bool m_filling = false;
+    bool m_opened = false;
+    std::optional<StoredDocument> m_lastStored;
+};
+
+// "Operare": the pending document, its kind, number, date and payer.
+class OperareDialog : public QDialog {
+    Q_OBJECT
+public:
+    OperareDialog(CollectionDesk &desk, app::Session &session, QWidget *parent = nullptr);
+    ~OperareDialog() override;
+    std::optional<StoredDocument> stored() const { return m_stored; }
+
+    QComboBox *kindField() const { return m_kind; }
+    QLineEdit *numberField() const { return m_number; }
+    QLineEdit *payerField() const { return m_payer; }
+    QTableWidget *grid() const { return m_grid; }
+
+private:
+    void fillGrid();
+    void kindChanged();
+    void details();
+    void confirm();
+
+    CollectionDesk &m_desk;
+    app::Session &m_session;
+    std::unique_ptr<app::QtInteraction> m_ui;
+    QTableWidget *m_grid;
+    QComboBox *m_kind;
+    QLineEdit *m_series, *m_number, *m_payer;
+    std::optional<StoredDocument> m_stored;
+};
+
+// "Detalii / Modificari" of one line of the pending document.
+class DetailsDialog : public QDialog {
+    Q_OBJECT
+public:
+    DetailsDialog(CollectionDesk &desk, size_t line, QWidget *parent = nullptr);
+    ~DetailsDialog() override;
+    QLineEdit *field(const QString &name) const;
+
+private:
+    void save();
+
+    CollectionDesk &m_desk;
+    size_t m_line;
+    std::unique_ptr<app::QtInteraction> m_ui;
+    QList<QLineEdit *> m_fields;
+};
+
+} // namespace kadrela::collections::ui

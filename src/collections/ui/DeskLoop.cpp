@@ -1,0 +1,29 @@
+#include "collections/ui/DeskLoop.h"
+
+#include "app/ui/QtInteraction.h"
+#include "collections/household_search.h"
+#include "collections/ui/CollectionWindow.h"
+#include "collections/ui/SearchWindow.h"
+
+namespace kadrela::collections::ui {
+
+void runCashierDesk(QWidget *parent, app::Session &session)
+{
+    app::QtInteraction ui(parent);
+    try {
+        const HouseholdSearch search(session.dataFolder());
+        SearchWindow window(search, parent);
+        for (;;) {
+            window.prepare();
+            if (window.exec() != QDialog::Accepted)
+                return;
+            CollectionWindow desk(session, window.chosen().idgos, window.chosen().satul, parent);
+            if (desk.opened())
+                desk.exec();
+        }
+    } catch (const std::exception &e) {
+        ui.error("Incasari", e.what());
+    }
+}
+
+} // namespace kadrela::collections::ui

@@ -1,0 +1,86 @@
+#include "collections/ui/DeskPrinting.h"
+
+#include "base/files.h"
+#include "collections/print/coat_of_arms.h"
+#include "collections/print/document_painter.h"
+#include "collections/print/receipt_painter.h"
+#include "collections/print/roll_page_painter.h"
+#include "collections/receipt_content.h"
+#include "collections/roll_page.h"
+#include "storage/startup.h"
+
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+namespace kadrela::collections::ui {
+
+namespace {
+
+const char *const PrinterNotReady =
+    "Imprimanta nu este pregatita sau nu este instalata!\rIntrati la istoric chitante si listati din nou!";
+
+void preview(QWidget *parent, const QString &title, const std::function<void(QPrinter &)> &paint)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    print::setA4(printer);
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setWindowTitle(title);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *p) { paint(*p); });
+    dialog.resize(1000, 700);
+    dialog.exec();
+}
+
+} // namespace
+
+std::filesystem::path printReceipt(QWidget *parent, const app::Session &session, storage::Interaction &ui,
+                                   int64_t idchit)
+{
+    const auto &data = session.dataFolder();
+    const auto receipt = readReceipt(data, idchit, TownHall::load(data));
+    if (!receipt) {
+        ui.error("Listare chitanta", "Chitanta nu contine nimic!");
+        return {};
+    }
+    const QImage arms = print::coatOfArms(data);
+    try {
+        const auto &sw = session.settings.switches;
+        if (sw.receiptAsPdf) {
+            const auto file = base::workingName(session.applicationFolder, "Chit", ".pdf");
+            if (file.empty())
+                throw std::runtime_error("no working name");
+            print::writeReceiptPdf(file, *receipt, arms);
+            ui.openWithAssociatedProgram(file);
+            return file;
+        }
+        if (sw.previewReceipt) {
+            preview(parent, QStringLiteral("Chitanta"), [&](QPrinter &p) { print::paintReceipt(p, *receipt, arms); });
+            return {};
+        }
+        QPrinter printer(QPrinter::HighResolution);
+        if (!printer.isValid())
+            throw std::runtime_error("no printer");
+        print::setA4(printer);
+        print::paintReceipt(printer, *receipt, arms);
+    } catch (const std::exception &) {
+        ui.error("Listare chitanta", PrinterNotReady);
+    }
+    return {};
+}
+
+void previewRollPage(QWidget *parent, const app::Session &session, storage::Interaction &ui, int64_t idgos)
+{
+    try {
+        const auto page = buildRollPage(session.dataFolder(), idgos, storage::FiscalYear, base::Date::today());
+        preview(parent, QStringLiteral("Pagina de ROL"), [&](QPrinter &p) {
+            try {
+                print::paintRollPage(p, page);
+            } catch (const std::exception &) {
+                ui.error("Pagina de ROL", PrinterNotReady);
+            }
+        });
+    } catch (const std::exception &e) {
+        ui.error("Pagina de ROL", e.what());
+    }
+}
+
+} // namespace kadrela::collections::ui

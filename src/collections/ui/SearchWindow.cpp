@@ -1,0 +1,175 @@
+#include "collections/ui/SearchWindow.h"
+
+#include "app/ui/QtInteraction.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace kadrela::collections::ui {
+
+namespace {
+
+QString qs(const std::string &s) { return QString::fromStdString(s); }
+
+const QString Any = QStringLiteral(" * indiferent *");
+
+} // namespace
+
+SearchWindow::SearchWindow(const HouseholdSearch &search, QWidget *parent)
+    : QDialog(parent), m_search(search), m_ui(std::make_unique<app::QtInteraction>(this))
+{
+    setWindowTitle(QStringLiteral("Incasari"));
+    auto *layout = new QVBoxLayout(this);
+    auto *title = new QLabel(QStringLiteral("Alegere ROL"), this);
+    QFont big = title->font();
+    big.setPointSizeF(big.pointSizeF() * 1.4);
+    big.setBold(true);
+    title->setFont(big);
+    layout->addWidget(title);
+
+    auto *fields = new QGridLayout;
+    m_locality = new QComboBox(this);
+    m_locality->setObjectName(QStringLiteral("Satul"));
+    m_locality->addItem(Any);
+    for (const auto &l : search.localities())
+        m_locality->addItem(qs(l));
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("NumeP"));
+    m_name->setMaxLength(40);
+    m_cnp = new QLineEdit(this);
+    m_cnp->setObjectName(QStringLiteral("CNP"));
+    m_cnp->setMaxLength(13);
+    m_rol = new QLineEdit(this);
+    m_rol->setObjectName(QStringLiteral("ROL"));
+    m_rol->setMaxLength(9);
+    m_address = new QLineEdit(this);
+    m_address->setObjectName(QStringLiteral("Adresa"));
+    m_form = new QComboBox(this);
+    m_form->setObjectName(QStringLiteral("TIP"));
+    m_form->addItems({QStringLiteral("* indiferent *"), QStringLiteral("FIZICA"), QStringLiteral("JURIDICA")});
+    const auto label = [this](const char *text, QWidget *buddy) {
+        auto *l = new QLabel(QString::fromLatin1(text), this);
+        l->setBuddy(buddy);
+        return l;
+    };
+    fields->addWidget(label("&Localitate", m_locality), 0, 0);
+    fields->addWidget(m_locality, 0, 1);
+    fields->addWidget(label("&Nume si prenume", m_name), 0, 2);
+    fields->addWidget(m_name, 0, 3);
+    fields->addWidget(label("R&OL", m_rol), 0, 4);
+    fields->addWidget(m_rol, 0, 5);
+    fields->addWidget(label("&CNP", m_cnp), 1, 0);
+    fields->addWidget(m_cnp, 1, 1);
+    fields->addWidget(label("A&dresa", m_address), 1, 2);
+    fields->addWidget(m_address, 1, 3);
+    fields->addWidget(label("&Forma jurid.", m_form), 1, 4);
+    fields->addWidget(m_form, 1, 5);
+    fields->setColumnStretch(3, 2);
+    layout->addLayout(fields);
+
+    m_grid = new QTableWidget(0, 6, this);
+    m_grid->setObjectName(QStringLiteral("Grid"));
+    m_grid->setHorizontalHeaderLabels({QStringLiteral("Localitatea"), QStringLiteral("ROL"),
+                                       QStringLiteral("Numele si prenumele"), QStringLiteral("CNP"),
+                                       QStringLiteral("Adresa"), QStringLiteral("Forma juridica")});
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
+    m_grid->horizontalHeader()->setStretchLastSection(false);
+    m_grid->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    m_grid->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
+    m_grid->setColumnWidth(0, 150);
+    m_grid->setColumnWidth(1, 70);
+    m_grid->setColumnWidth(3, 120);
+    m_grid->setColumnWidth(5, 110);
+    // Ordered by name until the cashier clicks a column title.
+    m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_grid->setSortingEnabled(true);
+    layout->addWidget(m_grid, 1);
+
+    auto *buttons = new QHBoxLayout;
+    auto *take = new QPushButton(QStringLiteral("&Am ales"), this);
+    take->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("&Renunt"), this);
+    buttons->addStretch();
+    buttons->addWidget(take);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+
+    connect(take, &QPushButton::clicked, this, &SearchWindow::choose);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_grid, &QTableWidget::cellDoubleClicked, this, &SearchWindow::choose);
+    // The name is typed in upper case.
+    connect(m_name, &QLineEdit::textEdited, this, [this](const QString &t) {
+        const int at = m_name->cursorPosition();
+        m_name->setText(t.toUpper());
+        m_name->setCursorPosition(at);
+    });
+    for (auto *f : {m_name, m_cnp, m_rol, m_address})
+        connect(f, &QLineEdit::textChanged, this, &SearchWindow::refresh);
+    for (auto *c : {m_locality, m_form})
+        connect(c, &QComboBox::currentIndexChanged, this, &SearchWindow::refresh);
+    resize(1100, 620);
+    refresh();
+}
+
+SearchWindow::~SearchWindow() = default;
+
+void SearchWindow::prepare()
+{
+    for (auto *f : {m_name, m_cnp, m_rol, m_address})
+        f->clear();
+    refresh();
+    m_rol->setFocus();
+}
+
+void SearchWindow::refresh()
+{
+    SearchFilter f;
+    if (m_locality->currentIndex() > 0)
+        f.locality = m_locality->currentText().toStdString();
+    f.name = m_name->text().toStdString();
+    f.cnp = m_cnp->text().toStdString();
+    f.rol = m_rol->text().toStdString();
+    f.address = m_address->text().toStdString();
+    if (m_form->currentIndex() > 0)
+        f.form = m_form->currentText().toStdString();
+    m_rows = m_search.find(f);
+    m_grid->setSortingEnabled(false);
+    m_grid->setRowCount(static_cast<int>(m_rows.size()));
+    for (int r = 0; r < static_cast<int>(m_rows.size()); ++r) {
+        const auto &h = m_rows[static_cast<size_t>(r)];
+        const std::string cells[6] = {h.satul, h.rol, h.numep, h.cnp, h.adresa, h.tip};
+        for (int c = 0; c < 6; ++c) {
+            auto *item = new QTableWidgetItem(qs(cells[c]));
+            item->setData(Qt::UserRole, r);
+            m_grid->setItem(r, c, item);
+        }
+    }
+    m_grid->setSortingEnabled(true);
+    // The grid stands on its last row.
+    if (!m_rows.empty())
+        m_grid->selectRow(static_cast<int>(m_rows.size()) - 1);
+}
+
+void SearchWindow::choose()
+{
+    const int row = m_grid->currentRow();
+    if (m_rows.empty() || row < 0) {
+        m_ui->fieldProblem("Grid", "Nu ati ales nimic!");
+        return;
+    }
+    m_chosen = m_rows[static_cast<size_t>(m_grid->item(row, 0)->data(Qt::UserRole).toInt())];
+    accept();
+}
+
+} // namespace kadrela::collections::ui

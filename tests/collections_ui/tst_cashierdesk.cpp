@@ -1,0 +1,320 @@
+// A cashier's morning by keyboard: the search, the collection window, the confirmation, the
+// printed receipt; a payment order; an accounting note that does not close; a payment
+// without debit.
+
+#include "collections/ui/CollectionWindow.h"
+#include "collections/ui/DeskLoop.h"
+#include "collections/ui/NoDebitWindow.h"
+#include "collections/ui/SearchWindow.h"
+#include "engine/database.h"
+#include "session_fixture.h"
+#include "storage/schema.h"
+#include "ui_test_support.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTest>
+#include <QUrl>
+
+#include <cstdio>
+
+using namespace kadrela;
+using namespace kadrela::testing;
+namespace cui = kadrela::collections::ui;
+
+// Files the program asks to open with their associated program land here instead.
+class Opened : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+class CashierDeskTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup() { cancelPendingPollers(); }
+    void receiptByKeyboard();
+    void paymentOrder();
+    void accountingNoteThatDoesNotClose();
+    void noDebitReceiptAndPayment();
+    void adminLockHidesOperations();
+
+private:
+    void sql(const std::string &statement) { engine::Database().execute(statement); }
+    std::string table(const char *file) { return "\"" + storage::tablePath(fixture->data(), file) + "\""; }
+    std::string rows(const std::string &select);
+    void screenshot(const QString &name);
+    std::unique_ptr<StartedSession> fixture;
+    Opened opened;
+};
+
+void CashierDeskTest::init()
+{
+    fixture = std::make_unique<StartedSession>();
+    fixture->loginAdministrator();
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    opened.urls.clear();
+    sql("INSERT INTO " + table("Gospodar.dbf") + " (IDGOS, SATUL, ROL, NUMEP, CNP, ADRESA, TIP, NOTAX) VALUES"
+        " (7, \"DEALU\", \"12\", \"POPESCU ŞTEFAN\", \"1800101123450\", \"STR. MĂRĂŞEŞTI 1\", \"FIZICA\", \"NU\"),"
+        " (8, \"LUNCA\", \"13\", \"IONESCU ANA\", \"\", \"STR. MICA 2\", \"FIZICA\", \"NU\")");
+    // The worked group: 100 of arrears with 10 of carried increases, 200 this year (150 left
+    // to pay, 20 of reduction); and a credit of 50 in another group.
+    sql("INSERT INTO " + table("SoldCalc.dbf") + " (IDRES, IDGOS, SATUL, ROL, GRUPA, SUMA, REST, REDUC, DATOR, MAJOR, DATORI, MAJORI) VALUES"
+        " (31, 7, \"DEALU\", \"12\", \"Impozit pe cladiri\", 200, 150, 20, 100, 10, 100, 10)");
+    sql("INSERT INTO " + table("SoldCalc.dbf") + " (IDRES, IDGOS, SATUL, ROL, GRUPA, SUMA, REST, DEPOZ, DEPOZI) VALUES"
+        " (32, 7, \"DEALU\", \"12\", \"Impozit pe teren intravilan\", 0, 0, 50, 50)");
+    sql("UPDATE " + table("CODCL.dbf") + " SET CODCLF=\"07.02.01\", CODCLJ=\"07.02.02\"");
+    sql("INSERT INTO " + table("CODCL.dbf") + " (IDCOD, GRUPA, CODCLF, CODCLJ, TIP) VALUES (90, \"Taxa pasune\", \"36.02.50\", \"36.02.51\", \"T\")");
+    auto &sw = fixture->session->settings.switches;
+    sw.receiptAsPdf = true;
+    sw.previewReceipt = false;
+    sw.adminLocked = false;
+}
+
+std::string CashierDeskTest::rows(const std::string &select)
+{
+    auto rs = engine::Database().query(select);
+    std::string out;
+    for (rs.first(); !rs.isEmpty() && !rs.eof(); rs.next()) {
+        for (int c = 0; c < rs.columnCount(); ++c)
+            out += (c ? "|" : "") + rs.text(rs.columnName(c));
+        out += "\n";
+    }
+    return out;
+}
+
+void CashierDeskTest::screenshot(const QString &name)
+{
+    const QByteArray dir = qgetenv("KADRELA_SCREENSHOTS");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(200);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// The window active as a person's click or the window manager would make it.
+static void activate(QWidget *window)
+{
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    (void)QTest::qWaitForWindowActive(window);
+}
+
+// Keys typed into whatever has the focus.
+// One key at a time to the widget that has the focus then, as a keyboard does: the first
+// digit typed on a grid opens its editor, which takes the rest.
+static void type(const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClicks(QApplication::focusWidget(), QString(c));
+}
+static void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
+{
+    QTest::keyClick(QApplication::focusWidget(), k, m);
+    // An amount typed in a grid is committed from the event loop; a button's Alt key
+    // clicks it 100 ms later.
+    QTest::qWait(m & Qt::AltModifier ? 300 : k == Qt::Key_Return ? 50 : 0);
+}
+
+void CashierDeskTest::receiptByKeyboard()
+{
+    bool sawSearch = false, sawDesk = false, sawConfirm = false;
+    bool searchOnRol = false, dateByKey = false, receiptKind = false, numberLocked = false, payerFocused = false;
+    QString valueShown;
+    // The search: the cursor stands on ROL; 12 and Enter take the household.
+    whenModal<cui::SearchWindow>([&](cui::SearchWindow *search) {
+        sawSearch = true;
+        activate(search);
+        searchOnRol = QApplication::focusWidget() == search->rolField();
+        screenshot(QStringLiteral("search"));
+        whenModal<cui::CollectionWindow>([&](cui::CollectionWindow *desk) {
+            sawDesk = true;
+            activate(desk);
+            // The calculation date: Alt+C, then the date, then Tab.
+            key(Qt::Key_C, Qt::AltModifier);
+            dateByKey = QApplication::focusWidget() == desk->dateField();
+            key(Qt::Key_Home);
+            type(QStringLiteral("15052013"));
+            key(Qt::Key_Tab);
+            // Tab on to the tax grid, where typing goes into ACHITA of its first row.
+            for (int i = 0; i < 20 && QApplication::focusWidget() != desk->taxGrid(); ++i)
+                key(Qt::Key_Tab);
+            type(QStringLiteral("270"));
+            key(Qt::Key_Return);
+            valueShown = desk->documentValueText();
+            screenshot(QStringLiteral("collection"));
+            whenModal<cui::OperareDialog>([&](cui::OperareDialog *confirm) {
+                sawConfirm = true;
+                activate(confirm);
+                receiptKind = confirm->kindField()->currentText() == QStringLiteral("CHITANTA");
+                numberLocked = !confirm->numberField()->isEnabled();
+                // The payer: select what is there and type another name.
+                payerFocused = QApplication::focusWidget() == confirm->payerField();
+                key(Qt::Key_A, Qt::ControlModifier);
+                type(QStringLiteral("POPESCU ANA"));
+                screenshot(QStringLiteral("operare"));
+                key(Qt::Key_O, Qt::AltModifier);
+            });
+            key(Qt::Key_O, Qt::AltModifier);
+            // Back in the collection window after the receipt: Esc returns to the search,
+            // and Esc there ends the desk.
+            whenModal<cui::SearchWindow>([&](cui::SearchWindow *again) {
+                activate(again);
+                key(Qt::Key_Escape);
+            });
+            activate(desk);
+            key(Qt::Key_Escape);
+        });
+        type(QStringLiteral("12"));
+        key(Qt::Key_Return);
+    });
+    cui::runCashierDesk(nullptr, **fixture);
+    QVERIFY(sawSearch);
+    QVERIFY(sawDesk);
+    QVERIFY(sawConfirm);
+    QVERIFY(searchOnRol);
+    QVERIFY(dateByKey);
+    QVERIFY(receiptKind);
+    QVERIFY(numberLocked);
+    QVERIFY(payerFocused);
+    QCOMPARE(valueShown, QStringLiteral("270"));
+
+    QCOMPARE(rows("SELECT TIP, NR, PLATNUME, RESTANTA, MAJOREST, CURENT, MAJOR, TOTAL FROM " + table("Chitante.dbf")),
+             std::string("C|1|POPESCU ANA|100|10|150|10|270\n"));
+    // The receipt went to a PDF opened with its program.
+    QCOMPARE(opened.urls.size(), 1);
+    const QString pdf = opened.urls[0].toLocalFile();
+    QVERIFY(QFileInfo(pdf).fileName().startsWith(QStringLiteral("Chit")));
+    std::string text;
+    if (FILE *p = ::popen(("pdftotext -layout '" + pdf.toStdString() + "' -").c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+            text.append(buffer, n);
+        ::pclose(p);
+    }
+    QVERIFY2(text.find("POPESCU ŞTEFAN") != std::string::npos, text.c_str());
+    QVERIFY(text.find("STR. MĂRĂŞEŞTI 1") != std::string::npos);
+    QVERIFY(text.find("POPESCU ANA") != std::string::npos);
+    QCOMPARE(std::system(("pdftotext -layout '" + pdf.toStdString()
+                          + "' - | grep -cE 'Impozit pe cladiri +07.02.01 +150 +100 +20 +0 +270' | grep -q '^2$'")
+                             .c_str()),
+             0);
+}
+
+void CashierDeskTest::paymentOrder()
+{
+    cui::CollectionWindow desk(**fixture, 7, "DEALU");
+    desk.show();
+    activate(&desk);
+    QTest::keyClick(desk.dateField(), Qt::Key_Home);
+    QTest::keyClicks(desk.dateField(), QStringLiteral("15052013"));
+    QTest::keyClick(desk.dateField(), Qt::Key_Tab);
+    desk.taxGrid()->setFocus();
+    desk.taxGrid()->setCurrentCell(1, 7);
+    type(QStringLiteral("-50"));
+    key(Qt::Key_Return);
+    QCOMPARE(desk.documentValueText(), QStringLiteral("-50"));
+    bool saw = false, kind = false, onNumber = false;
+    whenModal<cui::OperareDialog>([&](cui::OperareDialog *confirm) {
+        saw = true;
+        activate(confirm);
+        kind = confirm->kindField()->currentText() == QStringLiteral("Ordin de plata");
+        onNumber = QApplication::focusWidget() == confirm->numberField();
+        type(QStringLiteral("77"));
+        key(Qt::Key_O, Qt::AltModifier);
+    });
+    key(Qt::Key_O, Qt::AltModifier);
+    QVERIFY(saw);
+    QVERIFY(kind);
+    QVERIFY(onNumber);
+    QCOMPARE(rows("SELECT TIP, SERIA, NR, GRUPA, DEPOZIT, TOTAL FROM " + table("Chitante.dbf")),
+             std::string("O| -|77|Impozit pe teren intravilan|-50|-50\n"));
+    QVERIFY(opened.urls.isEmpty()); // a payment order is not printed
+}
+
+void CashierDeskTest::accountingNoteThatDoesNotClose()
+{
+    cui::CollectionWindow desk(**fixture, 7, "DEALU");
+    desk.show();
+    activate(&desk);
+    desk.taxGrid()->setFocus();
+    desk.taxGrid()->setCurrentCell(0, 7);
+    type(QStringLiteral("40"));
+    key(Qt::Key_Return);
+    desk.taxGrid()->setCurrentCell(1, 7);
+    type(QStringLiteral("-50"));
+    key(Qt::Key_Return);
+    const auto shown = answerMessage(QStringLiteral("OK"));
+    key(Qt::Key_O, Qt::AltModifier);
+    QVERIFY(shown->shown);
+    QCOMPARE(shown->heading, QStringLiteral("Operare"));
+    QVERIFY2(shown->lines.join(QLatin1Char(' ')).replace(QStringLiteral("&nbsp;"), QStringLiteral(" ")).contains(QStringLiteral("Nota contabila nu se inchide cu 0!")),
+             qPrintable(shown->lines.join(QLatin1Char('|'))));
+    QCOMPARE(rows("SELECT TIP FROM " + table("Chitante.dbf")), std::string());
+}
+
+void CashierDeskTest::noDebitReceiptAndPayment()
+{
+    {
+        cui::NoDebitWindow window(**fixture);
+        window.show();
+        activate(&window);
+        QCOMPARE(QApplication::focusWidget(), window.field(QStringLiteral("NUMEP")));
+        type(QStringLiteral("VASILE ION"));
+        key(Qt::Key_Return);
+        key(Qt::Key_Return); // CNP left blank
+        type(QStringLiteral("STR. NOUA 5"));
+        QCOMPARE(window.field(QStringLiteral("Platitor"))->text(), QStringLiteral("VASILE ION"));
+        window.claimField()->setFocus();
+        window.claimField()->setCurrentIndex(window.claimField()->findText(QStringLiteral("Taxa pasune")));
+        window.field(QStringLiteral("Suma"))->setFocus();
+        type(QStringLiteral("120"));
+        key(Qt::Key_Return);
+        QCOMPARE(window.totalText(), QStringLiteral("120"));
+        screenshot(QStringLiteral("faradebit"));
+        key(Qt::Key_O, Qt::AltModifier);
+        QVERIFY(window.stored());
+    }
+    {
+        cui::NoDebitWindow window(**fixture);
+        window.show();
+        activate(&window);
+        window.kindField()->setCurrentIndex(1);
+        window.field(QStringLiteral("NUMEP"))->setFocus();
+        type(QStringLiteral("FURNIZOR SRL"));
+        window.field(QStringLiteral("Adresa"))->setFocus();
+        type(QStringLiteral("STR. GARII 1"));
+        window.claimField()->setCurrentIndex(window.claimField()->findText(QStringLiteral("Taxa pasune")));
+        window.field(QStringLiteral("Suma"))->setFocus();
+        type(QStringLiteral("500"));
+        key(Qt::Key_Return);
+        key(Qt::Key_O, Qt::AltModifier);
+        QVERIFY(window.stored());
+    }
+    QCOMPARE(rows("SELECT TIP, NR, GRUPA, CODCLAS, NUMEP, PLATNUME, TOTAL FROM " + table("Chitante.dbf") + " ORDER BY TIP"),
+             std::string("C|1|Taxa pasune|36.02.50|VASILE ION|VASILE ION|120\n"
+                         "O|1|Taxa pasune|36.02.50|FURNIZOR SRL|FURNIZOR SRL|-500\n"));
+}
+
+void CashierDeskTest::adminLockHidesOperations()
+{
+    fixture->session->settings.switches.adminLocked = true;
+    cui::CollectionWindow desk(**fixture, 7, "DEALU");
+    desk.show();
+    activate(&desk);
+    QVERIFY(!desk.button(QStringLiteral("&OPEREAZA"))->isVisible());
+    QVERIFY(!desk.button(QStringLiteral("FARA DEBIT"))->isVisible());
+    QVERIFY(!desk.button(QStringLiteral("Adauga o taxa/amenda"))->isVisible());
+    QVERIFY(!desk.button(QStringLiteral("Certificat Fiscal PF"))->isEnabled());
+    QVERIFY(desk.button(QStringLiteral("Pagina de &ROL"))->isVisible());
+}
+
+QTEST_MAIN(CashierDeskTest)
+#include "tst_cashierdesk.moc"
