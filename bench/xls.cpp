@@ -4,7 +4,7 @@
 //   cmake -B build-bench -DCMAKE_BUILD_TYPE=Release -DKADRELA_BENCH=ON && ./build-bench/bench/bench_xls
 
 #include "reports/export_xls_model.h"
-#include "reports/xls_templates.h"
+#include "storage/xls_templates.h"
 #include "temp_dir.h"
 #include "xls/xl_writer.h"
 
@@ -47,7 +47,7 @@ void BM_FillTemplate(benchmark::State &state)
 {
     kadrela::testing::TempDir dir;
     const auto model = dir / "GradRec0.xls";
-    kadrela::reports::writeDefaultTemplate("GRAD", model);
+    kadrela::storage::writeDefaultTemplate("GRAD", model);
     kadrela::reports::MemoryRows rows = records(static_cast<int>(state.range(0)));
     QuietInteraction interaction;
     for (auto _ : state) {

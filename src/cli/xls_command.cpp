@@ -10,7 +10,7 @@
 #include "cli/command.h"
 #include "cli/console_interaction.h"
 #include "reports/export_xls_model.h"
-#include "reports/xls_templates.h"
+#include "storage/xls_templates.h"
 #include "xls/xl_workbook.h"
 
 #ifdef KADRELA_HAVE_ENGINE
@@ -42,7 +42,7 @@ int runTemplate(const Args &args)
 {
     if (args.size() != 3)
         throw UsageError{"xls template needs NAME and FILE"};
-    kadrela::reports::writeDefaultTemplate(args[1], args[2]);
+    kadrela::storage::writeDefaultTemplate(args[1], args[2]);
     return 0;
 }
 

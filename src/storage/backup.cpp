@@ -2,9 +2,9 @@
 
 #include "base/text.h"
 #include "storage/backup_archive.h"
+#include "storage/backup_swap.h"
 
 #include <fstream>
-#include <random>
 #include <system_error>
 #include <vector>
 
@@ -13,16 +13,6 @@ namespace kadrela::storage {
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path freshFolder(const fs::path &parent, const std::string &stem)
-{
-    std::random_device rd;
-    for (;;) {
-        fs::path p = parent / (stem + std::to_string(rd() % 1000000000u));
-        if (!fs::exists(p))
-            return p;
-    }
-}
 
 // Shows the progress window for the lifetime of the object.
 class ProgressScope {
@@ -109,48 +99,15 @@ BackupOutcome saveDatabase(Interaction &ui, const fs::path &localDataFolder)
 
 void restoreArchive(const fs::path &archive, const fs::path &applicationFolder, Interaction *ui)
 {
-    const fs::path dataFolder = applicationFolder / "Data";
-    const fs::path staging = freshFolder(applicationFolder, ".kdr-restore-");
+    finishInterruptedRestore(applicationFolder); // an earlier restore's leftovers first
+    std::error_code ec;
+    fs::create_directories(applicationFolder / "Data", ec);
+    if (ec)
+        throw ArchiveError("Folderul " + (applicationFolder / "Data").string() + " nu poate fi creat: " + ec.message());
     ProgressScope progress(ui, "Restaurez baza de date...");
     const std::vector<fs::path> entries = unpackToStaging(
-        archive, staging, [&](int n) { progress.maximum(n); }, [&](int) { progress.step(); });
-
-    // The archive is good. Move the current files aside first, so that a failure below can
-    // put them back.
-    const fs::path aside = freshFolder(applicationFolder, ".kdr-previous-");
-    std::vector<fs::path> movedAside; // file names inside the data folder
-    std::vector<fs::path> placed;     // entries moved into the application folder
-    std::error_code ec;
-    try {
-        fs::create_directories(dataFolder);
-        fs::create_directories(aside);
-        for (const auto &entry : fs::directory_iterator(dataFolder)) {
-            if (!entry.is_regular_file())
-                continue;
-            fs::rename(entry.path(), aside / entry.path().filename());
-            movedAside.push_back(entry.path().filename());
-        }
-        for (const auto &relative : entries) {
-            const fs::path destination = applicationFolder / relative;
-            fs::create_directories(destination.parent_path());
-            if (fs::is_directory(destination))
-                throw ArchiveError("Fisierul " + destination.string() + " nu poate fi inlocuit: este un folder");
-            fs::rename(staging / relative, destination);
-            placed.push_back(destination);
-        }
-    } catch (const std::exception &e) {
-        for (const auto &p : placed)
-            fs::remove(p, ec);
-        for (const auto &name : movedAside)
-            fs::rename(aside / name, dataFolder / name, ec);
-        fs::remove_all(aside, ec);
-        fs::remove_all(staging, ec);
-        if (const auto *fe = dynamic_cast<const fs::filesystem_error *>(&e))
-            throw ArchiveError("Restaurarea nu s-a putut face (" + fe->code().message() + "); datele existente au fost pastrate");
-        throw;
-    }
-    fs::remove_all(aside, ec);
-    fs::remove_all(staging, ec);
+        archive, restoreStagingFolder(applicationFolder), [&](int n) { progress.maximum(n); }, [&](int) { progress.step(); });
+    swapInRestore(applicationFolder, entries);
 }
 
 BackupOutcome restoreDatabase(Interaction &ui, const RestoreFolders &folders)

@@ -47,12 +47,22 @@ struct RestoreFolders {
 BackupOutcome restoreDatabase(Interaction &ui, const RestoreFolders &folders);
 
 // The replacement itself, without questions (also `kadrela-cli restore`): unpacks into a
-// staging folder, then moves the files of applicationFolder/"Data" aside, moves the unpacked
-// entries into the application folder and deletes the old files; a failure while moving puts
-// the old files back. Progress (maximum N, a step per entry) goes to ui when given. Throws
-// ArchiveError when the archive is bad; the data folder is then untouched.
+// staging folder inside the data folder, then swaps the data folder's files for the
+// archive's as one step that a kill cannot leave half done (see backup_swap.h); a failure
+// while moving puts the old files back. Outside "Data\" an archive may only bring the
+// application folder's templates and settings. Progress (maximum N, a step per entry) goes
+// to ui when given. Throws ArchiveError when the archive is bad; the data folder is then
+// untouched.
 void restoreArchive(const std::filesystem::path &archive, const std::filesystem::path &applicationFolder,
                     Interaction *ui = nullptr);
+
+// What a restore cut short (killed, power lost) left, found and mended before anything
+// else touches the data folder: start-up calls this first, so it never creates empty
+// tables over a half-swapped folder. Completed: every entry had been placed, the leftovers
+// were removed. Undone: the restore's files were removed and the old ones put back.
+// Throws ArchiveError when the folder cannot be mended (start-up must then stop).
+enum class InterruptedRestore { None, Completed, Undone };
+InterruptedRestore finishInterruptedRestore(const std::filesystem::path &applicationFolder);
 
 // The automatic backup's archive: folder / "dd.MM.yyyy_N.kdr" with the smallest N from 0 up
 // whose file does not exist.

@@ -1,18 +1,30 @@
 #include "storage/backup_archive.h"
 
 #include "base/cp1250.h"
+#include "engine/dbf/dbf_format.h"
+#include "engine/dbf/table_file.h"
+#include "engine/error.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <system_error>
+#include <thread>
 
 namespace kadrela::storage {
 
@@ -203,21 +215,27 @@ void readArchive(const fs::path &archive, const std::function<void(int)> &count,
         if (progress)
             progress(i + 1);
     }
+    // The archive ends right after its last entry: bytes after it mean the count was
+    // damaged (a restore would silently drop the entries it no longer counts).
+    if (reader.remaining() != 0)
+        fail(archive, "dupa cele " + std::to_string(n) + " intrari declarate mai urmeaza "
+                          + std::to_string(reader.remaining()) + " octeti (numarul de fisiere este gresit)");
 }
+
+// The system's reason for the last failed call, for messages ("No space left on device").
+std::string reason(int err) { return err ? std::string(" (") + std::strerror(err) + ")" : std::string(); }
 
 void writeAll(std::ofstream &out, const fs::path &archive, const char *data, std::size_t n)
 {
+    errno = 0;
     out.write(data, static_cast<std::streamsize>(n));
     if (!out)
-        throw ArchiveError("Eroare la scrierea arhivei " + archive.string());
+        throw ArchiveError("Eroare la scrierea arhivei " + archive.string() + reason(errno));
 }
 
-// Deflates one file into the archive stream; returns its size.
-void deflateFile(std::ofstream &out, const fs::path &archive, const fs::path &file, std::uintmax_t size)
+// Deflates one file's bytes into the archive stream.
+void deflateBytes(std::ofstream &out, const fs::path &archive, const std::string &bytes)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw ArchiveError("Fisierul " + file.string() + " nu poate fi citit");
     z_stream z{};
     if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK)
         throw ArchiveError("zlib nu poate fi pornit");
@@ -225,25 +243,15 @@ void deflateFile(std::ofstream &out, const fs::path &archive, const fs::path &fi
         z_stream *z;
         ~End() { deflateEnd(z); }
     } end{&z};
-    std::vector<char> inBuf(kChunk), outBuf(kChunk);
-    std::uintmax_t readTotal = 0;
+    std::vector<char> outBuf(kChunk);
+    std::size_t done = 0;
     int flush = Z_NO_FLUSH;
     do {
-        in.read(inBuf.data(), static_cast<std::streamsize>(inBuf.size()));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        if (in.bad())
-            throw ArchiveError("Fisierul " + file.string() + " nu poate fi citit");
-        readTotal += got;
-        // Never store more than the size written in front of the stream, even when the file
-        // grows while we read it.
-        std::size_t use = got;
-        if (readTotal > size) {
-            use -= static_cast<std::size_t>(readTotal - size);
-            readTotal = size;
-        }
-        flush = (in.eof() || readTotal == size) ? Z_FINISH : Z_NO_FLUSH;
-        z.next_in = reinterpret_cast<Bytef *>(inBuf.data());
+        const std::size_t use = std::min(kChunk, bytes.size() - done);
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data() + done));
         z.avail_in = static_cast<uInt>(use);
+        done += use;
+        flush = done == bytes.size() ? Z_FINISH : Z_NO_FLUSH;
         do {
             z.next_out = reinterpret_cast<Bytef *>(outBuf.data());
             z.avail_out = static_cast<uInt>(outBuf.size());
@@ -251,8 +259,145 @@ void deflateFile(std::ofstream &out, const fs::path &archive, const fs::path &fi
             writeAll(out, archive, outBuf.data(), outBuf.size() - z.avail_out);
         } while (z.avail_out == 0);
     } while (flush != Z_FINISH);
-    if (readTotal != size)
-        throw ArchiveError("Fisierul " + file.string() + " s-a schimbat in timpul salvarii");
+}
+
+bool isTable(const fs::path &file)
+{
+    std::string ext = file.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".dbf";
+}
+
+// A descriptor of the table file that stays open while the program runs. POSIX locks
+// belong to the process and all vanish when any descriptor of the file is closed, so a
+// descriptor opened here and closed again would drop the locks the engine holds on the
+// table (table mode's hold); one descriptor per file, kept, avoids that.
+int pinnedDescriptor(const fs::path &file)
+{
+    static std::mutex mutex;
+    static std::map<std::pair<dev_t, ino_t>, int> pinned;
+    std::lock_guard lock(mutex);
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0)
+        if (const auto it = pinned.find({st.st_dev, st.st_ino}); it != pinned.end())
+            return it->second;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw ArchiveError("Fisierul " + file.string() + " nu poate fi citit" + reason(errno));
+    if (::fstat(fd, &st) == 0)
+        pinned.emplace(std::make_pair(st.st_dev, st.st_ino), fd); // a second one (replaced meanwhile) stays open too
+    return fd;
+}
+
+// The whole of a table as it stands between two writes: read under the engine's shared
+// "data" lock, which every writer of every workstation holds exclusively while it writes
+// records and header. The lock is an open-file-description lock, which conflicts with the
+// engine's POSIX locks of this and other processes alike.
+std::string readTableConsistently(const fs::path &file)
+{
+    const int fd = pinnedDescriptor(file);
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = engine::dbf::kDataLockOffset;
+    fl.l_len = 1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR)
+            throw ArchiveError("Tabela " + file.string() + " nu poate fi blocata pentru citire" + reason(errno));
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw ArchiveError("Tabela " + file.string() + " este scrisa de alt program de prea mult timp; incercati din nou");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    struct Unlock {
+        int fd;
+        ~Unlock()
+        {
+            struct flock u {};
+            u.l_type = F_UNLCK;
+            u.l_whence = SEEK_SET;
+            u.l_start = engine::dbf::kDataLockOffset;
+            u.l_len = 1;
+            ::fcntl(fd, F_OFD_SETLK, &u);
+        }
+    } unlock{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw ArchiveError("Fisierul " + file.string() + " nu poate fi citit" + reason(errno));
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw ArchiveError("Fisierul " + file.string() + " nu poate fi citit" + reason(errno));
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+// The bytes of one file to archive: a table consistently, any other file as it is.
+std::string readSource(const fs::path &file)
+{
+    if (isTable(file))
+        return readTableConsistently(file);
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw ArchiveError("Fisierul " + file.string() + " nu poate fi citit" + reason(errno));
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        throw ArchiveError("Fisierul " + file.string() + " nu poate fi citit" + reason(errno));
+    return bytes;
+}
+
+// Reads a freshly written archive back: every stream inflates to its size, the archive
+// ends after its last entry, and every table in it opens (header, fields, and as many
+// records as the header counts).
+void verifyArchive(const fs::path &written, const fs::path &archive)
+{
+    struct Table {
+        std::string name;
+        std::vector<unsigned char> head; // the first bytes, enough for any header
+        std::uint64_t size = 0;
+    };
+    Table t;
+    bool table = false;
+    constexpr std::size_t HeaderBytes = 65536;
+    auto check = [&] {
+        if (!table)
+            return;
+        try {
+            engine::dbf::Layout layout = engine::dbf::parseFileHeader(t.head.data(), t.head.size(), t.size, t.name);
+            engine::dbf::parseDescriptors(layout, t.head.data(), t.head.size(), t.size, t.name);
+        } catch (const engine::Error &e) {
+            throw ArchiveError("Salvarea " + archive.string() + " nu este buna: tabela " + t.name
+                               + " nu se poate citi din ea (" + e.what() + ")");
+        }
+    };
+    try {
+        readArchive(
+            written, {},
+            [&](const std::string &name, const fs::path &relative, std::uint32_t) -> EntrySink {
+                table = isTable(relative);
+                if (!table)
+                    return {};
+                t = Table{name, {}, 0};
+                return [&](const char *data, std::size_t n) {
+                    const std::size_t keep = std::min(n, HeaderBytes - std::min(HeaderBytes, t.head.size()));
+                    t.head.insert(t.head.end(), data, data + keep);
+                    t.size += n;
+                };
+            },
+            check, {});
+    } catch (const ArchiveError &e) {
+        if (std::string(e.what()).rfind("Salvarea ", 0) == 0)
+            throw;
+        throw ArchiveError("Salvarea " + archive.string() + " nu este buna: " + e.what());
+    }
 }
 
 } // namespace
@@ -329,9 +474,8 @@ void writeArchive(const fs::path &archive, const std::vector<ArchiveSource> &sou
         int done = 0;
         for (const auto &source : sources) {
             std::error_code ec;
-            const std::uintmax_t size = fs::file_size(source.file, ec);
-            if (ec)
-                throw ArchiveError("Fisierul " + source.file.string() + " nu poate fi citit: " + ec.message());
+            const std::string bytes = readSource(source.file);
+            const std::uintmax_t size = bytes.size();
             if (size > static_cast<std::uintmax_t>(std::numeric_limits<std::int32_t>::max()))
                 throw ArchiveError("Fisierul " + source.file.string() + " este prea mare pentru arhiva");
             const std::string name = base::utf8ToCp1250(source.name);
@@ -340,13 +484,15 @@ void writeArchive(const fs::path &archive, const std::vector<ArchiveSource> &sou
             fields += name;
             putInt32(fields, static_cast<std::int32_t>(size));
             writeAll(out, archive, fields.data(), fields.size());
-            deflateFile(out, archive, source.file, size);
+            deflateBytes(out, archive, bytes);
             if (progress)
                 progress(++done);
         }
+        errno = 0;
         out.close();
         if (!out)
-            throw ArchiveError("Eroare la scrierea arhivei " + archive.string());
+            throw ArchiveError("Eroare la scrierea arhivei " + archive.string() + reason(errno));
+        verifyArchive(temporary, archive);
         fs::rename(temporary, archive);
     } catch (const fs::filesystem_error &e) {
         std::error_code ignored;
@@ -391,21 +537,24 @@ std::vector<fs::path> unpackToStaging(const fs::path &archive, const fs::path &s
                 fs::create_directories(currentPath.parent_path());
                 if (fs::is_directory(currentPath))
                     fail(archive, "intrarea " + relative.generic_string() + " are numele unui folder din arhiva");
+                errno = 0;
                 current.open(currentPath, std::ios::binary | std::ios::trunc);
                 if (!current)
-                    throw ArchiveError("Fisierul " + currentPath.string() + " nu poate fi creat");
+                    throw ArchiveError("Fisierul " + currentPath.string() + " nu poate fi creat" + reason(errno));
                 if (seen.insert(relative).second)
                     written.push_back(relative);
                 return [&](const char *data, std::size_t n) {
+                    errno = 0;
                     current.write(data, static_cast<std::streamsize>(n));
                     if (!current)
-                        throw ArchiveError("Eroare la scrierea fisierului " + currentPath.string());
+                        throw ArchiveError("Eroare la scrierea fisierului " + currentPath.string() + reason(errno));
                 };
             },
             [&] {
+                errno = 0;
                 current.close();
                 if (!current)
-                    throw ArchiveError("Eroare la scrierea fisierului " + currentPath.string());
+                    throw ArchiveError("Eroare la scrierea fisierului " + currentPath.string() + reason(errno));
                 current.clear();
             },
             progress);

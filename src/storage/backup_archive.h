@@ -21,7 +21,8 @@
 // the entry: a name that is empty, absolute ("\x", "/x"), carries a drive ("C:x") or a ".."
 // or "." component, or holds a control character; a negative count, length or size; a stated
 // size the stream does not fill, or a stream that goes on past it; a stream that does not
-// inflate; an archive that ends early. Unpacking writes first into a staging folder inside the
+// inflate; an archive that ends early, or goes on after its last entry (a damaged count).
+// Unpacking writes first into a staging folder inside the
 // target and moves the files into place only after every entry was read whole, so a damaged
 // archive changes nothing in the target.
 
@@ -54,9 +55,13 @@ using ArchiveProgress = std::function<void(int done)>;
 // Each is named "Data\" + its file name.
 std::vector<ArchiveSource> backupSources(const std::filesystem::path &dataFolder);
 
-// Writes the archive holding the given files. The archive is written under a temporary name
-// beside it and renamed into place when complete, so a failure never leaves a half archive
-// (nor harms an archive of the same name). Throws ArchiveError on any input/output failure.
+// Writes the archive holding the given files. A table (".dbf") is read whole under the
+// engine's shared data lock, so a write of another workstation is wholly in the copy or not
+// at all; other files are read as they are. The archive is written under a temporary name
+// beside it, read back (every stream, and every table's header against its size), and
+// renamed into place only then, so a failure never leaves a half or unreadable archive (nor
+// harms an archive of the same name). Throws ArchiveError, with the system's reason, on any
+// input/output failure.
 void writeArchive(const std::filesystem::path &archive, const std::vector<ArchiveSource> &sources,
                   const ArchiveProgress &progress = {});
 

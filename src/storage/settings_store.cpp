@@ -7,7 +7,7 @@
 #include "engine/result_set.h"
 #include "engine/storage/table_store.h"
 #include "documents/templates/rtf_templates.h"
-#include "reports/xls_templates.h"
+#include "storage/xls_templates.h"
 #include "storage/interaction.h"
 #include "storage/schema.h"
 
@@ -159,7 +159,7 @@ bool openListingModel(Interaction &ui, const std::filesystem::path &dataDir, con
 {
     const std::filesystem::path file = dataDir / model.file;
     if (!std::filesystem::exists(file) && file.extension() == ".xls")
-        reports::ensureStartupTemplates(dataDir);
+        ensureStartupTemplates(dataDir);
     if (!std::filesystem::exists(file) && documents::rtfTemplateForFile(model.file))
         documents::writeRtfTemplateIfMissing(dataDir, model.file);
     if (!std::filesystem::exists(file)) {

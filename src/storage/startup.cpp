@@ -9,8 +9,8 @@
 #include "engine/maintenance.h"
 #include "engine/result_set.h"
 #include "engine/storage/table_store.h"
-#include "reports/xls_templates.h"
 #include "documents/templates/rtf_templates.h"
+#include "storage/xls_templates.h"
 #include "storage/codes.h"
 #include "storage/interaction.h"
 #include "storage/localities.h"
@@ -187,7 +187,7 @@ std::vector<std::string> createMissingTables(const std::filesystem::path &dataDi
             for (const char *file : {"RegCasa.xls", "ListPlat.xls"})
                 if (!std::filesystem::exists(dataDir / file))
                     missing.push_back(file);
-            reports::ensureStartupTemplates(dataDir);
+            ensureStartupTemplates(dataDir);
             if (templatesWritten)
                 for (const auto &file : missing)
                     if (std::filesystem::exists(dataDir / file))
@@ -368,6 +368,14 @@ StartupReport runStartup(const std::filesystem::path &applicationFolder, base::R
         // Folders; the data folder starts as the local one.
         report.folders = prepareFolders(applicationFolder);
         Folders &folders = report.folders;
+
+        // A restore cut short is completed or undone before anything reads the data
+        // folder: a half-swapped folder must never get its missing tables created empty.
+        report.interruptedRestore = finishInterruptedRestore(folders.application);
+        if (report.interruptedRestore == InterruptedRestore::Undone)
+            ui.message(std::string(ApplicationTitle),
+                       "Restaurarea bazei de date a fost intrerupta.\rDatele de dinaintea restaurarii au fost puse la loc.",
+                       ButtonOk, KindInformation);
 
         // A shared database is used only when every table of the check is there.
         report.serverPath = registry.read("SERVER");

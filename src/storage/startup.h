@@ -6,6 +6,7 @@
 // window runs it with its own Interaction and then shows the main window; kadrela-cli init
 // runs it on the console.
 
+#include "storage/backup.h"
 #include "storage/data_folder.h"
 #include "storage/settings_store.h"
 
@@ -55,6 +56,7 @@ struct StartupReport {
     int64_t orphanRowsDeleted = 0;
     std::vector<std::string> tablesPacked; // by the daily maintenance, in order
     std::vector<std::pair<std::string, int64_t>> counters; // re-synchronised keys and their new values
+    InterruptedRestore interruptedRestore = InterruptedRestore::None; // a restore cut short, mended first
     bool completed = false;                // false when an error ended the start-up early
     std::string error;                     // the error's text when it did
 };

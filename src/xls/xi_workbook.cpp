@@ -326,9 +326,17 @@ void parseWorksheet(Workbook &book, Sheet &sheet, RecordReader &reader, Record b
     }
 
     // Shared formulas become each member's own tokens, as if written cell by cell.
+    // A member's cell may since have been replaced by a later record for the same cell
+    // (any kind, or a second formula listed here twice), so each is looked at as it is now.
     for (const auto &[row, col] : members) {
-        Cell &c = sheet.row(row).cells[col];
+        auto &cells = sheet.row(row).cells;
+        const auto found = cells.find(col);
+        if (found == cells.end() || found->second.kind != CellKind::Formula || !found->second.formula)
+            continue;
+        Cell &c = found->second;
         const auto anchor = expAnchor(c.formula->tokens);
+        if (!anchor)
+            continue;
         const auto it = shared.find(*anchor);
         if (it == shared.end())
             continue; // an array formula's member: stays pointing at its anchor

@@ -83,13 +83,19 @@ public:
         uint32_t difat = getU32(h + 0x44);
         const uint32_t difatCount = getU32(h + 0x48);
 
+        // No table, chain or list can name more sectors than the file holds: every count
+        // the header gives is held to that, so a few kilobytes cannot claim gigabytes.
+        m_fileSectors = (file.size() - 512 + m_sectorSize - 1) / m_sectorSize;
+        if (fatCount > m_fileSectors)
+            damaged("the sector allocation table is larger than the file");
+
         // Sector numbers of the FAT: 109 in the header, the rest in the DIFAT chain.
         std::vector<uint32_t> fatSectors;
         for (int i = 0; i < 109 && fatSectors.size() < fatCount; ++i)
             fatSectors.push_back(getU32(h + 0x4C + 4 * i));
         const size_t perDifat = m_sectorSize / 4 - 1;
         for (uint32_t n = 0; fatSectors.size() < fatCount; ++n) {
-            if (n >= difatCount + 1 || difat >= EndOfChain - 1)
+            if (n >= difatCount + 1 || n >= m_fileSectors || difat >= EndOfChain - 1)
                 damaged("the sector allocation table is incomplete");
             const uint8_t *s = sector(difat);
             for (size_t i = 0; i < perDifat && fatSectors.size() < fatCount; ++i)
@@ -103,20 +109,21 @@ public:
                 m_fat.push_back(getU32(s + 4 * i));
         }
 
-        m_directory = readChain(firstDir, m_fat, m_sectorSize, [this](uint32_t n) { return sector(n); });
+        m_directory = readChain(firstDir, m_fat, m_sectorSize, m_fileSectors, [this](uint32_t n) { return sector(n); });
         if (m_directory.size() < 128)
             damaged("the directory is missing");
         const uint8_t *rootEntry = m_directory.data();
         if (rootEntry[66] != 5)
             damaged("the root entry is missing");
         const Bytes miniFatBytes = firstMiniFat >= EndOfChain - 1 ? Bytes{}
-                                   : readChain(firstMiniFat, m_fat, m_sectorSize, [this](uint32_t n) { return sector(n); });
+                                   : readChain(firstMiniFat, m_fat, m_sectorSize, m_fileSectors,
+                                               [this](uint32_t n) { return sector(n); });
         for (size_t i = 0; i + 4 <= miniFatBytes.size(); i += 4)
             m_miniFat.push_back(getU32(miniFatBytes.data() + i));
         const uint32_t rootStart = getU32(rootEntry + 116);
         const uint64_t rootSize = entrySize(rootEntry);
         if (rootStart < EndOfChain - 1) {
-            m_miniStream = readChain(rootStart, m_fat, m_sectorSize, [this](uint32_t n) { return sector(n); });
+            m_miniStream = readChain(rootStart, m_fat, m_sectorSize, m_fileSectors, [this](uint32_t n) { return sector(n); });
             if (m_miniStream.size() > rootSize)
                 m_miniStream.resize(static_cast<size_t>(rootSize));
         }
@@ -149,14 +156,17 @@ private:
         return m_file.data() + offset;
     }
 
-    static Bytes readChain(uint32_t start, const std::vector<uint32_t> &fat, size_t unit,
+    // Follows a chain of at most `units` steps: a chain never holds more sectors than
+    // the file (or the mini stream) has, so any longer one loops.
+    static Bytes readChain(uint32_t start, const std::vector<uint32_t> &fat, size_t unit, size_t units,
                            const std::function<const uint8_t *(uint32_t)> &at)
     {
         Bytes out;
         uint32_t n = start;
         size_t steps = 0;
+        const size_t limit = std::min(fat.size(), units);
         while (n != EndOfChain) {
-            if (n >= fat.size() || ++steps > fat.size())
+            if (n >= fat.size() || ++steps > limit)
                 damaged("a sector chain is broken or loops");
             const uint8_t *p = at(n);
             out.insert(out.end(), p, p + unit);
@@ -193,18 +203,24 @@ private:
             return {};
         Bytes data;
         if (size < m_miniCutoff) {
-            data = readChain(start, m_miniFat, 64, [this](uint32_t n) {
+            data = readChain(start, m_miniFat, 64, m_miniStream.size() / 64, [this](uint32_t n) {
                 const uint64_t off = static_cast<uint64_t>(n) * 64;
                 if (off + 64 > m_miniStream.size())
                     damaged("a mini sector lies beyond the mini stream");
                 return m_miniStream.data() + off;
             });
         } else {
-            data = readChain(start, m_fat, m_sectorSize, [this](uint32_t n) { return sector(n); });
+            data = readChain(start, m_fat, m_sectorSize, m_fileSectors, [this](uint32_t n) { return sector(n); });
         }
         if (data.size() < size)
             damaged("a stream is shorter than its directory entry says");
         data.resize(static_cast<size_t>(size));
+        // Streams never share sectors, so together they fit in the file (the small ones
+        // once more inside the mini stream); entries that all name one long chain would
+        // otherwise multiply it.
+        m_streamBytes += data.size();
+        if (m_streamBytes > m_file.size() + m_miniStream.size())
+            damaged("the streams claim more than the file holds");
         return data;
     }
 
@@ -235,6 +251,8 @@ private:
 
     const Bytes &m_file;
     size_t m_sectorSize = 512;
+    size_t m_fileSectors = 0;
+    size_t m_streamBytes = 0;
     uint16_t m_version = 3;
     uint32_t m_miniCutoff = MiniCutoff;
     std::vector<uint32_t> m_fat;

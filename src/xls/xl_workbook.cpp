@@ -421,7 +421,6 @@ void Sheet::recalculate()
     std::unordered_map<uint32_t, bool> busy;
     const int lastR = lastRow();
     const int lastC = lastColumn();
-    int depth = 0;
     std::function<EvalValue(int, int)> valueOf;
     // Cells of other sheets are read as they stand (their formulas by cached results);
     // this sheet's own cells through valueOf.
@@ -476,30 +475,77 @@ void Sheet::recalculate()
         }
         return v;
     };
+    // Formulas reference formulas, often in chains thousands of cells long (a running
+    // total), so the cells a formula needs are not followed by recursion: a cell is first
+    // evaluated as a probe that only notes which of its formula cells have no result yet;
+    // they go on an explicit stack above it, and the cell is evaluated again once they
+    // are done. A cell is "busy" from its probe until its result: a busy cell met again is
+    // a circular reference, left to the spreadsheet program, which recalculates on loading.
+    bool probing = false;
+    std::vector<std::pair<int, int>> missing;
+    int nested = 0; // evaluations started from inside another (a reference no probe saw)
+    constexpr int MaxNested = 64;
+    auto keyOf = [](int r, int col) { return static_cast<uint32_t>(r) * 256u + static_cast<uint32_t>(col); };
+    auto evaluate = [&](Cell &c, bool &unsupported) {
+        const auto result = evaluateFormula(c.formula->tokens, valueOf, lastR, lastC, otherSheet);
+        unsupported = !result;
+        return result ? *result : cachedValue(c);
+    };
     auto evaluateCell = [&](int r, int col, Cell &c) -> EvalValue {
-        const uint32_t key = static_cast<uint32_t>(r) * 256u + static_cast<uint32_t>(col);
+        const uint32_t key = keyOf(r, col);
         if (const auto it = done.find(key); it != done.end())
             return it->second;
-        // A circular reference, or a chain too deep to follow: leave it to the spreadsheet
-        // program, which recalculates on loading.
-        if (busy[key] || depth > 2000) {
+        if (busy[key] || probing || nested >= MaxNested) {
+            if (probing && !busy[key]) {
+                missing.emplace_back(r, col);
+                return EvalValue{};
+            }
             c.formula->flags |= 0x0002;
             return cachedValue(c);
         }
-        busy[key] = true;
-        ++depth;
-        EvalValue v;
-        if (const auto result = evaluateFormula(c.formula->tokens, valueOf, lastR, lastC, otherSheet)) {
-            v = *result;
-            storeResult(v, c.formula->result, c.formula->stringResult);
-        } else {
-            v = cachedValue(c);
-            c.formula->flags |= 0x0002;
+        ++nested;
+        struct Pending {
+            int row, col;
+            bool entered;
+        };
+        std::vector<Pending> stack{{r, col, false}};
+        while (!stack.empty()) {
+            Pending &top = stack.back();
+            const uint32_t k = keyOf(top.row, top.col);
+            Cell &cell = m_rows[static_cast<size_t>(top.row)].cells.find(top.col)->second;
+            if (done.count(k) || (!top.entered && busy[k])) {
+                stack.pop_back(); // done meanwhile, or a circle through a cell below
+                continue;
+            }
+            bool unsupported = false;
+            EvalValue v;
+            if (!top.entered) {
+                top.entered = true;
+                busy[k] = true;
+                missing.clear();
+                probing = true;
+                v = evaluate(cell, unsupported);
+                probing = false;
+                std::vector<std::pair<int, int>> needed;
+                needed.swap(missing);
+                if (!needed.empty()) {
+                    for (auto it = needed.rbegin(); it != needed.rend(); ++it)
+                        stack.push_back(Pending{it->first, it->second, false});
+                    continue;
+                }
+            } else {
+                v = evaluate(cell, unsupported);
+            }
+            if (unsupported)
+                cell.formula->flags |= 0x0002;
+            else
+                storeResult(v, cell.formula->result, cell.formula->stringResult);
+            busy[k] = false;
+            done.emplace(k, v);
+            stack.pop_back();
         }
-        busy[key] = false;
-        --depth;
-        done.emplace(key, v);
-        return v;
+        --nested;
+        return done.at(key);
     };
     valueOf = [&](int r, int col) -> EvalValue {
         EvalValue v;

@@ -3,7 +3,7 @@
 // persistent copies are written only when missing.
 
 #include "reports/export_xls_model.h"
-#include "reports/xls_templates.h"
+#include "storage/xls_templates.h"
 #include "scripted_interaction.h"
 #include "temp_dir.h"
 #include "xlrd_check.h"
@@ -13,6 +13,7 @@
 #include <fstream>
 
 using namespace kadrela::reports;
+using namespace kadrela::storage;
 using kadrela::testing::ScriptedInteraction;
 using kadrela::testing::TempDir;
 using kadrela::testing::xlrdCheck;

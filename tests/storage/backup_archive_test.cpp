@@ -3,10 +3,20 @@
 #include "storage/backup_archive.h"
 
 #include "file_bytes.h"
+#include "table_bytes.h"
 #include "temp_dir.h"
 
+#include "engine/database.h"
+#include "engine/storage/table_store.h"
+
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
+
+#include <cstring>
 
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +29,7 @@ using kadrela::storage::ArchiveError;
 using kadrela::testing::TempDir;
 
 using kadrela::testing::readFile;
+using kadrela::testing::tableBytes;
 using kadrela::testing::writeFile;
 
 namespace {
@@ -80,10 +91,10 @@ TEST(BackupArchive, PackedDataFolderUnpacksFileForFileIdentical)
     const fs::path data = dir / "app" / "Data";
     // Larger than the 64 KiB buffers, so streams cross buffer boundaries both ways.
     const std::map<std::string, std::string> saved = {
-        {"Gospodar.dbf", randomBytes(300000, 1)},
+        {"Gospodar.dbf", tableBytes(randomBytes(300000, 1))},
         {"Kadrela.set", "[SERVER]\r\nIDGOS=7\r\n"},
         {"s.mpg", std::string(200, 'A')},
-        {"Zeros.dbf", std::string(150000, '\0')},
+        {"Zeros.dbf", tableBytes(std::string(150000, '\0'))},
     };
     for (const auto &[name, bytes] : saved)
         writeFile(data / name, bytes);
@@ -119,8 +130,8 @@ TEST(BackupArchive, LayoutIsReadableByAnIndependentReader)
     if (!python3Available())
         GTEST_SKIP() << "/usr/bin/python3 with zlib is not available";
     TempDir dir;
-    writeFile(dir / "Data" / "a.dbf", "alpha");
-    writeFile(dir / "Data" / "b.dbf", randomBytes(100000, 2));
+    writeFile(dir / "Data" / "a.dbf", tableBytes("alpha"));
+    writeFile(dir / "Data" / "b.dbf", tableBytes(randomBytes(100000, 2)));
     const fs::path archive = dir / "x.kdr";
     kadrela::storage::writeArchive(archive, kadrela::storage::backupSources(dir / "Data"));
 
@@ -146,7 +157,7 @@ open(sys.argv[2], 'w').write('\n'.join(out))
     const fs::path result = dir / "result.txt";
     ASSERT_EQ(std::system(("/usr/bin/python3 " + (dir / "check.py").string() + " " + archive.string() + " " + result.string()).c_str()), 0);
     const auto crc = [](const std::string &s) { return std::to_string(crc32(0, reinterpret_cast<const Bytef *>(s.data()), static_cast<uInt>(s.size()))); };
-    EXPECT_EQ(readFile(result), "Data\\a.dbf=" + crc("alpha") + "\nData\\b.dbf=" + crc(randomBytes(100000, 2)));
+    EXPECT_EQ(readFile(result), "Data\\a.dbf=" + crc(tableBytes("alpha")) + "\nData\\b.dbf=" + crc(tableBytes(randomBytes(100000, 2))));
 }
 
 TEST(BackupArchive, ArchiveOfTheEarlierProgramUnpacks)
@@ -195,6 +206,7 @@ TEST(BackupArchive, DamagedOrHostileArchivesAreRefusedAndChangeNothing)
         {"truncated inside a name", (int32le(1) + good).substr(0, 10)},
         {"truncated inside the stream", (int32le(1) + good).substr(0, int32le(1).size() + good.size() - 6)},
         {"second entry missing", int32le(2) + good},
+        {"count smaller than the entries", int32le(1) + good + entry("Data\\b.dbf", "bbbb")},
         {"stream that does not inflate", int32le(1) + badStream},
         {"not a stream at all", garbage},
         {"stated size the data cannot fill", int32le(1) + entry("Data\\a.dbf", "short", 1000)},
@@ -286,3 +298,71 @@ TEST(BackupArchive, CorruptedBytesGiveAnArchiveErrorOrAGoodUnpackNeverAnythingEl
             EXPECT_TRUE(e.path().filename() == "x.kdr" || e.path().filename() == "t") << e.path();
     }
 }
+
+// A backup taken while another program appends to a table: each archive holds the table
+// as it stood between two of the other program's writes, never a header that counts
+// records the copy does not hold.
+TEST(BackupArchive, ATableWrittenDuringTheBackupIsCopiedWhole)
+{
+    TempDir dir;
+    const fs::path data = dir / "Data";
+    fs::create_directories(data);
+    const std::string table = "\"" + (data / "Gospodar.dbf").string() + "\"";
+    kadrela::engine::Database().execute("CREATE TABLE " + table + " (IDGOS DECIMAL(10,0), NUMEP CHAR(40))");
+    kadrela::engine::TableStore::instance().clear();
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        const kadrela::engine::Database db;
+        for (int i = 0; i < 100000; ++i)
+            db.execute("INSERT INTO " + table + " VALUES (" + std::to_string(i) + ", \"" + std::string(30, 'x') + "\")");
+        _exit(0);
+    }
+    int backups = 0;
+    for (; backups < 15; ++backups) {
+        const fs::path archive = dir / ("b" + std::to_string(backups) + ".kdr");
+        try {
+            kadrela::storage::writeArchive(archive, kadrela::storage::backupSources(data));
+        } catch (const ArchiveError &e) {
+            ADD_FAILURE() << "backup " << backups << ": " << e.what();
+            continue;
+        }
+        const fs::path copy = dir / ("r" + std::to_string(backups));
+        kadrela::storage::unpackArchive(archive, copy);
+        kadrela::engine::TableStore::instance().clear();
+        EXPECT_NO_THROW((void)kadrela::engine::TableStore::instance().read((copy / "Data" / "Gospodar.dbf").string()))
+            << "backup " << backups;
+        fs::remove_all(copy);
+        fs::remove(archive);
+    }
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+}
+
+// A write that fails says why, in the system's words (here the file size limit, as a
+// full disk would say "No space left on device").
+TEST(BackupArchive, AFailedWriteGivesTheSystemsReason)
+{
+    TempDir dir;
+    writeFile(dir / "Data" / "Gospodar.dbf", tableBytes(randomBytes(200000, 9)));
+    const fs::path message = dir / "message.txt";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{50000, 50000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            kadrela::storage::writeArchive(dir / "b.kdr", kadrela::storage::backupSources(dir / "Data"));
+            writeFile(message, "no error");
+        } catch (const std::exception &e) {
+            writeFile(message, e.what());
+        }
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+    const std::string text = readFile(message);
+    EXPECT_NE(text.find(std::strerror(EFBIG)), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(dir / "b.kdr"));
+}
+

@@ -6,6 +6,7 @@
 #include "base/clock.h"
 #include "scripted_interaction.h"
 #include "file_bytes.h"
+#include "table_bytes.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ using kadrela::testing::ScriptedInteraction;
 using kadrela::testing::TempDir;
 
 using kadrela::testing::readFile;
+using kadrela::testing::tableBytes;
 using kadrela::testing::writeFile;
 
 namespace {
@@ -55,7 +57,7 @@ struct AppFolder {
     fs::path data = app / "Data";
     AppFolder()
     {
-        writeFile(data / "Gospodar.dbf", "households");
+        writeFile(data / "Gospodar.dbf", tableBytes("households"));
         writeFile(data / "s.mpg", std::string(100, 'u'));
     }
     RestoreFolders folders() const { return {app, data, data}; }
@@ -125,14 +127,14 @@ TEST(BackupRestore, RestoreReplacesTheDataFolderWithTheArchive)
     ASSERT_EQ(saveDatabase(save, f.data), BackupOutcome::Done);
 
     // Work goes on after the backup; the restore brings the saved state back.
-    writeFile(f.data / "Gospodar.dbf", "changed later");
-    writeFile(f.data / "Datorii.dbf", "created later");
+    writeFile(f.data / "Gospodar.dbf", tableBytes("changed later"));
+    writeFile(f.data / "Datorii.dbf", tableBytes("created later"));
 
     ScriptedInteraction ui;
     ui.answers.push_back(ResultDa);
     ui.fileChoices.push_back(archive);
     EXPECT_EQ(restoreDatabase(ui, f.folders()), BackupOutcome::Done);
-    EXPECT_EQ(filesOf(f.data), (std::map<std::string, std::string>{{"Gospodar.dbf", "households"}, {"s.mpg", std::string(100, 'u')}}));
+    EXPECT_EQ(filesOf(f.data), (std::map<std::string, std::string>{{"Gospodar.dbf", tableBytes("households")}, {"s.mpg", std::string(100, 'u')}}));
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{"ATENTIE!\rPrin restaurare se pierd datele existente! Continuam?",
                                                     "Restaurare incheiata cu succes !\r\nVa rog sa porniti programul din nou !"}));
     EXPECT_EQ(ui.messages[0].title, "Restaurare date");
@@ -153,7 +155,7 @@ TEST(BackupRestore, DamagedArchiveLosesNothing)
     ASSERT_EQ(saveDatabase(save, f.data), BackupOutcome::Done);
     const std::string whole = readFile(archive);
     writeFile(archive, whole.substr(0, whole.size() - 5));
-    writeFile(f.data / "Gospodar.dbf", "today's work");
+    writeFile(f.data / "Gospodar.dbf", tableBytes("today's work"));
     const auto before = filesOf(f.data);
 
     ScriptedInteraction ui;
@@ -173,11 +175,11 @@ TEST(BackupRestore, FailureWhileReplacingPutsTheOldFilesBack)
 {
     AppFolder f;
     TempDir other;
-    writeFile(other / "a.dbf", "archived a");
-    writeFile(other / "b.dbf", "archived b");
+    writeFile(other / "a.dbf", tableBytes("archived a"));
+    writeFile(other / "b.dbf", tableBytes("archived b"));
     const fs::path archive = f.dir / "copie.kdr";
     writeArchive(archive, {{other / "a.dbf", "Data\\a.dbf"}, {other / "b.dbf", "Data\\b.dbf"}});
-    writeFile(f.data / "a.dbf", "current a");
+    writeFile(f.data / "a.dbf", tableBytes("current a"));
     fs::create_directories(f.data / "b.dbf"); // a folder where the archive has a file
     const auto before = filesOf(f.data);
 

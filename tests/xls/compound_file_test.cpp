@@ -81,6 +81,20 @@ TEST(CompoundFile, DamagedFilesAreRefusedWithAMessage)
     setU32(looping.data() + (firstFat + 1) * 512 + 4 * dirStart, dirStart);
     Bytes badSector = good;
     setU32(badSector.data() + 0x30, 0x00FFFFF0);
+    // A FAT said to be 200,000 sectors long in a file of a few: the header names the one
+    // real FAT sector over and over, and a DIFAT sector that names itself as the next one
+    // supplies the rest, as often as asked.
+    Bytes endlessFat = good;
+    const auto difatAt = static_cast<uint32_t>((endlessFat.size() - 512) / 512);
+    endlessFat.resize(endlessFat.size() + 512);
+    for (int i = 0; i < 127; ++i)
+        setU32(endlessFat.data() + 512 + difatAt * 512 + 4 * i, firstFat);
+    setU32(endlessFat.data() + 512 + difatAt * 512 + 4 * 127, difatAt);
+    for (int i = 0; i < 109; ++i)
+        setU32(endlessFat.data() + 0x4C + 4 * i, firstFat);
+    setU32(endlessFat.data() + 0x2C, 200000);
+    setU32(endlessFat.data() + 0x44, difatAt);
+    setU32(endlessFat.data() + 0x48, 0x7FFFFFFF);
     std::string text = "ROL;NUMEP\n12;Popescu\n";
     const std::vector<Case> cases = {
         {"empty", {}, "not an Excel 97 workbook"},
@@ -88,6 +102,7 @@ TEST(CompoundFile, DamagedFilesAreRefusedWithAMessage)
         {"truncated", cut, "damaged"},
         {"looping chain", looping, "damaged"},
         {"directory beyond the end", badSector, "damaged"},
+        {"allocation table larger than the file", endlessFat, "larger than the file"},
     };
     for (const auto &c : cases) {
         try {

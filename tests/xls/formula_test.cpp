@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 using namespace kadrela::xls;
 
 namespace {
@@ -130,6 +132,38 @@ check(sh.cell_type(3, 1) == xlrd.XL_CELL_TEXT and v(3, 1) == 'leiă', repr(v(3, 
 check(sh.cell_type(4, 1) == xlrd.XL_CELL_TEXT and v(4, 1) == '', repr(v(4, 1)))
 )"),
               "");
+}
+
+// A chain 20,000 cells long that runs upwards (each cell adds one to the cell below it,
+// so the first cell evaluated needs all the others), recalculated on a thread with a
+// 256 KB stack: every result is computed, none left to the cached value, and nothing
+// overflows.
+TEST(Formula, LongChainsRecalculateOnASmallStack)
+{
+    constexpr int Rows = 20000;
+    Workbook book;
+    Sheet &s = book.sheet(0);
+    for (int r = 0; r + 1 < Rows; ++r)
+        s.setFormula(r, 0, "A" + std::to_string(r + 2) + "+1");
+    s.setNumber(Rows - 1, 0, 1);
+    s.setFormula(0, 1, "SUM(A1:A" + std::to_string(Rows) + ")");
+    s.setFormula(1, 1, "B3+1"); // a circle ends, left to the spreadsheet program
+    s.setFormula(2, 1, "B2+1");
+
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    auto run = [](void *sheet) -> void * {
+        static_cast<Sheet *>(sheet)->recalculate();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, &s), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+
+    EXPECT_EQ(s.text(0, 0), std::to_string(Rows));
+    EXPECT_EQ(s.text(0, 1), std::to_string(static_cast<long long>(Rows) * (Rows + 1) / 2));
 }
 
 } // namespace

@@ -145,9 +145,14 @@ void parseDescriptors(Layout &l, const unsigned char *header, size_t size, uint6
                 damaged(table, "logical field " + name + " is not 1 character wide");
             f.decimals = 0;
             break;
-        default:
-            throw Error("Unsupported field type '" + std::string(1, f.type) + "' of field " + name
-                        + " in table " + table);
+        default: {
+            // A letter is shown as such; any other byte (0x00 would cut the message, 0xFF
+            // is no character at all) as its number.
+            const auto byte = static_cast<unsigned char>(f.type);
+            const std::string shown = byte > ' ' && byte < 0x7F ? "'" + std::string(1, f.type) + "'"
+                                                               : "byte " + std::to_string(byte);
+            throw Error("Unsupported field type " + shown + " of field " + name + " in table " + table);
+        }
         }
         if (f.length < 1)
             damaged(table, "field " + name + " has width 0");
@@ -160,6 +165,15 @@ void parseDescriptors(Layout &l, const unsigned char *header, size_t size, uint6
     }
     if (l.fields.empty())
         damaged(table, "no fields");
+    // The header length must end right after the end mark. Only Visual FoxPro keeps more:
+    // its 263-byte backlink; other writers at most pad with zeros. A length that reaches
+    // into the records (a deletion mark, the end-of-file byte) would read every record
+    // shifted, and a later rewrite would keep them so.
+    const size_t extra = l.headerLength - (pos + 1);
+    const bool foxPro = l.version == 0x30 || l.version == 0x31 || l.version == 0x32;
+    const bool zeros = std::all_of(header + pos + 1, header + l.headerLength, [](unsigned char c) { return c == 0; });
+    if (extra != 0 && !(foxPro && extra == 263) && !zeros)
+        damaged(table, "header length " + std::to_string(l.headerLength) + " does not end at the header's end mark");
     if (offset != l.recordLength)
         damaged(table, "record length " + std::to_string(l.recordLength)
                            + " differs from the fields' total " + std::to_string(offset));
@@ -281,8 +295,10 @@ Value decodeNumber(std::string_view bytes)
         for (; i < s.size() && plain; ++i) {
             char c = s[i];
             if (c >= '0' && c <= '9') {
-                mantissa = mantissa * 10 + (c - '0');
-                ++digits;
+                // Only up to 15 digits take this path; longer ones are merely counted
+                // (an int64 overflows at 19).
+                if (++digits <= 15)
+                    mantissa = mantissa * 10 + (c - '0');
                 if (decimals >= 0)
                     ++decimals;
             } else if (c == '.' && decimals < 0) {

@@ -177,4 +177,22 @@ void TableFile::writeAt(uint64_t offset, const void *buffer, size_t size)
     writePages(m_fd, offset, buffer, size, m_table);
 }
 
+void TableFile::truncate(uint64_t size)
+{
+    if (!m_writable)
+        throw Error("Table is read-only: " + m_table);
+    while (::ftruncate(m_fd, static_cast<off_t>(size)) != 0) {
+        if (errno != EINTR)
+            throw Error("Cannot write table " + m_table + ": " + systemMessage(errno));
+    }
+}
+
+void TableFile::sync()
+{
+    while (::fdatasync(m_fd) != 0) {
+        if (errno != EINTR)
+            throw Error("Cannot write table " + m_table + " to the disk: " + systemMessage(errno));
+    }
+}
+
 } // namespace kadrela::engine::dbf

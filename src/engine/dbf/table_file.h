@@ -51,6 +51,10 @@ public:
     // Exactly size bytes at offset, or Error naming the table.
     void readAt(uint64_t offset, void *buffer, size_t size) const;
     void writeAt(uint64_t offset, const void *buffer, size_t size);
+    // Cuts the file to size bytes.
+    void truncate(uint64_t size);
+    // Waits until the file's data is on the disk.
+    void sync();
 
 private:
     std::filesystem::path m_path;

@@ -136,7 +136,14 @@ struct DropStmt {
     std::string path;
 };
 
-using Statement = std::variant<SelectStmt, InsertStmt, UpdateStmt, DeleteStmt, CreateStmt, AlterStmt, DropStmt>;
+// BEGIN TRANSACTION, COMMIT, ROLLBACK.
+struct TransactionStmt {
+    enum class Kind { Begin, Commit, Rollback };
+    Kind kind = Kind::Begin;
+};
+
+using Statement =
+    std::variant<SelectStmt, InsertStmt, UpdateStmt, DeleteStmt, CreateStmt, AlterStmt, DropStmt, TransactionStmt>;
 
 // Deep copies, so that binding a cached statement never touches the cached tree.
 ExprPtr clone(const Expr &e);

@@ -5,11 +5,13 @@
 #include "engine/sql/binder.h"
 #include "engine/sql/expression.h"
 #include "engine/sql/parser.h"
+#include "engine/transaction.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -705,9 +707,69 @@ Statement prepare(std::string_view sql)
     return clone(*parseCached(sql));
 }
 
+// The transaction that BEGIN TRANSACTION opens for the thread's later statements.
+thread_local std::unique_ptr<Transaction> tScriptTransaction;
+
+int64_t runTransactionStatement(const TransactionStmt &s)
+{
+    switch (s.kind) {
+    case TransactionStmt::Kind::Begin:
+        if (Transaction::inProgress())
+            throw Error("A transaction is already in progress");
+        tScriptTransaction = std::make_unique<Transaction>();
+        return 0;
+    case TransactionStmt::Kind::Commit: {
+        if (!tScriptTransaction)
+            throw Error("COMMIT without BEGIN TRANSACTION");
+        std::unique_ptr<Transaction> tx = std::move(tScriptTransaction);
+        tx->commit();
+        return 0;
+    }
+    case TransactionStmt::Kind::Rollback: {
+        if (!tScriptTransaction)
+            throw Error("ROLLBACK without BEGIN TRANSACTION");
+        std::unique_ptr<Transaction> tx = std::move(tScriptTransaction);
+        tx->rollback();
+        return 0;
+    }
+    }
+    return 0;
+}
+
+void refuseInTransaction(const char *what, const std::string &path)
+{
+    if (Transaction::inProgress())
+        throw Error(std::string(what) + " cannot run inside a transaction: " + path);
+}
+
+QueryResult runQuery(std::string_view sql);
+int64_t runStatement(std::string_view sql);
+
 } // namespace
 
 QueryResult executeQuery(std::string_view sql)
+{
+    try {
+        return runQuery(sql);
+    } catch (const Error &e) {
+        Transaction::abortCurrent(e.what());
+        throw;
+    }
+}
+
+int64_t executeStatement(std::string_view sql)
+{
+    try {
+        return runStatement(sql);
+    } catch (const Error &e) {
+        Transaction::abortCurrent(e.what());
+        throw;
+    }
+}
+
+namespace {
+
+QueryResult runQuery(std::string_view sql)
 {
     Statement st = prepare(sql);
     auto *select = std::get_if<SelectStmt>(&st);
@@ -722,7 +784,7 @@ QueryResult executeQuery(std::string_view sql)
     return result;
 }
 
-int64_t executeStatement(std::string_view sql)
+int64_t runStatement(std::string_view sql)
 {
     Statement st = prepare(sql);
     return std::visit(
@@ -739,12 +801,16 @@ int64_t executeStatement(std::string_view sql)
                 return runUpdate(s);
             } else if constexpr (std::is_same_v<T, DeleteStmt>) {
                 return runDelete(s);
+            } else if constexpr (std::is_same_v<T, TransactionStmt>) {
+                return runTransactionStatement(s);
             } else if constexpr (std::is_same_v<T, CreateStmt>) {
+                refuseInTransaction("CREATE TABLE", s.path);
                 if (store.exists(s.path))
                     throw Error("Table already exists: " + s.path);
                 store.create(s.path, fieldsOf(s.columns));
                 return 0;
             } else if constexpr (std::is_same_v<T, AlterStmt>) {
+                refuseInTransaction("ALTER TABLE", s.path);
                 requireTable(s.path, 0);
                 const auto add = fieldsOf(s.add);
                 const auto current = store.read(s.path);
@@ -757,12 +823,16 @@ int64_t executeStatement(std::string_view sql)
                 store.alter(s.path, add, s.drop);
                 return 0;
             } else {
+                refuseInTransaction("DROP TABLE", s.path);
                 requireTable(s.path, 0);
+                (void)store.read(s.path); // refuses a file that is not a dBase table: never deleted
                 store.drop(s.path);
                 return 0;
             }
         },
         st);
 }
+
+} // namespace
 
 } // namespace kadrela::engine::sql

@@ -57,6 +57,19 @@ public:
                 return alter();
             if (t.isKeyword("DROP"))
                 return drop();
+            if (t.isKeyword("BEGIN")) {
+                advance();
+                if (!acceptKeyword("TRANSACTION"))
+                    acceptKeyword("WORK");
+                return TransactionStmt{TransactionStmt::Kind::Begin};
+            }
+            if (t.isKeyword("COMMIT") || t.isKeyword("ROLLBACK")) {
+                const bool commit = t.isKeyword("COMMIT");
+                advance();
+                if (!acceptKeyword("TRANSACTION"))
+                    acceptKeyword("WORK");
+                return TransactionStmt{commit ? TransactionStmt::Kind::Commit : TransactionStmt::Kind::Rollback};
+            }
             unexpected("a statement");
         }();
         while (peek().isSymbol(";"))
@@ -599,7 +612,7 @@ private:
                     e->kind = ExprKind::Subquery;
                     e->subquery = select();
                     expectSymbol(")");
-                    return e;
+                    return finish(std::move(e));
                 }
                 ExprPtr inner = expression();
                 expectSymbol(")");
@@ -706,10 +719,35 @@ private:
         Parser &parser;
     };
 
-    // Sets a new node's height; a chain of operators too long to evaluate safely is refused.
+    // The tallest expression of a sub-select, plus what running a query of its own costs
+    // the stack: evaluating an expression that holds a sub-select goes down through all of
+    // the sub-select's expressions, so heights add up across nested sub-selects.
+    static int selectHeight(const SelectStmt &s)
+    {
+        constexpr int QueryLevel = 20;
+        int h = 0;
+        auto take = [&](const ExprPtr &e) {
+            if (e)
+                h = std::max(h, e->height);
+        };
+        for (const auto &i : s.items)
+            take(i.expr);
+        for (const auto &t : s.from)
+            take(t.on);
+        take(s.where);
+        for (const auto &g : s.groupBy)
+            take(g);
+        take(s.having);
+        for (const auto &o : s.orderBy)
+            take(o.expr);
+        return h + QueryLevel;
+    }
+
+    // Sets a new node's height (a sub-select counts with its own expressions' height); a
+    // tree too tall to evaluate safely is refused.
     static ExprPtr finish(ExprPtr e)
     {
-        int h = 0;
+        int h = e->subquery ? selectHeight(*e->subquery) : 0;
         for (const auto &a : e->args)
             h = std::max(h, a->height);
         e->height = h + 1;

@@ -161,6 +161,18 @@ public:
     // How long a statement waits for another program's exclusive use or maintenance to
     // end before it fails (milliseconds).
     void setBusyTimeout(int milliseconds);
+    // How long a statement waits for another program's write or transaction on a table
+    // before it asks the busy handler (milliseconds; default 10 s).
+    void setLockTimeout(int milliseconds);
+    // Asked with the table's name when a wait passes the lock timeout: true waits another
+    // lock timeout, false (and no handler) fails with "Table is busy: <table> ...". Not
+    // asked inside a transaction that already holds other tables: waiting there could
+    // wait for ever in a cycle, so the transaction fails and rolls back instead.
+    using BusyHandler = std::function<bool(const std::string &table)>;
+    void setBusyHandler(BusyHandler handler);
+    // Whether a commit waits for its journal and tables to reach the disk (fsync);
+    // default true.
+    void setDurableCommits(bool durable);
 
     // Forgets every cached table and closes their files (tests; a child process after
     // fork). Not while a statement of this process is running.
@@ -169,10 +181,12 @@ public:
     TableStore(const TableStore &) = delete;
     TableStore &operator=(const TableStore &) = delete;
 
+    struct Impl;
+    Impl &impl() { return *d; }
+
 private:
     TableStore();
     ~TableStore();
-    struct Impl;
     std::unique_ptr<Impl> d;
 };
 

@@ -1,4 +1,4 @@
-#include "reports/xls_templates.h"
+#include "storage/xls_templates.h"
 
 #include "base/files.h"
 #include "xls/xl_writer.h"
@@ -11,7 +11,7 @@
 // right of the last column, then a TOTAL row whose sums run from the last heading row to
 // the record row, so that they grow as records are copied in and read 0 without records.
 
-namespace kadrela::reports {
+namespace kadrela::storage {
 namespace {
 
 using xls::Alignment;
@@ -547,4 +547,4 @@ std::filesystem::path prepareTemplate(std::string_view name, const std::filesyst
     return file;
 }
 
-} // namespace kadrela::reports
+} // namespace kadrela::storage

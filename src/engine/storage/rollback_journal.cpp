@@ -1,0 +1,314 @@
+#include "engine/storage/rollback_journal.h"
+
+#include "engine/dbf/byte_order.h"
+#include "engine/error.h"
+#include "engine/storage/store_internals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <random>
+
+namespace kadrela::engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kMagic[8] = {'K', 'D', 'R', 'L', 'J', 'R', 'N', '1'};
+constexpr char kEndMagic[8] = {'K', 'D', 'R', 'L', 'J', 'E', 'N', 'D'};
+constexpr const char *kPrefix = ".kadrela-";
+constexpr const char *kSuffix = ".journal";
+constexpr const char *kUnfinished = ".journal-new";
+
+uint64_t fnv1a(const unsigned char *p, size_t n)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < n; ++i) {
+        h ^= p[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+struct Writer {
+    std::vector<unsigned char> out;
+    void u32(uint32_t v)
+    {
+        unsigned char b[4];
+        dbf::putLe32(b, v);
+        out.insert(out.end(), b, b + 4);
+    }
+    void u64(uint64_t v)
+    {
+        u32(static_cast<uint32_t>(v & 0xFFFFFFFFu));
+        u32(static_cast<uint32_t>(v >> 32));
+    }
+    void bytes(const unsigned char *p, size_t n) { out.insert(out.end(), p, p + n); }
+    void text(const std::string &s)
+    {
+        u32(static_cast<uint32_t>(s.size()));
+        bytes(reinterpret_cast<const unsigned char *>(s.data()), s.size());
+    }
+};
+
+struct Reader {
+    const std::vector<unsigned char> &in;
+    size_t pos = 0;
+    bool ok = true;
+    bool need(size_t n)
+    {
+        if (!ok || in.size() - pos < n)
+            ok = false;
+        return ok;
+    }
+    uint32_t u32()
+    {
+        if (!need(4))
+            return 0;
+        uint32_t v = dbf::getLe32(in.data() + pos);
+        pos += 4;
+        return v;
+    }
+    uint64_t u64()
+    {
+        uint64_t lo = u32();
+        uint64_t hi = u32();
+        return lo | (hi << 32);
+    }
+    std::vector<unsigned char> bytes(size_t n)
+    {
+        if (!need(n))
+            return {};
+        std::vector<unsigned char> v(in.begin() + static_cast<long>(pos), in.begin() + static_cast<long>(pos + n));
+        pos += n;
+        return v;
+    }
+    std::string text()
+    {
+        uint32_t n = u32();
+        auto b = bytes(n);
+        return std::string(b.begin(), b.end());
+    }
+};
+
+bool endsWith(const std::string &s, const std::string &suffix)
+{
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+} // namespace
+
+std::vector<unsigned char> encodeJournal(const JournalContents &j)
+{
+    Writer w;
+    w.bytes(reinterpret_cast<const unsigned char *>(kMagic), sizeof kMagic);
+    w.u32(static_cast<uint32_t>(j.tables.size()));
+    for (const JournalTable &t : j.tables) {
+        w.text(t.path.string());
+        w.u64(t.device);
+        w.u64(t.inode);
+        w.u64(t.size);
+        w.u32(static_cast<uint32_t>(t.header.size()));
+        w.bytes(t.header.data(), t.header.size());
+        w.u32(t.recordLength);
+        w.u32(static_cast<uint32_t>(t.records.size()));
+        for (const auto &[rec, bytes] : t.records) {
+            w.u32(rec);
+            w.bytes(bytes.data(), t.recordLength);
+        }
+        w.u32(static_cast<uint32_t>(t.tail.size()));
+        w.bytes(t.tail.data(), t.tail.size());
+    }
+    w.u32(static_cast<uint32_t>(j.copies.size()));
+    for (const fs::path &p : j.copies)
+        w.text(p.string());
+    w.u64(fnv1a(w.out.data(), w.out.size()));
+    w.bytes(reinterpret_cast<const unsigned char *>(kEndMagic), sizeof kEndMagic);
+    return w.out;
+}
+
+bool decodeJournal(const std::vector<unsigned char> &bytes, JournalContents &out)
+{
+    if (bytes.size() < sizeof kMagic + 4 + 4 + 8 + sizeof kEndMagic
+        || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0
+        || std::memcmp(bytes.data() + bytes.size() - sizeof kEndMagic, kEndMagic, sizeof kEndMagic) != 0)
+        return false;
+    const size_t body = bytes.size() - sizeof kEndMagic - 8;
+    Reader tail{bytes, body};
+    if (tail.u64() != fnv1a(bytes.data(), body))
+        return false;
+    std::vector<unsigned char> content(bytes.begin(), bytes.begin() + static_cast<long>(body));
+    Reader r{content, sizeof kMagic};
+    uint32_t tables = r.u32();
+    for (uint32_t i = 0; i < tables && r.ok; ++i) {
+        JournalTable t;
+        t.path = r.text();
+        t.device = r.u64();
+        t.inode = r.u64();
+        t.size = r.u64();
+        t.header = r.bytes(r.u32());
+        t.recordLength = r.u32();
+        uint32_t records = r.u32();
+        for (uint32_t k = 0; k < records && r.ok; ++k) {
+            uint32_t rec = r.u32();
+            t.records.emplace_back(rec, r.bytes(t.recordLength));
+        }
+        t.tail = r.bytes(r.u32());
+        if (t.header.size() < dbf::kFileHeaderSize)
+            return false;
+        out.tables.push_back(std::move(t));
+    }
+    uint32_t copies = r.u32();
+    for (uint32_t i = 0; i < copies && r.ok; ++i)
+        out.copies.emplace_back(r.text());
+    return r.ok && r.pos == content.size();
+}
+
+bool isJournalName(const std::string &fileName)
+{
+    return fileName.rfind(kPrefix, 0) == 0 && endsWith(fileName, kSuffix);
+}
+
+bool isUnfinishedJournalName(const std::string &fileName)
+{
+    return fileName.rfind(kPrefix, 0) == 0 && endsWith(fileName, kUnfinished);
+}
+
+std::string newJournalToken()
+{
+    // Unique among the workstations sharing a folder: a random part per process and a
+    // sequence within it.
+    static const uint64_t processPart = [] {
+        std::random_device rd;
+        uint64_t v = (static_cast<uint64_t>(rd()) << 32) ^ rd();
+        v ^= static_cast<uint64_t>(::getpid()) << 16;
+        v ^= static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        return v;
+    }();
+    static std::atomic<uint64_t> sequence{0};
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%016llx-%d-%llu", static_cast<unsigned long long>(processPart),
+                  static_cast<int>(::getpid()), static_cast<unsigned long long>(++sequence));
+    return buf;
+}
+
+fs::path journalPath(const fs::path &folder, const std::string &token)
+{
+    return folder / (std::string(kPrefix) + token + kSuffix);
+}
+
+void syncFolder(const fs::path &folder)
+{
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw Error("Cannot open folder " + folder.string() + ": " + std::strerror(errno));
+    int rc = ::fsync(fd);
+    int err = errno;
+    ::close(fd);
+    if (rc != 0)
+        throw Error("Cannot write folder " + folder.string() + " to the disk: " + std::strerror(err));
+}
+
+JournalFile::JournalFile(const fs::path &path, const std::vector<unsigned char> &bytes, bool durable)
+    : m_path(path)
+{
+    fs::path unfinished = path;
+    unfinished += "-new";
+    m_fd = ::open(unfinished.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+    if (m_fd < 0)
+        throw Error("Cannot write the transaction journal " + unfinished.string() + ": " + std::strerror(errno));
+    auto fail = [&](const std::string &what) {
+        int err = errno;
+        ::close(m_fd);
+        m_fd = -1;
+        ::unlink(unfinished.c_str());
+        throw Error(what + " " + path.string() + ": " + std::strerror(err));
+    };
+    // Held while this process lives: the mark of a live writer (an open-file-description
+    // lock, so that another thread of this process sees it as well).
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (::fcntl(m_fd, F_OFD_SETLK, &fl) != 0)
+        fail("Cannot lock the transaction journal");
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("Cannot write the transaction journal");
+        }
+        done += static_cast<size_t>(n);
+    }
+    crashPoint();
+    if (durable && ::fdatasync(m_fd) != 0)
+        fail("Cannot write the transaction journal to the disk");
+    crashPoint();
+    if (::rename(unfinished.c_str(), path.c_str()) != 0)
+        fail("Cannot write the transaction journal");
+    crashPoint();
+    if (durable) {
+        try {
+            syncFolder(path.parent_path());
+        } catch (...) {
+            ::unlink(path.c_str());
+            ::close(m_fd);
+            m_fd = -1;
+            throw;
+        }
+    }
+}
+
+JournalFile::~JournalFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void JournalFile::remove()
+{
+    if (::unlink(m_path.c_str()) != 0 && errno != ENOENT)
+        throw Error("Cannot remove the transaction journal " + m_path.string() + ": " + std::strerror(errno));
+}
+
+int lockAbandonedJournal(const fs::path &path)
+{
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::vector<unsigned char> readWholeFile(int fd)
+{
+    std::vector<unsigned char> out;
+    unsigned char buf[65536];
+    for (off_t at = 0;;) {
+        ssize_t n = ::pread(fd, buf, sizeof buf, at);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw Error(std::string("Cannot read a transaction journal: ") + std::strerror(errno));
+        }
+        if (n == 0)
+            break;
+        out.insert(out.end(), buf, buf + n);
+        at += n;
+    }
+    return out;
+}
+
+} // namespace kadrela::engine

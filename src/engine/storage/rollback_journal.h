@@ -1,0 +1,66 @@
+#pragma once
+// The rollback journal of a transaction's commit: for every table the commit changes, the
+// header and size the table had and the records as they were before. Written and made
+// durable before the first byte of a table changes; removed when the commit is complete.
+// The byte layout is described in src/engine/README.md.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kadrela::engine {
+
+struct JournalTable {
+    std::filesystem::path path;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;                 // the file's size before
+    std::vector<unsigned char> header; // the full header before
+    uint32_t recordLength = 0;
+    std::vector<std::pair<uint32_t, std::vector<unsigned char>>> records; // before-images
+    std::vector<unsigned char> tail; // the bytes after the last record (the end mark)
+};
+
+struct JournalContents {
+    std::vector<JournalTable> tables;
+    std::vector<std::filesystem::path> copies; // the same journal in the other folders
+};
+
+std::vector<unsigned char> encodeJournal(const JournalContents &j);
+// False when the bytes are not a complete journal.
+bool decodeJournal(const std::vector<unsigned char> &bytes, JournalContents &out);
+
+// Journal files are hidden files of the tables' folder: ".kadrela-<token>.journal",
+// written first as "...journal-new" and renamed when complete.
+bool isJournalName(const std::string &fileName);
+bool isUnfinishedJournalName(const std::string &fileName);
+std::string newJournalToken();
+std::filesystem::path journalPath(const std::filesystem::path &folder, const std::string &token);
+
+// A journal file written by this process and locked while it lives: another process that
+// can lock it knows the writer is gone.
+class JournalFile {
+public:
+    // Writes bytes under the unfinished name, syncs when durable, renames, syncs the folder.
+    JournalFile(const std::filesystem::path &path, const std::vector<unsigned char> &bytes, bool durable);
+    ~JournalFile(); // closes (releasing the lock); the file stays unless removed
+    JournalFile(const JournalFile &) = delete;
+    JournalFile &operator=(const JournalFile &) = delete;
+    void remove();
+    const std::filesystem::path &path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+    int m_fd = -1;
+};
+
+// Opens a journal file and takes its lock; -1 when the writer still holds it (or it is
+// gone). The caller closes the descriptor.
+int lockAbandonedJournal(const std::filesystem::path &path);
+std::vector<unsigned char> readWholeFile(int fd);
+void syncFolder(const std::filesystem::path &folder);
+
+} // namespace kadrela::engine

@@ -1,0 +1,185 @@
+#pragma once
+// Private to the table store: its cache entries, the changes of one write, the state of a
+// transaction, and the store's implementation. The store is split by concept:
+//   table_store.cpp     finding and locking files, the public face
+//   table_refresh.cpp   bringing cached contents up to date with the file
+//   table_apply.cpp     writing one statement's changes, staging a transaction's
+//   table_rewrite.cpp   pack, ALTER and widening (a new file renamed over the table)
+//   transaction.cpp     commit, rollback and recovery with the rollback journal
+
+#include "engine/dbf/dbf_format.h"
+#include "engine/dbf/table_file.h"
+#include "engine/storage/snapshot_data.h"
+#include "engine/storage/table_store.h"
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace kadrela::engine {
+
+// Header byte 14: dBase IV's "incomplete transaction" flag. Ours is set while a
+// transaction writes the table and cleared once its journal is gone (README).
+constexpr size_t kOffTransactionFlag = 14;
+
+struct PendingChanges {
+    const TableSnapshotData *snap = nullptr;
+    struct Row {
+        std::vector<unsigned char> bytes; // the whole record, deletion mark included
+        std::vector<Value> values;         // as they will read back
+        uint32_t record = 0;               // of an appended row, once known
+    };
+    std::vector<Row> appends;
+    std::map<uint32_t, Row> updates;
+    std::set<uint32_t> removes;
+
+    Row encode(const std::vector<Value> &row) const;
+    size_t count() const { return appends.size() + updates.size() + removes.size(); }
+};
+
+struct TxState;
+
+struct Entry {
+    std::filesystem::path path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string table;
+    std::unique_ptr<dbf::TableFile> file;
+    dbf::FileIdentity identity;
+    unsigned char header[dbf::kFileHeaderSize] = {};
+    bool valid = false;
+    std::shared_ptr<TableSnapshot> snapshot;
+    int lockDepth = 0;       // statements of this process inside the table's locks
+    bool writing = false;
+    int exclusiveHolds = 0;  // exclusive holds and maintenance of this process
+    int sharedHolds = 0;     // shared holds (open tables) of this process
+    TxState *tx = nullptr;   // the transaction holding the write lock to its end
+};
+
+// A record as a transaction leaves it: its bytes, or only a deletion mark.
+struct DirtyRecord {
+    std::vector<unsigned char> bytes;
+    bool markOnly = false;
+};
+
+// One table written by a transaction.
+struct TxTable {
+    std::shared_ptr<Entry> entry;
+    std::vector<unsigned char> originalHeader; // the full header as on disk before
+    uint32_t originalRecords = 0;
+    uint64_t originalSize = 0;
+    std::map<uint32_t, DirtyRecord> dirty;
+};
+
+// The transaction of one thread. Its changes live in the cached contents and in dirty
+// until commit writes them; the tables stay locked until it ends.
+struct TxState {
+    std::vector<std::unique_ptr<TxTable>> tables; // in the order first written
+    bool ended = false;
+    std::string endedBy; // why it ended early (a failed statement's message)
+
+    TxTable *find(const Entry *e) const
+    {
+        for (const auto &t : tables)
+            if (t->entry.get() == e)
+                return t.get();
+        return nullptr;
+    }
+};
+
+// The calling thread's transaction, or null.
+TxState *currentTransaction();
+
+// Thrown by refresh when a table carries the transaction flag of a writer that is gone.
+struct HotTable {
+    std::filesystem::path path;
+};
+
+std::string upperAscii(std::string_view s);
+std::string normalisePath(std::string_view path);
+std::optional<std::filesystem::path> findCaseInsensitive(const std::filesystem::path &folder, const std::string &name);
+void deleteCompanion(const std::filesystem::path &table, const char *extension);
+
+// The header after a write: the index flag of another program's index cleared (then
+// wholeHeader is true: the descriptors changed too), the change counter bumped, the range
+// of records touched, the record count and the date.
+std::vector<unsigned char> headerAfterWrite(const std::vector<unsigned char> &before, const std::filesystem::path &path,
+                                            uint32_t records, uint32_t first, uint32_t end, bool &wholeHeader);
+
+// A deterministic kill point for the crash tests: when KADRELA_CRASH_AFTER=N is set, the
+// process ends with _exit at the Nth step that changes a file of a commit.
+void crashPoint();
+
+struct TableStore::Impl {
+    std::recursive_mutex mutex;
+    std::unordered_map<std::string, std::filesystem::path> aliases; // path as written -> file found
+    std::unordered_map<std::string, std::weak_ptr<Entry>> lastEntry; // path as written
+    std::map<std::pair<dev_t, ino_t>, std::shared_ptr<Entry>> entries;
+    int busyTimeoutMs = 1000;
+    int lockTimeoutMs = 10000;
+    bool durable = true;
+    TableStore::BusyHandler busyHandler;
+
+    // --- finding and locking (table_store.cpp)
+    std::filesystem::path resolve(std::string_view path) const;
+    std::filesystem::path resolveCached(std::string_view path);
+    std::shared_ptr<Entry> entryFor(const std::filesystem::path &path, const dbf::FileIdentity &id,
+                                    const std::string &table);
+    void forgetPath(const std::filesystem::path &path);
+    void forget(const std::shared_ptr<Entry> &e);
+    void waitForData(Entry &e, bool write);
+    void lock(Entry &e, bool write);
+    void unlock(Entry &e);
+    enum class Use { Read, Write, Exclusive, Shared };
+    void take(Entry &e, Use use);
+    void give(Entry &e, Use use);
+    std::shared_ptr<Entry> openLocked(std::string_view path, Use use, dbf::FileIdentity *identity = nullptr);
+    void holdExclusive(Entry &e);
+    void releaseExclusive(Entry &e);
+    void holdShared(Entry &e);
+    void releaseShared(Entry &e);
+
+    // --- cached contents (table_refresh.cpp)
+    void refresh(Entry &e, const dbf::FileIdentity &id);
+    bool readChanges(Entry &e, const dbf::FileIdentity &id, const unsigned char *h);
+    std::shared_ptr<TableSnapshot> loadSnapshot(Entry &e, const dbf::FileIdentity &id, const unsigned char *first);
+    void load(Entry &e, const dbf::FileIdentity &id, const unsigned char *first);
+
+    // --- writing (table_apply.cpp)
+    void apply(Entry &e, PendingChanges &pending);
+    void applyToSnapshot(TableSnapshotData &d, PendingChanges &pending, uint32_t firstAppended);
+    void stage(Entry &e, TxTable &t, PendingChanges &pending);
+    // Cuts a file back to the records its header counts and puts the end mark after them.
+    void mendEnd(Entry &e, const unsigned char *header);
+
+    // --- rewrites (table_rewrite.cpp)
+    struct Rewrite {
+        std::vector<FieldInfo> fields;
+        std::vector<int> source; // per new field: old field index, or -1 for a new blank field
+        bool dropDeleted = false;
+    };
+    void rewrite(std::string_view path, const std::function<Rewrite(const dbf::Layout &)> &plan);
+
+    // --- transactions (transaction.cpp)
+    TxTable &enlist(TxState &tx, const std::shared_ptr<Entry> &e, const dbf::FileIdentity &id);
+    void commit(TxState &tx);
+    void rollback(TxState &tx);
+    void release(TxState &tx);
+    // Restores the tables of every journal of the folder whose writer is gone; returns
+    // how many journals it rolled back.
+    int recoverFolder(const std::filesystem::path &folder);
+    // After refresh found the table flagged: recovery, then the flag of a writer that left
+    // no journal is cleared.
+    void recoverTable(const std::filesystem::path &path, const std::string &table);
+};
+
+} // namespace kadrela::engine

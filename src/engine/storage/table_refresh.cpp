@@ -1,0 +1,178 @@
+// Bringing a table's cached contents up to date with its file: nothing when the file is
+// unchanged, the records one write of another process touched, or a full read.
+
+#include "engine/dbf/byte_order.h"
+#include "engine/error.h"
+#include "engine/storage/store_internals.h"
+
+#include <cstring>
+
+namespace kadrela::engine {
+
+using dbf::FileIdentity;
+
+// Under the entry's lock: makes entry.snapshot match the file, whose identity the
+// caller took after locking.
+void TableStore::Impl::refresh(Entry &e, const FileIdentity &id)
+{
+    unsigned char header[dbf::kFileHeaderSize];
+    if (id.size < dbf::kFileHeaderSize)
+        throw Error("Table file is damaged: " + e.table + " (shorter than a table header)");
+    e.file->readAt(0, header, sizeof header);
+    if (header[kOffTransactionFlag] != 0)
+        throw HotTable{e.path}; // the caller recovers and tries again
+    if (e.valid && e.snapshot && id == e.identity
+        && std::memcmp(header, e.header, sizeof header) == 0)
+        return;
+    if (e.valid && e.snapshot && id.device == e.identity.device && id.inode == e.identity.inode
+        && readChanges(e, id, header))
+        return;
+    e.valid = false;
+    load(e, id, header);
+}
+
+// When the file changed by exactly one write of another process of ours, the header
+// says which records that write touched: those are read and applied to the cached
+// contents instead of reading the whole table. False when that is not possible.
+bool TableStore::Impl::readChanges(Entry &e, const FileIdentity &id, const unsigned char *h)
+{
+    const unsigned char *old = e.header;
+    if (h[dbf::kOffVersion] != old[dbf::kOffVersion]
+        || std::memcmp(h + dbf::kOffHeaderLength, old + dbf::kOffHeaderLength, 4) != 0
+        || dbf::getLe32(h + dbf::kOffChangeCounter) != dbf::getLe32(old + dbf::kOffChangeCounter) + 1)
+        return false;
+    TableSnapshotData &d = *e.snapshot->d;
+    const dbf::Layout &l = d.layout;
+    uint32_t n0 = d.fileRecords;
+    uint32_t n1 = dbf::getLe32(h + dbf::kOffRecordCount);
+    uint32_t first = dbf::getLe32(h + dbf::kOffLastWriteFirst);
+    uint32_t span = dbf::getLe32(h + dbf::kOffLastWriteSpan);
+    uint64_t end = static_cast<uint64_t>(first) + span;
+    if (n1 < n0 || end > n1 || (n1 > n0 && (first > n0 || end < n1)))
+        return false;
+    if (l.headerLength + static_cast<uint64_t>(n1) * l.recordLength > id.size)
+        return false; // let the full read report the damage
+    if (span > 50000 && span > n1 / 4)
+        return false; // most of the table: read it all
+    std::vector<unsigned char> bytes(static_cast<size_t>(span) * l.recordLength);
+    if (span)
+        e.file->readAt(l.recordOffset(first), bytes.data(), bytes.size());
+
+    PendingChanges pending;
+    pending.snap = &d;
+    std::vector<Value> values(d.fieldCount);
+    for (uint32_t i = 0; i < span; ++i) {
+        uint32_t rec = first + i;
+        const unsigned char *b = bytes.data() + static_cast<size_t>(i) * l.recordLength;
+        bool deleted = b[0] == dbf::kDeletedMark;
+        if (rec < n0) {
+            long row = d.rowOfRecord(rec);
+            if (row < 0) {
+                if (!deleted)
+                    return false; // a record recalled from deletion: read it all
+                continue;
+            }
+            if (deleted) {
+                pending.removes.insert(rec);
+                continue;
+            }
+            d.decodeRecord(b, values.data());
+            bool same = true;
+            for (size_t f = 0; f < d.fieldCount && same; ++f)
+                same = values[f] == d.cell(static_cast<size_t>(row), static_cast<int>(f));
+            if (!same)
+                pending.updates[rec].values = values;
+        } else if (!deleted) {
+            PendingChanges::Row r;
+            r.values.resize(d.fieldCount);
+            d.decodeRecord(b, r.values.data());
+            r.record = rec;
+            pending.appends.push_back(std::move(r));
+        }
+    }
+    if (e.snapshot.use_count() > 1)
+        e.snapshot = std::make_shared<TableSnapshot>(*e.snapshot);
+    TableSnapshotData &nd = *e.snapshot->d;
+    applyToSnapshot(nd, pending, n0);
+    nd.fileRecords = n1;
+    nd.layout.recordCount = n1;
+    std::memcpy(nd.header.data(), h, dbf::kFileHeaderSize);
+    e.identity = id;
+    std::memcpy(e.header, h, dbf::kFileHeaderSize);
+    return true;
+}
+
+std::shared_ptr<TableSnapshot> TableStore::Impl::loadSnapshot(Entry &e, const FileIdentity &id,
+                                                             const unsigned char *first)
+{
+    dbf::Layout layout = dbf::parseFileHeader(first, dbf::kFileHeaderSize, id.size, e.table);
+    std::vector<unsigned char> header(layout.headerLength);
+    e.file->readAt(0, header.data(), header.size());
+    dbf::parseDescriptors(layout, header.data(), header.size(), id.size, e.table);
+    size_t dataSize = static_cast<size_t>(layout.recordCount) * layout.recordLength;
+    std::vector<unsigned char> data(dataSize);
+    if (dataSize)
+        e.file->readAt(layout.headerLength, data.data(), dataSize);
+
+    auto snap = std::make_shared<TableSnapshot>();
+    TableSnapshotData &d = *snap->d;
+    d.path = e.path;
+    d.table = e.table;
+    d.header = std::move(header);
+    d.fileRecords = layout.recordCount;
+    d.device = static_cast<uint64_t>(id.device);
+    d.inode = static_cast<uint64_t>(id.inode);
+    d.setLayout(std::move(layout));
+    const dbf::Layout &l = d.layout;
+    size_t nf = d.fieldCount;
+    size_t live = 0;
+    for (uint32_t r = 0; r < l.recordCount; ++r)
+        if (data[static_cast<size_t>(r) * l.recordLength] != dbf::kDeletedMark)
+            ++live;
+    d.cells.resize(live * nf);
+    d.rowSlot.reserve(live);
+    d.rowRecord.reserve(live);
+    // Texts repeat a lot (localities, claim groups): each distinct text of a field is
+    // decoded once and shared by its cells.
+    std::vector<std::unordered_map<std::string_view, std::shared_ptr<const std::string>>> interned(nf);
+    size_t slot = 0;
+    for (uint32_t r = 0; r < l.recordCount; ++r) {
+        const unsigned char *rec = data.data() + static_cast<size_t>(r) * l.recordLength;
+        if (rec[0] == dbf::kDeletedMark)
+            continue;
+        Value *out = d.cells.data() + slot * nf;
+        for (size_t f = 0; f < nf; ++f) {
+            const FieldInfo &field = l.fields[f];
+            std::string_view bytes(reinterpret_cast<const char *>(rec + l.offsets[f]),
+                                   static_cast<size_t>(field.length));
+            if (field.type != 'C') {
+                out[f] = dbf::decodeNonText(field.type, bytes);
+                continue;
+            }
+            const std::string_view t = dbf::trimTextBytes(bytes);
+            if (t.empty()) {
+                out[f] = Value::text(std::shared_ptr<const std::string>());
+                continue;
+            }
+            auto &pool = interned[f];
+            auto it = pool.find(t);
+            if (it == pool.end())
+                it = pool.emplace(t, std::make_shared<const std::string>(dbf::decodeTextUtf8(t))).first;
+            out[f] = Value::text(it->second);
+        }
+        d.rowSlot.push_back(static_cast<uint32_t>(slot));
+        d.rowRecord.push_back(r);
+        ++slot;
+    }
+    return snap;
+}
+
+void TableStore::Impl::load(Entry &e, const FileIdentity &id, const unsigned char *first)
+{
+    e.snapshot = loadSnapshot(e, id, first);
+    e.identity = id;
+    std::memcpy(e.header, first, dbf::kFileHeaderSize);
+    e.valid = true;
+}
+
+} // namespace kadrela::engine

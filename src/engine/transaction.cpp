@@ -1,0 +1,472 @@
+// Transactions: staging in the table store (table_apply.cpp), and here their commit
+// under a rollback journal, their rollback, and the recovery of a commit whose process
+// died. The journal and the header flag are described in src/engine/README.md.
+
+#include "engine/transaction.h"
+
+#include "engine/dbf/byte_order.h"
+#include "engine/error.h"
+#include "engine/storage/rollback_journal.h"
+#include "engine/storage/store_internals.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace kadrela::engine {
+
+namespace fs = std::filesystem;
+using dbf::FileIdentity;
+
+namespace {
+
+thread_local std::shared_ptr<TxState> tCurrent;
+
+struct StatementLock {
+    TableStore::Impl &impl;
+    Entry &e;
+    ~StatementLock() { impl.unlock(e); }
+};
+
+uint32_t counterOf(const unsigned char *header)
+{
+    return dbf::getLe32(header + dbf::kOffChangeCounter);
+}
+
+} // namespace
+
+TxState *currentTransaction()
+{
+    TxState *tx = tCurrent.get();
+    return tx && !tx->ended ? tx : nullptr;
+}
+
+void crashPoint()
+{
+    // Read at every step (a handful per commit), so that a test's child process can set it.
+    static long steps = 0;
+    const char *v = std::getenv("KADRELA_CRASH_AFTER");
+    if (v && *v && ++steps >= std::atol(v))
+        ::_exit(86);
+}
+
+// --- the store's side -----------------------------------------------------------------
+
+TxTable &TableStore::Impl::enlist(TxState &tx, const std::shared_ptr<Entry> &e, const FileIdentity &id)
+{
+    refresh(*e, id);
+    auto t = std::make_unique<TxTable>();
+    t->entry = e;
+    t->originalHeader = e->snapshot->d->header;
+    t->originalRecords = e->snapshot->d->fileRecords;
+    t->originalSize = id.size;
+    e->tx = &tx;
+    tx.tables.push_back(std::move(t));
+    return *tx.tables.back();
+}
+
+void TableStore::Impl::release(TxState &tx)
+{
+    for (auto &t : tx.tables) {
+        Entry &e = *t->entry;
+        e.tx = nullptr;
+        if (e.lockDepth > 0 || e.exclusiveHolds > 0)
+            continue;
+        if (e.sharedHolds > 0)
+            e.file->unlock(dbf::kDataLockOffset, 1);
+        else
+            e.file->unlock(dbf::kOpenLockOffset, 2);
+    }
+    tx.tables.clear();
+    tx.ended = true;
+}
+
+void TableStore::Impl::rollback(TxState &tx)
+{
+    // Nothing reached the files: the cached contents go back to them.
+    for (auto &t : tx.tables) {
+        t->entry->valid = false;
+        t->entry->snapshot.reset();
+    }
+    release(tx);
+}
+
+namespace {
+
+// Puts a table back as a journal describes it: the records as they were, the size and
+// the header. The caller holds the table's write lock.
+void restoreTable(dbf::TableFile &f, const JournalTable &t, bool durable)
+{
+    for (const auto &[rec, bytes] : t.records) {
+        const uint64_t at = dbf::getLe16(t.header.data() + dbf::kOffHeaderLength)
+            + static_cast<uint64_t>(rec) * t.recordLength;
+        f.writeAt(at, bytes.data(), bytes.size());
+    }
+    const uint64_t tailAt = dbf::getLe16(t.header.data() + dbf::kOffHeaderLength)
+        + static_cast<uint64_t>(dbf::getLe32(t.header.data() + dbf::kOffRecordCount)) * t.recordLength;
+    if (!t.tail.empty())
+        f.writeAt(tailAt, t.tail.data(), t.tail.size());
+    f.truncate(std::min<uint64_t>(t.size, tailAt + std::max<size_t>(t.tail.size(), 1)));
+    f.writeAt(0, t.header.data(), t.header.size());
+    if (durable)
+        f.sync();
+}
+
+} // namespace
+
+void TableStore::Impl::commit(TxState &tx)
+{
+    std::vector<TxTable *> written;
+    for (auto &t : tx.tables)
+        if (!t->dirty.empty())
+            written.push_back(t.get());
+    if (written.empty()) {
+        release(tx);
+        return;
+    }
+
+    // The journal: every record about to change as it is on disk now.
+    JournalContents journal;
+    for (TxTable *t : written) {
+        Entry &e = *t->entry;
+        const dbf::Layout &l = e.snapshot->d->layout;
+        JournalTable jt;
+        jt.path = e.path;
+        jt.device = static_cast<uint64_t>(e.device);
+        jt.inode = static_cast<uint64_t>(e.inode);
+        jt.size = t->originalSize;
+        jt.header = t->originalHeader;
+        jt.header[kOffTransactionFlag] = 0;
+        jt.recordLength = l.recordLength;
+        for (const auto &[rec, dirty] : t->dirty) {
+            if (rec >= t->originalRecords)
+                break;
+            std::vector<unsigned char> before(l.recordLength);
+            e.file->readAt(l.recordOffset(rec), before.data(), before.size());
+            jt.records.emplace_back(rec, std::move(before));
+        }
+        // Appends write over the end mark (and anything a killed writer left after the
+        // records): it is kept too, up to a page.
+        const uint64_t tailAt = l.recordOffset(t->originalRecords);
+        if (t->originalSize > tailAt) {
+            jt.tail.resize(static_cast<size_t>(std::min<uint64_t>(t->originalSize - tailAt, 4096)));
+            e.file->readAt(tailAt, jt.tail.data(), jt.tail.size());
+        }
+        journal.tables.push_back(std::move(jt));
+    }
+    // One copy in each folder written, so that opening any of the tables finds it.
+    std::vector<fs::path> folders;
+    for (TxTable *t : written) {
+        fs::path folder = t->entry->path.parent_path();
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    const std::string token = newJournalToken();
+    for (const fs::path &folder : folders)
+        journal.copies.push_back(journalPath(folder, token));
+    const std::vector<unsigned char> bytes = encodeJournal(journal);
+
+    std::vector<std::unique_ptr<JournalFile>> files;
+    try {
+        for (const fs::path &p : journal.copies)
+            files.push_back(std::make_unique<JournalFile>(p, bytes, durable));
+    } catch (...) {
+        for (auto &f : files)
+            f->remove();
+        rollback(tx);
+        throw;
+    }
+
+    std::vector<std::vector<unsigned char>> headers(written.size());
+    try {
+        for (size_t i = 0; i < written.size(); ++i) {
+            TxTable &t = *written[i];
+            Entry &e = *t.entry;
+            dbf::TableFile &f = *e.file;
+            const TableSnapshotData &d = *e.snapshot->d;
+            const dbf::Layout &l = d.layout;
+            const uint32_t records = d.fileRecords;
+            uint32_t first = t.dirty.begin()->first;
+            uint32_t end = t.dirty.rbegin()->first + 1;
+            bool wholeHeader = false;
+            std::vector<unsigned char> header =
+                headerAfterWrite(t.originalHeader, e.path, records, first, end, wholeHeader);
+            header[kOffTransactionFlag] = 1;
+            // The flag first: from here on a reader that finds the table unlocked knows
+            // to look for this journal.
+            const unsigned char one = 1;
+            f.writeAt(kOffTransactionFlag, &one, 1);
+            crashPoint();
+            std::vector<unsigned char> appended;
+            for (const auto &[rec, dirty] : t.dirty) {
+                if (rec >= t.originalRecords) {
+                    appended.insert(appended.end(), dirty.bytes.begin(), dirty.bytes.end());
+                    continue;
+                }
+                if (dirty.markOnly) {
+                    const unsigned char mark = dbf::kDeletedMark;
+                    f.writeAt(l.recordOffset(rec), &mark, 1);
+                } else {
+                    f.writeAt(l.recordOffset(rec), dirty.bytes.data(), dirty.bytes.size());
+                }
+                crashPoint();
+            }
+            if (!appended.empty()) {
+                appended.push_back(dbf::kEndOfFile);
+                f.writeAt(l.recordOffset(t.originalRecords), appended.data(), appended.size());
+                crashPoint();
+            }
+            f.writeAt(0, header.data(), wholeHeader ? header.size() : dbf::kFileHeaderSize);
+            crashPoint();
+            const uint64_t expectedEnd = l.recordOffset(records) + 1;
+            if (t.originalSize > expectedEnd && records >= t.originalRecords) {
+                f.truncate(expectedEnd); // bytes a killed append of another writer left
+                crashPoint();
+            }
+            headers[i] = std::move(header);
+        }
+        if (durable)
+            for (TxTable *t : written) {
+                t->entry->file->sync();
+                crashPoint();
+            }
+        // The commit is complete once the journal is gone.
+        for (auto &f : files) {
+            f->remove();
+            crashPoint();
+        }
+    } catch (...) {
+        // Writing failed (a full disk): the tables go back as the journal has them. When
+        // even that fails, the journal stays for the next open to finish the job.
+        bool restored = true;
+        for (size_t i = 0; i < written.size(); ++i) {
+            try {
+                restoreTable(*written[i]->entry->file, journal.tables[i], durable);
+            } catch (...) {
+                restored = false;
+            }
+        }
+        if (restored)
+            for (auto &f : files) {
+                try {
+                    f->remove();
+                } catch (...) {
+                }
+            }
+        rollback(tx);
+        throw;
+    }
+    files.clear();
+
+    // The flag goes; the cached contents are the table's now.
+    for (size_t i = 0; i < written.size(); ++i) {
+        Entry &e = *written[i]->entry;
+        const unsigned char zero = 0;
+        std::vector<unsigned char> &header = headers[i];
+        header[kOffTransactionFlag] = 0;
+        try {
+            e.file->writeAt(kOffTransactionFlag, &zero, 1);
+            crashPoint();
+            if (e.snapshot.use_count() > 1)
+                e.snapshot = std::make_shared<TableSnapshot>(*e.snapshot);
+            TableSnapshotData &nd = *e.snapshot->d;
+            nd.header = header;
+            nd.layout.indexFlag = 0;
+            e.identity = e.file->identity();
+            std::memcpy(e.header, header.data(), dbf::kFileHeaderSize);
+            e.valid = true;
+        } catch (const Error &) {
+            e.valid = false; // a stale flag is cleared by the next reader
+        }
+    }
+    release(tx);
+}
+
+int TableStore::Impl::recoverFolder(const fs::path &folder)
+{
+    std::error_code ec;
+    std::vector<fs::path> found;
+    for (const auto &de : fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec)) {
+        const std::string name = de.path().filename().string();
+        if (isJournalName(name) || isUnfinishedJournalName(name))
+            found.push_back(de.path());
+    }
+    std::sort(found.begin(), found.end());
+    int undone = 0;
+    for (const fs::path &p : found) {
+        const int fd = lockAbandonedJournal(p);
+        if (fd < 0)
+            continue; // its writer is alive (or another process is recovering it)
+        struct Close {
+            int fd;
+            ~Close() { ::close(fd); }
+        } close{fd};
+        if (isUnfinishedJournalName(p.filename().string())) {
+            ::unlink(p.c_str()); // the commit never touched a table
+            continue;
+        }
+        JournalContents journal;
+        if (!decodeJournal(readWholeFile(fd), journal))
+            throw Error("The transaction journal is damaged and the tables it covers may be half-written: "
+                        + p.string());
+        bool restored = false;
+        for (const JournalTable &jt : journal.tables) {
+            FileIdentity id;
+            if (!dbf::identityOf(jt.path, id) || static_cast<uint64_t>(id.device) != jt.device
+                || static_cast<uint64_t>(id.inode) != jt.inode)
+                continue; // the table was replaced since (restore, pack)
+            std::shared_ptr<Entry> e = entryFor(jt.path, id, jt.path.string());
+            if (!e || e->tx)
+                continue;
+            lock(*e, true);
+            StatementLock unlock{*this, *e};
+            unsigned char h[dbf::kFileHeaderSize];
+            e->file->readAt(0, h, sizeof h);
+            // Only a table this commit flagged: counter as before the commit or one on.
+            const uint32_t before = counterOf(jt.header.data());
+            if (h[kOffTransactionFlag] == 0 || (counterOf(h) != before && counterOf(h) != before + 1))
+                continue;
+            restoreTable(*e->file, jt, durable);
+            e->valid = false;
+            e->snapshot.reset();
+            restored = true;
+        }
+        for (const fs::path &copy : journal.copies)
+            if (copy != p)
+                ::unlink(copy.c_str());
+        ::unlink(p.c_str());
+        if (restored)
+            ++undone;
+    }
+    return undone;
+}
+
+void TableStore::Impl::recoverTable(const fs::path &path, const std::string &table)
+{
+    recoverFolder(path.parent_path());
+    // A flag still set belongs to a commit that completed but whose process died before
+    // clearing it (or to another program): the contents are whole, the flag goes.
+    FileIdentity id;
+    if (!dbf::identityOf(path, id))
+        return;
+    std::shared_ptr<Entry> e = entryFor(path, id, table);
+    if (!e || e->tx)
+        return;
+    lock(*e, true);
+    StatementLock unlock{*this, *e};
+    unsigned char flag = 0;
+    e->file->readAt(kOffTransactionFlag, &flag, 1);
+    if (flag != 0) {
+        const unsigned char zero = 0;
+        e->file->writeAt(kOffTransactionFlag, &zero, 1);
+        e->valid = false;
+    }
+}
+
+// --- the public face ------------------------------------------------------------------
+
+Transaction::Transaction()
+{
+    if (currentTransaction()) {
+        m_state = tCurrent;
+        m_joined = true;
+        return;
+    }
+    m_state = std::make_shared<TxState>();
+    tCurrent = m_state;
+}
+
+Transaction::Transaction(const std::vector<std::string> &tablesToWrite) : Transaction()
+{
+    std::vector<std::pair<std::string, std::string>> ordered;
+    TableStore &store = TableStore::instance();
+    for (const std::string &t : tablesToWrite)
+        ordered.emplace_back(fs::path(store.resolve(t)).lexically_normal().string(), t);
+    std::sort(ordered.begin(), ordered.end());
+    ordered.erase(std::unique(ordered.begin(), ordered.end(),
+                              [](const auto &a, const auto &b) { return a.first == b.first; }),
+                  ordered.end());
+    // A write that changes nothing takes the table's lock and keeps it to the end.
+    for (const auto &[resolved, path] : ordered)
+        store.write(path, [](TableWriter &) {});
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done) {
+        try {
+            rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    if (m_done)
+        throw Error("The transaction has already ended");
+    m_done = true;
+    if (m_state->ended) {
+        if (tCurrent == m_state)
+            tCurrent.reset();
+        throw Error("The transaction was rolled back"
+                    + (m_state->endedBy.empty() ? std::string() : ": " + m_state->endedBy));
+    }
+    if (m_joined)
+        return; // the outer transaction commits
+    TableStore::Impl &impl = TableStore::instance().impl();
+    try {
+        std::lock_guard guard(impl.mutex);
+        impl.commit(*m_state);
+    } catch (...) {
+        m_state->ended = true;
+        if (tCurrent == m_state)
+            tCurrent.reset();
+        throw;
+    }
+    if (tCurrent == m_state)
+        tCurrent.reset();
+}
+
+void Transaction::rollback()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    if (!m_state->ended) {
+        TableStore::Impl &impl = TableStore::instance().impl();
+        std::lock_guard guard(impl.mutex);
+        impl.rollback(*m_state);
+        if (m_joined)
+            m_state->endedBy = "an inner part of it was rolled back";
+    }
+    if (!m_joined && tCurrent == m_state)
+        tCurrent.reset();
+}
+
+bool Transaction::inProgress()
+{
+    return currentTransaction() != nullptr;
+}
+
+void Transaction::abortCurrent(const std::string &why)
+{
+    TxState *tx = currentTransaction();
+    if (!tx)
+        return;
+    TableStore::Impl &impl = TableStore::instance().impl();
+    std::lock_guard guard(impl.mutex);
+    impl.rollback(*tx);
+    tx->endedBy = why;
+}
+
+int recoverInterruptedTransactions(const fs::path &folder)
+{
+    TableStore::Impl &impl = TableStore::instance().impl();
+    std::lock_guard guard(impl.mutex);
+    return impl.recoverFolder(folder);
+}
+
+} // namespace kadrela::engine

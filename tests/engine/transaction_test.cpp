@@ -1,0 +1,400 @@
+// Transactions: several statements over several tables as one change, seen whole or not
+// at all by this process and by others, and undone after a process dies in its commit.
+
+#include "dbf_test_support.h"
+#include "engine/database.h"
+#include "engine/error.h"
+#include "engine/sql/expression.h"
+#include "engine/storage/table_store.h"
+#include "engine/transaction.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+using namespace kadrela::engine;
+using kadrela::testing::fileBytes;
+using kadrela::testing::runPython;
+using kadrela::testing::TempDir;
+
+namespace {
+
+template <typename F>
+pid_t spawn(F body)
+{
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int rc = 0;
+        try {
+            TableStore::instance().clear(); // the parent's descriptors are not ours
+            rc = body();
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "child: %s\n", e.what());
+            rc = 2;
+        }
+        ::_exit(rc);
+    }
+    return pid;
+}
+
+int waitFor(pid_t pid)
+{
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+std::string q(const std::string &path)
+{
+    return "\"" + path + "\"";
+}
+
+// Three tables shaped like a collection: balances, their snapshots, receipts.
+class Transactions : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        store.setLockTimeout(10000);
+        db.execute("CREATE TABLE " + q(datorii) + " (IDDAT DECIMAL(10,0), REST DECIMAL(12,2))");
+        db.execute("CREATE TABLE " + q(undo) + " (IDDAT DECIMAL(10,0), REST DECIMAL(12,2))");
+        db.execute("CREATE TABLE " + q(chitante) + " (NRCHIT DECIMAL(10,0), SUMA DECIMAL(12,2))");
+        for (int i = 1; i <= 20; ++i)
+            db.execute("INSERT INTO " + q(datorii) + " VALUES (" + std::to_string(i) + ", 100)");
+        db.execute("INSERT INTO " + q(chitante) + " VALUES (1, 5)");
+        db.execute("INSERT INTO " + q(chitante) + " VALUES (2, 7)");
+    }
+    void TearDown() override
+    {
+        store.clear();
+        ::unsetenv("KADRELA_CRASH_AFTER");
+    }
+
+    // The collection: 5 balances paid, their snapshots, one receipt, an old receipt gone.
+    void collect()
+    {
+        db.execute("INSERT INTO " + q(undo) + " SELECT IDDAT, REST FROM " + q(datorii) + " WHERE IDDAT<=5");
+        db.execute("UPDATE " + q(datorii) + " SET REST=REST-10 WHERE IDDAT<=5");
+        db.execute("INSERT INTO " + q(chitante) + " VALUES (3, 50)");
+        db.execute("DELETE FROM " + q(chitante) + " WHERE NRCHIT=1");
+    }
+
+    std::string state()
+    {
+        std::string s;
+        auto sum = [&](const std::string &sql) {
+            ResultSet rs = db.query(sql);
+            rs.first();
+            return sql::displayText(rs.value(0));
+        };
+        s += sum("SELECT SUM(REST) FROM " + q(datorii));
+        s += "/" + sum("SELECT COUNT(*) FROM " + q(undo));
+        s += "/" + sum("SELECT COUNT(*) FROM " + q(chitante)) + "/" + sum("SELECT SUM(SUMA) FROM " + q(chitante));
+        return s;
+    }
+
+    // Every table as Debian's dbfread reads it: live records and the sum of the amounts.
+    std::string dbfread()
+    {
+        std::string program = "import dbfread\n";
+        for (const auto &[t, f] : {std::pair{datorii, "REST"}, {undo, "REST"}, {chitante, "SUMA"}})
+            program += "r=list(dbfread.DBF('" + t + "'))\nprint(len(r), sum(x['" + f + "'] for x in r))\n";
+        return runPython(dir.path(), program);
+    }
+
+    bool journalsLeft()
+    {
+        for (const auto &de : std::filesystem::directory_iterator(dir.path()))
+            if (de.path().filename().string().find("journal") != std::string::npos)
+                return true;
+        return false;
+    }
+
+    TempDir dir;
+    std::string datorii = (dir / "Datorii.dbf").string();
+    std::string undo = (dir / "Undo.dbf").string();
+    std::string chitante = (dir / "Chitante.dbf").string();
+    TableStore &store = TableStore::instance();
+    Database db;
+    const std::string before = "2000/0/2/12";
+    const std::string after = "1950/5/2/57";
+};
+
+} // namespace
+
+TEST_F(Transactions, CommitWritesEverythingAndStatementsSeeTheirOwnWrites)
+{
+    ASSERT_EQ(state(), before);
+    {
+        Transaction tx;
+        collect();
+        EXPECT_EQ(state(), after); // this thread's statements see the transaction's writes
+        // Nothing on disk before the commit (read by another program: closing a descriptor
+        // of our own would drop this process's locks).
+        EXPECT_EQ(dbfread(), "20 2000.0\n0 0\n2 12.0\n");
+        // Another process waits for the tables and gives up with the table's name.
+        pid_t reader = spawn([&] {
+            TableStore::instance().setLockTimeout(200);
+            try {
+                Database().query("SELECT COUNT(*) FROM " + q(datorii));
+            } catch (const Error &e) {
+                return std::string(e.what()).find("Table is busy: " + datorii) != std::string::npos ? 0 : 3;
+            }
+            return 4;
+        });
+        EXPECT_EQ(waitFor(reader), 0);
+        tx.commit();
+    }
+    EXPECT_EQ(state(), after);
+    EXPECT_FALSE(journalsLeft());
+    store.clear();
+    EXPECT_EQ(state(), after);
+    EXPECT_EQ(dbfread(), "20 1950.0\n5 500.0\n2 57.0\n");
+    // Another process of ours sees the whole of it.
+    pid_t other = spawn([&] { return state() == after ? 0 : 1; });
+    EXPECT_EQ(waitFor(other), 0);
+}
+
+TEST_F(Transactions, RollbackFailureAndDestructorLeaveTheFilesAsTheyWere)
+{
+    const auto files = [&] { return std::vector{fileBytes(datorii), fileBytes(undo), fileBytes(chitante)}; };
+    const auto original = files();
+    struct Case {
+        const char *name;
+        std::function<void(Transactions &)> run;
+    } cases[] = {
+        {"rollback", [](Transactions &t) {
+             Transaction tx;
+             t.collect();
+             tx.rollback();
+         }},
+        {"destructor", [](Transactions &t) {
+             Transaction tx;
+             t.collect();
+         }},
+        {"failing statement", [](Transactions &t) {
+             Transaction tx;
+             t.collect();
+             // A value too wide for its field: the statement fails and takes the rest along.
+             EXPECT_THROW(t.db.execute("INSERT INTO " + q(t.chitante) + " VALUES (4, 12345678901234)"), Error);
+             EXPECT_EQ(t.state(), t.before);
+             try {
+                 tx.commit();
+                 ADD_FAILURE() << "commit after a failed statement";
+             } catch (const Error &e) {
+                 EXPECT_NE(std::string(e.what()).find("rolled back"), std::string::npos) << e.what();
+             }
+         }},
+        {"inner transaction rolled back", [](Transactions &t) {
+             Transaction outer;
+             t.collect();
+             {
+                 Transaction inner;
+                 t.db.execute("DELETE FROM " + q(t.datorii));
+             }
+             EXPECT_THROW(outer.commit(), Error);
+         }},
+        {"SQL ROLLBACK", [](Transactions &t) {
+             t.db.execute("BEGIN TRANSACTION");
+             t.collect();
+             t.db.execute("ROLLBACK");
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.run(*this);
+        EXPECT_FALSE(Transaction::inProgress());
+        EXPECT_EQ(state(), before);
+        EXPECT_EQ(files(), original);
+        // The tables are free again: another process writes at once.
+        pid_t writer = spawn([&] {
+            TableStore::instance().setLockTimeout(100);
+            Database().execute("UPDATE " + q(datorii) + " SET REST=REST WHERE IDDAT=1");
+            return 0;
+        });
+        EXPECT_EQ(waitFor(writer), 0);
+    }
+}
+
+TEST_F(Transactions, SqlStatementsAndTheirErrors)
+{
+    db.execute("BEGIN TRANSACTION");
+    collect();
+    EXPECT_THROW(db.execute("BEGIN TRANSACTION"), Error); // and that failure ends it
+    EXPECT_EQ(state(), before);
+    EXPECT_THROW(db.execute("COMMIT"), Error);
+    EXPECT_THROW(db.execute("ROLLBACK"), Error);
+
+    db.execute("BEGIN");
+    collect();
+    EXPECT_THROW(db.execute("CREATE TABLE " + q((dir / "X.dbf").string()) + " (A CHAR(1))"), Error);
+    EXPECT_FALSE(std::filesystem::exists(dir / "X.dbf"));
+    EXPECT_EQ(state(), before);
+
+    db.execute("BEGIN TRANSACTION;");
+    collect();
+    db.execute("COMMIT;");
+    EXPECT_EQ(state(), after);
+}
+
+TEST_F(Transactions, TablesNamedUpFrontNeverDeadlockAndACycleEndsInAnError)
+{
+    // Two processes write the same two tables in opposite orders. Returns the number of
+    // transactions that failed as busy, 99 for any other failure.
+    auto worker = [&](bool forward, bool upFront) {
+        return spawn([=, this] {
+            TableStore::instance().setLockTimeout(upFront ? 5000 : 200);
+            Database d;
+            int failed = 0;
+            for (int i = 0; i < 10; ++i) {
+                const std::string first = forward ? datorii : chitante;
+                const std::string second = forward ? chitante : datorii;
+                const std::string setFirst = forward ? "REST=REST+1 WHERE IDDAT=1" : "SUMA=SUMA+1 WHERE NRCHIT=2";
+                const std::string setSecond = forward ? "SUMA=SUMA+1 WHERE NRCHIT=2" : "REST=REST+1 WHERE IDDAT=1";
+                try {
+                    auto tx = upFront ? std::make_unique<Transaction>(std::vector{first, second})
+                                      : std::make_unique<Transaction>();
+                    d.execute("UPDATE " + q(first) + " SET " + setFirst);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    d.execute("UPDATE " + q(second) + " SET " + setSecond);
+                    tx->commit();
+                } catch (const Error &e) {
+                    if (std::string(e.what()).find("Table is busy") == std::string::npos)
+                        return 99;
+                    ++failed;
+                }
+            }
+            return failed;
+        });
+    };
+    for (bool upFront : {true, false}) {
+        SCOPED_TRACE(upFront ? "named up front" : "taken as written");
+        store.clear();
+        auto one = [&](const std::string &sql) {
+            ResultSet rs = db.query(sql);
+            rs.first();
+            return rs.value(0).asNumber();
+        };
+        const double rest0 = one("SELECT REST FROM " + q(datorii) + " WHERE IDDAT=1");
+        const double suma0 = one("SELECT SUMA FROM " + q(chitante) + " WHERE NRCHIT=2");
+        pid_t a = worker(true, upFront);
+        pid_t b = worker(false, upFront);
+        const int fa = waitFor(a), fb = waitFor(b);
+        ASSERT_LE(fa, 10);
+        ASSERT_LE(fb, 10);
+        if (upFront)
+            EXPECT_EQ(fa + fb, 0);
+        else
+            EXPECT_LT(fa + fb, 20); // a cycle fails one side, the other goes on
+        // Each transaction that committed added 1 to both tables; the failed ones nothing.
+        store.clear();
+        const double committed = one("SELECT REST FROM " + q(datorii) + " WHERE IDDAT=1") - rest0;
+        EXPECT_EQ(committed, one("SELECT SUMA FROM " + q(chitante) + " WHERE NRCHIT=2") - suma0);
+        EXPECT_EQ(committed, 20 - fa - fb);
+    }
+}
+
+TEST_F(Transactions, AProcessKilledAtAnyStepOfItsCommitLeavesAllOrNothing)
+{
+    const auto original = std::vector{fileBytes(datorii), fileBytes(undo), fileBytes(chitante)};
+    int completedAt = 0;
+    for (int step = 1; step < 100 && !completedAt; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        pid_t child = spawn([&] {
+            ::setenv("KADRELA_CRASH_AFTER", std::to_string(step).c_str(), 1);
+            Transaction tx;
+            collect();
+            tx.commit();
+            return 0;
+        });
+        const int rc = waitFor(child);
+        ASSERT_TRUE(rc == 86 || rc == 0) << rc;
+        if (rc == 0)
+            completedAt = step;
+        // The next process to open a table finds the journal and undoes the commit.
+        store.clear();
+        const std::string seen = state();
+        if (seen == before) {
+            EXPECT_EQ(std::vector({fileBytes(datorii), fileBytes(undo), fileBytes(chitante)}), original);
+        } else {
+            EXPECT_EQ(seen, after);
+        }
+        // A journal the kill left unfinished (the tables untouched) goes at start-up.
+        EXPECT_EQ(recoverInterruptedTransactions(dir.path()), 0);
+        EXPECT_FALSE(journalsLeft());
+        EXPECT_EQ(dbfread(), seen == before ? "20 2000.0\n0 0\n2 12.0\n" : "20 1950.0\n5 500.0\n2 57.0\n");
+        // Back to the start for the next step.
+        for (const auto &[path, bytes] : {std::pair{datorii, original[0]}, {undo, original[1]}, {chitante, original[2]}})
+            kadrela::testing::writeBytes(path, bytes);
+        store.clear();
+    }
+    EXPECT_GT(completedAt, 10); // journal, flags, records, headers, syncs and removal all were kill points
+}
+
+TEST_F(Transactions, StartUpRecoveryAndARunningReaderBothFindAHotJournal)
+{
+    for (bool atStartUp : {true, false}) {
+        SCOPED_TRACE(atStartUp ? "start-up" : "reader");
+        // Killed after the tables were written, before the journal went.
+        pid_t child = spawn([&] {
+            ::setenv("KADRELA_CRASH_AFTER", "20", 1);
+            Transaction tx;
+            collect();
+            tx.commit();
+            return 0;
+        });
+        ASSERT_EQ(waitFor(child), 86);
+        store.clear();
+        if (atStartUp) {
+            EXPECT_EQ(recoverInterruptedTransactions(dir.path()), 1);
+            EXPECT_FALSE(journalsLeft());
+        }
+        EXPECT_EQ(state(), before);
+        EXPECT_FALSE(journalsLeft());
+    }
+}
+
+TEST_F(Transactions, RandomKillsWhileCommittingKeepTheBooksBalanced)
+{
+    // A child pays receipts in a loop, each payment one transaction; it is killed at a
+    // random moment. Whatever survives must add up: every receipt has its payment.
+    std::mt19937 rng(20261212);
+    for (int round = 0; round < 12; ++round) {
+        pid_t child = spawn([&] {
+            TableStore::instance().setDurableCommits(round % 2 == 0);
+            Database d;
+            for (int n = 100;; ++n) {
+                Transaction tx;
+                d.execute("UPDATE " + q(datorii) + " SET REST=REST-1 WHERE IDDAT=" + std::to_string(n % 20 + 1));
+                d.execute("INSERT INTO " + q(undo) + " VALUES (" + std::to_string(n) + ", 1)");
+                d.execute("INSERT INTO " + q(chitante) + " VALUES (" + std::to_string(n) + ", 1)");
+                tx.commit();
+            }
+            return 0;
+        });
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(2000, 60000)(rng)));
+        ::kill(child, SIGKILL);
+        EXPECT_EQ(waitFor(child), 100 + SIGKILL);
+        store.clear();
+        auto one = [&](const std::string &sql) {
+            ResultSet rs = db.query(sql);
+            rs.first();
+            return rs.value(0).asNumber();
+        };
+        const double paid = 2000 - one("SELECT SUM(REST) FROM " + q(datorii));
+        EXPECT_EQ(one("SELECT COUNT(*) FROM " + q(undo)), paid);
+        EXPECT_EQ(one("SELECT SUM(SUMA) FROM " + q(chitante)) - 12, paid);
+        std::string program = "import dbfread\n";
+        for (const auto &t : {datorii, undo, chitante})
+            program += "print(len(list(dbfread.DBF('" + t + "'))))\n";
+        EXPECT_EQ(runPython(dir.path(), program),
+                  std::to_string(20) + "\n" + std::to_string(static_cast<int>(paid)) + "\n"
+                      + std::to_string(static_cast<int>(paid) + 2) + "\n");
+    }
+}

@@ -1,0 +1,256 @@
+// A restore killed at any moment, and archives that try to do more than a restore should:
+// the next start-up finds the data folder wholly the old one or wholly the archive's, never
+// a mixture and never with its tables re-created empty; files outside Data only where the
+// program keeps its own; failures put back what was replaced.
+
+#include "scripted_interaction.h"
+#include "file_bytes.h"
+#include "table_bytes.h"
+#include "temp_dir.h"
+
+#include "base/clock.h"
+#include "base/registry.h"
+#include "engine/database.h"
+#include "engine/storage/table_store.h"
+#include "storage/backup.h"
+#include "storage/backup_archive.h"
+#include "storage/settings_store.h"
+#include "storage/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+using namespace kadrela;
+using namespace kadrela::storage;
+namespace kt = kadrela::testing;
+namespace fs = std::filesystem;
+using kt::readFile;
+using kt::tableBytes;
+using kt::writeFile;
+
+namespace {
+
+// Every file below a folder with its content ("<dir>" for folders).
+std::map<std::string, std::string> tree(const fs::path &root)
+{
+    std::map<std::string, std::string> out;
+    for (const auto &e : fs::recursive_directory_iterator(root))
+        out[fs::relative(e.path(), root).generic_string()] = e.is_regular_file() ? readFile(e.path()) : "<dir>";
+    return out;
+}
+
+std::string quoted(const fs::path &p) { return "\"" + p.string() + "\""; }
+
+int households(const fs::path &data)
+{
+    engine::TableStore::instance().clear();
+    auto rs = engine::Database().query("SELECT Count(*) AS N FROM " + quoted(data / "Gospodar.dbf"));
+    rs.first();
+    return static_cast<int>(rs.number("N"));
+}
+
+// An application folder that went through start-up, with one household; the archive holds
+// the same folder with a second household added, and a template of the application folder.
+struct Town {
+    kt::TempDir dir;
+    fs::path app = dir / "app";
+    fs::path data = app / "Data";
+    fs::path archive = dir / "copie.kdr";
+    base::Registry registry{dir / "registry.ini"};
+
+    StartupReport start(kt::ScriptedInteraction &ui)
+    {
+        engine::TableStore::instance().clear();
+        SettingsStore settings;
+        return runStartup(app, registry, ui, settings);
+    }
+    void addHousehold(int id)
+    {
+        engine::Database().execute("INSERT INTO " + quoted(data / "Gospodar.dbf") + " (IDGOS) VALUES (" + std::to_string(id) + ")");
+    }
+
+    std::map<std::string, std::string> before, after;
+
+    Town()
+    {
+        kt::ScriptedInteraction ui;
+        EXPECT_TRUE(start(ui).completed);
+        addHousehold(1);
+        writeFile(app / "Model.xls", "the template in use");
+        before = tree(app);
+        addHousehold(2);
+        std::vector<ArchiveSource> sources = backupSources(data);
+        writeFile(dir / "Model.xls", "the template of the archive");
+        sources.push_back({dir / "Model.xls", "Model.xls"});
+        writeArchive(archive, sources);
+        // A restore replaces the whole data folder: what it held is gone, the archive's is there.
+        for (const auto &[name, bytes] : before)
+            if (name.rfind("Data/", 0) != 0)
+                after[name] = bytes;
+        for (const auto &s : sources)
+            after[s.name == "Model.xls" ? "Model.xls" : "Data/" + s.file.filename().string()] = readFile(s.file);
+        engine::TableStore::instance().clear();
+        reset();
+    }
+    // Back to the state before the archive's household.
+    void reset()
+    {
+        fs::remove_all(app);
+        for (const auto &[name, bytes] : before)
+            if (bytes == "<dir>")
+                fs::create_directories(app / name);
+            else
+                writeFile(app / name, bytes);
+    }
+};
+
+TEST(RestoreInterruption, KilledAtAnyMomentTheNextStartUpFindsTheOldOrTheNewFolderWhole)
+{
+    Town town;
+    // How long the unpacking and the whole restore take here, to aim the kills at the swap.
+    auto t0 = std::chrono::steady_clock::now();
+    restoreArchive(town.archive, town.app);
+    const auto whole = std::chrono::steady_clock::now() - t0;
+    EXPECT_TRUE(tree(town.app) == town.after) << "the restore without a kill";
+    town.reset();
+    t0 = std::chrono::steady_clock::now();
+    (void)unpackToStaging(town.archive, town.dir / "probe");
+    const auto unpack = std::chrono::steady_clock::now() - t0;
+
+    int mended = 0, old = 0, fresh = 0;
+    for (int round = 0; round < 30; ++round) {
+        town.reset();
+        const auto delay = unpack + (whole - unpack) * round / 30;
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                restoreArchive(town.archive, town.app);
+            } catch (...) {
+                _exit(1);
+            }
+            _exit(0);
+        }
+        std::this_thread::sleep_for(delay);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+
+        kt::ScriptedInteraction ui;
+        const StartupReport report = town.start(ui);
+        ASSERT_TRUE(report.completed) << report.error;
+        EXPECT_TRUE(report.tablesCreated.empty()) << "round " << round << ": " << report.tablesCreated.front();
+        mended += report.interruptedRestore != InterruptedRestore::None;
+        const int n = households(town.data);
+        EXPECT_TRUE(n == 1 || n == 2) << "round " << round << ": " << n << " households";
+        const std::string model = readFile(town.app / "Model.xls");
+        EXPECT_EQ(model, n == 2 ? "the template of the archive" : "the template in use") << "round " << round;
+        (n == 2 ? fresh : old)++;
+        for (const auto &[name, bytes] : tree(town.app))
+            EXPECT_EQ(name.find(".kdr-restore"), std::string::npos) << "round " << round << ": " << name << " left";
+    }
+    EXPECT_GT(mended, 0) << "no kill landed inside the swap (" << old << " old, " << fresh << " new)";
+}
+
+// Outside Data an archive brings only the application folder's templates and settings;
+// anything else (a program, a library, a file in a subfolder) refuses the whole archive
+// before a file is touched.
+TEST(RestoreInterruption, EntriesOutsideDataAreOnlyTemplatesAndSettings)
+{
+    kt::TempDir dir;
+    const fs::path app = dir / "app";
+    writeFile(app / "Data" / "Gospodar.dbf", tableBytes("current"));
+    writeFile(app / "kadrela", "the program");
+    const auto before = tree(app);
+    writeFile(dir / "src" / "x", tableBytes("archived"));
+    const struct {
+        const char *entry;
+        bool accepted;
+    } cases[] = {
+        {"kadrela", false},          {"kadrela-cli", false},   {"libQt6Core.so.6", false},
+        {"Temp\\Lista0.xls", false}, {"Data\\Sub\\a.dbf", false}, {"Data\\.kdr-restore", false},
+        {"ListPlat.xls", true},      {"Kadrela.ini", true},     {"REGCASA.XLS", true},
+    };
+    for (const auto &c : cases) {
+        const fs::path archive = dir / "a.kdr";
+        writeArchive(archive, {{dir / "src" / "x", "Data\\Gospodar.dbf"}, {dir / "src" / "x", c.entry}});
+        if (c.accepted) {
+            EXPECT_NO_THROW(restoreArchive(archive, app)) << c.entry;
+            EXPECT_EQ(readFile(app / c.entry), tableBytes("archived")) << c.entry;
+            fs::remove(app / c.entry);
+            writeFile(app / "Data" / "Gospodar.dbf", tableBytes("current"));
+        } else {
+            try {
+                restoreArchive(archive, app);
+                ADD_FAILURE() << c.entry << ": accepted";
+            } catch (const ArchiveError &e) {
+                EXPECT_NE(std::string(e.what()).find("restaurarea nu il scrie"), std::string::npos) << e.what();
+            }
+        }
+        EXPECT_TRUE(tree(app) == before) << c.entry;
+    }
+}
+
+// A failure after application-folder files were replaced puts them back too (they were
+// deleted before, while the window said nothing had changed).
+TEST(RestoreInterruption, AFailedRestorePutsBackTheApplicationFolderFilesItReplaced)
+{
+    kt::TempDir dir;
+    const fs::path app = dir / "app";
+    writeFile(app / "Data" / "a.dbf", tableBytes("current a"));
+    writeFile(app / "ListPlat.xls", "current template");
+    fs::create_directories(app / "Data" / "b.dbf"); // a folder where the archive has a file
+    const auto before = tree(app);
+    writeFile(dir / "src" / "a.dbf", tableBytes("archived a"));
+    writeFile(dir / "src" / "ListPlat.xls", "archived template");
+    const fs::path archive = dir / "a.kdr";
+    // The template comes first, so it is in place when the table after it fails.
+    writeArchive(archive, {{dir / "src" / "ListPlat.xls", "ListPlat.xls"},
+                           {dir / "src" / "a.dbf", "Data\\a.dbf"},
+                           {dir / "src" / "a.dbf", "Data\\b.dbf"}});
+    EXPECT_THROW(restoreArchive(archive, app), ArchiveError);
+    EXPECT_TRUE(tree(app) == before);
+}
+
+// A data folder on another filesystem (here: a link to a folder elsewhere) restores like
+// a local one, without "Invalid cross-device link".
+TEST(RestoreInterruption, ADataFolderLinkedElsewhereRestores)
+{
+    kt::TempDir dir;
+    // Another filesystem: the memory one, when the machine has it apart from the temp folder.
+    struct stat a {}, b {};
+    if (::stat("/dev/shm", &b) != 0 || ::stat(dir.path().c_str(), &a) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second filesystem at /dev/shm";
+    struct Elsewhere {
+        fs::path path = fs::path("/dev/shm") / ("kadrela-test-" + std::to_string(::getpid()));
+        ~Elsewhere()
+        {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+        fs::path operator/(const char *name) const { return path / name; }
+    } elsewhere;
+    const fs::path app = dir / "app";
+    fs::create_directories(app);
+    fs::create_directories(elsewhere / "Data");
+    fs::create_directory_symlink(elsewhere / "Data", app / "Data");
+    writeFile(app / "Data" / "a.dbf", tableBytes("current"));
+    writeFile(dir / "src" / "a.dbf", tableBytes("archived"));
+    writeFile(dir / "src" / "ListPlat.xls", "archived template");
+    const fs::path archive = dir / "a.kdr";
+    writeArchive(archive, {{dir / "src" / "a.dbf", "Data\\a.dbf"}, {dir / "src" / "ListPlat.xls", "ListPlat.xls"}});
+    restoreArchive(archive, app);
+    EXPECT_EQ(tree(elsewhere / "Data"), (std::map<std::string, std::string>{{"a.dbf", tableBytes("archived")}}));
+    EXPECT_EQ(readFile(app / "ListPlat.xls"), "archived template");
+    EXPECT_TRUE(fs::is_symlink(app / "Data"));
+}
+
+} // namespace
