@@ -41,6 +41,8 @@ int runInit(const Context &context, const Args &args)
     std::cout << "data folder: " << r.folders.data.string() << (r.folders.isShared() ? " (shared)" : " (local)") << "\n";
     if (r.serverRejected)
         std::cout << "shared database rejected: " << r.serverPath << "\n";
+    if (r.transactionsRecovered)
+        std::cout << "interrupted transactions rolled back: " << r.transactionsRecovered << "\n";
     std::cout << "tables created: " << joined(r.tablesCreated) << "\n";
     std::cout << "templates written: " << joined(r.templatesWritten) << "\n";
     std::cout << "schema upgrade: " << joined(r.upgradeSteps) << "\n";

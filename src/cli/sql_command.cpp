@@ -5,12 +5,15 @@
 // prints a line of column names and one line per row, values separated by tabs (numbers in
 // plain decimal, dates "dd.MM.yyyy", NULL as nothing); any other statement prints
 // "N rows affected". The first failing statement stops the run: its message goes to
-// stderr and the exit code is 1.
+// stderr and the exit code is 1. BEGIN TRANSACTION ... COMMIT (or ROLLBACK) makes the
+// statements between one unit: a failure inside, or a script that ends before COMMIT,
+// applies nothing of them.
 
 #include "cli/command.h"
 #include "engine/database.h"
 #include "engine/error.h"
-#include "engine/sql/expression.h"
+#include "engine/transaction.h"
+#include "cli/result_output.h"
 
 #include <cctype>
 #include <fstream>
@@ -69,19 +72,7 @@ void run(const kadrela::engine::Database &db, const std::string &sql)
 {
     if (isSelect(sql)) {
         auto rs = db.query(sql);
-        std::string out;
-        for (int c = 0; c < rs.columnCount(); ++c)
-            out += (c ? "\t" : "") + rs.columnName(c);
-        out += '\n';
-        for (rs.first(); !rs.eof(); rs.next()) {
-            for (int c = 0; c < rs.columnCount(); ++c) {
-                if (c)
-                    out += '\t';
-                out += kadrela::engine::sql::displayText(rs.value(c));
-            }
-            out += '\n';
-        }
-        std::cout << out << std::flush;
+        kadrela::cli::printRows(rs);
     } else {
         const auto n = db.execute(sql);
         std::cout << n << " rows affected\n" << std::flush;
@@ -101,6 +92,10 @@ int runSql(const Context &, const Args &args)
             throw std::runtime_error("Cannot read " + args[1]);
         for (const auto &statement : splitScript(in))
             run(db, statement);
+        if (kadrela::engine::Transaction::inProgress()) {
+            kadrela::engine::Transaction::abortCurrent("no COMMIT");
+            throw std::runtime_error("The script ended inside a transaction without COMMIT: nothing of it was applied");
+        }
         return 0;
     }
     std::string sql;

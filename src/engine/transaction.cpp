@@ -383,7 +383,8 @@ Transaction::Transaction(const std::vector<std::string> &tablesToWrite) : Transa
     std::vector<std::pair<std::string, std::string>> ordered;
     TableStore &store = TableStore::instance();
     for (const std::string &t : tablesToWrite)
-        ordered.emplace_back(fs::path(store.resolve(t)).lexically_normal().string(), t);
+        if (store.exists(t))
+            ordered.emplace_back(fs::path(store.resolve(t)).lexically_normal().string(), t);
     std::sort(ordered.begin(), ordered.end());
     ordered.erase(std::unique(ordered.begin(), ordered.end(),
                               [](const auto &a, const auto &b) { return a.first == b.first; }),

@@ -35,7 +35,8 @@ class Transaction {
 public:
     Transaction();
     // Locks the tables it will write before anything else, in path order, so that
-    // transactions that name their tables never wait for each other in a cycle.
+    // transactions that name their tables never wait for each other in a cycle. Tables
+    // that do not exist are left out.
     explicit Transaction(const std::vector<std::string> &tablesToWrite);
     ~Transaction();
     Transaction(const Transaction &) = delete;

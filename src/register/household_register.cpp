@@ -3,13 +3,17 @@
 #include "base/sql_quote.h"
 #include "base/text.h"
 #include "engine/database.h"
+#include "engine/transaction.h"
 #include "register/household_checks.h"
 #include "register/identifiers.h"
 #include "register/roll_suggestion.h"
+#include "storage/household_lock.h"
+#include "storage/journal.h"
 #include "storage/localities.h"
 #include "storage/schema.h"
 
 #include <cmath>
+#include <optional>
 
 namespace kadrela::reg {
 
@@ -233,6 +237,8 @@ std::optional<int64_t> HouseholdRegister::add(HouseholdDialog &dialog)
         return std::nullopt;
     const HouseholdForm &f = dialog.form;
     const int64_t idgos = allocateIdentifier(m_dataDir, "IDGOS");
+    // The household, its page rows and the journal's row: all of them or none.
+    engine::Transaction tx;
     engine::Database().execute(
         "INSERT INTO " + base::quoteSql(storage::tablePath(m_dataDir, "GOSPODAR.dbf"))
         + "\n(IDGOS, SATUL, ROL, NUMEP,CNP, ADRESA, TIP, SCCLAD, SCCC, SCAUTO, SCTI, SCTE, OBS, NOTAX)\nVALUES("
@@ -241,11 +247,14 @@ std::optional<int64_t> HouseholdRegister::add(HouseholdDialog &dialog)
         + base::quoteSql(f.tip) + ", " + flag(f.scclad) + ", " + flag(f.sccc) + ", " + flag(f.scauto) + ", "
         + flag(f.scti) + ", " + f.scte + ", " + base::quoteSql(base::MemoText(f.obs)) + ", " + base::quoteSql(f.notax)
         + ")");
+    m_pages.createDefaultRows(idgos);
+    storage::appendJournal(m_dataDir, {storage::journal_op::HouseholdAdded, idgos, f.satul, f.rol, "", 0, std::nullopt,
+                                       "NUMEP: " + f.numep});
+    tx.commit();
 
     if (m_localities.append(f.satul))
         m_localities.save(m_dataDir);
     showHousehold(f.satul, f.numep, idgos);
-    m_pages.createDefaultRows(idgos);
     return idgos;
 }
 
@@ -280,6 +289,14 @@ bool HouseholdRegister::modify(HouseholdDialog &dialog)
     const std::string oldLocality = before.text("SATUL");
     const std::string oldRoll = before.text("ROL");
 
+    std::optional<storage::HouseholdLock> lock;
+    try {
+        lock.emplace(m_dataDir, dialog.idgos, oldRoll);
+    } catch (const storage::HouseholdBusy &busy) {
+        m_ui.message("Modificare gospodarie", busy.what(), storage::ButtonOk, storage::KindError);
+        return false;
+    }
+    engine::Transaction tx;
     db.execute("UPDATE " + gospodarPath() + "\nSET SATUL=" + base::quoteSql(f.satul) + ",\nROL=" + base::quoteSql(f.rol)
                + ",\nNUMEP=" + base::quoteSql(f.numep) + ",\nCNP=" + base::quoteSql(f.cnp) + ",\nADRESA="
                + base::quoteSql(f.adresa) + ",\nTIP=" + base::quoteSql(f.tip) + ",\nSCCLAD=" + flag(f.scclad)
@@ -296,6 +313,13 @@ bool HouseholdRegister::modify(HouseholdDialog &dialog)
         db.execute("UPDATE " + base::quoteSql(storage::tablePath(m_dataDir, table)) + "\nSET SATUL=" + base::quoteSql(f.satul)
                    + ",\nROL=" + base::quoteSql(f.rol) + "\nWHERE SATUL=" + base::quoteSql(oldLocality)
                    + " AND ROL=" + base::quoteSql(oldRoll) + " AND IDGOS=" + id);
+    std::string change = "NUMEP: " + f.numep;
+    if (oldLocality != f.satul || oldRoll != f.rol)
+        change = "SATUL/ROL: " + oldLocality + " " + oldRoll + " -> " + f.satul + " " + f.rol + "; " + change;
+    storage::appendJournal(m_dataDir,
+                           {storage::journal_op::HouseholdChanged, dialog.idgos, f.satul, f.rol, "", 0, std::nullopt, change});
+    tx.commit();
+    lock.reset();
 
     showHousehold(f.satul, f.numep, dialog.idgos);
     return true;
@@ -347,17 +371,35 @@ bool HouseholdRegister::remove()
         neighbour = idOf(*m_households);
     }
 
+    std::optional<storage::HouseholdLock> lock;
+    try {
+        lock.emplace(m_dataDir, household->idgos, household->rol);
+    } catch (const storage::HouseholdBusy &busy) {
+        m_ui.message(kDeleteTitle, busy.what(), ButtonOk, KindError);
+        return false;
+    }
     {
         ProgressScope progress(m_ui);
         m_ui.progressDescribe("Sterg gospodaria...");
         m_ui.progressSetMaximum(100);
         engine::Database db;
         const auto &tables = deletionTables();
+        // The rows of all thirteen tables go together, or none of them.
+        std::vector<std::string> paths;
+        for (const auto &t : tables)
+            paths.push_back(storage::tablePath(m_dataDir, t));
+        paths.push_back(storage::tablePath(m_dataDir, "Jurnal.dbf"));
+        engine::Transaction tx(paths);
+        int64_t rows = 0;
         for (size_t i = 0; i < tables.size(); ++i) {
-            db.execute("DELETE FROM " + base::quoteSql(storage::tablePath(m_dataDir, tables[i])) + "\nWHERE IDGOS="
-                       + std::to_string(household->idgos));
+            rows += db.execute("DELETE FROM " + base::quoteSql(storage::tablePath(m_dataDir, tables[i])) + "\nWHERE IDGOS="
+                               + std::to_string(household->idgos));
             m_ui.progressSetPosition(int((i + 1) * 100 / tables.size()));
         }
+        storage::appendJournal(m_dataDir, {storage::journal_op::HouseholdDeleted, household->idgos, household->satul,
+                                           household->rol, "", 0, std::nullopt,
+                                           "NUMEP: " + household->numep + "; " + std::to_string(rows) + " randuri sterse"});
+        tx.commit();
     }
 
     reopen(neighbour);

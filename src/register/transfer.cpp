@@ -4,10 +4,13 @@
 #include "base/sql_quote.h"
 #include "base/text.h"
 #include "engine/database.h"
+#include "engine/transaction.h"
 #include "register/assessment_buildings.h"
 #include "register/assessment_land.h"
 #include "register/assessment_other.h"
 #include "register/assessment_vehicles.h"
+#include "storage/household_lock.h"
+#include "storage/journal.h"
 #include "storage/schema.h"
 #include "storage/settings_store.h"
 
@@ -128,6 +131,37 @@ TransferResult Transfer::household(const Household &h)
                      storage::KindWarning);
         return TransferResult::Rejected;
     }
+    // Another workstation working on the household (or transferring it at the same
+    // moment) would write its rows twice: it waits its turn, and so do we.
+    std::optional<storage::HouseholdLock> lock;
+    try {
+        lock.emplace(m_dataDir, h.idgos, h.rol);
+    } catch (const storage::HouseholdBusy &busy) {
+        m_ui.message(kTitle, busy.what(), storage::ButtonOk, storage::KindError);
+        return TransferResult::Rejected;
+    }
+    // All of the household's rows or none of them; inside the run of all localities this
+    // joins the run's transaction of a group of households.
+    engine::Transaction tx(writtenTables());
+    const int64_t before = m_rowsWritten;
+    transferRows(h);
+    if (!m_inRun)
+        storage::appendJournal(m_dataDir, {storage::journal_op::Transfer, h.idgos, h.satul, h.rol, "", 0, std::nullopt,
+                                           std::to_string(m_rowsWritten - before) + " randuri scrise"});
+    tx.commit();
+    return TransferResult::Accepted;
+}
+
+std::vector<std::string> Transfer::writtenTables() const
+{
+    // Named up front, so that two workstations transferring at once wait for each other
+    // in turn instead of in a cycle.
+    return {storage::tablePath(m_dataDir, "Datorii.dbf"), storage::tablePath(m_dataDir, "SoldCalc.dbf"),
+            storage::tablePath(m_dataDir, "Jurnal.dbf")};
+}
+
+void Transfer::transferRows(const Household &h)
+{
     const HouseholdContext context = HouseholdContext::of(h);
     const bool legal = context.legalPerson;
     ProgressScope progress(m_ui);
@@ -156,7 +190,6 @@ TransferResult Transfer::household(const Household &h)
     m_ui.progressSetPosition(8);
 
     writeBalances(context, page11);
-    return TransferResult::Accepted;
 }
 
 void Transfer::writeBalances(const HouseholdContext &h, const PageValues &page11)
@@ -274,17 +307,42 @@ std::optional<TransferCounts> Transfer::addAllLocalities(HouseholdRegister &reg,
             return std::nullopt;
     }
     TransferCounts counts;
+    // Households go in groups of kGroup per transaction: each household whole or not at
+    // all, and one durable commit per group instead of one per household keeps the run
+    // about as fast as without transactions.
+    constexpr int kGroup = 64;
+    std::optional<engine::Transaction> group;
+    int inGroup = 0;
+    m_inRun = true;
+    struct EndRun {
+        bool &flag;
+        ~EndRun() { flag = false; }
+    } endRun{m_inRun};
     for (const auto &locality : localities.names()) {
         reg.chooseLocality(locality);
         if (reg.displayedCount() == 0)
             continue;
         for (reg.first(); !reg.households().eof(); reg.next()) {
+            if (!group)
+                group.emplace(writtenTables());
             if (household(*reg.current()) == TransferResult::Accepted)
                 ++counts.accepted;
             else
                 ++counts.rejected;
+            if (++inGroup == kGroup) {
+                group->commit();
+                group.reset();
+                inGroup = 0;
+            }
         }
     }
+    if (!group)
+        group.emplace(writtenTables());
+    storage::appendJournal(m_dataDir, {storage::journal_op::Transfer, 0, "", "", "", 0, std::nullopt,
+                                       "Toate localitatile: " + std::to_string(counts.accepted) + " adaugate, "
+                                           + std::to_string(counts.rejected) + " respinse"});
+    group->commit();
+    group.reset();
     if (!automatic)
         m_ui.message("Adaugare localitati la plata",
                      "Au fost adaugate la plata " + std::to_string(counts.accepted) + " ROL-uri si respinse "

@@ -58,7 +58,9 @@ public:
     Transfer(std::filesystem::path dataDir, const storage::SettingsStore &settings, const PatrimonyPages &pages,
              storage::Interaction &ui);
 
-    // The transfer of one household (no checks beside the roll).
+    // The transfer of one household (no checks beside the roll): under the household's
+    // lock (another workstation holding it: the message, Rejected) and in one transaction
+    // with its journal row.
     TransferResult household(const Household &household);
 
     // "A&dauga Gospodaria (ROL) la plata" for the register's current household, with its
@@ -75,6 +77,8 @@ public:
     int64_t rowsWritten() const { return m_rowsWritten; }
 
 private:
+    void transferRows(const Household &household);
+    std::vector<std::string> writtenTables() const;
     void writeBalances(const HouseholdContext &household, const PageValues &page11);
 
     std::filesystem::path m_dataDir;
@@ -82,6 +86,7 @@ private:
     storage::Interaction &m_ui;
     AssessmentConstants m_constants;
     int64_t m_rowsWritten = 0;
+    bool m_inRun = false; // inside addAllLocalities: its journal row covers the run
 };
 
 } // namespace kadrela::reg

@@ -233,6 +233,15 @@ TableDef somDet()
              dec("ACCESORII", 10), chr("DOCJUS", 50)}};
 }
 
+// Ours: the audit journal (storage/journal.h).
+TableDef jurnal()
+{
+    return {"Jurnal.dbf",
+            {date("DATA"), chr("ORA", 8), chr("POST", 32), chr("UTILIZ", 32), chr("OPERATIE", 40), id("IDGOS"),
+             chr("SATUL", 32), chr("ROL", 9), chr("SERIA", 10), dec("NR", 10), dec("SUMA", 14, 2),
+             chr("DETALII", 240)}};
+}
+
 TableDef ini() { return {"Ini.dbf", {chr("FORMA", 12), chr("NUME", 32), chr("VALOARE", 40)}}; }
 
 TableDef codCl()
@@ -256,6 +265,7 @@ const std::vector<TableDef> &permanentTables()
         ini(),    codCl(),    defZone(),  gospodar(),   pag1(),      pag2(),    pag4(),     pag5(),
         autoDet(), pag6(),    pag7(),     pag8(),       datorii(),   soldCalc(), debit(),   chitante(),
         undelDat(), undelSold(), undelDebit(), chitAnul(), regCasa(), confirm(), somatii(),  somDet(),
+        jurnal(),
     };
     return all;
 }

@@ -26,7 +26,8 @@ struct TableDef {
 };
 
 // Every permanent table in the order start-up creates them: Ini.dbf and CODCL.dbf first,
-// then DefZone.DBF, Gospodar.dbf, the page tables and the rest, ending with SomDet.dbf.
+// then DefZone.DBF, Gospodar.dbf, the page tables and the rest, SomDet.dbf, and last our
+// audit journal Jurnal.dbf.
 const std::vector<TableDef> &permanentTables();
 
 // The table of that file name (matched without regard to case), or nullptr.

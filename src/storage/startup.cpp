@@ -6,6 +6,7 @@
 #include "base/sql_quote.h"
 #include "base/text.h"
 #include "engine/database.h"
+#include "engine/transaction.h"
 #include "engine/maintenance.h"
 #include "engine/result_set.h"
 #include "engine/storage/table_store.h"
@@ -394,6 +395,8 @@ StartupReport runStartup(const std::filesystem::path &applicationFolder, base::R
         }
         const std::filesystem::path &data = folders.data;
         const bool local = !folders.isShared();
+        // A commit that a killed process left half-done is undone before anything reads.
+        report.transactionsRecovered = engine::recoverInterruptedTransactions(data);
 
         // The first start of the day, by the day number kept in LASTPACK.
         base::IdentifierAllocator ini(settingsIniPath(data));

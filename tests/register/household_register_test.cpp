@@ -363,7 +363,7 @@ TEST_F(HouseholdRegisterTest, DeleteAsksFourQuestionsThenClearsTheTablesInOrder)
     EXPECT_EQ(r.current()->idgos, 3);
 }
 
-TEST_F(HouseholdRegisterTest, AnEngineErrorStopsTheDeleteWhereItHappened)
+TEST_F(HouseholdRegisterTest, AnEngineErrorInTheDeleteLeavesEveryTableAsItWas)
 {
     insertHousehold(1, "VALEA", "1", "ANA");
     PatrimonyPages(data, PageDefaults{}).createDefaultRows(1);
@@ -372,9 +372,9 @@ TEST_F(HouseholdRegisterTest, AnEngineErrorStopsTheDeleteWhereItHappened)
     auto r = openRegister();
     ui.answers = {ResultDa, ResultDa, ResultDa, ResultDa};
     EXPECT_THROW(r.remove(), engine::Error);
-    // The tables before the failing one are cleared, the ones after it are not.
-    EXPECT_EQ(count("Gospodar.dbf"), 0);
-    EXPECT_EQ(count("PAG8.dbf"), 0);
+    // One transaction: the tables before the failing one keep their rows too.
+    EXPECT_EQ(count("Gospodar.dbf"), 1);
+    EXPECT_EQ(count("PAG8.dbf"), 1);
     EXPECT_EQ(count("SoldCalc.dbf"), 1);
     EXPECT_EQ(ui.progressLog.back(), "hide") << "the progress window does not outlive the error";
 }

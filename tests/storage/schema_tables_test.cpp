@@ -6,7 +6,7 @@
 
 using namespace kadrela::storage;
 
-TEST(SchemaTables, CreationOrderStartsWithSettingsAndCodesAndEndsWithSummonsLines)
+TEST(SchemaTables, CreationOrderStartsWithSettingsAndCodesAndEndsWithTheAuditJournal)
 {
     std::vector<std::string> names;
     for (const auto &t : permanentTables())
@@ -16,6 +16,7 @@ TEST(SchemaTables, CreationOrderStartsWithSettingsAndCodesAndEndsWithSummonsLine
         "Pag4.dbf",     "Pag5.dbf",     "AutoDet.dbf",   "Pag6.dbf",      "Pag7.dbf",     "Pag8.dbf",
         "Datorii.dbf",  "SoldCalc.dbf", "Debit.dbf",     "Chitante.dbf",  "UndelDat.dbf", "UndelSold.dbf",
         "UndelDebit.dbf", "ChitAnul.dbf", "RegCasa.dbf", "CONFIRM.dbf",   "Somatii.dbf",  "SomDet.dbf",
+        "Jurnal.dbf",
     };
     EXPECT_EQ(names, expected);
     EXPECT_EQ(findTable("Confirm.dbf"), findTable("CONFIRM.dbf"));

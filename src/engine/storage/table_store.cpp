@@ -506,8 +506,6 @@ void TableStore::create(std::string_view path, const std::vector<FieldInfo> &fie
 {
     std::lock_guard guard(d->mutex);
     std::string table(path);
-    if (currentTransaction())
-        throw Error("CREATE TABLE cannot run inside a transaction: " + table);
     dbf::validateFields(fields, table);
     fs::path p(normalisePath(path));
     if (exists(path))

@@ -117,6 +117,7 @@ public:
     void write(std::string_view path, const std::function<void(TableWriter &)> &fn);
 
     // Error when the table exists (in any letter case) or a field definition is invalid.
+    // Inside a transaction the new, empty table is not part of it: a rollback keeps it.
     void create(std::string_view path, const std::vector<FieldInfo> &fields);
     // Deletes the table's file (and an .mdx of it). Error when it does not exist or
     // another program uses it.

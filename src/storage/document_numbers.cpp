@@ -1,0 +1,126 @@
+#include "storage/document_numbers.h"
+
+#include "base/file_lock.h"
+#include "base/ini_file.h"
+#include "base/sql_quote.h"
+#include "engine/database.h"
+#include "engine/error.h"
+#include "engine/transaction.h"
+
+#include <cmath>
+
+namespace kadrela::storage {
+
+namespace {
+
+int64_t wholeNumber(const std::string &text, const std::string &where)
+{
+    if (text.empty())
+        return 1;
+    size_t used = 0;
+    long long v = 0;
+    try {
+        v = std::stoll(text, &used);
+    } catch (const std::exception &) {
+        used = 0;
+    }
+    if (used != text.size() || v < 1)
+        throw engine::Error("The next number of " + where + " is not a whole number: " + text);
+    return v;
+}
+
+// The lock file name of a series: letters and digits of its name.
+std::string lockName(const std::string &name)
+{
+    std::string out = ".kadrela-numere-";
+    for (char c : name)
+        out += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return out + ".lock";
+}
+
+} // namespace
+
+IniNumberCounter::IniNumberCounter(std::filesystem::path file, std::string section, std::string key)
+    : m_file(std::move(file)), m_section(std::move(section)), m_key(std::move(key))
+{
+}
+
+int64_t IniNumberCounter::next()
+{
+    return wholeNumber(base::IniFile(m_file).read(m_section, m_key), m_section + "/" + m_key);
+}
+
+void IniNumberCounter::used(int64_t number)
+{
+    base::IniFile(m_file).write(m_section, m_key, std::to_string(number + 1));
+}
+
+TableNumberCounter::TableNumberCounter(std::string table, std::string keyField, std::string key, std::string numberField)
+    : m_table(std::move(table)), m_keyField(std::move(keyField)), m_key(std::move(key)),
+      m_numberField(std::move(numberField))
+{
+}
+
+int64_t TableNumberCounter::next()
+{
+    engine::ResultSet rs = engine::Database().query("SELECT " + m_numberField + " FROM " + base::quoteSql(m_table)
+                                                    + " WHERE " + m_keyField + "=" + base::quoteSql(m_key));
+    rs.first();
+    if (rs.eof())
+        throw engine::Error("No counter row " + m_key + " in " + m_table);
+    const engine::Value v = rs.value(0);
+    if (v.isText())
+        return wholeNumber(std::string(v.textView()), m_table + "/" + m_key);
+    if (v.isNull())
+        return 1;
+    return static_cast<int64_t>(std::llround(v.asNumber()));
+}
+
+void TableNumberCounter::used(int64_t number)
+{
+    engine::ResultSet rs = engine::Database().query("SELECT " + m_numberField + " FROM " + base::quoteSql(m_table)
+                                                    + " WHERE " + m_keyField + "=" + base::quoteSql(m_key));
+    rs.first();
+    const bool text = !rs.eof() && rs.value(0).isText();
+    const std::string value = text ? base::quoteSql(std::to_string(number + 1)) : std::to_string(number + 1);
+    engine::Database().execute("UPDATE " + base::quoteSql(m_table) + " SET " + m_numberField + "=" + value + " WHERE "
+                               + m_keyField + "=" + base::quoteSql(m_key));
+}
+
+int64_t storeWithNextNumber(const DocumentSeries &series, const std::function<void(int64_t number)> &store)
+{
+    // Between workstations the lock file excludes; the transaction then keeps what is
+    // stored whole.
+    base::ExclusiveFileLock lock(series.dataDir / lockName(series.name));
+    engine::Database db;
+    int64_t number = series.counter.next();
+    for (bool stored = true; stored;) {
+        stored = false;
+        for (const NumberedRows &r : series.rows) {
+            std::string sql = "SELECT COUNT(*) FROM " + base::quoteSql(r.table) + " WHERE " + r.numberField + "="
+                + std::to_string(number);
+            if (!r.seriesField.empty())
+                sql += " AND " + r.seriesField + "=" + base::quoteSql(series.series);
+            engine::ResultSet rs = db.query(sql);
+            rs.first();
+            if (rs.value(0).asNumber() > 0) {
+                stored = true;
+                ++number;
+                break;
+            }
+        }
+    }
+    std::vector<std::string> tables;
+    for (const NumberedRows &r : series.rows)
+        tables.push_back(r.table);
+    engine::Transaction tx(tables);
+    store(number);
+    if (series.counter.transactional())
+        series.counter.used(number);
+    tx.commit();
+    if (!series.counter.transactional())
+        series.counter.used(number);
+    return number;
+}
+
+} // namespace kadrela::storage

@@ -1,0 +1,191 @@
+// Transactions from the command line: a script as one unit, a process killed inside its
+// commit, the audit journal, and two workstations transferring the same households.
+
+#include "run_cli.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using kadrela::testing::CliRun;
+using kadrela::testing::runCli;
+using kadrela::testing::TempDir;
+
+std::string q(const std::string &path)
+{
+    return "\"" + path + "\"";
+}
+
+class ScriptTransactions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::ofstream s(dir / "setup.sql");
+        s << "CREATE TABLE " << q(a) << " (ID DECIMAL(5,0), SUMA DECIMAL(10,2));\n"
+          << "CREATE TABLE " << q(b) << " (ID DECIMAL(5,0), SUMA DECIMAL(10,2));\n"
+          << "CREATE TABLE " << q(c) << " (ID DECIMAL(5,0), SUMA DECIMAL(10,2));\n";
+        for (int i = 1; i <= 5; ++i)
+            s << "INSERT INTO " << q(a) << " VALUES (" << i << ", 100);\n";
+        s.close();
+        ASSERT_EQ(runCli(dir, "sql -f setup.sql").exitCode, 0);
+    }
+
+    // Moves 10 from each row of A to a new row of B, logs it in C.
+    void writeScript(const std::string &name, const std::string &middle, const std::string &end)
+    {
+        std::ofstream s(dir / name);
+        s << "BEGIN TRANSACTION;\n"
+          << "INSERT INTO " << q(b) << " SELECT ID, 10 FROM " << q(a) << ";\n"
+          << "UPDATE " << q(a) << " SET SUMA=SUMA-10;\n"
+          << middle << "INSERT INTO " << q(c) << " VALUES (1, 50);\n"
+          << "DELETE FROM " << q(a) << " WHERE ID=5;\n"
+          << end;
+    }
+
+    std::string sqlTotals()
+    {
+        return runCli(dir, "sql 'SELECT SUM(SUMA) AS S, COUNT(*) AS N FROM " + q(a) + "'").out
+            + runCli(dir, "sql 'SELECT COUNT(*) AS N FROM " + q(b) + "'").out
+            + runCli(dir, "sql 'SELECT COUNT(*) AS N FROM " + q(c) + "'").out;
+    }
+
+    TempDir dir;
+    std::string a = (dir / "A.dbf").string();
+    std::string b = (dir / "B.dbf").string();
+    std::string c = (dir / "C.dbf").string();
+    const std::string nothing = "S\tN\n500\t5\nN\n0\nN\n0\n";
+    const std::string all = "S\tN\n360\t4\nN\n5\nN\n1\n";
+};
+
+} // namespace
+
+TEST_F(ScriptTransactions, AScriptIsOneUnit)
+{
+    struct Case {
+        const char *name;
+        std::string middle, end;
+        int exitCode;
+        bool applied;
+        std::string error;
+    } cases[] = {
+        {"committed", "", "COMMIT;\n", 0, true, ""},
+        {"rolled back", "", "ROLLBACK;\n", 0, false, ""},
+        {"failing statement", "UPDATE " + q(b) + " SET NOSUCH=1;\n", "COMMIT;\n", 1, false, "Invalid field name"},
+        {"value too wide", "INSERT INTO " + q(c) + " VALUES (123456, 1);\n", "COMMIT;\n", 1, false, ""},
+        {"no COMMIT", "", "", 1, false, "without COMMIT"},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.name);
+        for (const auto &f : {a, b, c})
+            std::filesystem::remove(f);
+        SetUp(); // fresh tables
+        writeScript("tx.sql", t.middle, t.end);
+        const CliRun r = runCli(dir, "sql -f tx.sql");
+        EXPECT_EQ(r.exitCode, t.exitCode) << r.err;
+        EXPECT_NE(r.err.find(t.error), std::string::npos) << r.err;
+        EXPECT_EQ(sqlTotals(), t.applied ? all : nothing);
+    }
+}
+
+TEST_F(ScriptTransactions, KilledAtEachStepOfItsCommitTheNextProcessSeesAllOrNothing)
+{
+    writeScript("tx.sql", "", "COMMIT;\n");
+    const auto copy = [&](const std::string &suffix, bool back) {
+        for (const auto &f : {a, b, c}) {
+            if (back)
+                std::filesystem::copy_file(f + suffix, f, std::filesystem::copy_options::overwrite_existing);
+            else
+                std::filesystem::copy_file(f, f + suffix, std::filesystem::copy_options::overwrite_existing);
+        }
+    };
+    copy(".orig", false);
+    int step = 1;
+    for (;; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        ::setenv("KADRELA_CRASH_AFTER", std::to_string(step).c_str(), 1);
+        const CliRun r = runCli(dir, "sql -f tx.sql");
+        ::unsetenv("KADRELA_CRASH_AFTER");
+        ASSERT_TRUE(r.exitCode == 86 || r.exitCode == 0) << r.exitCode << r.err;
+        const std::string seen = sqlTotals();
+        EXPECT_TRUE(seen == nothing || seen == all) << seen;
+        // Debian's dbfread reads every table cleanly, with the counts the engine gives.
+        std::ofstream py(dir / "check.py");
+        py << "import dbfread\n";
+        for (const auto &f : {a, b, c})
+            py << "print(len(list(dbfread.DBF('" << f << "'))))\n";
+        py.close();
+        FILE *p = ::popen(("/usr/bin/python3 '" + (dir / "check.py").string() + "' 2>&1").c_str(), "r");
+        std::string counts;
+        char buf[256];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            counts.append(buf, n);
+        ::pclose(p);
+        EXPECT_EQ(counts, seen == all ? "4\n5\n1\n" : "5\n0\n0\n");
+        if (r.exitCode == 0)
+            break;
+        copy(".orig", true);
+    }
+    EXPECT_GT(step, 10);
+}
+
+class HomeFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(cli("init").exitCode, 0);
+        ASSERT_EQ(cli("demo --households 12 --seed 5").exitCode, 0);
+    }
+    CliRun cli(const std::string &args) { return runCli(dir, "--home '" + dir.path().string() + "' " + args); }
+    std::string datorii() { return (dir / "Data" / "Datorii.dbf").string(); }
+    std::string count(const std::string &where)
+    {
+        return cli("sql 'SELECT COUNT(*) AS N, SUM(SUMA) AS S FROM " + q(datorii()) + where + "'").out;
+    }
+    TempDir dir;
+};
+
+TEST_F(HomeFolder, TwoWorkstationsTransferringAtOnceWriteEachRowOnce)
+{
+    // The attack: the same household, then every household, transferred by two
+    // processes at the same moment; the rows must be those of one transfer.
+    const std::string one = "--household 1";
+    ASSERT_EQ(cli("transfer " + one).exitCode, 0);
+    const std::string single = count(" WHERE IDGOS=1");
+    ASSERT_EQ(cli("transfer --all").exitCode, 0);
+    const std::string everything = count("");
+    for (const std::string &what : {one, std::string("--all")}) {
+        SCOPED_TRACE(what);
+        const std::string cmd = std::string(KADRELA_CLI) + " --home '" + dir.path().string() + "' transfer " + what;
+        const std::string both = "(" + cmd + " >/dev/null 2>&1 & " + cmd + " >/dev/null 2>&1 & wait)";
+        for (int round = 0; round < 3; ++round)
+            ASSERT_EQ(std::system(both.c_str()), 0);
+        EXPECT_EQ(count(" WHERE IDGOS=1"), single);
+        EXPECT_EQ(count(""), everything);
+    }
+}
+
+TEST_F(HomeFolder, JournalListsTheChangesWithItsFilters)
+{
+    ASSERT_EQ(cli("transfer --household 3").exitCode, 0);
+    ASSERT_EQ(cli("transfer --all").exitCode, 0);
+    const CliRun all = cli("journal");
+    EXPECT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_EQ(all.out.rfind("DATA\tORA\tPOST\tUTILIZ\tOPERATIE\tIDGOS\tSATUL\tROL\tSERIA\tNR\tSUMA\tDETALII\n", 0), 0u)
+        << all.out;
+    EXPECT_NE(all.out.find("Transfer in plata\t3\t"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("Toate localitatile: 12 adaugate, 0 respinse"), std::string::npos) << all.out;
+    const CliRun three = cli("journal --household 3");
+    EXPECT_EQ(std::count(three.out.begin(), three.out.end(), '\n'), 2) << three.out;
+    const std::string future = cli("journal --from 01.01.2999").out;
+    EXPECT_EQ(std::count(future.begin(), future.end(), '\n'), 1);
+    EXPECT_EQ(cli("journal --to 01.01.2000").out.find("Transfer"), std::string::npos);
+    EXPECT_EQ(cli("journal --from 31.02.2020").exitCode, 2);
+    EXPECT_EQ(cli("journal --household x").exitCode, 2);
+}

@@ -1,0 +1,206 @@
+// What keeps two workstations on one data folder apart: the household lock, document
+// numbers, and the audit journal written with the change it tells of.
+
+#include "engine/database.h"
+#include "engine/error.h"
+#include "engine/storage/table_store.h"
+#include "engine/transaction.h"
+#include "storage/document_numbers.h"
+#include "storage/household_lock.h"
+#include "storage/journal.h"
+#include "storage/schema.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+
+using namespace kadrela;
+using kadrela::testing::TempDir;
+
+namespace {
+
+template <typename F>
+pid_t spawn(F body)
+{
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int rc = 0;
+        try {
+            engine::TableStore::instance().clear();
+            rc = body();
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "child: %s\n", e.what());
+            rc = 2;
+        }
+        ::_exit(rc);
+    }
+    return pid;
+}
+
+int waitFor(pid_t pid)
+{
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+// A pipe to tell a child when to let go.
+struct Signal {
+    int fd[2];
+    Signal() { EXPECT_EQ(::pipe(fd), 0); }
+    ~Signal()
+    {
+        ::close(fd[0]);
+        ::close(fd[1]);
+    }
+    void send() { EXPECT_EQ(::write(fd[1], "x", 1), 1); }
+    void wait()
+    {
+        char c;
+        EXPECT_EQ(::read(fd[0], &c, 1), 1);
+    }
+};
+
+} // namespace
+
+TEST(HouseholdLock, AnotherWorkstationGetsTheMessageUntilTheHolderLetsGoOrDies)
+{
+    TempDir dir;
+    Signal held, release;
+    for (bool dies : {false, true}) {
+        SCOPED_TRACE(dies ? "holder killed" : "holder releases");
+        pid_t holder = spawn([&] {
+            storage::HouseholdLock lock(dir.path(), 42, "12/3");
+            held.send();
+            if (dies)
+                ::pause();
+            release.wait();
+            return 0;
+        });
+        held.wait();
+        try {
+            storage::HouseholdLock second(dir.path(), 42, "12/3");
+            ADD_FAILURE() << "two workstations hold household 42";
+        } catch (const storage::HouseholdBusy &e) {
+            EXPECT_STREQ(e.what(), "Rolul 12/3 este deschis la alt post de lucru!");
+        }
+        // Other households are free, and this process may take one twice (re-entrant).
+        {
+            storage::HouseholdLock other(dir.path(), 43, "12/4");
+            storage::HouseholdLock again(dir.path(), 43, "12/4");
+        }
+        if (dies) {
+            ::kill(holder, SIGKILL);
+            EXPECT_EQ(waitFor(holder), 100 + SIGKILL);
+        } else {
+            release.send();
+            EXPECT_EQ(waitFor(holder), 0);
+        }
+        EXPECT_NO_THROW(storage::HouseholdLock(dir.path(), 42, "12/3"));
+    }
+}
+
+class DocumentNumbers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.execute("CREATE TABLE " + q(chitante) + " (SERIA CHAR(10), NR DECIMAL(10,0), SUMA DECIMAL(12,2))");
+        db.execute("CREATE TABLE " + q(counters) + " (NUME CHAR(10), NRCHIT DECIMAL(10,0))");
+        db.execute("INSERT INTO " + q(counters) + " VALUES (\"A\", 1)");
+        std::ofstream(dir / "Kadrela.set") << "[SERVER]\nNRSOM=1\n";
+    }
+    void TearDown() override { engine::TableStore::instance().clear(); }
+    static std::string q(const std::string &p) { return "\"" + p + "\""; }
+
+    TempDir dir;
+    std::string chitante = (dir / "Chitante.dbf").string();
+    std::string counters = (dir / "Casieri.dbf").string();
+    engine::Database db;
+};
+
+TEST_F(DocumentNumbers, TwoProcessesStoreEveryNumberOnceWithoutGaps)
+{
+    // Each receipt is two lines carrying the same series and number; some operations fail
+    // after their first line and must leave no trace and no gap.
+    auto cashier = [&](bool tableCounter, int salt) {
+        return spawn([=, this] {
+            storage::TableNumberCounter inTable(counters, "NUME", "A", "NRCHIT");
+            storage::IniNumberCounter inIni(dir / "Kadrela.set", "SERVER", "NRSOM");
+            storage::NumberCounter &counter = tableCounter ? static_cast<storage::NumberCounter &>(inTable) : inIni;
+            storage::DocumentSeries series{dir.path(), "chitante-A", "A", counter, {{chitante, "NR", "SERIA"}}};
+            engine::Database d;
+            for (int i = 0; i < 40; ++i) {
+                try {
+                    storage::storeWithNextNumber(series, [&](int64_t nr) {
+                        d.execute("INSERT INTO " + q(chitante) + " VALUES (\"A\", " + std::to_string(nr) + ", 1)");
+                        if ((i * 7 + salt) % 5 == 0)
+                            throw std::runtime_error("the printer is out of paper");
+                        d.execute("INSERT INTO " + q(chitante) + " VALUES (\"A\", " + std::to_string(nr) + ", 2)");
+                    });
+                } catch (const std::runtime_error &) {
+                }
+            }
+            return 0;
+        });
+    };
+    for (bool tableCounter : {true, false}) {
+        SCOPED_TRACE(tableCounter ? "counter in a table" : "counter in the settings file");
+        db.execute("DELETE FROM " + q(chitante));
+        // A number already stored by hand is stepped over.
+        db.execute("INSERT INTO " + q(chitante) + " VALUES (\"A\", 3, 9)");
+        pid_t a = cashier(tableCounter, 0);
+        pid_t b = cashier(tableCounter, 2);
+        EXPECT_EQ(waitFor(a), 0);
+        EXPECT_EQ(waitFor(b), 0);
+        engine::TableStore::instance().clear();
+        engine::ResultSet rs = db.query("SELECT NR, COUNT(*) AS N, SUM(SUMA) AS S FROM " + q(chitante)
+                                        + " WHERE SERIA=\"A\" GROUP BY NR ORDER BY NR");
+        int expected = 1;
+        int receipts = 0;
+        for (rs.first(); !rs.eof(); rs.next(), ++expected) {
+            ASSERT_EQ(rs.value(0).asNumber(), expected) << "a number skipped";
+            if (expected == 3)
+                continue;
+            EXPECT_EQ(rs.value(1).asNumber(), 2) << "number " << expected << " stored twice or half";
+            EXPECT_EQ(rs.value(2).asNumber(), 3);
+            ++receipts;
+        }
+        EXPECT_EQ(receipts, 80 - 16); // 8 of each 40 fail
+    }
+}
+
+TEST(Journal, RowsStandAndFallWithTheirTransaction)
+{
+    TempDir dir;
+    engine::Database db;
+    const std::string gospodar = (dir / "Gospodar.dbf").string();
+    db.execute("CREATE TABLE \"" + gospodar + "\" (IDGOS DECIMAL(10,0))");
+    storage::setJournalUser("ADMIN");
+    storage::JournalEntry e{storage::journal_op::HouseholdDeleted, 7, "Satu Mare", "12/3", "", 0, 12.5,
+                            "NUMEP: Popescu Ion -> (sters)"};
+    {
+        engine::Transaction tx;
+        db.execute("INSERT INTO \"" + gospodar + "\" VALUES (7)");
+        storage::appendJournal(dir.path(), e); // Jurnal.dbf is created here, and stays
+        tx.rollback();
+    }
+    storage::appendJournal(dir.path(), e);
+    e.idgos = 8;
+    storage::appendJournal(dir.path(), e);
+    engine::ResultSet rs = db.query(storage::journalQuery(dir.path(), std::nullopt, std::nullopt, 7));
+    ASSERT_EQ(rs.rowCount(), 1);
+    rs.first();
+    EXPECT_EQ(rs.value(3).asText(), "ADMIN");
+    EXPECT_EQ(rs.value(4).asText(), "Stergere gospodarie");
+    EXPECT_EQ(rs.value(6).asText(), "Satu Mare");
+    EXPECT_EQ(rs.value(10).asNumber(), 12.5);
+    EXPECT_EQ(rs.value(2).asText(), storage::workstationName());
+    EXPECT_EQ(db.query(storage::journalQuery(dir.path(), "01.01.2000", "31.12.2999", std::nullopt)).rowCount(), 2);
+    EXPECT_EQ(db.query(storage::journalQuery(dir.path(), "01.01.2999", std::nullopt, std::nullopt)).rowCount(), 0);
+    engine::TableStore::instance().clear();
+}
