@@ -8,7 +8,7 @@
 #include "cli/command.h"
 #include "cli/document_console.h"
 #include "documents/rtf_replace.h"
-#include "documents/templates/rtf_templates.h"
+#include "storage/rtf_templates.h"
 
 #include <iostream>
 #include <stdexcept>
@@ -19,6 +19,7 @@ using kadrela::cli::Args;
 using kadrela::cli::Context;
 using kadrela::cli::UsageError;
 namespace documents = kadrela::documents;
+namespace storage = kadrela::storage;
 
 std::pair<std::string, std::string> splitPair(const std::string &text)
 {
@@ -36,7 +37,7 @@ int runRtf(const Context &, const Args &args)
         if (args.size() != 3)
             throw UsageError{"rtf default NAME FILE"};
         try {
-            documents::writeEmbeddedRtfTemplate(args[1], "MODEL", args[2]);
+            storage::writeEmbeddedRtfTemplate(args[1], "MODEL", args[2]);
         } catch (const std::invalid_argument &) {
             throw UsageError{"the program carries no template " + args[1] + " (TITLU, CFISCAL)"};
         }

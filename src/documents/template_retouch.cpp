@@ -1,7 +1,7 @@
 #include "documents/template_retouch.h"
 
 #include "documents/rtf_replace.h"
-#include "documents/templates/rtf_templates.h"
+#include "storage/rtf_templates.h"
 #include "storage/interaction.h"
 
 namespace kadrela::documents {
@@ -22,8 +22,8 @@ const std::vector<RetouchEntry> &retouchEntries()
 bool openTemplateForRetouch(storage::Interaction &ui, const std::filesystem::path &dataDir, const std::string &file)
 {
     const std::filesystem::path path = dataDir / file;
-    if (!std::filesystem::exists(path) && rtfTemplateForFile(file))
-        writeRtfTemplateIfMissing(dataDir, file);
+    if (!std::filesystem::exists(path) && storage::rtfTemplateForFile(file))
+        storage::writeRtfTemplateIfMissing(dataDir, file);
     if (!std::filesystem::exists(path)) {
         ui.error("Fisier lipsa", "Modelul " + path.string() + " nu exista!\rActualizati programul!");
         return false;

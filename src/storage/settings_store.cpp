@@ -6,7 +6,7 @@
 #include "engine/database.h"
 #include "engine/result_set.h"
 #include "engine/storage/table_store.h"
-#include "documents/templates/rtf_templates.h"
+#include "storage/rtf_templates.h"
 #include "storage/xls_templates.h"
 #include "storage/interaction.h"
 #include "storage/schema.h"
@@ -160,8 +160,8 @@ bool openListingModel(Interaction &ui, const std::filesystem::path &dataDir, con
     const std::filesystem::path file = dataDir / model.file;
     if (!std::filesystem::exists(file) && file.extension() == ".xls")
         ensureStartupTemplates(dataDir);
-    if (!std::filesystem::exists(file) && documents::rtfTemplateForFile(model.file))
-        documents::writeRtfTemplateIfMissing(dataDir, model.file);
+    if (!std::filesystem::exists(file) && rtfTemplateForFile(model.file))
+        writeRtfTemplateIfMissing(dataDir, model.file);
     if (!std::filesystem::exists(file)) {
         ui.error(model.caption, "Modelul " + model.file + " nu exista in " + dataDir.string() + " !");
         return false;

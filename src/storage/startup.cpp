@@ -10,7 +10,7 @@
 #include "engine/maintenance.h"
 #include "engine/result_set.h"
 #include "engine/storage/table_store.h"
-#include "documents/templates/rtf_templates.h"
+#include "storage/rtf_templates.h"
 #include "storage/xls_templates.h"
 #include "storage/codes.h"
 #include "storage/interaction.h"
@@ -405,7 +405,7 @@ StartupReport runStartup(const std::filesystem::path &applicationFolder, base::R
 
         if (local) {
             report.tablesCreated = createMissingTables(data, settings, &report.templatesWritten);
-            if (documents::writeRtfTemplateIfMissing(data, "Titlu.rtf"))
+            if (writeRtfTemplateIfMissing(data, "Titlu.rtf"))
                 report.templatesWritten.push_back("Titlu.rtf");
             if (report.firstStartOfDay) {
                 engine::packTable(tablePath(data, "Datorii.dbf"));

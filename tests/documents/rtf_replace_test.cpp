@@ -6,7 +6,7 @@
 #include "temp_dir.h"
 
 #include "documents/rtf_replace.h"
-#include "documents/templates/rtf_templates.h"
+#include "storage/rtf_templates.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,9 @@ namespace {
 
 using testing::readFile;
 using testing::writeFile;
+using storage::embeddedRtfTemplate;
+using storage::writeEmbeddedRtfTemplate;
+using storage::writeRtfTemplateIfMissing;
 
 // Header lines, a body of five lines (one of them empty) and the closing brace.
 const std::string NoticeTemplate = "{\\rtf1\\ansi\\ansicpg1250\\deff0\r\n"

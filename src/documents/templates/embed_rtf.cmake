@@ -1,7 +1,7 @@
 # Turns the RTF templates into one C++ source of byte arrays, so that the program carries
 # them without a resource system. Run by the build: cmake -DOUT=... -DINPUTS="a;b" -P embed_rtf.cmake
 set(body "// Generated from src/documents/templates by embed_rtf.cmake; do not edit.\n")
-string(APPEND body "#include <string_view>\nnamespace kadrela::documents::embedded {\n")
+string(APPEND body "#include <string_view>\nnamespace kadrela::storage::embedded {\n")
 foreach(input IN LISTS INPUTS)
   get_filename_component(stem ${input} NAME_WE)
   file(READ ${input} hex HEX)
@@ -12,7 +12,7 @@ foreach(input IN LISTS INPUTS)
   string(APPEND body "static const unsigned char ${stem}Bytes[] = {\n${bytes}0x00};\n")
   string(APPEND body "std::string_view ${stem}() { return {reinterpret_cast<const char *>(${stem}Bytes), ${size}}; }\n")
 endforeach()
-string(APPEND body "} // namespace kadrela::documents::embedded\n")
+string(APPEND body "} // namespace kadrela::storage::embedded\n")
 file(WRITE ${OUT}.tmp "${body}")
 file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
 file(REMOVE ${OUT}.tmp)

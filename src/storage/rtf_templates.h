@@ -1,6 +1,7 @@
 #pragma once
-// The default document templates the program carries, kept as RTF files beside this header
-// and compiled in as bytes. Each is known by the two-part key of the embedded resources
+// The default document templates the program carries, kept as RTF files in
+// src/documents/templates/ and compiled in as bytes (the bytes are a library of that folder,
+// linked into storage). Each is known by the two-part key of the embedded resources
 // (name and kind) and by the file it becomes in the data folder. Needs only the standard
 // library, so that the start-up can write them.
 
@@ -8,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kadrela::documents {
+namespace kadrela::storage {
 
 struct RtfTemplateInfo {
     std::string_view name; // "TITLU"
@@ -36,4 +37,4 @@ void writeEmbeddedRtfTemplate(std::string_view name, std::string_view kind, cons
 // no such file. Returns whether it wrote one.
 bool writeRtfTemplateIfMissing(const std::filesystem::path &dataDir, std::string_view file);
 
-} // namespace kadrela::documents
+} // namespace kadrela::storage

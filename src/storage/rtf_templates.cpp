@@ -1,4 +1,4 @@
-#include "documents/templates/rtf_templates.h"
+#include "storage/rtf_templates.h"
 
 #include <cctype>
 #include <fstream>
@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-namespace kadrela::documents {
+namespace kadrela::storage {
 
 namespace embedded {
 std::string_view Titlu();
@@ -94,4 +94,4 @@ bool writeRtfTemplateIfMissing(const std::filesystem::path &dataDir, std::string
     return true;
 }
 
-} // namespace kadrela::documents
+} // namespace kadrela::storage
