@@ -19,6 +19,7 @@ using kadrela::cli::Args;
 using kadrela::cli::Context;
 using kadrela::cli::UsageError;
 namespace documents = kadrela::documents;
+namespace storage = kadrela::storage;
 
 std::pair<std::string, std::string> splitPair(const std::string &text)
 {

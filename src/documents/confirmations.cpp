@@ -8,6 +8,9 @@
 #include "documents/document_messages.h"
 #include "documents/rtf_replace.h"
 #include "engine/database.h"
+#include "engine/transaction.h"
+#include "storage/document_numbers.h"
+#include "storage/journal.h"
 #include "storage/interaction.h"
 #include "storage/schema.h"
 #include "storage/settings_store.h"
@@ -50,15 +53,6 @@ Taxpayer taxpayerFrom(const engine::ResultSet &rs)
     t.ADRESA = rs.text("ADRESA");
     t.entry = t.NUMEP + " rol." + t.ROL;
     return t;
-}
-
-// Takes the next confirmation number from the counter CONFNR.
-// TODO(document numbers): take it through the shared document-number allocation once it is
-// in the tree, so that the number, the check that no row holds it and the insert happen
-// under one lock and one transaction.
-int64_t takeConfirmationNumber(const std::filesystem::path &dataDir)
-{
-    return base::IdentifierAllocator(storage::settingsIniPath(dataDir)).allocate("SERVER", "CONFNR");
 }
 
 } // namespace
@@ -216,20 +210,29 @@ std::optional<int64_t> addConfirmation(storage::Interaction &ui, const std::file
 
     base::IdentifierAllocator ids(storage::settingsIniPath(dataDir));
     const int64_t idconf = ids.allocate("SERVER", "IDCONF");
-    const int64_t number = takeConfirmationNumber(dataDir);
     auto num = [](double v) { return std::to_string(static_cast<int64_t>(std::trunc(v))); };
-    engine::Database().execute(
-        "INSERT INTO " + confirmTable(dataDir)
-        + " ( IDCONF, IDGOS,    NRCONF,  DATACONF, BORDNR, BORDATA, ROL,   CODCL,  NUMEDEST, ADRDEST, LOCDEST,  ADRNR,"
-          "  ADRDATA, SUMA,   NATCL,  NUMEP,    ADRESA,  SATUL ) VALUES ("
-        + std::to_string(idconf) + ", " + std::to_string(taxpayer->IDGOS) + ", " + std::to_string(number) + ", "
-        + base::quoteSql(input.date.toString()) + ", " + num(input.borderouNumber) + ", "
-        + base::quoteSql(input.borderouDate.toString()) + ", " + base::quoteSql(taxpayer->ROL) + ", "
-        + base::quoteSql(code) + ", " + base::quoteSql(recipient) + ", " + base::quoteSql(recipientAddress) + ", "
-        + base::quoteSql(recipientLocality) + ", " + num(input.addressNumber) + ", "
-        + base::quoteSql(input.addressDate.toString()) + ", " + num(amount) + ", " + base::quoteSql(nature) + ", "
-        + base::quoteSql(taxpayer->NUMEP) + ", " + base::quoteSql(taxpayer->ADRESA) + ", "
-        + base::quoteSql(taxpayer->SATUL) + ")");
+    // The number from CONFNR, checked against the stored confirmations, and the row with its
+    // journal entry: stored together under the series' lock, or not at all.
+    storage::IniNumberCounter counter(storage::settingsIniPath(dataDir), "SERVER", "CONFNR");
+    const std::string confirmFile = storage::tablePath(dataDir, storage::findTable("Confirm.dbf")->fileName);
+    const storage::DocumentSeries series{dataDir, "confirmari", "", counter, {{confirmFile, "NRCONF", ""}}};
+    storage::storeWithNextNumber(series, [&](int64_t number) {
+        engine::Database().execute(
+            "INSERT INTO " + confirmTable(dataDir)
+            + " ( IDCONF, IDGOS,    NRCONF,  DATACONF, BORDNR, BORDATA, ROL,   CODCL,  NUMEDEST, ADRDEST, LOCDEST,  ADRNR,"
+              "  ADRDATA, SUMA,   NATCL,  NUMEP,    ADRESA,  SATUL ) VALUES ("
+            + std::to_string(idconf) + ", " + std::to_string(taxpayer->IDGOS) + ", " + std::to_string(number) + ", "
+            + base::quoteSql(input.date.toString()) + ", " + num(input.borderouNumber) + ", "
+            + base::quoteSql(input.borderouDate.toString()) + ", " + base::quoteSql(taxpayer->ROL) + ", "
+            + base::quoteSql(code) + ", " + base::quoteSql(recipient) + ", " + base::quoteSql(recipientAddress) + ", "
+            + base::quoteSql(recipientLocality) + ", " + num(input.addressNumber) + ", "
+            + base::quoteSql(input.addressDate.toString()) + ", " + num(amount) + ", " + base::quoteSql(nature) + ", "
+            + base::quoteSql(taxpayer->NUMEP) + ", " + base::quoteSql(taxpayer->ADRESA) + ", "
+            + base::quoteSql(taxpayer->SATUL) + ")");
+        storage::appendJournal(dataDir, {storage::journal_op::DocumentStored, taxpayer->IDGOS, taxpayer->SATUL,
+                                         taxpayer->ROL, "CONF", number, amount,
+                                         "Confirmare de primire debit pentru " + recipient});
+    });
     return idconf;
 }
 
@@ -265,7 +268,7 @@ engine::ResultSet listConfirmations(const std::filesystem::path &dataDir, const 
 
 bool deleteConfirmation(storage::Interaction &ui, const std::filesystem::path &dataDir, std::optional<int64_t> selected)
 {
-    engine::ResultSet all = engine::Database().query("SELECT IDCONF, NRCONF, DATACONF FROM " + confirmTable(dataDir)
+    engine::ResultSet all = engine::Database().query("SELECT IDCONF, IDGOS, NRCONF, DATACONF, SATUL, ROL, SUMA FROM " + confirmTable(dataDir)
                                                      + " ORDER BY DATACONF, NRCONF");
     if (all.isEmpty() || !selected) {
         ui.fieldProblem(ConfirmationGridField, "Nu aveti ce sterge!");
@@ -279,7 +282,12 @@ bool deleteConfirmation(storage::Interaction &ui, const std::filesystem::path &d
     if (!ui.confirm(DeleteTitle, "Doriti sa stergeti Confirmarea nr." + std::to_string(whole(all, "NRCONF")) + " / "
                                      + dateText(all.date("DATACONF")) + " ?"))
         return false;
+    engine::Transaction tx;
     engine::Database().execute("DELETE FROM " + confirmTable(dataDir) + " WHERE IDCONF=" + std::to_string(*selected));
+    storage::appendJournal(dataDir, {storage::journal_op::DocumentDeleted, whole(all, "IDGOS"), all.text("SATUL"),
+                                     all.text("ROL"), "CONF", whole(all, "NRCONF"), all.number("SUMA"),
+                                     "Confirmare de primire debit"});
+    tx.commit();
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/identifiers.h"
 #include "documents/confirmations.h"
+#include "storage/journal.h"
 
 namespace kadrela::documents {
 namespace {
@@ -157,6 +158,25 @@ TEST_F(ConfirmationsTest, OnlyTheRealLastRowMayGoWhateverTheFilterShows)
     EXPECT_FALSE(deleteConfirmation(ui, data, std::nullopt));
     EXPECT_EQ(ui.fieldProblems.back().second, "Nu aveti ce sterge!");
     EXPECT_EQ(listConfirmations(data).recordCount(), 2);
+}
+
+TEST_F(ConfirmationsTest, NumberStoredOnceAndJournalled)
+{
+    const auto first = addConfirmation(ui, data, input(1));
+    ASSERT_TRUE(first);
+    // A counter set back onto a stored number steps over it instead of storing it twice.
+    ASSERT_TRUE(setConfirmationNumber(ui, data, "1"));
+    ASSERT_TRUE(addConfirmation(ui, data, input(2)));
+    auto rs = listConfirmations(data);
+    EXPECT_EQ(rs.number("NRCONF"), 2);
+    EXPECT_EQ(nextConfirmationNumber(data), 3);
+    ui.answers.push_back(storage::ResultDa);
+    ASSERT_TRUE(deleteConfirmation(ui, data, static_cast<int64_t>(rs.number("IDCONF"))));
+    auto journal = db.query(storage::journalQuery(data, std::nullopt, std::nullopt, std::nullopt));
+    std::vector<std::string> rows;
+    for (journal.first(); !journal.eof(); journal.next())
+        rows.push_back(journal.text("OPERATIE") + " " + journal.text("NR"));
+    EXPECT_EQ(rows, (std::vector<std::string>{"Memorare document 1", "Memorare document 2", "Stergere document 2"}));
 }
 
 TEST_F(ConfirmationsTest, SearchByRollAndNamePrefix)
