@@ -1,6 +1,6 @@
 # Turns the RTF templates into one C++ source of byte arrays, so that the program carries
 # them without a resource system. Run by the build: cmake -DOUT=... -DINPUTS="a;b" -P embed_rtf.cmake
-set(body "// Generated from src/documents/templates by embed_rtf.cmake; do not edit.\n")
+set(body "// Generated from src/storage/templates by embed_rtf.cmake; do not edit.\n")
 string(APPEND body "#include <string_view>\nnamespace kadrela::storage::embedded {\n")
 foreach(input IN LISTS INPUTS)
   get_filename_component(stem ${input} NAME_WE)
