@@ -119,7 +119,13 @@ TEST(RestoreInterruption, KilledAtAnyMomentTheNextStartUpFindsTheOldOrTheNewFold
     auto t0 = std::chrono::steady_clock::now();
     restoreArchive(town.archive, town.app);
     const auto whole = std::chrono::steady_clock::now() - t0;
-    EXPECT_TRUE(tree(town.app) == town.after) << "the restore without a kill";
+    // The restored audit journal gains the restore's own row; every other file is the archive's.
+    auto restored = tree(town.app);
+    auto expected = town.after;
+    EXPECT_NE(restored.at("Data/Jurnal.dbf"), expected.at("Data/Jurnal.dbf")) << "the restore left no journal row";
+    restored.erase("Data/Jurnal.dbf");
+    expected.erase("Data/Jurnal.dbf");
+    EXPECT_TRUE(restored == expected) << "the restore without a kill";
     town.reset();
     t0 = std::chrono::steady_clock::now();
     (void)unpackToStaging(town.archive, town.dir / "probe");
