@@ -92,8 +92,9 @@ private slots:
         testing::StartedSession s;
         s.session->user.grade = storage::Grade::Admin;
         {
-            // Poorly compressible bytes, so that deflating them takes a while.
-            std::ofstream big(s.data() / "Mare.dbf", std::ios::binary);
+            // Poorly compressible bytes, so that deflating them takes a while (not a table: a
+            // backup reads every table back and would rightly refuse random bytes as one).
+            std::ofstream big(s.data() / "Mare.bin", std::ios::binary);
             std::uint32_t x = 2463534242u;
             std::string block(1 << 20, '\0');
             for (int mb = 0; mb < 24; ++mb) {
