@@ -7,6 +7,7 @@
 #include "app/ui/Session.h"
 #include "app/ui/VerificationWindow.h"
 #include "storage/backup.h"
+#include "storage/journal.h"
 #include "storage/menu_access.h"
 #include "storage/users.h"
 
@@ -44,6 +45,7 @@ void connectMainWindow(MainWindow &window, Session &session)
         } catch (const std::exception &e) {
             ui.error("Eroare", e.what());
         }
+        storage::setJournalUser(s->user.name); // the journal rows of the session name this user
         result.grade = static_cast<int>(s->user.grade);
         result.name = QString::fromStdString(s->user.name);
         return result;
