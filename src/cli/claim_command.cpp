@@ -1,7 +1,8 @@
 // kadrela-cli claim list|add|modify|delete|fixed-quantity|add-to-all — the fees and fines of
 // a household (the manual rows of Datorii.dbf) and the two whole-locality operations of the
 // register window. Each prints the rows it wrote as `sql` prints a SELECT; a refusal prints
-// the message on stderr and exits 1. Questions are answered by --answer DA|NU, in order.
+// the message on stderr and exits 1. Questions are answered by --answer DA|NU, in order,
+// the global ones (before the command name) first.
 
 #include "base/sql_quote.h"
 #include "base/identifiers.h"
@@ -54,7 +55,11 @@ int runClaim(const Context &context, const Args &args)
     if (!dataFolderReady(context))
         return 1;
     const auto dataDir = context.dataDir();
-    AnsweringInteraction ui(o.all("--answer"));
+    // The global --answer options come first, then the command's own, all in order.
+    std::vector<std::string> answers = context.answers;
+    for (const auto &a : o.all("--answer"))
+        answers.push_back(a);
+    AnsweringInteraction ui(answers);
 
     if (verb == "list") {
         printRows(reg::householdClaims(dataDir, wholeNumber(o.require("--household"), "--household")));

@@ -3,7 +3,8 @@
 // field names: Cladire (Cladiri | Cladiri anexe), SupCon1, AnCon1, Material, Zona, Rangul,
 // ValInvCon2, Amortizata, Neevaluata (DA | NU), Categoria, Suprafata, Capacitatea, Bucati.
 // Each prints the rows it wrote as `sql` prints a SELECT; a refusal prints the message on
-// stderr and exits 1. Questions are answered by --answer DA|NU, in order.
+// stderr and exits 1. Questions are answered by --answer DA|NU, in order,
+// the global ones (before the command name) first.
 
 #include "base/sql_quote.h"
 #include "base/text.h"
@@ -123,7 +124,11 @@ int runDebit(const Context &context, const Args &args)
     if (!dataFolderReady(context))
         return 1;
     const auto dataDir = context.dataDir();
-    AnsweringInteraction ui(o.all("--answer"));
+    // The global --answer options come first, then the command's own, all in order.
+    std::vector<std::string> answers = context.answers;
+    for (const auto &a : o.all("--answer"))
+        answers.push_back(a);
+    AnsweringInteraction ui(answers);
     storage::SettingsStore settings;
     settings.load(dataDir);
     const auto defaults = reg::pageDefaultsFrom(settings);

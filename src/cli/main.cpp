@@ -4,6 +4,7 @@
 #include "base/clock.h"
 #include "base/date.h"
 #include "cli/command.h"
+#include "storage/journal.h"
 
 #include <algorithm>
 #include <ctime>
@@ -87,6 +88,8 @@ int main(int argc, char **argv)
         printUsage(std::cerr);
         return 2;
     }
+    // The journal rows this run writes name the user it acts as.
+    kadrela::storage::setJournalUser(context.user);
 
     const std::string name = args.front();
     args.erase(args.begin());

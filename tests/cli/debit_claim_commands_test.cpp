@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace kadrela::testing {
 namespace {
@@ -142,6 +143,55 @@ TEST_F(DebitClaimCommandsTest, ClaimsAndTheWholeLocality)
     EXPECT_NE(locked.err.find("Nu puteti modifica !"), std::string::npos) << locked.err;
     EXPECT_EQ(cli("debit add --household 1 --group 'Impozit pe cladiri' --categ Taxa --date 01.02.2013 --amount 5").exitCode, 1);
     EXPECT_EQ(dataLines(cli("claim list --household 1").out), 2);
+}
+
+TEST_F(DebitClaimCommandsTest, GlobalAnswersReachTheQuestionsBeforeTheCommandsOwn)
+{
+    ASSERT_EQ(cli("debit add --household 2 --group 'Impozit pe cladiri' --categ Cumparare --date 01.02.2013 --amount 10 "
+                  "--detail ValInvCon2=5000")
+                  .exitCode,
+              0);
+    ASSERT_EQ(cli("claim add --household 1 --group Salubritate --current 50").exitCode, 0);
+    // Each case: the arguments, the exit code, the rows left of the household.
+    const struct {
+        const char *arguments;
+        int exitCode;
+        const char *list;
+        int rowsLeft;
+    } cases[] = {
+        {"--answer NU debit delete --id 1", 1, "debit list --household 2", 1},
+        {"--answer NU debit delete --id 1 --answer DA", 1, "debit list --household 2", 1}, // the global one is asked first
+        {"--answer NU claim delete --id 1", 1, "claim list --household 1", 1},
+        {"--answer DA claim delete --id 1", 0, "claim list --household 1", 0},
+        {"--answer DA debit delete --id 1", 0, "debit list --household 2", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const CliRun run = cli(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(dataLines(cli(c.list).out), c.rowsLeft);
+    }
+}
+
+TEST_F(DebitClaimCommandsTest, JournalRowsNameTheUserOfTheRun)
+{
+    ASSERT_EQ(cli("--user CASIER1 transfer --household 1").exitCode, 0);
+    ASSERT_EQ(cli("transfer --household 2").exitCode, 0);
+    const CliRun journal = cli("journal");
+    ASSERT_EQ(journal.exitCode, 0) << journal.err;
+    // POST and UTILIZ are the third and fourth columns; one row per transfer, in order.
+    std::vector<std::string> users;
+    size_t line = journal.out.find('\n');
+    while (line != std::string::npos && line + 1 < journal.out.size()) {
+        const size_t end = journal.out.find('\n', line + 1);
+        const std::string row = journal.out.substr(line + 1, end - line - 1);
+        size_t at = 0;
+        for (int tab = 0; tab < 3; ++tab)
+            at = row.find('\t', at) + 1;
+        users.push_back(row.substr(at, row.find('\t', at) - at));
+        line = end;
+    }
+    EXPECT_EQ(users, (std::vector<std::string>{"CASIER1", "ADMIN"})) << journal.out;
 }
 
 } // namespace

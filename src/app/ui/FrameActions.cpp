@@ -8,6 +8,7 @@
 #include "app/ui/Session.h"
 #include "app/ui/VerificationWindow.h"
 #include "storage/backup.h"
+#include "storage/journal.h"
 #include "storage/menu_access.h"
 #include "storage/users.h"
 
@@ -41,11 +42,15 @@ void connectMainWindow(MainWindow &window, Session &session)
         }
         // FORMATPDF (and the other switches) are read again at each login.
         runOperation(ui, "Eroare", [&] { s->settings.load(s->dataFolder()); });
+        storage::setJournalUser(s->user.name); // the journal rows of the session name this user
         result.grade = static_cast<int>(s->user.grade);
         result.name = QString::fromStdString(s->user.name);
         return result;
     });
-    QObject::connect(w, &MainWindow::loggedOut, w, [s] { s->user = {}; });
+    QObject::connect(w, &MainWindow::loggedOut, w, [s] {
+        s->user = {};
+        storage::setJournalUser({}); // no row written before the next login names the last user
+    });
 
     window.setHandler(QStringLiteral("Administrare"), [w, s] {
         QtInteraction ui(w);

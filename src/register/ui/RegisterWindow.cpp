@@ -3,11 +3,16 @@
 #include "app/ui/Fields.h"
 #include "app/ui/Grids.h"
 #include "app/ui/Session.h"
+#include "engine/sql/expression.h"
 #include "register/assessment_explanation.h"
+#include "register/claims.h"
+#include "register/debit_changes.h"
 #include "register/ui/ExplanationWindow.h"
+#include "register/ui/FixedValueWindow.h"
 #include "register/ui/HouseholdDialog.h"
 #include "register/ui/PatrimonyPageWidget.h"
 #include "register/ui/VehicleDetailDialog.h"
+#include "register/ui/YearOperationActions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +30,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace kadrela::reg::ui {
 
 namespace {
@@ -34,8 +41,13 @@ std::string s(const QString &q) { return q.toStdString(); }
 
 RegisterWindow::YearOperationHooks &hooks()
 {
-    static RegisterWindow::YearOperationHooks h;
+    static RegisterWindow::YearOperationHooks h = RegisterWindow::defaultYearOperationHooks();
     return h;
+}
+
+QString cell(const engine::ResultSet &rs, const char *field)
+{
+    return QString::fromStdString(engine::sql::displayText(rs.value(field)));
 }
 
 QLineEdit *display(const char *name, QWidget *parent)
@@ -61,6 +73,30 @@ ConstantLookup constantsOf(const storage::SettingsStore &settings)
 } // namespace
 
 void RegisterWindow::setYearOperationHooks(YearOperationHooks h) { hooks() = std::move(h); }
+
+RegisterWindow::YearOperationHooks RegisterWindow::defaultYearOperationHooks()
+{
+    YearOperationHooks h;
+    h.addTaxOrFine = [](RegisterWindow &w, const Household &household) { return addTaxOrFine(w.session(), &w, household); };
+    h.modifyTaxOrFine = [](RegisterWindow &w, const Household &, std::optional<int64_t> iddat) {
+        return modifyTaxOrFine(w.session(), &w, iddat);
+    };
+    h.deleteTaxOrFine = [](RegisterWindow &w, const Household &, std::optional<int64_t> iddat) {
+        return deleteTaxOrFine(w.session(), &w, iddat);
+    };
+    h.addDebitChange = [](RegisterWindow &w, const Household &household) { return addDebitChange(w.session(), &w, household); };
+    h.modifyDebitChange = [](RegisterWindow &w, const Household &household, std::optional<int64_t> iddeb) {
+        return modifyDebitChange(w.session(), &w, iddeb, household.legalPerson());
+    };
+    h.deleteDebitChange = [](RegisterWindow &w, const Household &, std::optional<int64_t> iddeb) {
+        return deleteDebitChange(w.session(), &w, iddeb);
+    };
+    h.fixedQuantityToOtherTaxes = [](RegisterWindow &w, const std::string &locality) {
+        runFixedQuantity(w.session(), locality, &w);
+    };
+    h.taxToEveryone = [](RegisterWindow &w, const std::string &locality) { runAddTaxToAll(w.session(), locality, &w); };
+    return h;
+}
 
 RegisterWindow::RegisterWindow(app::Session &session, QWidget *parent, bool automatic)
     : QDialog(parent)
@@ -112,16 +148,9 @@ RegisterWindow::RegisterWindow(app::Session &session, QWidget *parent, bool auto
     auto *taxToAll = underList(QStringLiteral("Adauga o taxa la to&ti"), "TaxaLaToti");
     connect(transferOne, &QPushButton::clicked, this, &RegisterWindow::transferHousehold);
     connect(transferAllButton, &QPushButton::clicked, this, [this] { transferAll(false); });
-    connect(fixedQuantity, &QPushButton::clicked, this, [this] {
-        if (hooks().fixedQuantityToOtherTaxes)
-            hooks().fixedQuantityToOtherTaxes(*this);
-        refresh();
-    });
-    connect(taxToAll, &QPushButton::clicked, this, [this] {
-        if (hooks().taxToEveryone)
-            hooks().taxToEveryone(*this);
-        refresh();
-    });
+    connect(fixedQuantity, &QPushButton::clicked, this,
+            [this] { runLocalityOperation(&YearOperationHooks::fixedQuantityToOtherTaxes); });
+    connect(taxToAll, &QPushButton::clicked, this, [this] { runLocalityOperation(&YearOperationHooks::taxToEveryone); });
     fixedQuantity->setEnabled(!m_adminLocked && hooks().fixedQuantityToOtherTaxes);
     taxToAll->setEnabled(!m_adminLocked && hooks().taxToEveryone);
     transferOne->setEnabled(!m_adminLocked);
@@ -407,30 +436,55 @@ QWidget *RegisterWindow::buildYearPage()
     tf.setBold(true);
     tf.setPointSizeF(tf.pointSizeF() * 1.2);
     title->setFont(tf);
-    auto section = [this, page](const QString &caption, app::Grid *&grid, app::ResultSetModel *&model,
-                                std::function<void(RegisterWindow &, const Household &)> YearOperationHooks::*add,
-                                std::function<void(RegisterWindow &, const Household &)> YearOperationHooks::*modify,
-                                std::function<void(RegisterWindow &, const Household &)> YearOperationHooks::*remove) {
+    // One list with its "Adauga", "Modifica" (also a double click) and "Sterge".
+    auto section = [this, page](const QString &caption, const char *gridName, QStringList columns, app::Grid *&grid,
+                                app::RowsModel *&model, AddHook YearOperationHooks::*add, RowHook YearOperationHooks::*modify,
+                                RowHook YearOperationHooks::*remove, bool taxes) {
         auto *box = new QGroupBox(caption, page);
         grid = new app::Grid(box);
-        model = new app::ResultSetModel(grid);
+        grid->setObjectName(QString::fromLatin1(gridName));
+        model = new app::RowsModel(std::move(columns), grid);
         grid->setModel(model);
+        grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        grid->horizontalHeader()->setStretchLastSection(true);
         auto *buttons = new QVBoxLayout;
-        const std::pair<const char *, std::function<void(RegisterWindow &, const Household &)> YearOperationHooks::*> actions[] = {
-            {"Adauga", add}, {"Modifica", modify}, {"Sterge", remove}};
-        for (const auto &[text, hook] : actions) {
+        auto button = [&](const char *text, const char *name, bool set) {
             auto *b = new QPushButton(QString::fromLatin1(text), box);
+            b->setObjectName(QString::fromLatin1(name));
             b->setAutoDefault(false);
-            b->setEnabled(!m_adminLocked && bool(hooks().*hook));
-            connect(b, &QPushButton::clicked, this, [this, hook = hook] {
-                const auto current = m_register.current();
-                if (current && hooks().*hook)
-                    (hooks().*hook)(*this, *current);
-                showYearOperations();
-            });
+            b->setEnabled(!m_adminLocked && set);
             m_yearButtons << b;
             buttons->addWidget(b);
-        }
+            return b;
+        };
+        // Each list its own mnemonics; none taken by the buttons under the navigation list.
+        auto *addButton = button(taxes ? "&Adauga" : "Adau&ga", taxes ? "TaxaAdauga" : "DebitAdauga", bool(hooks().*add));
+        auto *modifyButton =
+            button(taxes ? "&Modifica" : "M&odifica", taxes ? "TaxaModifica" : "DebitModifica", bool(hooks().*modify));
+        auto *removeButton = button(taxes ? "&Sterge" : "St&erge", taxes ? "TaxaSterge" : "DebitSterge", bool(hooks().*remove));
+        connect(addButton, &QPushButton::clicked, this, [this, add, taxes] {
+            const auto current = m_register.current();
+            if (!current || !(hooks().*add))
+                return;
+            if (const auto added = (hooks().*add)(*this, *current))
+                showYearOperations(taxes ? added : selectedTax(), taxes ? selectedDebit() : added);
+        });
+        auto rowAction = [this, taxes](RowHook YearOperationHooks::*hook, bool keepSelection) {
+            const auto current = m_register.current();
+            if (!current || !(hooks().*hook))
+                return;
+            const auto selected = taxes ? selectedTax() : selectedDebit();
+            if ((hooks().*hook)(*this, *current, selected)) {
+                const auto kept = keepSelection ? selected : std::nullopt;
+                showYearOperations(taxes ? kept : selectedTax(), taxes ? selectedDebit() : kept);
+            }
+        };
+        connect(modifyButton, &QPushButton::clicked, this, [rowAction, modify] { rowAction(modify, true); });
+        connect(removeButton, &QPushButton::clicked, this, [rowAction, remove] { rowAction(remove, false); });
+        connect(grid, &QAbstractItemView::doubleClicked, this, [modifyButton] {
+            if (modifyButton->isEnabled())
+                modifyButton->click();
+        });
         buttons->addStretch(1);
         auto *l = new QHBoxLayout(box);
         l->addWidget(grid, 1);
@@ -439,14 +493,36 @@ QWidget *RegisterWindow::buildYearPage()
     };
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(title);
-    layout->addWidget(section(QStringLiteral("Taxe si amenzi"), m_taxesGrid, m_taxesModel, &YearOperationHooks::addTaxOrFine,
-                              &YearOperationHooks::modifyTaxOrFine, &YearOperationHooks::deleteTaxOrFine),
+    layout->addWidget(section(QStringLiteral(" > Amenzi si taxe"), kClaimsGrid,
+                              {QStringLiteral("Categoria"), QStringLiteral("Din data"), QStringLiteral("Nr."),
+                               QStringLiteral("Explicatii"), QStringLiteral("Curent"), QStringLiteral("Restant"),
+                               QStringLiteral("Reduc.")},
+                              m_taxesGrid, m_taxesModel, &YearOperationHooks::addTaxOrFine,
+                              &YearOperationHooks::modifyTaxOrFine, &YearOperationHooks::deleteTaxOrFine, true),
                       1);
-    layout->addWidget(section(QStringLiteral("Modificari de debit"), m_debitGrid, m_debitModel,
-                              &YearOperationHooks::addDebitChange, &YearOperationHooks::modifyDebitChange,
-                              &YearOperationHooks::deleteDebitChange),
+    layout->addWidget(section(QStringLiteral(" > Debite in timpul anului"), kDebitGrid,
+                              {QStringLiteral("Nr."), QStringLiteral("Din data"), QStringLiteral("Grupa"),
+                               QStringLiteral("Tip"), QStringLiteral("Suma"), QStringLiteral("Explicatii")},
+                              m_debitGrid, m_debitModel, &YearOperationHooks::addDebitChange,
+                              &YearOperationHooks::modifyDebitChange, &YearOperationHooks::deleteDebitChange, false),
                       1);
+    m_taxesModel->setNumberColumns({4, 5, 6});
+    m_debitModel->setNumberColumns({4});
     return page;
+}
+
+void RegisterWindow::runLocalityOperation(LocalityHook YearOperationHooks::*hook)
+{
+    if (!(hooks().*hook))
+        return;
+    settleShownPage();
+    (hooks().*hook)(*this, s(m_locality->currentText()));
+    // The operation changed page 7 and page 12 of a whole locality: the page shown is read again.
+    const int page = m_navigator.shownPage();
+    if (page == 7 || page == 12)
+        chooseEntry(page + 1);
+    else
+        refresh();
 }
 
 void RegisterWindow::showRegister(bool rebuildGrid)
@@ -540,20 +616,59 @@ void RegisterWindow::showPage()
     }
 }
 
-void RegisterWindow::showYearOperations()
+void RegisterWindow::showYearOperations(std::optional<int64_t> selectTax, std::optional<int64_t> selectDebit)
 {
     if (m_navigator.shownPage() != 12)
         return;
     // Reloaded each time: an operation of the year may have changed them.
     m_navigator.choose(13, m_register.current());
+    std::vector<QStringList> taxes, debits;
+    m_taxIds.clear();
+    m_debitIds.clear();
+    int taxRow = 0, debitRow = 0;
     if (const auto &year = m_navigator.yearOperations()) {
         auto ops = *year;
-        m_taxesModel->setResultSet(ops.taxesAndFines);
-        m_debitModel->setResultSet(ops.debitChanges);
-    } else {
-        m_taxesModel->clear();
-        m_debitModel->clear();
+        auto &rs = ops.taxesAndFines;
+        for (rs.first(); !rs.eof(); rs.next()) {
+            const int64_t iddat = std::llround(rs.number("IDDAT"));
+            if (selectTax == iddat)
+                taxRow = int(taxes.size());
+            m_taxIds.push_back(iddat);
+            taxes.push_back({cell(rs, "DENUM"), cell(rs, "DINDATA"), cell(rs, "NR"), cell(rs, "DOCJUS"), cell(rs, "SUMA"),
+                             cell(rs, "REST"), cell(rs, "REDUC")});
+        }
+        auto &ds = ops.debitChanges;
+        for (ds.first(); !ds.eof(); ds.next()) {
+            const int64_t iddeb = std::llround(ds.number("IDDEB"));
+            if (selectDebit == iddeb)
+                debitRow = int(debits.size());
+            m_debitIds.push_back(iddeb);
+            debits.push_back({cell(ds, "NR"), cell(ds, "DINDATA"), cell(ds, "GRUPA"), cell(ds, "CATEG"), cell(ds, "SUMAINI"),
+                              cell(ds, "DOCJUS")});
+        }
     }
+    m_taxesModel->setRows(std::move(taxes));
+    m_debitModel->setRows(std::move(debits));
+    if (!m_taxIds.empty())
+        m_taxesGrid->selectRow(taxRow);
+    if (!m_debitIds.empty())
+        m_debitGrid->selectRow(debitRow);
+}
+
+std::optional<int64_t> RegisterWindow::selectedTax() const
+{
+    const int row = m_taxesGrid->currentRow();
+    if (row < 0 || size_t(row) >= m_taxIds.size())
+        return std::nullopt;
+    return m_taxIds[size_t(row)];
+}
+
+std::optional<int64_t> RegisterWindow::selectedDebit() const
+{
+    const int row = m_debitGrid->currentRow();
+    if (row < 0 || size_t(row) >= m_debitIds.size())
+        return std::nullopt;
+    return m_debitIds[size_t(row)];
 }
 
 void RegisterWindow::showVehicleDetails()

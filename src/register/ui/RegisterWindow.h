@@ -21,7 +21,11 @@
 #include <QDialog>
 #include <QVector>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -53,14 +57,23 @@ public:
     ~RegisterWindow() override;
 
     // The add, modify and delete of page 12's taxes and fines and debit changes, and the two
-    // buttons "Adauga la Alte taxe o cantitate fi&xa" and "Adauga o taxa la to&ti": they
-    // belong to the operations of the year, which register themselves here. An unset hook
-    // leaves its button disabled.
+    // buttons "Adauga la Alte taxe o cantitate fi&xa" and "Adauga o taxa la to&ti". By default
+    // they run the shared operations of the year (YearOperationActions.h, FixedValueWindow.h);
+    // a hook set empty leaves its button disabled. Modify and delete receive the IDDAT or
+    // IDDEB selected in the grid (nullopt when the list is empty) and return whether they
+    // changed anything; add returns the ID it added; the two whole-locality operations
+    // receive the locality chosen in "SatCombo".
+    using AddHook = std::function<std::optional<int64_t>(RegisterWindow &, const Household &)>;
+    using RowHook = std::function<bool(RegisterWindow &, const Household &, std::optional<int64_t>)>;
+    using LocalityHook = std::function<void(RegisterWindow &, const std::string &locality)>;
     struct YearOperationHooks {
-        std::function<void(RegisterWindow &, const Household &)> addTaxOrFine, modifyTaxOrFine, deleteTaxOrFine;
-        std::function<void(RegisterWindow &, const Household &)> addDebitChange, modifyDebitChange, deleteDebitChange;
-        std::function<void(RegisterWindow &)> fixedQuantityToOtherTaxes, taxToEveryone;
+        AddHook addTaxOrFine;
+        RowHook modifyTaxOrFine, deleteTaxOrFine;
+        AddHook addDebitChange;
+        RowHook modifyDebitChange, deleteDebitChange;
+        LocalityHook fixedQuantityToOtherTaxes, taxToEveryone;
     };
+    static YearOperationHooks defaultYearOperationHooks();
     static void setYearOperationHooks(YearOperationHooks hooks);
 
     // Chooses an entry of the navigation list as a click does.
@@ -69,6 +82,7 @@ public:
     // Shows the register's state again (after an operation outside the window changed it).
     void refresh();
 
+    app::Session &session() { return m_session; }
     HouseholdRegister &householdRegister() { return m_register; }
     PageEditor &pageEditor() { return m_editor; }
     storage::Interaction &interaction() { return m_ui; }
@@ -85,7 +99,10 @@ private:
     QWidget *buildVehicleDetails();
     void showRegister(bool rebuildGrid);
     void showPage();
-    void showYearOperations();
+    void showYearOperations(std::optional<int64_t> selectTax = std::nullopt, std::optional<int64_t> selectDebit = std::nullopt);
+    std::optional<int64_t> selectedTax() const;
+    std::optional<int64_t> selectedDebit() const;
+    void runLocalityOperation(LocalityHook YearOperationHooks::*hook);
     void showVehicleDetails();
     void gridClicked(int row);
     void addHousehold();
@@ -137,7 +154,8 @@ private:
     app::Grid *m_details_grid = nullptr;
     app::RowsModel *m_detailsModel = nullptr;
     app::Grid *m_taxesGrid = nullptr, *m_debitGrid = nullptr;
-    app::ResultSetModel *m_taxesModel = nullptr, *m_debitModel = nullptr;
+    app::RowsModel *m_taxesModel = nullptr, *m_debitModel = nullptr;
+    std::vector<int64_t> m_taxIds, m_debitIds; // IDDAT, IDDEB of the rows listed
     QVector<QPushButton *> m_yearButtons;
 };
 

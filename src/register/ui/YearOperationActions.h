@@ -1,13 +1,7 @@
 #pragma once
-// The actions of page 12's buttons, for any window that lists the household's fees and fines
-// and debit changes (the page 12 panel here, the register window's own page 12):
-//
-//     RegisterWindow::setYearOperationHooks({
-//         .addTaxOrFine = [&](RegisterWindow &w, const Household &h) { reg::addTaxOrFine(session, &w, h); },
-//         .modifyTaxOrFine = [&](RegisterWindow &w, const Household &) { reg::modifyTaxOrFine(session, &w, selectedIddat); },
-//         ...
-//         .fixedQuantityToOtherTaxes = [&](RegisterWindow &w) { reg::runFixedQuantity(session, locality, &w); },
-//     });
+// The actions of page 12's buttons. The register window runs them through its hooks
+// (RegisterWindow::defaultYearOperationHooks) with the household shown and the IDDAT or IDDEB
+// selected in its grids.
 //
 // Each opens its window on `parent` and reports problems there; the balloons "Nu aveti ce
 // modifica!" / "Nu aveti ce sterge!" go to the parent's child named "TaxeGrid" or "DebitGrid".
