@@ -7,6 +7,7 @@
 #include "collections/ui/NoDebitWindow.h"
 #include "collections/ui/SearchWindow.h"
 #include "engine/database.h"
+#include "register/ui/ClaimWindow.h"
 #include "session_fixture.h"
 #include "storage/schema.h"
 #include "ui_test_support.h"
@@ -44,6 +45,7 @@ private slots:
     void accountingNoteThatDoesNotClose();
     void noDebitReceiptAndPayment();
     void adminLockHidesOperations();
+    void claimAddedAtTheDeskShowsInItsGrid();
 
 private:
     void sql(const std::string &statement) { engine::Database().execute(statement); }
@@ -314,6 +316,29 @@ void CashierDeskTest::adminLockHidesOperations()
     QVERIFY(!desk.button(QStringLiteral("Adauga o taxa/amenda"))->isVisible());
     QVERIFY(!desk.button(QStringLiteral("Certificat Fiscal PF"))->isEnabled());
     QVERIFY(desk.button(QStringLiteral("Pagina de &ROL"))->isVisible());
+}
+
+// "Adauga o taxa/amenda" opens the register's claim window; the stored claim is a row of
+// Datorii and shows in the desk's grid of taxes and fines at once.
+void CashierDeskTest::claimAddedAtTheDeskShowsInItsGrid()
+{
+    cui::CollectionWindow desk(**fixture, 7, "DEALU");
+    desk.show();
+    activate(&desk);
+    const int before = desk.claimGrid()->rowCount();
+    QString claim;
+    whenModal<reg::ClaimWindow>([&](reg::ClaimWindow *w) {
+        QVERIFY(w->claimBox()->count() > 0);
+        w->claimBox()->setCurrentIndex(0);
+        claim = w->claimBox()->currentText();
+        w->currentField()->setText(QStringLiteral("40"));
+        w->saveButton()->click();
+    });
+    desk.button(QStringLiteral("Adauga o taxa/amenda"))->click();
+    QVERIFY(!claim.isEmpty());
+    QCOMPARE(desk.claimGrid()->rowCount(), before + 1);
+    QCOMPARE(rows("SELECT GRUPA, SUMA FROM " + table("Datorii.dbf") + " WHERE IDGOS=7 AND TIP=\"M\""),
+             claim.toStdString() + "|40\n");
 }
 
 QTEST_MAIN(CashierDeskTest)

@@ -3,6 +3,8 @@
 #include "app/ui/QtInteraction.h"
 #include "collections/ui/DeskPrinting.h"
 #include "collections/ui/NoDebitWindow.h"
+#include "register/claims.h"
+#include "register/ui/ClaimWindow.h"
 #include "storage/startup.h"
 #ifdef KADRELA_HAVE_CODES_WINDOW
 #include "storage/ui/CodesWindow.h"
@@ -191,9 +193,9 @@ CollectionWindow::CollectionWindow(app::Session &session, int64_t idgos, const s
         m_buttons << b;
     }
     layout->addLayout(buttons);
-    // The windows of the history, debit details, vehicles, certificate, summons and adding a
-    // claim belong to other parts of the program and are not wired here yet.
-    for (const char *later : {"Istoric chitante fara debit", "Adauga o taxa/amenda", "&Istoric chitante", "&Detalii debite",
+    // The windows of the history, debit details, vehicles, certificate and summons belong to
+    // other parts of the program and are not wired here yet.
+    for (const char *later : {"Istoric chitante fara debit", "&Istoric chitante", "&Detalii debite",
                               "Detalii auto", "Certificat Fiscal PF", "Emitere Somatie si Titlu"})
         button(QString::fromLatin1(later))->setEnabled(false);
     if (session.settings.adminLocked())
@@ -202,6 +204,7 @@ CollectionWindow::CollectionWindow(app::Session &session, int64_t idgos, const s
 
     connect(button(QStringLiteral("&OPEREAZA")), &QPushButton::clicked, this, &CollectionWindow::operate);
     connect(button(QStringLiteral("FARA DEBIT")), &QPushButton::clicked, this, &CollectionWindow::noDebit);
+    connect(button(QStringLiteral("Adauga o taxa/amenda")), &QPushButton::clicked, this, &CollectionWindow::addClaim);
     connect(button(QStringLiteral("Pagina de &ROL")), &QPushButton::clicked, this,
             [this] { previewRollPage(this, m_session, *m_ui, m_desk->household().idgos); });
     connect(button(QStringLiteral("Inchide")), &QPushButton::clicked, this, &QDialog::reject);
@@ -347,6 +350,16 @@ void CollectionWindow::operate()
     if (m_lastStored->kind == DocumentKind::Receipt)
         printReceipt(this, m_session, *m_ui, m_lastStored->idchit);
     reload();
+}
+
+void CollectionWindow::addClaim()
+{
+    // The register's claim window; the desk stores the claim and computes the balance again.
+    reg::ClaimWindow window(
+        m_session, QString::fromLatin1(reg::kClaimAddTitle), reg::prepareClaimForm(m_session.dataFolder()),
+        [this](reg::ClaimForm &form, storage::Interaction &) { return m_desk->addClaim(form).has_value(); }, this);
+    if (window.exec() == QDialog::Accepted)
+        reload();
 }
 
 void CollectionWindow::noDebit()

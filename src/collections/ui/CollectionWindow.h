@@ -48,6 +48,7 @@ private:
     void amountEdited(QTableWidget *grid, int row, int column);
     void rowDoubleClicked(QTableWidget *grid, int row);
     void operate();
+    void addClaim();
     void noDebit();
     void updateValue();
 
