@@ -5,7 +5,7 @@
 
 #include "cli/command.h"
 #include "cli/document_console.h"
-#include "documents/collection_lists.h"
+#include "reports/collection_lists.h"
 #include "storage/startup.h"
 
 #include <iostream>
@@ -16,7 +16,6 @@ using kadrela::cli::Args;
 using kadrela::cli::Context;
 using kadrela::cli::UsageError;
 namespace cli = kadrela::cli;
-namespace documents = kadrela::documents;
 
 int runLists(const Context &context, const Args &args)
 {
@@ -32,8 +31,8 @@ int runLists(const Context &context, const Args &args)
     cli::DocumentConsole ui;
 
     if (kind == "summary") {
-        const auto rows = documents::collectionSummary(dataDir, kadrela::storage::FiscalYear, date);
-        documents::writeCollectionSummary(ui, dataDir, context.home, rows, date, file);
+        const auto rows = kadrela::reports::collectionSummary(dataDir, kadrela::storage::FiscalYear, date);
+        kadrela::reports::writeCollectionSummary(ui, dataDir, context.home, rows, date, file);
         int64_t ram = 0, cur = 0, maj = 0, avans = 0;
         for (const auto &r : rows) {
             ram += r.ram;
@@ -46,8 +45,8 @@ int runLists(const Context &context, const Args &args)
         return 0;
     }
     if (kind == "degree") {
-        const auto rows = documents::collectionDegree(dataDir);
-        documents::writeCollectionDegree(ui, dataDir, context.home, rows, date, file);
+        const auto rows = kadrela::reports::collectionDegree(dataDir);
+        kadrela::reports::writeCollectionDegree(ui, dataDir, context.home, rows, date, file);
         int64_t mat0 = 0, debite = 0, scaz = 0, bonif = 0;
         for (const auto &r : rows) {
             mat0 += r.mat0;

@@ -3,7 +3,7 @@
 
 #include "documents_fixture.h"
 
-#include "documents/collection_lists.h"
+#include "reports/collection_lists.h"
 #include "storage/startup.h"
 
 #include <cstdio>
@@ -46,14 +46,14 @@ TEST_F(CollectionListsTest, SummaryCountsACreditAndADebitDecreaseOnce)
     taxGroup(2, 2, "Bran", "Impozit pe mijloace de transport", 100, 100, 0, 50);
     debit(1, 2, "Scadere", -60, "01.02.2013");
 
-    const auto rows = documents::collectionSummary(data, Year, day("15.05.2013"));
-    EXPECT_EQ(rows, (std::vector<documents::SummaryRow>{
+    const auto rows = reports::collectionSummary(data, Year, day("15.05.2013"));
+    EXPECT_EQ(rows, (std::vector<reports::SummaryRow>{
                         {"Impozit pe cladiri", "FIZICA", 0, 30, 0, 0},
                         {"Impozit pe mijloace de transport", "JURIDICA", 0, 90, 6, 0},
                     }));
 
     const auto file = app / "rezumat.xls";
-    documents::writeCollectionSummary(ui, data, app, rows, day("15.05.2013"), file);
+    reports::writeCollectionSummary(ui, data, app, rows, day("15.05.2013"), file);
     EXPECT_EQ(readRowsWithXlrd(file), "1|Impozit pe cladiri|FIZICA|0|30|0|0\n"
                                       "2|Impozit pe mijloace de transport|JURIDICA|0|90|0|6\n"
                                       "|TOTAL||0|120|0|6\n");
@@ -78,14 +78,14 @@ TEST_F(CollectionListsTest, DegreeColumnsAndTheDayFigure)
     receipt(1, 2, "Impozit pe cladiri", 6);
     receipt(2, 2, "Salubritate", 3); // not one of the four taxes
 
-    const auto rows = documents::collectionDegree(data);
-    EXPECT_EQ(rows, (std::vector<documents::DegreeRow>{
+    const auto rows = reports::collectionDegree(data);
+    EXPECT_EQ(rows, (std::vector<reports::DegreeRow>{
                         {"Impozit pe cladiri", "FIZICA", 160, 0, 0, 6},
                         {"Impozit pe cladiri", "JURIDICA", 500, 0, 0, 0},
                         {"Impozit pe mijloace de transport", "FIZICA", 0, 70, 20, 0},
                     }));
     const auto file = app / "grad.xls";
-    documents::writeCollectionDegree(ui, data, app, rows, day("20.06.2013"), file);
+    reports::writeCollectionDegree(ui, data, app, rows, day("20.06.2013"), file);
     EXPECT_EQ(readRowsWithXlrd(file), "1|Impozit pe cladiri|FIZICA|160|0|0|6|154\n"
                                       "2|Impozit pe cladiri|JURIDICA|500|0|0|0|500\n"
                                       "3|Impozit pe mijloace de transport|FIZICA|0|70|20|0|50\n"

@@ -1,4 +1,4 @@
-#include "documents/collection_lists.h"
+#include "reports/collection_lists.h"
 
 #include "base/groups.h"
 #include "base/sql_quote.h"
@@ -13,7 +13,7 @@
 #include <map>
 #include <stdexcept>
 
-namespace kadrela::documents {
+namespace kadrela::reports {
 
 namespace {
 
@@ -31,14 +31,14 @@ int64_t whole(const engine::ResultSet &rs, const char *field)
 using Key = std::pair<std::string, std::string>; // GRUPA, TIP
 
 void writeList(storage::Interaction &ui, const std::filesystem::path &dataDir,
-               const std::filesystem::path &applicationFolder, const char *templateName, reports::MemoryRows rows,
+               const std::filesystem::path &applicationFolder, const char *templateName, MemoryRows rows,
                base::Date date, const std::filesystem::path &file)
 {
     const auto model = storage::prepareTemplate(templateName, dataDir, applicationFolder);
     if (model.empty())
         throw std::runtime_error(std::string("Nu se poate pregati modelul ") + templateName + "!");
     const bool workingCopy = model.parent_path() == applicationFolder;
-    reports::ExportXLSModel list(applicationFolder, ui);
+    ExportXLSModel list(applicationFolder, ui);
     if (!list.OpenTemplate(model))
         throw std::runtime_error("Modelul " + model.string() + " nu exista!");
     list.SetMarkerText("#LADATA", "la data de " + date.toString());
@@ -69,10 +69,10 @@ std::vector<SummaryRow> collectionSummary(const std::filesystem::path &dataDir, 
     };
     for (households.first(); !households.eof(); households.next()) {
         const std::string tip = households.text("TIP");
-        DocBalanceOptions options;
+        documents::DocBalanceOptions options;
         options.naturalPerson = tip == "FIZICA";
         options.noIncreases = households.text("NOTAX") == "DA";
-        const auto balance = DocBalance(dataDir, fiscalYear, whole(households, "IDGOS"), options, date);
+        const auto balance = documents::DocBalance(dataDir, fiscalYear, whole(households, "IDGOS"), options, date);
         for (const auto &t : balance.taxes) {
             if (t.DEPLATA == 0)
                 continue;
@@ -147,24 +147,24 @@ void writeCollectionSummary(storage::Interaction &ui, const std::filesystem::pat
                             const std::filesystem::path &applicationFolder, const std::vector<SummaryRow> &rows,
                             base::Date date, const std::filesystem::path &file)
 {
-    std::vector<std::vector<reports::FieldValue>> values;
+    std::vector<std::vector<FieldValue>> values;
     for (const auto &r : rows)
         values.push_back({r.grupa, r.tip, static_cast<double>(r.ram), static_cast<double>(r.cur),
                           static_cast<double>(r.maj), static_cast<double>(r.avans)});
     writeList(ui, dataDir, applicationFolder, "CENRES",
-              reports::MemoryRows({"GRUPA", "TIP", "RAM", "CUR", "MAJ", "AVANS"}, std::move(values)), date, file);
+              MemoryRows({"GRUPA", "TIP", "RAM", "CUR", "MAJ", "AVANS"}, std::move(values)), date, file);
 }
 
 void writeCollectionDegree(storage::Interaction &ui, const std::filesystem::path &dataDir,
                            const std::filesystem::path &applicationFolder, const std::vector<DegreeRow> &rows,
                            base::Date date, const std::filesystem::path &file)
 {
-    std::vector<std::vector<reports::FieldValue>> values;
+    std::vector<std::vector<FieldValue>> values;
     for (const auto &r : rows)
         values.push_back({r.grupa, r.tip, static_cast<double>(r.mat0), static_cast<double>(r.debite),
                           static_cast<double>(r.scaz), static_cast<double>(r.bonif)});
     writeList(ui, dataDir, applicationFolder, "GRAD",
-              reports::MemoryRows({"GRUPA", "TIP", "MAT0", "DEBITE", "SCAZ", "BONIF"}, std::move(values)), date, file);
+              MemoryRows({"GRUPA", "TIP", "MAT0", "DEBITE", "SCAZ", "BONIF"}, std::move(values)), date, file);
 }
 
-} // namespace kadrela::documents
+} // namespace kadrela::reports

@@ -14,7 +14,7 @@ namespace kadrela::storage {
 class Interaction;
 }
 
-namespace kadrela::documents {
+namespace kadrela::reports {
 
 // One row of the summary: what is to collect in a group from one person type.
 struct SummaryRow {
@@ -50,4 +50,4 @@ void writeCollectionDegree(storage::Interaction &ui, const std::filesystem::path
                            const std::filesystem::path &applicationFolder, const std::vector<DegreeRow> &rows,
                            base::Date date, const std::filesystem::path &file);
 
-} // namespace kadrela::documents
+} // namespace kadrela::reports
