@@ -1,0 +1,82 @@
+#pragma once
+// The fiscal certificate of a natural person: the property he is recorded with (from the
+// patrimony pages and his vehicles, and optionally the parcels of the agricultural register's
+// database), what he owes per claim group on the day (the balance), filled into the data
+// folder's CFiscal2.rtf. The certificate number (SERVER/CFNR) is taken only when the
+// certificate is accepted, under the series' lock, together with the journal row that
+// records it, so two workstations never print the same number.
+
+#include "base/date.h"
+#include "collections/balance.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kadrela::storage {
+class Interaction;
+class SettingsStore;
+} // namespace kadrela::storage
+
+namespace kadrela::documents {
+
+inline constexpr int CertificateClaimRows = 15;
+inline constexpr const char *PersonTypeField = "TIP";
+
+// The particulars of the window "Certificat Fiscal Persoana Fizica".
+struct CertificateInput {
+    base::Date date;                   // CFData
+    std::string requestNumber;         // CereNr
+    base::Date requestDate;            // CereData
+    std::string idType = "C.I.";       // CITip
+    std::string idSeries, idNumber;    // CISeria, CINr
+    std::optional<std::string> property; // the chosen TipSup line; none: every line
+    std::string propertyLocality;      // SupPoz
+    std::optional<std::filesystem::path> registerDir; // the agricultural register, when checked
+    std::string purpose;               // Serveste
+    double stampDuty = 0;              // TimbruVal
+    std::string receiptNumber;         // TaxaChitNr
+    base::Date receiptDate;            // TaxaChitData
+};
+
+// The property lines offered in TipSup: intravilan land (page 4), extravilan land
+// (page 1), buildings and annexes with their taxable value (page 2), vehicles.
+std::vector<std::string> propertyLines(const std::filesystem::path &dataDir, const storage::SettingsStore &settings,
+                                       int64_t idgos);
+
+// The parcels of the household in the agricultural register's database, matched by
+// locality (Volume.LOCALIT) and roll, cancelled households skipped; for the fiscal year,
+// in the order of RAND.
+std::vector<std::string> registerParcelLines(const std::filesystem::path &registerDir, const std::string &locality,
+                                             const std::string &rol, int fiscalYear);
+
+// Whether the folder holds the register's Cap2B.dbf.
+bool registerAvailable(const std::filesystem::path &registerDir);
+
+// One row of the claims table.
+struct CertificateClaim {
+    std::string grupa;
+    int64_t current = 0, arrears = 0, increases = 0;
+    std::string code; // CODCLF of the group, "-" when it has none
+};
+// Tax groups, then debit changes, then other taxes, as the balance holds them.
+std::vector<CertificateClaim> certificateClaims(const std::filesystem::path &dataDir,
+                                                const collections::Balance &balance);
+
+struct IssuedCertificate {
+    int64_t number = 0;
+    std::filesystem::path document;
+};
+
+// Issues the certificate: refuses a legal person (balloon at PersonTypeField), takes the
+// number, stores CFTAXAT and the purpose list CFServeste.txt, and writes the document into
+// `outputFolder` ("Cert{n}.rtf"), opened through `ui`. Throws std::runtime_error for a
+// household that does not exist.
+std::optional<IssuedCertificate> issueCertificate(storage::Interaction &ui, const std::filesystem::path &dataDir,
+                                                  const std::filesystem::path &outputFolder,
+                                                  const storage::SettingsStore &settings, int64_t idgos,
+                                                  int fiscalYear, const CertificateInput &input);
+
+} // namespace kadrela::documents

@@ -1,0 +1,170 @@
+#include "reports/collection_lists.h"
+
+#include "base/groups.h"
+#include "base/sql_quote.h"
+#include "documents/doc_balance.h"
+#include "engine/database.h"
+#include "reports/export_xls_model.h"
+#include "reports/row_source.h"
+#include "storage/schema.h"
+#include "storage/xls_templates.h"
+
+#include <cmath>
+#include <map>
+#include <stdexcept>
+
+namespace kadrela::reports {
+
+namespace {
+
+std::string table(const std::filesystem::path &dataDir, std::string_view file)
+{
+    const storage::TableDef *def = storage::findTable(file);
+    return base::quoteSql(storage::tablePath(dataDir, def ? std::string_view(def->fileName) : file));
+}
+
+int64_t whole(const engine::ResultSet &rs, const char *field)
+{
+    return static_cast<int64_t>(std::llround(rs.number(field)));
+}
+
+using Key = std::pair<std::string, std::string>; // GRUPA, TIP
+
+void writeList(storage::Interaction &ui, const std::filesystem::path &dataDir,
+               const std::filesystem::path &applicationFolder, const char *templateName, MemoryRows rows,
+               base::Date date, const std::filesystem::path &file)
+{
+    const auto model = storage::prepareTemplate(templateName, dataDir, applicationFolder);
+    if (model.empty())
+        throw std::runtime_error(std::string("Nu se poate pregati modelul ") + templateName + "!");
+    const bool workingCopy = model.parent_path() == applicationFolder;
+    ExportXLSModel list(applicationFolder, ui);
+    if (!list.OpenTemplate(model))
+        throw std::runtime_error("Modelul " + model.string() + " nu exista!");
+    list.SetMarkerText("#LADATA", "la data de " + date.toString());
+    list.FillRows(rows);
+    list.SaveAs(file);
+    if (workingCopy) {
+        std::error_code ec;
+        std::filesystem::remove(model, ec);
+    }
+}
+
+} // namespace
+
+std::vector<SummaryRow> collectionSummary(const std::filesystem::path &dataDir, int fiscalYear, base::Date date)
+{
+    const engine::Database db;
+    auto households = db.query("SELECT IDGOS, TIP, NOTAX FROM " + table(dataDir, "Gospodar.dbf") + " ORDER BY IDGOS");
+    std::map<Key, SummaryRow> sums;
+    auto add = [&](const std::string &grupa, const std::string &tip, int64_t ram, int64_t cur, int64_t maj,
+                   int64_t avans) {
+        auto &row = sums[{grupa, tip}];
+        row.grupa = grupa;
+        row.tip = tip;
+        row.ram += ram;
+        row.cur += cur;
+        row.maj += maj;
+        row.avans += avans;
+    };
+    for (households.first(); !households.eof(); households.next()) {
+        const std::string tip = households.text("TIP");
+        documents::DocBalanceOptions options;
+        options.naturalPerson = tip == "FIZICA";
+        options.noIncreases = households.text("NOTAX") == "DA";
+        const auto balance = documents::DocBalance(dataDir, fiscalYear, whole(households, "IDGOS"), options, date);
+        for (const auto &t : balance.taxes) {
+            if (t.DEPLATA == 0)
+                continue;
+            int64_t debits = 0, debitIncreases = 0;
+            for (const auto &d : balance.debits)
+                if (d.GRUPA == t.GRUPA) {
+                    debits += d.SUMAC;
+                    debitIncreases += d.MAJOR;
+                }
+            const int64_t total = t.DEPLATA + debits; // before the arrears take their share
+            int64_t ram = t.RAM1, changes = debits;
+            if (-changes >= t.RAM1) {
+                ram = 0;
+                changes += t.RAM1;
+            }
+            const int64_t cur = t.CUR1 - t.SCUT1 + changes;
+            if (total <= 0)
+                add(t.GRUPA, tip, ram, 0, t.MAJOR1 + debitIncreases, -cur);
+            else
+                add(t.GRUPA, tip, ram, cur, t.MAJOR1 + debitIncreases, 0);
+        }
+        for (const auto &f : balance.fees) {
+            if (f.DEPLATA == 0)
+                continue;
+            if (f.DEPLATA <= 0)
+                add(f.GRUPA, tip, f.REST1, 0, 0, -f.CUR1);
+            else
+                add(f.GRUPA, tip, f.REST1, f.CUR1 - f.REDUC, 0, 0);
+        }
+    }
+    std::vector<SummaryRow> out;
+    for (auto &[key, row] : sums)
+        out.push_back(std::move(row));
+    return out;
+}
+
+std::vector<DegreeRow> collectionDegree(const std::filesystem::path &dataDir)
+{
+    const engine::Database db;
+    std::map<Key, DegreeRow> sums;
+    auto row = [&](const std::string &grupa, const std::string &tip) -> DegreeRow & {
+        auto &r = sums[{grupa, tip}];
+        r.grupa = grupa;
+        r.tip = tip;
+        return r;
+    };
+    const std::string join = " B WHERE A.IDGOS=B.IDGOS";
+    const std::string gospodar = table(dataDir, "Gospodar.dbf");
+    auto rs = db.query("SELECT A.GRUPA, A.SUMA, B.TIP FROM " + table(dataDir, "SoldCalc.dbf") + " A, " + gospodar + join);
+    for (rs.first(); !rs.eof(); rs.next())
+        row(rs.text("GRUPA"), rs.text("TIP")).mat0 += whole(rs, "SUMA");
+    rs = db.query("SELECT A.GRUPA, A.SUMAINI, B.TIP FROM " + table(dataDir, "Debit.dbf") + " A, " + gospodar + join);
+    for (rs.first(); !rs.eof(); rs.next()) {
+        const int64_t v = whole(rs, "SUMAINI");
+        if (v > 0)
+            row(rs.text("GRUPA"), rs.text("TIP")).debite += v;
+        else if (v < 0)
+            row(rs.text("GRUPA"), rs.text("TIP")).scaz -= v;
+    }
+    rs = db.query("SELECT A.GRUPA, A.REDUCERE, B.TIP FROM " + table(dataDir, "Chitante.dbf") + " A, " + gospodar + join
+                  + " AND A.REDUCERE>0");
+    for (rs.first(); !rs.eof(); rs.next())
+        if (base::GroupIndex(rs.text("GRUPA")) <= 4)
+            row(rs.text("GRUPA"), rs.text("TIP")).bonif += whole(rs, "REDUCERE");
+    std::vector<DegreeRow> out;
+    for (auto &[key, r] : sums)
+        out.push_back(std::move(r));
+    return out;
+}
+
+void writeCollectionSummary(storage::Interaction &ui, const std::filesystem::path &dataDir,
+                            const std::filesystem::path &applicationFolder, const std::vector<SummaryRow> &rows,
+                            base::Date date, const std::filesystem::path &file)
+{
+    std::vector<std::vector<FieldValue>> values;
+    for (const auto &r : rows)
+        values.push_back({r.grupa, r.tip, static_cast<double>(r.ram), static_cast<double>(r.cur),
+                          static_cast<double>(r.maj), static_cast<double>(r.avans)});
+    writeList(ui, dataDir, applicationFolder, "CENRES",
+              MemoryRows({"GRUPA", "TIP", "RAM", "CUR", "MAJ", "AVANS"}, std::move(values)), date, file);
+}
+
+void writeCollectionDegree(storage::Interaction &ui, const std::filesystem::path &dataDir,
+                           const std::filesystem::path &applicationFolder, const std::vector<DegreeRow> &rows,
+                           base::Date date, const std::filesystem::path &file)
+{
+    std::vector<std::vector<FieldValue>> values;
+    for (const auto &r : rows)
+        values.push_back({r.grupa, r.tip, static_cast<double>(r.mat0), static_cast<double>(r.debite),
+                          static_cast<double>(r.scaz), static_cast<double>(r.bonif)});
+    writeList(ui, dataDir, applicationFolder, "GRAD",
+              MemoryRows({"GRUPA", "TIP", "MAT0", "DEBITE", "SCAZ", "BONIF"}, std::move(values)), date, file);
+}
+
+} // namespace kadrela::reports

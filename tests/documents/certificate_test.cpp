@@ -1,0 +1,165 @@
+// The fiscal certificate: the salutation, all fifteen claim rows in the default template,
+// the number taken on acceptance and never twice, and the agricultural register's parcels
+// matched by locality and roll.
+
+#include "documents_fixture.h"
+
+#include "base/identifiers.h"
+#include "documents/certificate.h"
+#include "storage/startup.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+namespace kadrela::testing {
+namespace {
+
+constexpr int Year = storage::FiscalYear;
+
+std::string readWithUnrtf(const std::filesystem::path &file)
+{
+    const std::string command = "unrtf --text '" + file.string() + "' 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string out;
+    char buffer[4096];
+    size_t n = 0;
+    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
+        out.append(buffer, n);
+    return out;
+}
+
+class CertificateTest : public DocumentsFixture {
+protected:
+    documents::CertificateInput input()
+    {
+        documents::CertificateInput in;
+        in.date = day("20.06.2013");
+        in.requestDate = in.date;
+        in.receiptDate = in.date;
+        in.requestNumber = "455";
+        in.purpose = "  notariat   succesiune ";
+        in.stampDuty = 2;
+        return in;
+    }
+
+    std::optional<documents::IssuedCertificate> issue(int64_t idgos, const documents::CertificateInput &in)
+    {
+        return documents::issueCertificate(ui, data, app, settings, idgos, Year, in);
+    }
+};
+
+TEST_F(CertificateTest, SalutationFollowsTheParityOfTheFirstDigit)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"1800101080011", "domnul"}, {"2800101080011", "doamna"}, {"3800101080011", "domnul"},
+        {"4800101080011", "doamna"}, {"5800101080011", "domnul"}, {"6800101080011", "doamna"},
+        {"7800101080011", "domnul"}, {"8800101080011", "doamna"}, {"", "domnul"},
+    };
+    int64_t idgos = 0;
+    for (const auto &[cnp, expected] : cases) {
+        SCOPED_TRACE(cnp);
+        ++idgos;
+        household(idgos, "Bran", std::to_string(idgos), "Persoana Test", cnp);
+        const auto issued = issue(idgos, input());
+        ASSERT_TRUE(issued);
+        const std::string text = readWithUnrtf(issued->document);
+        EXPECT_NE(text.find(std::string(expected) + " Persoana Test"), std::string::npos) << text.substr(0, 2000);
+    }
+}
+
+TEST_F(CertificateTest, FifteenClaimsAllReachTheDocument)
+{
+    household(1, "Bran", "12", "Popescu Ion", "1800101080011");
+    for (int g = 1; g <= 4; ++g)
+        taxGroup(g, 1, "Bran", "Impozit grupa " + std::to_string(g), 100, 100, 0);
+    debit(1, 1, "Cumparare", 70, "01.02.2013");
+    debit(2, 1, "Majorare", 40, "01.03.2013");
+    for (int k = 1; k <= 9; ++k)
+        owed(k, 1, "Bran", "Taxa " + std::to_string(k + 6), "Taxa", 10 + k);
+    db.execute("INSERT INTO " + table("CODCL.dbf") + " (IDCOD, GRUPA, CODCLF, CODCLJ, TIP) VALUES (1, "
+               "\"Taxa 15\", \"36.02.50\", \"36.02.50\", \"T\")");
+    const auto issued = issue(1, input());
+    ASSERT_TRUE(issued);
+    const std::string text = readWithUnrtf(issued->document);
+    for (const char *expected : {"Impozit grupa 1", "Impozit grupa 4", "Impozit pe mijloace de transport", "Taxa 7",
+                                 "Taxa 14", "Taxa 15", "36.02.50", "notariat succesiune", "455"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    EXPECT_EQ(text.find(".Den"), std::string::npos);
+    EXPECT_EQ(text.find(".T1"), std::string::npos);
+    EXPECT_EQ(text.find("[CAP2B]"), std::string::npos);
+}
+
+TEST_F(CertificateTest, NumberIsTakenOnAcceptanceAndNeverGivenTwice)
+{
+    household(1, "Bran", "12", "Popescu Ion", "1800101080011");
+    household(2, "Bran", "13", "SC Lemn SRL", "", "JURIDICA");
+    base::IdentifierAllocator ids(storage::settingsIniPath(data));
+
+    EXPECT_FALSE(issue(2, input()));
+    ASSERT_EQ(ui.fieldProblems.size(), 1u);
+    EXPECT_EQ(ui.fieldProblems[0].second, "Contribuabilul trebuie sa fie Persoana Fizica!");
+    EXPECT_EQ(ids.peek("SERVER", "CFNR"), 1);
+
+    EXPECT_EQ(issue(1, input())->number, 1);
+    EXPECT_EQ(issue(1, input())->number, 2);
+    // A counter set back (a restored settings file) steps over the numbers already issued.
+    ids.set("SERVER", "CFNR", "1");
+    EXPECT_EQ(issue(1, input())->number, 3);
+    EXPECT_EQ(ids.peek("SERVER", "CFNR"), 4);
+    EXPECT_EQ(ids.read("SERVER", "CFTAXAT"), "2");
+    // The purpose is remembered once.
+    std::ifstream in(data / "CFServeste.txt");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all, "notariat succesiune\r\n");
+}
+
+// Rolls repeat across the register's localities: the parcels are those of the household's
+// locality, and a cancelled household of that roll is skipped.
+TEST_F(CertificateTest, RegisterParcelsMatchLocalityAndRollAndSkipCancelledRows)
+{
+    const auto ra = dir.path() / "RA";
+    std::filesystem::create_directories(ra);
+    auto create = [&](const char *file, std::vector<storage::FieldDef> fields) {
+        db.execute(storage::createTableStatement(ra, storage::TableDef{file, std::move(fields)}));
+    };
+    create("Volume.dbf", {{"IDVOL", 'N', 10, 0}, {"LOCALIT", 'C', 40, 0}, {"TIPRA", 'N', 1, 0}});
+    create("Identificare.dbf",
+           {{"IDID", 'N', 10, 0}, {"IDVOL", 'N', 10, 0}, {"ROL", 'C', 9, 0}, {"ANULAT", 'C', 2, 0}, {"NUME1", 'C', 60, 0}});
+    create("Cap2B.dbf", {{"IDID", 'N', 10, 0}, {"ANUL", 'N', 4, 0}, {"RAND", 'N', 4, 0}, {"TARLA", 'C', 10, 0},
+                         {"NRTARLA", 'C', 10, 0}, {"NRPARC", 'C', 10, 0}, {"SUPIN", 'N', 10, 4}, {"SUPEX", 'N', 10, 4}});
+    auto q = [&](const char *file) { return base::quoteSql(storage::tablePath(ra, file)); };
+    db.execute("INSERT INTO " + q("Volume.dbf") + " (IDVOL, LOCALIT, TIPRA) VALUES (1, \"Bran\", 1)");
+    db.execute("INSERT INTO " + q("Volume.dbf") + " (IDVOL, LOCALIT, TIPRA) VALUES (2, \"Simon\", 1)");
+    db.execute("INSERT INTO " + q("Identificare.dbf") + " (IDID, IDVOL, ROL, ANULAT) VALUES (10, 2, \"12\", \"NU\")");
+    db.execute("INSERT INTO " + q("Identificare.dbf") + " (IDID, IDVOL, ROL, ANULAT) VALUES (11, 1, \"12\", \"DA\")");
+    db.execute("INSERT INTO " + q("Identificare.dbf") + " (IDID, IDVOL, ROL, ANULAT) VALUES (12, 1, \"12\", \"NU\")");
+    auto parcel = [&](int idid, int year, int rand, const char *tarla, double in, double ex) {
+        db.execute("INSERT INTO " + q("Cap2B.dbf") + " (IDID, ANUL, RAND, TARLA, NRTARLA, NRPARC, SUPIN, SUPEX) VALUES ("
+                   + std::to_string(idid) + ", " + std::to_string(year) + ", " + std::to_string(rand) + ", \"" + tarla
+                   + "\", \"4\", \"17\", " + std::to_string(in) + ", " + std::to_string(ex) + ")");
+    };
+    parcel(10, Year, 1, "SIMON", 0, 1.5);   // same roll, other locality
+    parcel(11, Year, 1, "ANULAT", 0, 2);    // cancelled household
+    parcel(12, Year, 2, "T2", 0, 0.75);
+    parcel(12, Year, 1, "T1", 0.25, 0);
+    parcel(12, Year - 1, 1, "VECHI", 1, 0); // another year
+
+    EXPECT_EQ(documents::registerParcelLines(ra, "Bran", "12", Year),
+              (std::vector<std::string>{"Tarla T1 nr.4, Parcela 17, Suprafata: 0.25 HA, intravilan;",
+                                        "Tarla T2 nr.4, Parcela 17, Suprafata: 0.75 HA, extravilan;"}));
+
+    household(1, "Bran", "12", "Popescu Ion", "1800101080011");
+    auto in = input();
+    in.registerDir = ra;
+    const auto issued = issue(1, in);
+    ASSERT_TRUE(issued);
+    const std::string text = readWithUnrtf(issued->document);
+    EXPECT_NE(text.find("Tarla T1"), std::string::npos);
+    EXPECT_NE(text.find("Tarla T2"), std::string::npos);
+    EXPECT_EQ(text.find("SIMON"), std::string::npos);
+    EXPECT_EQ(text.find("ANULAT"), std::string::npos);
+}
+
+} // namespace
+} // namespace kadrela::testing
