@@ -6,6 +6,7 @@
 #include "base/sql_quote.h"
 #include "cli/arguments.h"
 #include "cli/command.h"
+#include "cli/register_options.h"
 #include "engine/database.h"
 #include "register/assessment_explanation.h"
 #include "register/household_record.h"
@@ -29,11 +30,9 @@ int runExplain(const Context &context, const Args &args)
         throw UsageError{"explain takes --household IDGOS"};
     const int64_t idgos = kadrela::cli::householdArgument(args[1]);
 
-    const auto dataDir = context.dataDir();
-    if (!std::filesystem::exists(storage::tablePath(dataDir, "Gospodar.dbf"))) {
-        std::cerr << "no household table in " << dataDir.string() << " (run kadrela-cli init first)\n";
+    if (!kadrela::cli::dataFolderReady(context))
         return 1;
-    }
+    const auto dataDir = context.dataDir();
     auto rs = kadrela::engine::Database().query("SELECT * FROM "
                                                 + kadrela::base::quoteSql(storage::tablePath(dataDir, "Gospodar.dbf"))
                                                 + " WHERE IDGOS=" + std::to_string(idgos));

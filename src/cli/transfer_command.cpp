@@ -5,6 +5,7 @@
 
 #include "cli/arguments.h"
 #include "cli/command.h"
+#include "cli/register_options.h"
 #include "cli/console_interaction.h"
 #include "engine/database.h"
 #include "base/sql_quote.h"
@@ -36,11 +37,9 @@ int runTransfer(const Context &context, const Args &args)
         throw UsageError{"transfer takes --all or --household IDGOS"};
     const int64_t idgos = one ? kadrela::cli::householdArgument(args[1]) : 0;
 
-    const auto dataDir = context.dataDir();
-    if (!std::filesystem::exists(storage::tablePath(dataDir, "Gospodar.dbf"))) {
-        std::cerr << "no household table in " << dataDir.string() << " (run kadrela-cli init first)\n";
+    if (!kadrela::cli::dataFolderReady(context))
         return 1;
-    }
+    const auto dataDir = context.dataDir();
     ConsoleInteraction ui;
     storage::SettingsStore settings;
     settings.load(dataDir);
