@@ -8,6 +8,7 @@
 
 #include "engine/database.h"
 #include "engine/storage/table_store.h"
+#include "sqlite_side.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -74,15 +75,7 @@ struct Data {
             fs::remove_all(dir);
     }
 
-    void exec(const std::string &sql)
-    {
-        char *err = nullptr;
-        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-            std::string m = err ? err : "?";
-            sqlite3_free(err);
-            throw std::runtime_error(m + ": " + sql);
-        }
-    }
+    void exec(const std::string &sql) { sqliteExec(db, sql); }
 
     void build()
     {

@@ -9,6 +9,7 @@
 #include "engine/database.h"
 #include "engine/storage/table_store.h"
 #include "engine/transaction.h"
+#include "sqlite_side.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -83,15 +84,7 @@ struct Data {
         TableStore::instance().clear();
         fs::remove_all(dir);
     }
-    void exec(const std::string &sql)
-    {
-        char *err = nullptr;
-        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-            std::string m = err ? err : "?";
-            sqlite3_free(err);
-            throw std::runtime_error("sqlite: " + m + " in " + sql);
-        }
-    }
+    void exec(const std::string &sql) { sqliteExec(db, sql); }
     template <typename F>
     void fill(const char *name, const std::string &path, int rows, F row)
     {

@@ -26,11 +26,10 @@ namespace col = kadrela::collections;
 
 int64_t amountArgument(const std::string &text)
 {
-    int64_t v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size())
+    const auto v = kadrela::cli::wholeNumberIn(text);
+    if (!v)
         throw UsageError{"not a whole amount of lei: " + text};
-    return v;
+    return *v;
 }
 
 // The row of the balance a LINE names.

@@ -3,6 +3,7 @@
 // settings, the collector of --user and one household on the calculation date.
 
 #include "base/date.h"
+#include "cli/arguments.h"
 #include "cli/command.h"
 #include "collections/collection.h"
 #include "storage/schema.h"
@@ -11,20 +12,10 @@
 #include "storage/startup.h"
 #include "storage/users.h"
 
-#include <charconv>
 #include <memory>
 #include <stdexcept>
 
 namespace kadrela::cli {
-
-inline int64_t householdArgument(const std::string &text)
-{
-    int64_t idgos = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), idgos);
-    if (ec != std::errc() || end != text.data() + text.size() || idgos <= 0)
-        throw UsageError{"not a household identifier: " + text};
-    return idgos;
-}
 
 inline base::Date dateArgument(const std::string &text)
 {

@@ -4,12 +4,12 @@
 #include "cli/document_console.h"
 
 #include "base/decimal.h"
+#include "cli/arguments.h"
 #include "engine/sql/expression.h"
 #include "storage/interaction.h"
 #include "storage/schema.h"
 
 #include <algorithm>
-#include <charconv>
 #include <iostream>
 #include <stdexcept>
 
@@ -115,11 +115,10 @@ double parseNumber(const std::string &text)
 
 int64_t parseIdentifier(const std::string &text)
 {
-    int64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value <= 0)
+    const auto value = wholeNumberIn(text);
+    if (!value || *value <= 0)
         throw UsageError{"not an identifier: " + text};
-    return value;
+    return *value;
 }
 
 void printRows(engine::ResultSet &rs, const std::vector<std::string> &columns)

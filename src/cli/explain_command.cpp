@@ -4,7 +4,9 @@
 // (but a page row the household lacks is created, as viewing the page does).
 
 #include "base/sql_quote.h"
+#include "cli/arguments.h"
 #include "cli/command.h"
+#include "cli/register_options.h"
 #include "engine/database.h"
 #include "register/assessment_explanation.h"
 #include "register/household_record.h"
@@ -12,7 +14,6 @@
 #include "storage/schema.h"
 #include "storage/settings_store.h"
 
-#include <charconv>
 #include <iostream>
 
 namespace {
@@ -27,17 +28,11 @@ int runExplain(const Context &context, const Args &args)
 {
     if (args.size() != 2 || args[0] != "--household")
         throw UsageError{"explain takes --household IDGOS"};
-    int64_t idgos = 0;
-    const auto &t = args[1];
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), idgos);
-    if (ec != std::errc() || end != t.data() + t.size() || idgos <= 0)
-        throw UsageError{"not a household identifier: " + t};
+    const int64_t idgos = kadrela::cli::householdArgument(args[1]);
 
-    const auto dataDir = context.dataDir();
-    if (!std::filesystem::exists(storage::tablePath(dataDir, "Gospodar.dbf"))) {
-        std::cerr << "no household table in " << dataDir.string() << " (run kadrela-cli init first)\n";
+    if (!kadrela::cli::dataFolderReady(context))
         return 1;
-    }
+    const auto dataDir = context.dataDir();
     auto rs = kadrela::engine::Database().query("SELECT * FROM "
                                                 + kadrela::base::quoteSql(storage::tablePath(dataDir, "Gospodar.dbf"))
                                                 + " WHERE IDGOS=" + std::to_string(idgos));

@@ -4,6 +4,7 @@
 // totals and the payer, as text (show) or laid out as the printer gets it (pdf). A document
 // without a receipt line prints "Chitanta nu contine nimic!" and exits 1.
 
+#include "cli/arguments.h"
 #include "cli/command.h"
 #include "collections/receipt_content.h"
 #include "storage/schema.h"
@@ -13,7 +14,6 @@
 #include "collections/print/receipt_painter.h"
 #endif
 
-#include <charconv>
 #include <iostream>
 #include <stdexcept>
 
@@ -26,11 +26,10 @@ namespace col = kadrela::collections;
 
 int64_t idArgument(const std::string &text)
 {
-    int64_t v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || v <= 0)
+    const auto v = kadrela::cli::wholeNumberIn(text);
+    if (!v || *v <= 0)
         throw UsageError{"not a document identifier: " + text};
-    return v;
+    return *v;
 }
 
 int runReceipt(const Context &context, const Args &args)

@@ -3,7 +3,9 @@
 // unattended run does it, or one household with the checks of its button. Prints the
 // accepted and rejected counts; the messages a transfer shows go to stderr.
 
+#include "cli/arguments.h"
 #include "cli/command.h"
+#include "cli/register_options.h"
 #include "cli/console_interaction.h"
 #include "engine/database.h"
 #include "base/sql_quote.h"
@@ -15,7 +17,6 @@
 #include "storage/schema.h"
 #include "storage/settings_store.h"
 
-#include <charconv>
 #include <iostream>
 
 namespace {
@@ -34,19 +35,11 @@ int runTransfer(const Context &context, const Args &args)
     const bool one = args.size() == 2 && args[0] == "--household";
     if (!all && !one)
         throw UsageError{"transfer takes --all or --household IDGOS"};
-    int64_t idgos = 0;
-    if (one) {
-        const auto &t = args[1];
-        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), idgos);
-        if (ec != std::errc() || end != t.data() + t.size() || idgos <= 0)
-            throw UsageError{"not a household identifier: " + t};
-    }
+    const int64_t idgos = one ? kadrela::cli::householdArgument(args[1]) : 0;
 
-    const auto dataDir = context.dataDir();
-    if (!std::filesystem::exists(storage::tablePath(dataDir, "Gospodar.dbf"))) {
-        std::cerr << "no household table in " << dataDir.string() << " (run kadrela-cli init first)\n";
+    if (!kadrela::cli::dataFolderReady(context))
         return 1;
-    }
+    const auto dataDir = context.dataDir();
     ConsoleInteraction ui;
     storage::SettingsStore settings;
     settings.load(dataDir);

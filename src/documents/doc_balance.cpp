@@ -8,6 +8,7 @@
 #include "storage/schema.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <stdexcept>
 
 namespace kadrela::documents {
@@ -193,6 +194,22 @@ std::filesystem::path createWorkingTable(const std::filesystem::path &folder, co
     return file;
 }
 
+// One row into a working table, each column named beside the SQL text of its value.
+void insertRow(engine::Database &db, const std::filesystem::path &file,
+               std::initializer_list<std::pair<const char *, std::string>> row)
+{
+    std::string columns, values;
+    for (const auto &[column, value] : row) {
+        if (!columns.empty()) {
+            columns += ", ";
+            values += ", ";
+        }
+        columns += column;
+        values += value;
+    }
+    db.execute("INSERT INTO " + base::quoteSql(file.string()) + " (" + columns + ") VALUES (" + values + ")");
+}
+
 } // namespace
 
 DocBalanceTables writeWorkingTables(const std::filesystem::path &folder, const DocBalanceResult &result)
@@ -205,14 +222,13 @@ DocBalanceTables writeWorkingTables(const std::filesystem::path &folder, const D
         "DINDATA DATE, SUMA2 DECIMAL(6,0), RESTINI DECIMAL(6,0), REST DECIMAL(6,0), REDUC DECIMAL(6,0), "
         "CUR1 DECIMAL(6,0), REST1 DECIMAL(6,0), DEPLATA DECIMAL(6,0)");
     for (const auto &f : result.fees)
-        db.execute("INSERT INTO " + base::quoteSql(tables.taxeTmp.string())
-                   + " (IDDAT, GRUPA, DENUM, DOCJUS, TIP, SUMA, DINDATA, SUMA2, RESTINI, REST, REDUC, CUR1, REST1, DEPLATA)"
-                     " VALUES ("
-                   + std::to_string(f.IDDAT) + ", " + base::quoteSql(f.GRUPA) + ", " + base::quoteSql(f.DENUM) + ", "
-                   + base::quoteSql(f.DOCJUS) + ", " + base::quoteSql(f.TIP) + ", " + std::to_string(f.SUMA) + ", "
-                   + dateValue(f.DINDATA) + ", " + std::to_string(f.SUMA2) + ", " + std::to_string(f.RESTINI) + ", "
-                   + std::to_string(f.REST) + ", " + std::to_string(f.REDUC) + ", " + std::to_string(f.CUR1) + ", "
-                   + std::to_string(f.REST1) + ", " + std::to_string(f.DEPLATA) + ")");
+        insertRow(db, tables.taxeTmp,
+                  {{"IDDAT", std::to_string(f.IDDAT)}, {"GRUPA", base::quoteSql(f.GRUPA)},
+                   {"DENUM", base::quoteSql(f.DENUM)}, {"DOCJUS", base::quoteSql(f.DOCJUS)},
+                   {"TIP", base::quoteSql(f.TIP)}, {"SUMA", std::to_string(f.SUMA)}, {"DINDATA", dateValue(f.DINDATA)},
+                   {"SUMA2", std::to_string(f.SUMA2)}, {"RESTINI", std::to_string(f.RESTINI)},
+                   {"REST", std::to_string(f.REST)}, {"REDUC", std::to_string(f.REDUC)}, {"CUR1", std::to_string(f.CUR1)},
+                   {"REST1", std::to_string(f.REST1)}, {"DEPLATA", std::to_string(f.DEPLATA)}});
     tables.impTmp = createWorkingTable(
         folder, "ImpTmp",
         "IDRES DECIMAL(10,0), GRUPA CHAR(60), SUMA DECIMAL(6,0), REST DECIMAL(6,0), REDUC DECIMAL(6,0), "
@@ -220,26 +236,25 @@ DocBalanceTables writeWorkingTables(const std::filesystem::path &folder, const D
         "CUR1 DECIMAL(6,0), RAM1 DECIMAL(6,0), MAJOR1 DECIMAL(6,0), RED1 DECIMAL(6,0), SCUT1 DECIMAL(6,0), "
         "DEPLATA DECIMAL(6,0)");
     for (const auto &t : result.taxes)
-        db.execute("INSERT INTO " + base::quoteSql(tables.impTmp.string())
-                   + " (IDRES, GRUPA, SUMA, REST, REDUC, SCUTIRE, DATOR, DEPOZ, MAJOR, TIP, CUR1, RAM1, MAJOR1, RED1,"
-                     " SCUT1, DEPLATA) VALUES ("
-                   + std::to_string(t.IDRES) + ", " + base::quoteSql(t.GRUPA) + ", " + std::to_string(t.SUMA) + ", "
-                   + std::to_string(t.REST) + ", " + std::to_string(t.REDUC) + ", " + std::to_string(t.SCUTIRE) + ", "
-                   + std::to_string(t.DATOR) + ", " + std::to_string(t.DEPOZ) + ", " + std::to_string(t.MAJOR) + ", "
-                   + base::quoteSql(t.TIP) + ", " + std::to_string(t.CUR1) + ", " + std::to_string(t.RAM1) + ", "
-                   + std::to_string(t.MAJOR1) + ", " + std::to_string(t.RED1) + ", " + std::to_string(t.SCUT1) + ", "
-                   + std::to_string(t.DEPLATA) + ")");
+        insertRow(db, tables.impTmp,
+                  {{"IDRES", std::to_string(t.IDRES)}, {"GRUPA", base::quoteSql(t.GRUPA)}, {"SUMA", std::to_string(t.SUMA)},
+                   {"REST", std::to_string(t.REST)}, {"REDUC", std::to_string(t.REDUC)},
+                   {"SCUTIRE", std::to_string(t.SCUTIRE)}, {"DATOR", std::to_string(t.DATOR)},
+                   {"DEPOZ", std::to_string(t.DEPOZ)}, {"MAJOR", std::to_string(t.MAJOR)}, {"TIP", base::quoteSql(t.TIP)},
+                   {"CUR1", std::to_string(t.CUR1)}, {"RAM1", std::to_string(t.RAM1)}, {"MAJOR1", std::to_string(t.MAJOR1)},
+                   {"RED1", std::to_string(t.RED1)}, {"SCUT1", std::to_string(t.SCUT1)},
+                   {"DEPLATA", std::to_string(t.DEPLATA)}});
     tables.debTmp = createWorkingTable(
         folder, "DebTmp",
         "IDDEB DECIMAL(10,0), GRUPA CHAR(60), DENUM CHAR(50), DOCJUS CHAR(50), CATEG CHAR(9), DINDATA DATE, "
         "PENDATA DATE, SUMAC DECIMAL(6,0), MAJOR DECIMAL(6,0), DEPLATA DECIMAL(6,0)");
     for (const auto &d : result.debits)
-        db.execute("INSERT INTO " + base::quoteSql(tables.debTmp.string())
-                   + " (IDDEB, GRUPA, DENUM, DOCJUS, CATEG, DINDATA, PENDATA, SUMAC, MAJOR, DEPLATA) VALUES ("
-                   + std::to_string(d.IDDEB) + ", " + base::quoteSql(d.GRUPA) + ", " + base::quoteSql(d.DENUM) + ", "
-                   + base::quoteSql(d.DOCJUS) + ", " + base::quoteSql(d.CATEG) + ", " + dateValue(d.DINDATA) + ", "
-                   + dateValue(d.PENDATA) + ", " + std::to_string(d.SUMAC) + ", " + std::to_string(d.MAJOR) + ", "
-                   + std::to_string(d.DEPLATA) + ")");
+        insertRow(db, tables.debTmp,
+                  {{"IDDEB", std::to_string(d.IDDEB)}, {"GRUPA", base::quoteSql(d.GRUPA)},
+                   {"DENUM", base::quoteSql(d.DENUM)}, {"DOCJUS", base::quoteSql(d.DOCJUS)},
+                   {"CATEG", base::quoteSql(d.CATEG)}, {"DINDATA", dateValue(d.DINDATA)},
+                   {"PENDATA", dateValue(d.PENDATA)}, {"SUMAC", std::to_string(d.SUMAC)},
+                   {"MAJOR", std::to_string(d.MAJOR)}, {"DEPLATA", std::to_string(d.DEPLATA)}});
     return tables;
 }
 

@@ -32,10 +32,7 @@ protected:
     CliRun cli(const std::string &arguments) { return runCli(dir, "--home . " + arguments); }
     void sql(const std::string &statement)
     {
-        std::string quoted = "'";
-        for (char c : statement)
-            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        ASSERT_EQ(runCli(dir, "sql " + quoted + "'").exitCode, 0) << statement;
+        ASSERT_EQ(runCli(dir, "sql " + kadrela::testing::shellQuoted(statement)).exitCode, 0) << statement;
     }
 
     // The data lines of a printed SELECT.

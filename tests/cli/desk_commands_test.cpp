@@ -28,10 +28,7 @@ protected:
     kadrela::testing::CliRun cli(const std::string &args) { return runCli(dir, "--home '" + dir.path().string() + "' " + args); }
     void sql(const std::string &statement)
     {
-        std::string quoted = "'";
-        for (char c : statement)
-            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        ASSERT_EQ(cli("sql " + quoted + "'").exitCode, 0) << statement;
+        ASSERT_EQ(cli("sql " + kadrela::testing::shellQuoted(statement)).exitCode, 0) << statement;
     }
     std::string receipts() { return cli("sql 'SELECT TIP, NR, GRUPA, TOTAL FROM \"" + (dir / "Data").string() + "/Chitante.dbf\"'").out; }
 

@@ -51,10 +51,7 @@ protected:
     kadrela::testing::CliRun cli(const std::string &args) { return runCli(dir, "--home '" + dir.path().string() + "' " + args); }
     void sql(const std::string &statement)
     {
-        std::string quoted = "'";
-        for (char c : statement)
-            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        ASSERT_EQ(cli("sql " + quoted + "'").exitCode, 0) << statement;
+        ASSERT_EQ(cli("sql " + kadrela::testing::shellQuoted(statement)).exitCode, 0) << statement;
     }
     // One stored line of document `idchit`.
     void line(int64_t idchit, const std::string &grupa, int curent, int restanta = 0, const char *tip = "C")

@@ -39,4 +39,14 @@ inline CliRun runCli(const TempDir &dir, const std::string &arguments)
     return run;
 }
 
+// The text as one word for the shell: in single quotes, each quote in it closed, escaped
+// and reopened.
+inline std::string shellQuoted(const std::string &text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 } // namespace kadrela::testing

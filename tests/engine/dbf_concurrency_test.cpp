@@ -1,5 +1,6 @@
 // Several processes on one folder, as several workstations on a shared data folder.
 
+#include "child_process.h"
 #include "dbf_test_support.h"
 #include "engine/error.h"
 #include "engine/storage/table_store.h"
@@ -15,35 +16,11 @@
 
 using namespace kadrela::engine;
 using kadrela::testing::runPython;
+using kadrela::testing::spawn;
 using kadrela::testing::TempDir;
+using kadrela::testing::waitFor;
 
 namespace {
-
-// Runs body in a child process; returns its exit status (0 when body returned normally).
-template <typename F>
-pid_t spawn(F body)
-{
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int rc = 0;
-        try {
-            TableStore::instance().clear(); // the parent's descriptors are not ours
-            rc = body();
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "child: %s\n", e.what());
-            rc = 2;
-        }
-        ::_exit(rc);
-    }
-    return pid;
-}
-
-int waitFor(pid_t pid)
-{
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
-}
 
 class Workstations : public ::testing::Test {
 protected:

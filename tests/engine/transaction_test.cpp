@@ -1,6 +1,7 @@
 // Transactions: several statements over several tables as one change, seen whole or not
 // at all by this process and by others, and undone after a process dies in its commit.
 
+#include "child_process.h"
 #include "dbf_test_support.h"
 #include "engine/database.h"
 #include "engine/error.h"
@@ -22,34 +23,11 @@
 using namespace kadrela::engine;
 using kadrela::testing::fileBytes;
 using kadrela::testing::runPython;
+using kadrela::testing::spawn;
 using kadrela::testing::TempDir;
+using kadrela::testing::waitFor;
 
 namespace {
-
-template <typename F>
-pid_t spawn(F body)
-{
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int rc = 0;
-        try {
-            TableStore::instance().clear(); // the parent's descriptors are not ours
-            rc = body();
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "child: %s\n", e.what());
-            rc = 2;
-        }
-        ::_exit(rc);
-    }
-    return pid;
-}
-
-int waitFor(pid_t pid)
-{
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
-}
 
 std::string q(const std::string &path)
 {

@@ -1,6 +1,7 @@
 // What keeps two workstations on one data folder apart: the household lock, document
 // numbers, and the audit journal written with the change it tells of.
 
+#include "child_process.h"
 #include "engine/database.h"
 #include "engine/error.h"
 #include "engine/storage/table_store.h"
@@ -22,34 +23,11 @@
 #include <set>
 
 using namespace kadrela;
+using kadrela::testing::spawn;
 using kadrela::testing::TempDir;
+using kadrela::testing::waitFor;
 
 namespace {
-
-template <typename F>
-pid_t spawn(F body)
-{
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int rc = 0;
-        try {
-            engine::TableStore::instance().clear();
-            rc = body();
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "child: %s\n", e.what());
-            rc = 2;
-        }
-        ::_exit(rc);
-    }
-    return pid;
-}
-
-int waitFor(pid_t pid)
-{
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
-}
 
 // A pipe to tell a child when to let go.
 struct Signal {

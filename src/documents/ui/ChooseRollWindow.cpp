@@ -32,13 +32,6 @@ Remembered &remembered()
     return r;
 }
 
-double numberOf(const QLineEdit *field)
-{
-    bool ok = false;
-    const double v = field->text().toDouble(&ok);
-    return ok ? v : 0;
-}
-
 } // namespace
 
 ChooseRollWindow::ChooseRollWindow(std::filesystem::path dataDir, Mode mode, const QString &caption, QWidget *parent)

@@ -1,5 +1,7 @@
 #include "documents/ui/DocumentWidgets.h"
 
+#include <QLineEdit>
+
 namespace kadrela::documents::ui {
 
 QLabel *headingLabel(const QString &text, QWidget *parent)
@@ -31,5 +33,12 @@ base::Date toDate(const QDate &date)
 }
 
 QDate toQDate(const base::Date &date) { return QDate(date.year(), date.month(), date.day()); }
+
+double numberOf(const QLineEdit *field)
+{
+    bool ok = false;
+    const double v = field->text().toDouble(&ok);
+    return ok ? v : 0;
+}
 
 } // namespace kadrela::documents::ui

@@ -1,12 +1,15 @@
 #pragma once
 // Small pieces the documents' windows share: the heading label, date fields in the
-// program's format, and conversions between Qt's dates and the program's.
+// program's format, conversions between Qt's dates and the program's, and the number a
+// field holds.
 
 #include "base/date.h"
 
 #include <QDate>
 #include <QDateEdit>
 #include <QLabel>
+
+class QLineEdit;
 
 namespace kadrela::documents::ui {
 
@@ -15,6 +18,8 @@ QLabel *headingLabel(const QString &text, QWidget *parent);
 QDateEdit *dateField(const QString &name, const base::Date &value, QWidget *parent);
 base::Date toDate(const QDate &date);
 QDate toQDate(const base::Date &date);
+// The number typed in the field, or 0 when what it holds does not read as one.
+double numberOf(const QLineEdit *field);
 inline QString qs(const std::string &utf8) { return QString::fromStdString(utf8); }
 
 } // namespace kadrela::documents::ui

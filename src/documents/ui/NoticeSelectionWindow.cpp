@@ -27,13 +27,6 @@ Remembered &remembered()
     return r;
 }
 
-double numberOf(const QLineEdit *field)
-{
-    bool ok = false;
-    const double v = field->text().toDouble(&ok);
-    return ok ? v : 0;
-}
-
 } // namespace
 
 NoticeSelectionWindow::NoticeSelectionWindow(const std::vector<std::string> &localities, QWidget *parent)
