@@ -9,6 +9,7 @@
 
 #include "cli/console_interaction.h"
 #include "cli/desk_session.h"
+#include "cli/user_grade.h"
 #include "collections/receipt_history.h"
 #include "engine/transaction.h"
 #include "storage/journal.h"
@@ -34,13 +35,8 @@ int64_t wholeArgument(const std::string &text)
 
 col::HistoryUser historyUser(const Context &context)
 {
-    const storage::UsersFile users(context.dataDir());
-    if (!users.exists())
-        return {context.user, storage::Grade::Admin};
-    for (const auto &u : users.read())
-        if (u.name == context.user)
-            return {u.name, u.grade()};
-    throw std::runtime_error("no user " + context.user + " in " + users.path().string());
+    const auto [name, grade] = kadrela::cli::userWithGrade(context);
+    return {name, grade};
 }
 
 void printLines(const std::vector<col::HistoryLine> &lines)
