@@ -13,7 +13,7 @@
 #include "cli/desk_session.h"
 #include "cli/user_grade.h"
 #include "collections/cash_book.h"
-#include "collections/centralizers.h"
+#include "reports/cash_desk_lists.h"
 #include "engine/transaction.h"
 #include "storage/settings_store.h"
 
@@ -125,8 +125,8 @@ int runCashbook(const Context &context, const Args &args)
         const Options o = parse(args, 1, {});
         if (o.words.size() != 1)
             throw UsageError{"cashbook xls takes --date D [--collector USER] FILE"};
-        const col::ListContext c{dataDir, context.home, &ui};
-        const auto t = col::cashBookSheet(c, o.date("--date"), o.get("--collector"), o.words[0]);
+        const kadrela::reports::ListContext c{dataDir, context.home, &ui};
+        const auto t = kadrela::reports::cashBookSheet(c, o.date("--date"), o.get("--collector"), o.words[0]);
         for (const auto &[label, value] : t.totals)
             std::cout << label << "\t" << value << "\n";
         return 0;
@@ -162,23 +162,23 @@ int runCentralizer(const Context &context, const Args &args)
     if (o.words.size() != 1)
         throw UsageError{"centralizer " + args[0] + " takes --from D --to D [--collector USER] [--virament] FILE"};
     const Date from = o.date("--from"), to = o.date("--to");
-    if (!col::checkPeriod(ui, from, to))
+    if (!kadrela::reports::checkPeriod(ui, from, to))
         return 1;
-    const col::ListContext c{context.dataDir(), context.home, &ui};
-    const col::CollectorScope scope{user, grade, o.get("--collector")};
+    const kadrela::reports::ListContext c{context.dataDir(), context.home, &ui};
+    const kadrela::reports::CollectorScope scope{user, grade, o.get("--collector")};
     const std::filesystem::path file = o.words[0];
     const std::string &which = args[0];
-    col::ListTotals t;
+    kadrela::reports::ListTotals t;
     if (which == "listac")
-        t = col::receiptList(c, from, to, scope, file);
+        t = kadrela::reports::receiptList(c, from, to, scope, file);
     else if (which == "bordcen")
-        t = col::collectorTotals(c, from, to, file);
+        t = kadrela::reports::collectorTotals(c, from, to, file);
     else if (which == "centot")
-        t = col::accountTotals(c, from, to, o.flag("--virament"), file);
+        t = kadrela::reports::accountTotals(c, from, to, o.flag("--virament"), file);
     else if (which == "incram")
-        t = col::arrearsCollected(c, from, to, file);
+        t = kadrela::reports::arrearsCollected(c, from, to, file);
     else if (which == "plati")
-        t = col::paymentsList(c, from, to, scope, file);
+        t = kadrela::reports::paymentsList(c, from, to, scope, file);
     else
         throw UsageError{"unknown centralizer " + which + " (listac, bordcen, centot, incram, plati)"};
     for (const auto &[label, value] : t.totals)

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace kadrela::collections {
+namespace kadrela::reports {
 
 // Who asks and for whom: a user of grade CASIER always gets his own documents, whatever
 // collector is chosen; the others the chosen collector, or everybody.
@@ -62,4 +62,4 @@ ListTotals paymentsList(const ListContext &c, base::Date from, base::Date to, co
 // The document word of an arrears line: each kind its own.
 std::string arrearsDocumentWord(char tip);
 
-} // namespace kadrela::collections
+} // namespace kadrela::reports

@@ -1,4 +1,4 @@
-#include "collections/centralizers.h"
+#include "reports/cash_desk_lists.h"
 
 #include "base/sql_quote.h"
 #include "collections/cash_book.h"
@@ -15,11 +15,12 @@
 #include <map>
 #include <tuple>
 
-namespace kadrela::collections {
+namespace kadrela::reports {
 
 namespace {
 
-using reports::FieldValue;
+using collections::CashBookDay;
+using collections::cashBookDay;
 
 int64_t whole(const engine::ResultSet &rs, std::string_view field)
 {
@@ -77,14 +78,14 @@ FieldValue money(int64_t v) { return static_cast<double>(v); }
 
 // A list from one of the program's templates, written to `file`.
 void fillTemplate(const ListContext &c, std::string_view name, const std::vector<std::pair<std::string, std::string>> &markers,
-                  const std::vector<std::pair<std::string, double>> &numbers, reports::MemoryRows &rows,
+                  const std::vector<std::pair<std::string, double>> &numbers, MemoryRows &rows,
                   const std::filesystem::path &file)
 {
     const auto templateFile = storage::prepareTemplate(name, c.dataDir, c.applicationDir);
     if (templateFile.empty())
         throw std::runtime_error("Nu pot pregati macheta " + std::string(name) + " in " + c.applicationDir.string());
     const bool working = storage::templateInfo(name).persistentFile.empty();
-    reports::ExportXLSModel model(c.applicationDir, *c.ui);
+    ExportXLSModel model(c.applicationDir, *c.ui);
     if (!model.OpenTemplate(templateFile))
         throw std::runtime_error("Lipseste macheta " + templateFile.string());
     for (const auto &[marker, text] : markers)
@@ -151,7 +152,7 @@ ListTotals cashBookSheet(const ListContext &c, base::Date day, const std::option
     std::vector<std::vector<FieldValue>> rows;
     for (const auto &l : book.lines)
         rows.push_back({l.docjus, l.incanume, money(l.incasat), money(l.platit)});
-    reports::MemoryRows source({"DOCJUS", "INCANUME", "INCASAT", "PLATIT"}, std::move(rows));
+    MemoryRows source({"DOCJUS", "INCANUME", "INCASAT", "PLATIT"}, std::move(rows));
     const Labels lab = labels(c.dataDir);
     fillTemplate(c, "REGCASA",
                  {{"#PRIMARIA", "Primaria " + lab.townHall}, {"#CONTABIL", lab.accountant},
@@ -269,7 +270,7 @@ ListTotals accountTotals(const ListContext &c, base::Date from, base::Date to, b
                         money(s.total)});
         total += s.total;
     }
-    reports::MemoryRows source({"CODCLAS", "CURENT", "BONIF", "RESTANT", "MAJORC", "MAJORR", "TOTAL"}, std::move(rows));
+    MemoryRows source({"CODCLAS", "CURENT", "BONIF", "RESTANT", "MAJORC", "MAJORR", "TOTAL"}, std::move(rows));
     const Labels lab = labels(c.dataDir);
     fillTemplate(c, "MODCONTOT",
                  {{"#PRIMARIA", lab.townHall}, {"#PERIOADA", "perioada " + periodText(from, to)},
@@ -304,7 +305,7 @@ ListTotals arrearsCollected(const ListContext &c, base::Date from, base::Date to
         rest += s.first;
         major += s.second;
     }
-    reports::MemoryRows source({"SATUL", "TIPF", "ROL", "DOCJUS", "NR", "DATAI", "GRUPA", "RESTANTA", "MAJOREST"},
+    MemoryRows source({"SATUL", "TIPF", "ROL", "DOCJUS", "NR", "DATAI", "GRUPA", "RESTANTA", "MAJOREST"},
                                std::move(rows));
     fillTemplate(c, "CHITRAM", {{"#PERIOADA", periodText(from, to)}}, {}, source, file);
     return {file, {{"Ramasita incasata", rest}, {"Majorari incasate", major}}};
@@ -330,9 +331,9 @@ ListTotals paymentsList(const ListContext &c, base::Date from, base::Date to, co
     std::vector<std::vector<FieldValue>> rows;
     for (auto &p : payments)
         rows.push_back(std::move(p.second));
-    reports::MemoryRows source({"DATAI", "DOCJUS", "PLATIT"}, std::move(rows));
+    MemoryRows source({"DATAI", "DOCJUS", "PLATIT"}, std::move(rows));
     fillTemplate(c, "LISTPLAT", {{"#PERIOADA", periodText(from, to)}}, {}, source, file);
     return {file, {{"Plati", static_cast<int64_t>(payments.size())}, {"TOTAL", total}}};
 }
 
-} // namespace kadrela::collections
+} // namespace kadrela::reports

@@ -1,7 +1,7 @@
 // The cash desk's spreadsheets on a small day of documents, read back with xlrd.
 
 #include "collections/cash_book.h"
-#include "collections/centralizers.h"
+#include "reports/cash_desk_lists.h"
 #include "desk_fixture.h"
 #include "xls/xlrd_check.h"
 
@@ -12,6 +12,7 @@ namespace {
 
 using storage::Grade;
 using testing::day;
+using namespace reports;
 
 // Checks shared by the lists: the numbers of the column headed `head` in the rows below
 // it up to the row labelled `label` (any column), and the number of that row's cell.
