@@ -57,20 +57,25 @@ void CollectionDesk::writeDocument(const StoredDocument &out, const std::string 
     const auto &s = doc.settlement;
     const std::string idgos = num(m_household.idgos);
 
-    // Snapshots of every row about to change, for the cancellation.
-    if (!s.groups.empty())
-        db.execute("INSERT INTO " + table(m_dataDir, "UndelSold.dbf") + " SELECT " + num(out.idanul)
-                   + ", IDGOS, IDRES, SUMA, REST, REDUC, SCUTIRE, DATOR, DEPOZ, MAJOR, DATORI, DEPOZI, MAJORI FROM "
-                   + table(m_dataDir, "SoldCalc.dbf") + " WHERE IDRES IN ("
-                   + idList(s.groups, [](const auto &g) { return g.idres; }) + ")");
-    if (!s.claims.empty())
-        db.execute("INSERT INTO " + table(m_dataDir, "UndelDat.dbf") + " SELECT " + num(out.idanul)
-                   + ", IDGOS, IDDAT, SUMA, REST, REDUC, SUMA2, RESTINI FROM " + table(m_dataDir, "Datorii.dbf")
-                   + " WHERE IDDAT IN (" + idList(s.claims, [](const auto &c) { return c.iddat; }) + ")");
-    if (!s.debits.empty())
-        db.execute("INSERT INTO " + table(m_dataDir, "UndelDebit.dbf") + " SELECT " + num(out.idanul)
-                   + ", IDGOS, IDDEB, SUMAINI, SUMAC FROM " + table(m_dataDir, "Debit.dbf") + " WHERE IDDEB IN ("
-                   + idList(s.debits, [](const auto &d) { return d.iddeb; }) + ")");
+    // Snapshots of every row about to change, for the cancellation: under the document's
+    // IDANUL the values before it, under -IDANUL the values it left. The cancellation gives
+    // back only the difference, so a change made to the rows after the document survives.
+    const auto snapshot = [&](int64_t idanul) {
+        if (!s.groups.empty())
+            db.execute("INSERT INTO " + table(m_dataDir, "UndelSold.dbf") + " SELECT " + num(idanul)
+                       + ", IDGOS, IDRES, SUMA, REST, REDUC, SCUTIRE, DATOR, DEPOZ, MAJOR, DATORI, DEPOZI, MAJORI FROM "
+                       + table(m_dataDir, "SoldCalc.dbf") + " WHERE IDRES IN ("
+                       + idList(s.groups, [](const auto &g) { return g.idres; }) + ")");
+        if (!s.claims.empty())
+            db.execute("INSERT INTO " + table(m_dataDir, "UndelDat.dbf") + " SELECT " + num(idanul)
+                       + ", IDGOS, IDDAT, SUMA, REST, REDUC, SUMA2, RESTINI FROM " + table(m_dataDir, "Datorii.dbf")
+                       + " WHERE IDDAT IN (" + idList(s.claims, [](const auto &c) { return c.iddat; }) + ")");
+        if (!s.debits.empty())
+            db.execute("INSERT INTO " + table(m_dataDir, "UndelDebit.dbf") + " SELECT " + num(idanul)
+                       + ", IDGOS, IDDEB, SUMAINI, SUMAC FROM " + table(m_dataDir, "Debit.dbf") + " WHERE IDDEB IN ("
+                       + idList(s.debits, [](const auto &d) { return d.iddeb; }) + ")");
+    };
+    snapshot(out.idanul);
     step(StoreStep::Snapshots);
 
     // The new balances.
@@ -84,6 +89,7 @@ void CollectionDesk::writeDocument(const StoredDocument &out, const std::string 
     for (const auto &d : s.debits)
         db.execute("UPDATE " + table(m_dataDir, "Debit.dbf") + " SET SUMAC=" + num(d.sumac)
                    + " WHERE IDDEB=" + num(d.iddeb));
+    snapshot(-out.idanul);
     step(StoreStep::Balances);
 
     // The document's rows. TOTAL is the sum of the parts on every row.

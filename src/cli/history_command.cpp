@@ -1,0 +1,165 @@
+// kadrela-cli [--user U] [--answer DA] history ...
+//   list --household IDGOS | --nodebit      the documents, by IDCHIT, with their lines
+//   cancel IDCHIT                           cancels one (the question answered by --answer)
+//   renumber IDCHIT --series S --number N [--date dd.MM.yyyy]
+//   delete IDCHIT                           an administrator deletes a cancelled document
+//   cancelled [--from D] [--to D]           the cancelled documents kept in ChitAnul
+// The user's grade is read from the users file (an administrator when there is none). A
+// refusal prints its message and exits 1 with nothing written.
+
+#include "cli/console_interaction.h"
+#include "cli/desk_session.h"
+#include "cli/user_grade.h"
+#include "collections/receipt_history.h"
+#include "engine/transaction.h"
+#include "storage/journal.h"
+
+#include <iostream>
+
+namespace {
+
+using kadrela::cli::Args;
+using kadrela::cli::Context;
+using kadrela::cli::UsageError;
+namespace col = kadrela::collections;
+namespace storage = kadrela::storage;
+
+int64_t wholeArgument(const std::string &text)
+{
+    int64_t v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size())
+        throw UsageError{"not a whole number: " + text};
+    return v;
+}
+
+col::HistoryUser historyUser(const Context &context)
+{
+    const auto [name, grade] = kadrela::cli::userWithGrade(context);
+    return {name, grade};
+}
+
+void printLines(const std::vector<col::HistoryLine> &lines)
+{
+    for (const auto &l : lines)
+        std::cout << "    " << l.grupa << " | rest " << l.restanta << " | penal. rest. " << l.majorest << " | avans "
+                  << l.depozit << " | curent " << l.curent << " | penalit. " << l.major << " | reducere "
+                  << l.reducere << " | suma " << l.total << "\n";
+}
+
+int runHistory(const Context &context, const Args &args)
+{
+    if (args.empty())
+        throw UsageError{"history takes list, cancel, renumber, delete or cancelled"};
+    const std::string &what = args[0];
+    const auto dataDir = context.dataDir();
+    if (!std::filesystem::exists(storage::tablePath(dataDir, "Chitante.dbf")))
+        throw std::runtime_error("no Chitante.dbf in " + dataDir.string() + " (run kadrela-cli init first)");
+    kadrela::engine::recoverInterruptedTransactions(dataDir);
+    storage::setJournalUser(context.user);
+    kadrela::cli::ConsoleInteraction ui;
+    ui.setAnswers(context.answers);
+
+    if (what == "list") {
+        std::optional<int64_t> idgos;
+        bool nodebit = false;
+        for (size_t i = 1; i < args.size(); ++i) {
+            if (args[i] == "--nodebit")
+                nodebit = true;
+            else if (args[i] == "--household" && i + 1 < args.size())
+                idgos = kadrela::cli::householdArgument(args[++i]);
+            else
+                throw UsageError{"unknown option " + args[i]};
+        }
+        if (nodebit == idgos.has_value())
+            throw UsageError{"history list takes --household IDGOS or --nodebit"};
+        for (const auto &d : col::documentHistory(dataDir, idgos)) {
+            std::cout << d.idchit << " | " << d.docjus << " | " << d.suma << " | " << d.platnume << " | " << d.incanume
+                      << "\n";
+            printLines(col::documentLines(dataDir, d.idchit));
+        }
+        return 0;
+    }
+    if (what == "cancelled") {
+        std::optional<kadrela::base::Date> from, to;
+        for (size_t i = 1; i < args.size(); i += 2) {
+            if (i + 1 >= args.size())
+                throw UsageError{"missing the value of " + args[i]};
+            if (args[i] == "--from")
+                from = kadrela::cli::dateArgument(args[i + 1]);
+            else if (args[i] == "--to")
+                to = kadrela::cli::dateArgument(args[i + 1]);
+            else
+                throw UsageError{"unknown option " + args[i]};
+        }
+        const auto list = col::cancelledDocuments(dataDir, from, to);
+        if (list.empty()) {
+            ui.information("Chitante anulate", "Nu exista chitante anulate!");
+            return 0;
+        }
+        int64_t total = 0;
+        for (const auto &d : list) {
+            std::cout << d.idchit << " | " << d.docjus << " | " << d.satul << " | " << d.rol << " | " << d.suma << " | "
+                      << d.numep << " | " << d.incanume << "\n";
+            total += d.suma;
+        }
+        std::cout << "TOTAL | " << list.size() << " | " << total << "\n";
+        return 0;
+    }
+
+    if (args.size() < 2)
+        throw UsageError{"history " + what + " takes IDCHIT"};
+    const int64_t idchit = wholeArgument(args[1]);
+    col::ReceiptHistory history(dataDir, historyUser(context), ui);
+    bool done = false;
+    if (what == "cancel") {
+        if (args.size() != 2)
+            throw UsageError{"history cancel takes IDCHIT only"};
+        done = history.cancel(idchit);
+    } else if (what == "delete") {
+        if (args.size() != 2)
+            throw UsageError{"history delete takes IDCHIT only"};
+        done = history.remove(idchit);
+    } else if (what == "renumber") {
+        std::optional<std::string> series;
+        std::optional<int64_t> number;
+        std::optional<kadrela::base::Date> date;
+        for (size_t i = 2; i < args.size(); i += 2) {
+            if (i + 1 >= args.size())
+                throw UsageError{"missing the value of " + args[i]};
+            if (args[i] == "--series")
+                series = args[i + 1];
+            else if (args[i] == "--number")
+                number = wholeArgument(args[i + 1]);
+            else if (args[i] == "--date")
+                date = kadrela::cli::dateArgument(args[i + 1]);
+            else
+                throw UsageError{"unknown option " + args[i]};
+        }
+        if (!series || !number)
+            throw UsageError{"history renumber takes --series S and --number N"};
+        if (!date) {
+            const auto doc = col::findDocument(dataDir, idchit);
+            const auto stored = doc ? kadrela::base::Date::parse(doc->datai) : std::nullopt;
+            date = stored.value_or(kadrela::base::Date::today());
+        }
+        done = history.renumber(idchit, *date, *series, *number);
+    } else {
+        throw UsageError{"unknown history command " + what};
+    }
+    if (!done)
+        return 1;
+    if (const auto doc = col::findDocument(dataDir, idchit))
+        std::cout << doc->idchit << " | " << doc->docjus << " | " << doc->suma << " | " << doc->platnume << "\n";
+    else
+        std::cout << idchit << " deleted\n";
+    return 0;
+}
+
+const kadrela::cli::CommandRegistration historyRegistration{
+    "history",
+    "history list --household IDGOS | --nodebit; history cancel IDCHIT; history renumber IDCHIT --series S --number N"
+    " [--date D]; history delete IDCHIT; history cancelled [--from D] [--to D]",
+    &runHistory};
+
+} // namespace

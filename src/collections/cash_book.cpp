@@ -1,0 +1,189 @@
+#include "collections/cash_book.h"
+
+#include "base/identifiers.h"
+#include "base/sql_quote.h"
+#include "base/text.h"
+#include "engine/database.h"
+#include "engine/transaction.h"
+#include "storage/journal.h"
+#include "storage/schema.h"
+#include "storage/settings_store.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace kadrela::collections {
+
+namespace {
+
+std::string table(const std::filesystem::path &dataDir, std::string_view file)
+{
+    return base::quoteSql(storage::tablePath(dataDir, file));
+}
+
+std::string num(int64_t v) { return std::to_string(v); }
+
+int64_t whole(const engine::ResultSet &rs, std::string_view field)
+{
+    return static_cast<int64_t>(std::llround(rs.number(field)));
+}
+
+// Receipts and payment orders pass through the cash desk; accounting notes and transfers do not.
+bool throughCashDesk(const std::string &tip) { return tip == "C" || tip == "O"; }
+
+} // namespace
+
+std::vector<CashBookLine> cashBookLines(const std::filesystem::path &dataDir)
+{
+    const engine::Database db;
+    std::map<std::pair<base::Date, std::string>, int64_t> daily;
+    auto rs = db.query("SELECT DATAI, INCANUME, TIP, TOTAL FROM " + table(dataDir, "Chitante.dbf"));
+    for (rs.first(); !rs.eof(); rs.next()) {
+        if (!throughCashDesk(rs.text("TIP")))
+            continue;
+        daily[{rs.date("DATAI").value_or(base::Date()), rs.text("INCANUME")}] += whole(rs, "TOTAL");
+    }
+    std::vector<CashBookLine> out;
+    for (const auto &[key, net] : daily)
+        out.push_back({-1, key.first, "Centralizator zilnic", net < 0 ? -net : 0, net < 0 ? 0 : net, key.second});
+    auto manual = db.query("SELECT IDRC, DATAI, DOCJUS, PLATIT, INCASAT, INCANUME FROM " + table(dataDir, "RegCasa.dbf"));
+    for (manual.first(); !manual.eof(); manual.next())
+        out.push_back({whole(manual, "IDRC"), manual.date("DATAI").value_or(base::Date()), manual.text("DOCJUS"),
+                       whole(manual, "PLATIT"), whole(manual, "INCASAT"), manual.text("INCANUME")});
+    std::stable_sort(out.begin(), out.end(), [](const CashBookLine &a, const CashBookLine &b) {
+        if (a.date != b.date)
+            return a.date < b.date;
+        return a.incanume < b.incanume;
+    });
+    return out;
+}
+
+CashBookDay cashBookDay(const std::filesystem::path &dataDir, base::Date date, const std::optional<std::string> &collector)
+{
+    CashBookDay out;
+    out.date = date;
+    for (auto &line : cashBookLines(dataDir)) {
+        if (collector && line.incanume != *collector)
+            continue;
+        if (line.date < date) {
+            out.broughtForward += line.incasat - line.platit;
+        } else if (line.date == date) {
+            out.totalIn += line.incasat;
+            out.totalOut += line.platit;
+            if (!line.manual())
+                out.dailyLinesNet += line.incasat - line.platit;
+            out.lines.push_back(std::move(line));
+        }
+    }
+    out.carried = out.totalIn + out.broughtForward - out.totalOut;
+
+    std::string where = "DATAI=" + base::quoteSql(date.toString()) + " AND (TIP=\"C\" OR TIP=\"O\")";
+    if (collector)
+        where += " AND INCANUME=" + base::quoteSql(*collector);
+    auto rs = engine::Database().query("SELECT TOTAL FROM " + table(dataDir, "Chitante.dbf") + " WHERE " + where);
+    for (rs.first(); !rs.eof(); rs.next())
+        out.storedDocumentsNet += whole(rs, "TOTAL");
+    return out;
+}
+
+std::string reconciliationText(const CashBookDay &day)
+{
+    if (day.reconciled())
+        return "Centralizatoarele zilei (" + num(day.dailyLinesNet) + " lei) corespund chitantelor memorate in "
+               + day.date.toString() + ".";
+    return "ATENTIE: centralizatoarele zilei insumeaza " + num(day.dailyLinesNet) + " lei, chitantele memorate in "
+           + day.date.toString() + " insumeaza " + num(day.storedDocumentsNet) + " lei!";
+}
+
+CashBook::CashBook(std::filesystem::path dataDir, std::string user, storage::Grade grade, storage::Interaction &ui)
+    : m_dataDir(std::move(dataDir)), m_user(std::move(user)), m_grade(grade), m_ui(ui)
+{
+}
+
+bool CashBook::check(CashOperation &op)
+{
+    op.docjus = base::Squeeze(op.docjus);
+    if (op.docjus.empty()) {
+        m_ui.fieldProblem("DocJus", "Lipseste Documentul justificativ!");
+        return false;
+    }
+    if (op.amount <= 0) {
+        m_ui.fieldProblem("Suma", "Lipseste Suma!");
+        return false;
+    }
+    return true;
+}
+
+std::optional<CashBookLine> CashBook::find(int64_t idrc) const
+{
+    auto rs = engine::Database().query("SELECT IDRC, DATAI, DOCJUS, PLATIT, INCASAT, INCANUME FROM "
+                                       + table(m_dataDir, "RegCasa.dbf") + " WHERE IDRC=" + num(idrc));
+    if (rs.isEmpty())
+        return std::nullopt;
+    rs.first();
+    return CashBookLine{idrc, rs.date("DATAI").value_or(base::Date()), rs.text("DOCJUS"), whole(rs, "PLATIT"),
+                        whole(rs, "INCASAT"), rs.text("INCANUME")};
+}
+
+std::optional<int64_t> CashBook::add(const CashOperation &typed)
+{
+    CashOperation op = typed;
+    if (!check(op))
+        return std::nullopt;
+    const int64_t idrc = base::IdentifierAllocator(storage::settingsIniPath(m_dataDir)).allocate("SERVER", "IDRC");
+    // The typed text goes into the statement quoted: a quote or a keyword in it is only text.
+    engine::Database().execute("INSERT INTO " + table(m_dataDir, "RegCasa.dbf")
+                               + " (IDRC, DATAI, DOCJUS, PLATIT, INCASAT, INCANUME) VALUES (" + num(idrc) + ", "
+                               + base::quoteSql(op.date.toString()) + ", " + base::quoteSql(op.docjus) + ", "
+                               + num(op.payment ? op.amount : 0) + ", " + num(op.payment ? 0 : op.amount) + ", "
+                               + base::quoteSql(m_user) + ")");
+    return idrc;
+}
+
+bool CashBook::modify(int64_t idrc, const CashOperation &typed)
+{
+    if (m_grade != storage::Grade::Admin && m_grade != storage::Grade::OperatorDeRol) {
+        m_ui.fieldProblem("Modifica", "Nu aveti ce cauta aici!");
+        return false;
+    }
+    if (idrc < 0) {
+        m_ui.error("Registru de Casa", "Nu puteti modifica decat operatiunile introduse manual!");
+        return false;
+    }
+    if (!find(idrc)) {
+        m_ui.error("Registru de Casa", "Nu aveti ce modifica!");
+        return false;
+    }
+    CashOperation op = typed;
+    if (!check(op))
+        return false;
+    engine::Database().execute("UPDATE " + table(m_dataDir, "RegCasa.dbf") + " SET DATAI="
+                               + base::quoteSql(op.date.toString()) + ", DOCJUS=" + base::quoteSql(op.docjus)
+                               + ", PLATIT=" + num(op.payment ? op.amount : 0) + ", INCASAT="
+                               + num(op.payment ? 0 : op.amount) + " WHERE IDRC=" + num(idrc));
+    return true;
+}
+
+bool CashBook::remove(int64_t idrc)
+{
+    if (m_grade == storage::Grade::Casier) {
+        m_ui.fieldProblem("Sterge", "Nu aveti ce cauta aici!");
+        return false;
+    }
+    if (idrc < 0) {
+        m_ui.error("Registru de Casa", "Nu puteti sterge linia selectata!");
+        return false;
+    }
+    const auto line = find(idrc);
+    if (!line) {
+        m_ui.error("Registru de Casa", "Nu aveti ce sterge!");
+        return false;
+    }
+    if (!m_ui.confirm("Stergere Operatiune", "Stergem operatiunea " + line->docjus + " ?"))
+        return false;
+    engine::Database().execute("DELETE FROM " + table(m_dataDir, "RegCasa.dbf") + " WHERE IDRC=" + num(idrc));
+    return true;
+}
+
+} // namespace kadrela::collections

@@ -1,0 +1,339 @@
+#include "reports/cash_desk_lists.h"
+
+#include "base/sql_quote.h"
+#include "collections/cash_book.h"
+#include "engine/database.h"
+#include "reports/export_xls_model.h"
+#include "reports/row_source.h"
+#include "storage/schema.h"
+#include "storage/settings_store.h"
+#include "storage/xls_templates.h"
+#include "xls/xl_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+namespace kadrela::reports {
+
+namespace {
+
+using collections::CashBookDay;
+using collections::cashBookDay;
+
+int64_t whole(const engine::ResultSet &rs, std::string_view field)
+{
+    return static_cast<int64_t>(std::llround(rs.number(field)));
+}
+
+// One Chitante row of the period.
+struct Line {
+    char tip = 'C';
+    std::string seria;
+    int64_t nr = 0;
+    base::Date date;
+    std::string satul, rol, numep, grupa, codclas, tipf, incanume;
+    int64_t restanta = 0, majorest = 0, depozit = 0, curent = 0, major = 0, reducere = 0, total = 0;
+};
+
+std::vector<Line> periodLines(const std::filesystem::path &dataDir, base::Date from, base::Date to,
+                              std::string_view kinds, const std::optional<std::string> &collector)
+{
+    auto rs = engine::Database().query(
+        "SELECT TIP, SERIA, NR, DATAI, SATUL, ROL, NUMEP, GRUPA, CODCLAS, TIPF, INCANUME, RESTANTA, MAJOREST, DEPOZIT,"
+        " CURENT, MAJOR, REDUCERE, TOTAL FROM "
+        + base::quoteSql(storage::tablePath(dataDir, "Chitante.dbf")));
+    std::vector<Line> out;
+    for (rs.first(); !rs.eof(); rs.next()) {
+        const std::string tip = rs.text("TIP");
+        const char kind = tip.empty() ? 'C' : tip[0];
+        const auto date = rs.date("DATAI");
+        if (!date || *date < from || to < *date || kinds.find(kind) == std::string_view::npos)
+            continue;
+        if (collector && rs.text("INCANUME") != *collector)
+            continue;
+        out.push_back({kind, rs.text("SERIA"), whole(rs, "NR"), *date, rs.text("SATUL"), rs.text("ROL"), rs.text("NUMEP"),
+                       rs.text("GRUPA"), rs.text("CODCLAS"), rs.text("TIPF"), rs.text("INCANUME"), whole(rs, "RESTANTA"),
+                       whole(rs, "MAJOREST"), whole(rs, "DEPOZIT"), whole(rs, "CURENT"), whole(rs, "MAJOR"),
+                       whole(rs, "REDUCERE"), whole(rs, "TOTAL")});
+    }
+    return out;
+}
+
+struct Labels {
+    std::string townHall, accountant;
+};
+
+Labels labels(const std::filesystem::path &dataDir)
+{
+    storage::SettingsStore settings;
+    settings.load(dataDir);
+    return {settings.text("PrimariaLab"), settings.text("ContabilLab")};
+}
+
+std::string periodText(base::Date from, base::Date to) { return from.toString() + " - " + to.toString(); }
+
+FieldValue money(int64_t v) { return static_cast<double>(v); }
+
+// A list from one of the program's templates, written to `file`.
+void fillTemplate(const ListContext &c, std::string_view name, const std::vector<std::pair<std::string, std::string>> &markers,
+                  const std::vector<std::pair<std::string, double>> &numbers, MemoryRows &rows,
+                  const std::filesystem::path &file)
+{
+    const auto templateFile = storage::prepareTemplate(name, c.dataDir, c.applicationDir);
+    if (templateFile.empty())
+        throw std::runtime_error("Nu pot pregati macheta " + std::string(name) + " in " + c.applicationDir.string());
+    const bool working = storage::templateInfo(name).persistentFile.empty();
+    ExportXLSModel model(c.applicationDir, *c.ui);
+    if (!model.OpenTemplate(templateFile))
+        throw std::runtime_error("Lipseste macheta " + templateFile.string());
+    for (const auto &[marker, text] : markers)
+        model.SetMarkerText(marker, text);
+    for (const auto &[marker, value] : numbers)
+        model.SetMarkerNumber(marker, value);
+    model.FillRows(rows);
+    model.SaveAs(file);
+    if (working)
+        std::filesystem::remove(templateFile);
+}
+
+// The head of a list built cell by cell: the town hall, collector, period and title lines.
+int writeHead(xls::SheetWriter &w, const std::vector<std::string> &lines, const std::vector<std::string> &headings)
+{
+    int row = 1;
+    for (const auto &l : lines)
+        w.writeText(row++, 1, l);
+    ++row;
+    w.setBorders(xls::BorderAll);
+    for (size_t i = 0; i < headings.size(); ++i)
+        w.writeText(row, static_cast<int>(i) + 1, headings[i]);
+    return row + 1;
+}
+
+} // namespace
+
+std::optional<std::string> CollectorScope::collector() const
+{
+    if (grade == storage::Grade::Casier)
+        return user;
+    return chosen;
+}
+
+bool checkPeriod(storage::Interaction &ui, base::Date from, base::Date to)
+{
+    if (to < from) {
+        ui.fieldProblem("Data1", "Perioada incorecta!");
+        return false;
+    }
+    return true;
+}
+
+std::string arrearsDocumentWord(char tip)
+{
+    switch (tip) {
+    case 'C':
+        return "Chitanta";
+    case 'N':
+        return "Nota contab.";
+    case 'O':
+        return "Ordin plata";
+    case 'V':
+        return "Virament";
+    default:
+        return std::string(1, tip);
+    }
+}
+
+ListTotals cashBookSheet(const ListContext &c, base::Date day, const std::optional<std::string> &collector,
+                         const std::filesystem::path &file)
+{
+    const CashBookDay book = cashBookDay(c.dataDir, day, collector);
+    std::vector<std::vector<FieldValue>> rows;
+    for (const auto &l : book.lines)
+        rows.push_back({l.docjus, l.incanume, money(l.incasat), money(l.platit)});
+    MemoryRows source({"DOCJUS", "INCANUME", "INCASAT", "PLATIT"}, std::move(rows));
+    const Labels lab = labels(c.dataDir);
+    fillTemplate(c, "REGCASA",
+                 {{"#PRIMARIA", "Primaria " + lab.townHall}, {"#CONTABIL", lab.accountant},
+                  {"#CASIER", collector.value_or(" ")}, {"#DATA", "la data de " + day.toString()}},
+                 {{"#SOLDINI", static_cast<double>(book.broughtForward)}}, source, file);
+    return {file,
+            {{"Sold precedent", book.broughtForward},
+             {"Total incasat", book.totalIn},
+             {"Total platit", book.totalOut},
+             {"De reportat", book.carried}}};
+}
+
+ListTotals receiptList(const ListContext &c, base::Date from, base::Date to, const CollectorScope &scope,
+                       const std::filesystem::path &file)
+{
+    const auto who = scope.collector();
+    std::map<std::tuple<std::string, int64_t, base::Date, std::string>, int64_t> docs;
+    for (const auto &l : periodLines(c.dataDir, from, to, "CO", who))
+        docs[{l.seria.empty() ? " - " : l.seria, l.nr, l.date, l.incanume}] += l.total;
+    const Labels lab = labels(c.dataDir);
+    xls::SheetWriter w(file);
+    int row = writeHead(w,
+                        {"PRIMARIA " + lab.townHall, "Casier " + who.value_or(""), "Perioada " + periodText(from, to),
+                         "LISTA CHITANTELOR ELIBERATE"},
+                        {"Nr.Crt.", "Seria", "Numar", "Data", "Incasator", "Total"});
+    int64_t total = 0, n = 0;
+    for (const auto &[key, sum] : docs) {
+        if (sum == 0)
+            continue;
+        const auto &[seria, nr, date, incanume] = key;
+        w.writeNumber(row, 1, static_cast<double>(++n));
+        w.writeText(row, 2, seria);
+        w.writeNumber(row, 3, static_cast<double>(nr));
+        w.writeText(row, 4, date.toString());
+        w.writeText(row, 5, incanume);
+        w.writeNumber(row, 6, static_cast<double>(sum));
+        total += sum;
+        ++row;
+    }
+    w.writeText(row, 5, "TOTAL");
+    w.writeNumber(row, 6, static_cast<double>(total));
+    w.save();
+    return {file, {{"Documente", n}, {"TOTAL", total}}};
+}
+
+ListTotals collectorTotals(const ListContext &c, base::Date from, base::Date to, const std::filesystem::path &file)
+{
+    // GRUPA, TIPF, CODCLAS, INCANUME -> sum
+    std::map<std::tuple<std::string, std::string, std::string, std::string>, int64_t> sums;
+    for (const auto &l : periodLines(c.dataDir, from, to, "CO", std::nullopt))
+        sums[{l.grupa, l.tipf, l.codclas, l.incanume}] += l.total;
+    const Labels lab = labels(c.dataDir);
+    xls::SheetWriter w(file);
+    int row = writeHead(w, {"PRIMARIA " + lab.townHall, "BORDEROU CENTRALIZATOR", "perioada " + periodText(from, to)},
+                        {"Denumire creanta", "Cod clasificare", "Tip persoana", "Incasator", "Suma"});
+    ListTotals out{file, {}};
+    int64_t general = 0, groupSum = 0;
+    std::optional<std::tuple<std::string, std::string, std::string>> current;
+    const auto closeGroup = [&] {
+        if (!current)
+            return;
+        w.writeText(row, 4, "TOTAL");
+        w.writeNumber(row, 5, static_cast<double>(groupSum));
+        out.totals.push_back({std::get<0>(*current) + " / " + std::get<2>(*current) + " / " + std::get<1>(*current), groupSum});
+        ++row;
+        groupSum = 0;
+    };
+    for (const auto &[key, sum] : sums) {
+        const auto &[grupa, tipf, codclas, incanume] = key;
+        const auto group = std::make_tuple(grupa, tipf, codclas);
+        if (current != group) {
+            closeGroup();
+            current = group;
+            w.writeText(row, 1, grupa);
+            w.writeText(row, 2, codclas);
+            w.writeText(row, 3, tipf == "F" ? "Fizica" : "Juridica");
+        }
+        w.writeText(row, 4, incanume);
+        w.writeNumber(row, 5, static_cast<double>(sum));
+        groupSum += sum;
+        general += sum;
+        ++row;
+    }
+    closeGroup();
+    w.writeText(row, 4, "TOTAL GENERAL");
+    w.writeNumber(row, 5, static_cast<double>(general));
+    w.setBorders(xls::BorderNone);
+    w.writeText(row + 2, 2, "Contabil,");
+    w.writeText(row + 3, 2, lab.accountant);
+    w.save();
+    out.totals.push_back({"TOTAL GENERAL", general});
+    return out;
+}
+
+ListTotals accountTotals(const ListContext &c, base::Date from, base::Date to, bool withTransfers,
+                         const std::filesystem::path &file)
+{
+    struct Sums {
+        int64_t curent = 0, bonif = 0, restant = 0, majorc = 0, majorr = 0, total = 0;
+    };
+    std::map<std::string, Sums> byAccount;
+    for (const auto &l : periodLines(c.dataDir, from, to, withTransfers ? "COV" : "CO", std::nullopt)) {
+        Sums &s = byAccount[l.codclas];
+        s.curent += l.curent + l.depozit;
+        s.bonif += l.reducere;
+        s.restant += l.restanta;
+        s.majorc += l.major;
+        s.majorr += l.majorest;
+        s.total += l.total;
+    }
+    std::vector<std::vector<FieldValue>> rows;
+    int64_t total = 0;
+    for (const auto &[account, s] : byAccount) {
+        rows.push_back({account, money(s.curent), money(s.bonif), money(s.restant), money(s.majorc), money(s.majorr),
+                        money(s.total)});
+        total += s.total;
+    }
+    MemoryRows source({"CODCLAS", "CURENT", "BONIF", "RESTANT", "MAJORC", "MAJORR", "TOTAL"}, std::move(rows));
+    const Labels lab = labels(c.dataDir);
+    fillTemplate(c, "MODCONTOT",
+                 {{"#PRIMARIA", lab.townHall}, {"#PERIOADA", "perioada " + periodText(from, to)},
+                  {"#CONTABIL", lab.accountant}},
+                 {}, source, file);
+    return {file, {{"Conturi", static_cast<int64_t>(byAccount.size())}, {"TOTAL", total}}};
+}
+
+ListTotals arrearsCollected(const ListContext &c, base::Date from, base::Date to, const std::filesystem::path &file)
+{
+    struct Key {
+        std::string grupa, tipf, satul, rol;
+        char tip;
+        std::string seria;
+        int64_t nr;
+        base::Date date;
+        auto operator<=>(const Key &) const = default;
+    };
+    std::map<Key, std::pair<int64_t, int64_t>> sums;
+    for (const auto &l : periodLines(c.dataDir, from, to, "CNOV", std::nullopt)) {
+        if (l.restanta <= 0 && l.majorest <= 0)
+            continue;
+        auto &s = sums[{l.grupa, l.tipf, l.satul, l.rol, l.tip, l.seria, l.nr, l.date}];
+        s.first += l.restanta;
+        s.second += l.majorest;
+    }
+    std::vector<std::vector<FieldValue>> rows;
+    int64_t rest = 0, major = 0;
+    for (const auto &[k, s] : sums) {
+        rows.push_back({k.satul, k.tipf, k.rol, arrearsDocumentWord(k.tip), static_cast<double>(k.nr),
+                        static_cast<double>(k.date.dayNumber()), k.grupa, money(s.first), money(s.second)});
+        rest += s.first;
+        major += s.second;
+    }
+    MemoryRows source({"SATUL", "TIPF", "ROL", "DOCJUS", "NR", "DATAI", "GRUPA", "RESTANTA", "MAJOREST"},
+                               std::move(rows));
+    fillTemplate(c, "CHITRAM", {{"#PERIOADA", periodText(from, to)}}, {}, source, file);
+    return {file, {{"Ramasita incasata", rest}, {"Majorari incasate", major}}};
+}
+
+ListTotals paymentsList(const ListContext &c, base::Date from, base::Date to, const CollectorScope &scope,
+                        const std::filesystem::path &file)
+{
+    const auto who = scope.collector();
+    auto rs = engine::Database().query("SELECT DATAI, DOCJUS, PLATIT, INCANUME FROM "
+                                       + base::quoteSql(storage::tablePath(c.dataDir, "RegCasa.dbf"))
+                                       + " WHERE PLATIT > 0");
+    std::vector<std::pair<base::Date, std::vector<FieldValue>>> payments;
+    int64_t total = 0;
+    for (rs.first(); !rs.eof(); rs.next()) {
+        const auto date = rs.date("DATAI");
+        if (!date || *date < from || to < *date || (who && rs.text("INCANUME") != *who))
+            continue;
+        payments.push_back({*date, {static_cast<double>(date->dayNumber()), rs.text("DOCJUS"), money(whole(rs, "PLATIT"))}});
+        total += whole(rs, "PLATIT");
+    }
+    std::stable_sort(payments.begin(), payments.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<std::vector<FieldValue>> rows;
+    for (auto &p : payments)
+        rows.push_back(std::move(p.second));
+    MemoryRows source({"DATAI", "DOCJUS", "PLATIT"}, std::move(rows));
+    fillTemplate(c, "LISTPLAT", {{"#PERIOADA", periodText(from, to)}}, {}, source, file);
+    return {file, {{"Plati", static_cast<int64_t>(payments.size())}, {"TOTAL", total}}};
+}
+
+} // namespace kadrela::reports
