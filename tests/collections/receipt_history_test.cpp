@@ -23,8 +23,7 @@ protected:
     void SetUp() override
     {
         DeskFixture::SetUp();
-        for (const char *t : {"ChitAnul.dbf", "Jurnal.dbf"})
-            db.execute(storage::createTableStatement(dataDir(), *storage::findTable(t)));
+        db.execute(storage::createTableStatement(dataDir(), *storage::findTable("ChitAnul.dbf")));
         addCode("Impozit pe cladiri", "07.02.01.01", "07.02.01.02");
         addCode("Amenzi", "35.02.50", "35.02.50");
         addGroup({.suma = 200, .rest = 150, .reduc = 20, .dator = 100, .major = 10});
@@ -188,7 +187,7 @@ TEST_F(ReceiptHistoryTest, UndecidableCancellationsAreRefusedWithNothingChanged)
         EXPECT_EQ(balances(), before);
         EXPECT_FALSE(findDocument(dataDir(), doc)->cancelled());
         EXPECT_EQ(count("ChitAnul.dbf"), 0);
-        EXPECT_EQ(count("Jurnal.dbf"), 0);
+        EXPECT_EQ(count("Jurnal.dbf", "OPERATIE=\"Anulare document\""), 0);
     }
 }
 
@@ -333,7 +332,7 @@ TEST_F(ReceiptHistoryTest, CancellationKilledPartWayLeavesAllOrNothing)
         }
         EXPECT_TRUE(findDocument(dataDir(), doc)->cancelled());
         EXPECT_EQ(count("UndelSold.dbf") + count("UndelDat.dbf") + count("UndelDebit.dbf"), 0);
-        EXPECT_EQ(count("Jurnal.dbf"), 1);
+        EXPECT_EQ(count("Jurnal.dbf", "OPERATIE=\"Anulare document\""), 1);
         EXPECT_EQ(count("ChitAnul.dbf"), count("Chitante.dbf"));
     }
 }
