@@ -26,7 +26,7 @@ std::string claimRow(const Context &c, int64_t iddat)
 }
 
 // The options of add and modify laid over the form.
-void applyOptions(const Options &o, reg::ClaimForm &form)
+void applyOptions(const RegisterOptions &o, reg::ClaimForm &form)
 {
     if (auto v = o.get("--group"))
         form.claim = *v;
@@ -49,7 +49,7 @@ int runClaim(const Context &context, const Args &args)
     if (args.empty())
         throw UsageError{"expected list, add, modify, delete, fixed-quantity or add-to-all"};
     const std::string verb = args[0];
-    const Options o(args, 1,
+    const RegisterOptions o(args, 1,
                     {"--household", "--id", "--group", "--current", "--arrears", "--reduction", "--doc", "--nr", "--date",
                      "--locality", "--line", "--quantity", "--amount", "--answer"});
     if (!dataFolderReady(context))

@@ -86,7 +86,7 @@ void applyDetail(const std::string &item, reg::DebitForm &f, bool legal)
         throw UsageError{"unknown detail field " + name};
 }
 
-void applyOptions(const Options &o, reg::DebitForm &f, bool legal)
+void applyOptions(const RegisterOptions &o, reg::DebitForm &f, bool legal)
 {
     if (auto v = o.get("--group")) {
         const bool changed = *v != f.group;
@@ -118,7 +118,7 @@ int runDebit(const Context &context, const Args &args)
     if (args.empty())
         throw UsageError{"expected list, add, modify or delete"};
     const std::string verb = args[0];
-    const Options o(args, 1,
+    const RegisterOptions o(args, 1,
                     {"--household", "--id", "--group", "--categ", "--date", "--amount", "--doc", "--nr", "--explanation",
                      "--detail", "--answer"});
     if (!dataFolderReady(context))

@@ -21,9 +21,11 @@
 namespace kadrela::cli {
 
 // "--name VALUE" pairs; --detail and --answer may repeat.
-class Options {
+// (Not "Options": document_console.h holds another class of that name in this namespace,
+// and two classes of one name in one program share their inline functions.)
+class RegisterOptions {
 public:
-    Options(const Args &args, size_t from, const std::vector<std::string> &known)
+    RegisterOptions(const Args &args, size_t from, const std::vector<std::string> &known)
     {
         for (size_t i = from; i < args.size(); ++i) {
             const std::string &name = args[i];
