@@ -9,6 +9,7 @@
 //     [--collector USER] [--virament] FILE     writes the list and prints its totals
 // A user of grade CASIER gets only his own documents in listac and plati.
 
+#include "cli/arguments.h"
 #include "cli/console_interaction.h"
 #include "cli/desk_session.h"
 #include "cli/user_grade.h"
@@ -31,11 +32,9 @@ namespace storage = kadrela::storage;
 
 int64_t amountArgument(const std::string &text)
 {
-    int64_t v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size())
-        throw UsageError{"not a whole amount of lei: " + text};
-    return v;
+    if (const auto v = kadrela::cli::wholeNumberIn(text))
+        return *v;
+    throw UsageError{"not a whole amount of lei: " + text};
 }
 
 // --name VALUE pairs and the words left over.

@@ -7,6 +7,7 @@
 // The user's grade is read from the users file (an administrator when there is none). A
 // refusal prints its message and exits 1 with nothing written.
 
+#include "cli/arguments.h"
 #include "cli/console_interaction.h"
 #include "cli/desk_session.h"
 #include "cli/user_grade.h"
@@ -26,11 +27,9 @@ namespace storage = kadrela::storage;
 
 int64_t wholeArgument(const std::string &text)
 {
-    int64_t v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size())
-        throw UsageError{"not a whole number: " + text};
-    return v;
+    if (const auto v = kadrela::cli::wholeNumberIn(text))
+        return *v;
+    throw UsageError{"not a whole number: " + text};
 }
 
 col::HistoryUser historyUser(const Context &context)

@@ -26,10 +26,7 @@ protected:
     kadrela::testing::CliRun cli(const std::string &args) { return runCli(dir, "--home '" + dir.path().string() + "' " + args); }
     void sql(const std::string &statement)
     {
-        std::string quoted = "'";
-        for (char c : statement)
-            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        ASSERT_EQ(cli("sql " + quoted + "'").exitCode, 0) << statement;
+        ASSERT_EQ(cli("sql " + kadrela::testing::shellQuoted(statement)).exitCode, 0) << statement;
     }
 
     kadrela::testing::TempDir dir;

@@ -27,10 +27,7 @@ protected:
     kadrela::testing::CliRun cli(const std::string &args) { return runCli(dir, "--home '" + dir.path().string() + "' " + args); }
     void sql(const std::string &statement)
     {
-        std::string quoted = "'";
-        for (char c : statement)
-            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        ASSERT_EQ(cli("sql " + quoted + "'").exitCode, 0) << statement;
+        ASSERT_EQ(cli("sql " + kadrela::testing::shellQuoted(statement)).exitCode, 0) << statement;
     }
     std::string balance() { return cli("sql 'SELECT SUMA, REST FROM \"" + data() + "/SoldCalc.dbf\"'").out; }
     std::string idchits() { return cli("sql 'SELECT DISTINCT IDCHIT FROM \"" + data() + "/Chitante.dbf\" ORDER BY IDCHIT'").out; }
