@@ -1,69 +1,55 @@
-// kadrela-cli lists summary|degree [--date D] FILE
-// The collection lists made from the spreadsheet templates: the summary of amounts to
-// collect per claim group and person type (CENRES, on --date, today by default) and the
-// degree of collection of the four taxes (GRAD). Writes FILE and prints the totals.
+// kadrela-cli lists KIND [options] FILE
+// Writes one of the lists made from the spreadsheet templates and prints its totals. The
+// kinds register themselves (see list_kinds.h); this file only chooses among them.
 
-#include "cli/command.h"
-#include "cli/document_console.h"
-#include "reports/collection_lists.h"
-#include "storage/startup.h"
+#include "cli/list_kinds.h"
 
-#include <iostream>
+#include <algorithm>
+
+namespace kadrela::cli {
+
+std::vector<ListKind> &listKinds()
+{
+    static std::vector<ListKind> kinds;
+    return kinds;
+}
+
+} // namespace kadrela::cli
 
 namespace {
 
 using kadrela::cli::Args;
 using kadrela::cli::Context;
 using kadrela::cli::UsageError;
-namespace cli = kadrela::cli;
+
+std::string kindNames()
+{
+    auto kinds = kadrela::cli::listKinds();
+    std::sort(kinds.begin(), kinds.end(), [](const auto &a, const auto &b) { return a.name < b.name; });
+    std::string names;
+    for (const auto &kind : kinds)
+        names += (names.empty() ? "" : "|") + kind.name;
+    return names;
+}
 
 int runLists(const Context &context, const Args &args)
 {
     if (args.empty())
-        throw UsageError{"lists takes summary or degree"};
-    const std::string kind = args[0];
-    const cli::Options o(Args(args.begin() + 1, args.end()), {});
-    if (o.positional().size() != 1)
-        throw UsageError{"lists " + kind + " [--date D] FILE"};
-    const std::filesystem::path file = o.positional().front();
-    const auto dataDir = cli::requireDataFolder(context);
-    const auto date = o.value("--date") ? cli::parseDate(*o.value("--date")) : kadrela::base::Date::today();
-    cli::DocumentConsole ui;
-
-    if (kind == "summary") {
-        const auto rows = kadrela::reports::collectionSummary(dataDir, kadrela::storage::FiscalYear, date);
-        kadrela::reports::writeCollectionSummary(ui, dataDir, context.home, rows, date, file);
-        int64_t ram = 0, cur = 0, maj = 0, avans = 0;
-        for (const auto &r : rows) {
-            ram += r.ram;
-            cur += r.cur;
-            maj += r.maj;
-            avans += r.avans;
+        throw UsageError{"lists takes one of " + kindNames()};
+    for (const auto &kind : kadrela::cli::listKinds()) {
+        if (kind.name != args[0])
+            continue;
+        try {
+            return kind.run(context, Args(args.begin() + 1, args.end()));
+        } catch (const UsageError &e) {
+            throw UsageError{e.message + "\nusage: kadrela-cli lists " + kind.usage};
         }
-        std::cout << "rows: " << rows.size() << "\nRAM: " << ram << "\nCUR: " << cur << "\nMAJ: " << maj
-                  << "\nAVANS: " << avans << "\nfile: " << file.string() << "\n";
-        return 0;
     }
-    if (kind == "degree") {
-        const auto rows = kadrela::reports::collectionDegree(dataDir);
-        kadrela::reports::writeCollectionDegree(ui, dataDir, context.home, rows, date, file);
-        int64_t mat0 = 0, debite = 0, scaz = 0, bonif = 0;
-        for (const auto &r : rows) {
-            mat0 += r.mat0;
-            debite += r.debite;
-            scaz += r.scaz;
-            bonif += r.bonif;
-        }
-        std::cout << "rows: " << rows.size() << "\nMAT0: " << mat0 << "\nDEBITE: " << debite << "\nSCAZ: " << scaz
-                  << "\nBONIF: " << bonif << "\nLA ZI: " << mat0 + debite - scaz - bonif << "\nfile: " << file.string()
-                  << "\n";
-        return 0;
-    }
-    throw UsageError{"lists takes summary or degree"};
+    throw UsageError{"unknown list " + args[0] + "; lists takes one of " + kindNames()};
 }
 
 const kadrela::cli::CommandRegistration listsRegistration{
-    "lists", "lists summary|degree [--date D] FILE   (summary of amounts to collect, degree of collection)",
+    "lists", "lists KIND [options] FILE   (writes a list from its template and prints its totals; KIND: lists with no argument names them)",
     &runLists};
 
 } // namespace
