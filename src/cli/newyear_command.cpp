@@ -1,0 +1,67 @@
+// kadrela-cli newyear --from OLDHOME [--no-arrears] [--no-fees] [--dry-run]
+//
+// Takes the new year's database (HOME/Data, initialised and without households) over from
+// last year's installation OLDHOME (its Data folder): settings, localities, codes, users,
+// households, pages with last year's sales and purchases, templates, and the balances left
+// unpaid at 31 December. Prints the report as tab-separated tables: the files, the rolls,
+// the sales and purchases, the balances carried and the totals per group beside last
+// year's. --dry-run computes everything in a staging copy and changes nothing; the real run
+// applies what the dry run showed. A failure changes nothing either.
+
+#include "cli/command.h"
+#include "cli/console_interaction.h"
+#include "yearend/new_year.h"
+
+#include <iostream>
+
+namespace {
+
+using kadrela::cli::Args;
+using kadrela::cli::Context;
+using kadrela::cli::UsageError;
+namespace fs = std::filesystem;
+namespace yearend = kadrela::yearend;
+
+int runNewYear(const Context &context, const Args &args)
+{
+    yearend::NewYearOptions options;
+    std::optional<fs::path> from;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--from" && i + 1 < args.size())
+            from = fs::path(args[++i]);
+        else if (args[i] == "--no-arrears")
+            options.arrears = false;
+        else if (args[i] == "--no-fees")
+            options.fees = false;
+        else if (args[i] == "--dry-run")
+            options.dryRun = true;
+        else
+            throw UsageError{"unknown argument " + args[i]};
+    }
+    if (!from)
+        throw UsageError{"--from OLDHOME is required"};
+    // OLDHOME is last year's application folder; its data folder may be named directly.
+    fs::path oldData = *from / "Data";
+    std::error_code ec;
+    if (!fs::is_directory(oldData, ec))
+        oldData = *from;
+
+    kadrela::cli::ConsoleInteraction ui;
+    ui.setAnswers(context.answers);
+    try {
+        const yearend::NewYearReport report = yearend::runNewYear(oldData, context.home, options, ui);
+        std::cout << yearend::reportText(report);
+        std::cerr << (options.dryRun ? "Simulare: nicio modificare nu a fost facuta in datele programului\n"
+                                     : "Importul s-a incheiat cu succes!\n");
+        return 0;
+    } catch (const yearend::NewYearError &e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
+}
+
+const kadrela::cli::CommandRegistration registration{
+    "newyear", "newyear --from OLDHOME [--no-arrears] [--no-fees] [--dry-run]   (take the new year over from last year's installation)",
+    &runNewYear};
+
+} // namespace

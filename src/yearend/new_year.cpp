@@ -1,0 +1,272 @@
+#include "yearend/new_year.h"
+
+#include "base/sql_quote.h"
+#include "base/text.h"
+#include "engine/database.h"
+#include "storage/backup.h"
+#include "storage/backup_archive.h"
+#include "storage/backup_swap.h"
+#include "storage/journal.h"
+#include "storage/schema.h"
+#include "storage/xls_templates.h"
+#include "yearend/new_year_steps.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <random>
+#include <sstream>
+#include <system_error>
+
+namespace kadrela::yearend {
+
+namespace fs = std::filesystem;
+using namespace detail;
+
+namespace {
+
+constexpr const char *kUnchanged = "; nicio modificare nu a fost facuta in datele programului";
+
+// What the new installation takes over, in the order of the copy: (name in last year's
+// folder, name in the new folder). Names are found without regard to case.
+struct CopyItem {
+    const char *from;
+    const char *to;
+};
+
+const std::vector<CopyItem> &settingsFiles()
+{
+    static const std::vector<CopyItem> items{{"DEFZONE.dbf", "DefZone.dbf"}, {"Ini.dbf", "Ini.dbf"},
+                                             {"CODCL.dbf", "CODCL.dbf"},     {"s.mpg", "s.mpg"},
+                                             {"GOSPODAR.dbf", "Gospodar.dbf"}};
+    return items;
+}
+
+const std::vector<CopyItem> &pageFiles()
+{
+    static const std::vector<CopyItem> items{{"PAG1.dbf", "Pag1.dbf"}, {"PAG2.dbf", "Pag2.dbf"}, {"PAG4.dbf", "Pag4.dbf"},
+                                             {"PAG5.dbf", "Pag5.dbf"}, {"PAG6.dbf", "Pag6.dbf"}, {"PAG7.dbf", "Pag7.dbf"},
+                                             {"PAG8.dbf", "Pag8.dbf"}, {"AutoDet.dbf", "AutoDet.dbf"}};
+    return items;
+}
+
+// The documents' templates, the spreadsheet templates the town hall may have retouched, and
+// the small settings files of the data folder.
+std::vector<std::string> templateFiles()
+{
+    std::vector<std::string> names{"Instiintare.rtf", "Titlu.rtf", "CFiscal2.rtf", "AIP.rtf",  "Aferent.rtf",
+                                   "ConfirmareD.rtf", "Executoriu.rtf", "Somatie.rtf", "Sate.lst", "CFServeste.txt",
+                                   "Stema.png",       "Stema.bmp"};
+    for (const auto &t : storage::templateCatalogue())
+        if (!t.persistentFile.empty() && std::find(names.begin(), names.end(), t.persistentFile) == names.end())
+            names.push_back(t.persistentFile);
+    return names;
+}
+
+// Copies one file into the staging folder under the new folder's name for it (the name a
+// file of the same name in another case already has there, which is replaced).
+bool copyInto(const fs::path &old, const fs::path &staged, const std::string &from, const std::string &to,
+              std::vector<CopiedFile> &files)
+{
+    const fs::path source = findFile(old, from);
+    fs::path target = findFile(staged, to);
+    if (target.empty())
+        target = staged / to;
+    files.push_back({target.filename().string(), !source.empty()});
+    if (source.empty())
+        return false;
+    std::error_code ec;
+    fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+    if (ec)
+        throw NewYearError("Fisierul " + source.string() + " nu poate fi copiat: " + ec.message() + kUnchanged);
+    return true;
+}
+
+fs::path dryRunFolder()
+{
+    std::random_device rd;
+    for (;;) {
+        const fs::path p = fs::temp_directory_path() / ("kadrela-anul-nou-" + std::to_string(rd()) + std::to_string(rd()));
+        if (fs::create_directory(p))
+            return p;
+    }
+}
+
+} // namespace
+
+namespace detail {
+
+fs::path findFile(const fs::path &folder, const std::string &name)
+{
+    std::error_code ec;
+    if (fs::is_regular_file(folder / name, ec))
+        return folder / name;
+    for (const auto &entry : fs::directory_iterator(folder, ec))
+        if (entry.is_regular_file(ec) && base::equalsIgnoreCase(entry.path().filename().string(), name))
+            return entry.path();
+    return {};
+}
+
+std::vector<OldHousehold> oldHouseholds(const fs::path &old)
+{
+    engine::ResultSet rs = engine::Database().query(
+        "SELECT IDGOS, ROL, CNP, NUMEP, TIP, CAST(ROL AS FLOAT) AS ROLN, SATUL, NOTAX FROM "
+        + base::quoteSql(storage::tablePath(old, findFile(old, "Gospodar.dbf").filename().string())) + " ORDER BY SATUL, ROLN");
+    std::vector<OldHousehold> out;
+    for (rs.first(); !rs.eof(); rs.next())
+        out.push_back({std::llround(rs.number("IDGOS")), rs.text("SATUL"), rs.text("ROL"), rs.text("NUMEP"),
+                       base::trim(rs.text("TIP")), base::trim(rs.text("NOTAX"))});
+    return out;
+}
+
+} // namespace detail
+
+void checkNewYearFolders(const fs::path &oldDataFolder, const fs::path &applicationFolder)
+{
+    const fs::path data = applicationFolder / "Data";
+    std::error_code ec;
+    if (!fs::is_directory(oldDataFolder, ec) || findFile(oldDataFolder, "Gospodar.dbf").empty())
+        throw NewYearError("Folderul " + oldDataFolder.string() + " nu contine datele anului trecut (Gospodar.dbf)");
+    if (!fs::is_directory(data, ec) || findFile(data, "Gospodar.dbf").empty())
+        throw NewYearError("Folderul de date " + data.string() + " nu este initializat; porniti programul o data inainte");
+    if (fs::equivalent(oldDataFolder, data, ec))
+        throw NewYearError("Datele anului trecut nu pot fi preluate din chiar folderul de date al programului");
+    engine::ResultSet rs = engine::Database().query(
+        "SELECT Count(*) AS N FROM " + base::quoteSql(storage::tablePath(data, findFile(data, "Gospodar.dbf").filename().string())));
+    rs.first();
+    if (rs.number("N") != 0)
+        throw NewYearError("Baza de date a anului nou contine deja gospodarii; preluarea se face doar pe o baza goala");
+}
+
+NewYearReport runNewYear(const fs::path &oldDataFolder, const fs::path &applicationFolder, const NewYearOptions &options,
+                         storage::Interaction &ui)
+{
+    checkNewYearFolders(oldDataFolder, applicationFolder);
+    const fs::path data = applicationFolder / "Data";
+    NewYearReport report;
+    report.dryRun = options.dryRun;
+    report.oldDataFolder = oldDataFolder;
+
+    // The staging copy: for a real run inside the data folder, where the restore's swap
+    // moves it into place; for a dry run in a temporary folder of its own.
+    const fs::path root = options.dryRun ? dryRunFolder() : storage::restoreStagingFolder(applicationFolder);
+    const fs::path staged = root / "Data";
+    std::error_code ec;
+    auto discard = [&] {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    };
+    if (!options.dryRun) {
+        // What an earlier failure may have left (start-up removes it as well).
+        storage::finishInterruptedRestore(applicationFolder);
+        fs::remove_all(root, ec);
+    }
+    ui.progressShow();
+    try {
+        fs::create_directories(staged);
+        for (const auto &entry : fs::directory_iterator(data)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_regular_file() && name.rfind(".kdr-restore", 0) != 0 && name.rfind(".kadrela-", 0) != 0)
+                fs::copy_file(entry.path(), staged / name);
+        }
+
+        ui.progressDescribe("Preiau setarile...");
+        ui.progressSetMaximum(6);
+        for (const auto &item : settingsFiles()) {
+            copyInto(oldDataFolder, staged, item.from, item.to, report.files);
+            ui.progressStep();
+        }
+        // The settings file (the identifier counters continue): Kadrela.ini of the old
+        // installations, Kadrela.set of ours.
+        if (!findFile(oldDataFolder, "Kadrela.ini").empty())
+            copyInto(oldDataFolder, staged, "Kadrela.ini", "Kadrela.set", report.files);
+        else
+            copyInto(oldDataFolder, staged, "Kadrela.set", "Kadrela.set", report.files);
+        ui.progressStep();
+
+        ui.progressDescribe("Preiau matricola recalculata...");
+        ui.progressSetMaximum(7);
+        for (const auto &item : pageFiles()) {
+            copyInto(oldDataFolder, staged, item.from, item.to, report.files);
+            ui.progressStep();
+        }
+        for (const std::string &name : templateFiles())
+            copyInto(oldDataFolder, staged, name, name, report.files);
+        if (options.checkpoint)
+            options.checkpoint("copy");
+
+        const std::vector<OldHousehold> households = oldHouseholds(oldDataFolder);
+        std::map<int64_t, OldHousehold> byId;
+        for (const auto &h : households)
+            byId.emplace(h.idgos, h);
+
+        report.pageChanges = applySalesAndPurchases(oldDataFolder, staged, byId, options, ui);
+        report.carried = carryBalances(oldDataFolder, staged, households, options, ui);
+        report.totals = groupTotals(oldDataFolder, staged, households);
+
+        for (const auto &h : households) {
+            RollLine roll{h.idgos, h.satul, h.rol, h.numep, 0, 0};
+            for (const auto &c : report.pageChanges)
+                roll.pageChanges += c.idgos == h.idgos && !c.applied.empty();
+            report.rolls.push_back(std::move(roll));
+        }
+        std::map<int64_t, int64_t> carriedById;
+        for (const auto &c : report.carried)
+            carriedById[c.idgos] += c.arrears + c.increases - c.credit;
+        for (auto &roll : report.rolls)
+            roll.carried = carriedById[roll.idgos];
+
+        if (!options.dryRun) {
+            storage::appendJournal(staged, {storage::journal_op::Import, 0, "", "", "", 0, std::nullopt,
+                                            "An nou din " + oldDataFolder.string() + ": " + std::to_string(households.size())
+                                                + " gospodarii"});
+            std::vector<fs::path> entries;
+            for (const auto &entry : fs::directory_iterator(staged))
+                if (entry.is_regular_file())
+                    entries.push_back(fs::path("Data") / entry.path().filename());
+            try {
+                storage::swapInRestore(applicationFolder, entries);
+            } catch (const storage::ArchiveError &e) {
+                throw NewYearError(std::string("Preluarea nu s-a putut incheia: ") + e.what());
+            }
+        }
+    } catch (const NewYearError &) {
+        discard();
+        ui.progressHide();
+        throw;
+    } catch (const std::exception &e) {
+        discard();
+        ui.progressHide();
+        throw NewYearError(std::string("Preluarea datelor din 2012 a esuat: ") + e.what() + kUnchanged);
+    }
+    discard();
+    ui.progressHide();
+    return report;
+}
+
+std::string reportText(const NewYearReport &r)
+{
+    std::ostringstream out;
+    out << "FISIER\tGASIT\n";
+    for (const auto &f : r.files)
+        out << f.name << "\t" << (f.found ? "DA" : "NU") << "\n";
+    out << "\nSATUL\tROL\tIDGOS\tNUMEP\tSTARE\tMODIFICARI\tSOLD\n";
+    for (const auto &roll : r.rolls)
+        out << roll.satul << "\t" << roll.rol << "\t" << roll.idgos << "\t" << roll.numep << "\tpreluata\t"
+            << roll.pageChanges << "\t" << roll.carried << "\n";
+    out << "\nIDDEB\tIDGOS\tSATUL\tROL\tCATEG\tFISIER\tAPLICAT\tRESPINS\n";
+    for (const auto &c : r.pageChanges)
+        out << c.iddeb << "\t" << c.idgos << "\t" << c.satul << "\t" << c.rol << "\t" << c.categ << "\t" << c.fisier << "\t"
+            << c.applied << "\t" << c.rejected << "\n";
+    out << "\nSATUL\tROL\tIDGOS\tGRUPA\tRAMASITA\tMAJORARI\tCREDIT\tUNDE\n";
+    for (const auto &c : r.carried)
+        out << c.satul << "\t" << c.rol << "\t" << c.idgos << "\t" << c.grupa << "\t" << c.arrears << "\t" << c.increases
+            << "\t" << c.credit << "\t" << c.target << "\n";
+    out << "\nGRUPA\tSOLD2012\tMAJORARI2012\tPRELUAT\tMAJORARIPRELUATE\tDIFERENTA\n";
+    for (const auto &t : r.totals)
+        out << t.grupa << "\t" << t.closing << "\t" << t.closingIncreases << "\t" << t.carried << "\t" << t.carriedIncreases
+            << "\t" << (t.carried + t.carriedIncreases) - (t.closing + t.closingIncreases) << "\n";
+    return out.str();
+}
+
+} // namespace kadrela::yearend

@@ -1,0 +1,217 @@
+// Last year's sales and purchases applied to the new year's pages. Each Debit row of
+// category "Cumparare" (adds) or "Vanzare" (takes away) names a page table (FISIER) and up
+// to eight field and value pairs. Only the roll's page tables and their own fields are
+// accepted, and the field's type decides the assignment: a number field changes by the
+// amount, a text or date field takes the value, always placed in the statement as a quoted
+// or checked value. A pair that does not fit is left out and reported, the others applied.
+
+#include "yearend/new_year_steps.h"
+
+#include "base/date.h"
+#include "base/decimal.h"
+#include "base/sql_quote.h"
+#include "base/text.h"
+#include "engine/database.h"
+#include "engine/maintenance.h"
+#include "engine/transaction.h"
+#include "storage/schema.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <set>
+
+namespace kadrela::yearend::detail {
+
+namespace {
+
+// The roll's page tables a debit change may name, as FISIER writes them.
+constexpr std::array kPageTables{"PAG1", "PAG2", "PAG4", "PAG5", "PAG6", "PAG7"};
+
+std::string upper(std::string s)
+{
+    for (char &c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+size_t characters(const std::string &utf8)
+{
+    size_t n = 0;
+    for (unsigned char c : utf8)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+void addReason(PageChange &change, const std::string &reason)
+{
+    if (!change.rejected.empty())
+        change.rejected += "; ";
+    change.rejected += reason;
+}
+
+// Page 2's year of construction (C1A..C4A, CAA, CAA2) and material code (C1C..C4C, CAC,
+// CAC2) describe a building; its other number fields are quantities.
+bool describesBuilding(const std::string &fisier, const std::string &field)
+{
+    const std::string f = upper(field);
+    if (fisier != "PAG2" || f.size() < 3 || f[0] != 'C')
+        return false;
+    const std::string stem = f.back() == '2' ? f.substr(0, f.size() - 1) : f;
+    return stem.size() == 3 && (stem[1] == 'A' || (stem[1] >= '1' && stem[1] <= '4')) && (stem[2] == 'A' || stem[2] == 'C');
+}
+
+struct PageTable {
+    std::string path;                     // as the statements name it
+    std::vector<engine::FieldInfo> fields; // as the staged file has them
+    std::set<int64_t> rows;               // the households that have a row
+};
+
+} // namespace
+
+std::vector<PageChange> applySalesAndPurchases(const std::filesystem::path &old, const std::filesystem::path &staged,
+                                               const std::map<int64_t, OldHousehold> &households,
+                                               const NewYearOptions &options, storage::Interaction &ui)
+{
+    std::vector<PageChange> changes;
+    const std::filesystem::path debit = findFile(old, "Debit.dbf");
+    if (debit.empty())
+        return changes; // an installation without debit changes
+    const engine::Database db;
+    engine::ResultSet rs = db.query("SELECT * FROM " + base::quoteSql(storage::tablePath(old, debit.filename().string()))
+                                    + " WHERE CATEG=\"Vanzare\" OR CATEG=\"Cumparare\" ORDER BY IDGOS");
+    ui.progressDescribe("Operez debite 2012...");
+    ui.progressSetMaximum(rs.recordCount());
+
+    std::map<std::string, PageTable> tables;
+    auto pageTable = [&](const std::string &name) -> PageTable & {
+        auto it = tables.find(name);
+        if (it != tables.end())
+            return it->second;
+        PageTable t;
+        t.path = storage::tablePath(staged, findFile(staged, name + ".dbf").filename().string());
+        t.fields = engine::tableFields(t.path);
+        engine::ResultSet ids = db.query("SELECT IDGOS FROM " + base::quoteSql(t.path));
+        for (ids.first(); !ids.eof(); ids.next())
+            t.rows.insert(std::llround(ids.number("IDGOS")));
+        return tables.emplace(name, std::move(t)).first->second;
+    };
+
+    engine::Transaction transaction;
+    for (rs.first(); !rs.eof(); rs.next()) {
+        PageChange change;
+        change.iddeb = std::llround(rs.number("IDDEB"));
+        change.idgos = std::llround(rs.number("IDGOS"));
+        change.categ = rs.text("CATEG");
+        change.fisier = base::trim(rs.text("FISIER"));
+        const bool purchase = upper(change.categ) == "CUMPARARE";
+
+        // The pairs that carry a value.
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (int i = 1; i <= 8; ++i) {
+            const std::string camp = "CAMP" + std::to_string(i), val = "VAL" + std::to_string(i);
+            if (rs.columnIndex(camp) < 0 || rs.columnIndex(val) < 0)
+                continue;
+            const std::string v = base::trim(rs.text(val));
+            if (v.empty() || v == "0")
+                continue;
+            pairs.emplace_back(base::trim(rs.text(camp)), v);
+        }
+        ui.progressStep();
+        if (pairs.empty())
+            continue;
+
+        const auto household = households.find(change.idgos);
+        if (household != households.end()) {
+            change.satul = household->second.satul;
+            change.rol = household->second.rol;
+        }
+        const std::string fisier = upper(change.fisier);
+        const bool pageOfTheRoll = std::find(kPageTables.begin(), kPageTables.end(), fisier) != kPageTables.end()
+                                   && !findFile(staged, fisier + ".dbf").empty();
+        if (household == households.end()) {
+            addReason(change, "gospodaria " + std::to_string(change.idgos) + " nu exista");
+        } else if (!pageOfTheRoll) {
+            addReason(change, "tabela \"" + change.fisier + "\" nu este o pagina a rolului");
+        } else {
+            PageTable &table = pageTable(fisier);
+            for (const auto &[camp, v] : pairs) {
+                const engine::FieldInfo *field = nullptr;
+                for (const auto &f : table.fields)
+                    if (base::equalsIgnoreCase(f.name, camp) && !base::equalsIgnoreCase(f.name, "IDGOS"))
+                        field = &f;
+                if (!field) {
+                    addReason(change, "campul \"" + camp + "\" nu exista in " + fisier);
+                    continue;
+                }
+                std::string assignment;
+                if (field->type == 'N' || field->type == 'F') {
+                    std::string number = v;
+                    if (std::isdigit(static_cast<unsigned char>(number[0])))
+                        std::replace(number.begin(), number.end(), ',', '.');
+                    const auto amount = base::Decimal::fromString(number);
+                    if (!amount) {
+                        addReason(change, field->name + ": \"" + v + "\" nu este un numar");
+                        continue;
+                    }
+                    if (describesBuilding(fisier, field->name)) {
+                        // A year or a material code is not an amount: a purchase sets it, a
+                        // sale leaves the building's description as it was.
+                        if (!purchase)
+                            continue;
+                        assignment = field->name + "=" + amount->toString();
+                        if (!change.applied.empty())
+                            change.applied += ", ";
+                        change.applied += assignment;
+                        continue;
+                    }
+                    const base::Decimal delta = purchase ? *amount : -*amount;
+                    const bool down = delta < base::Decimal();
+                    assignment = field->name + "=" + field->name + (down ? "-" : "+") + delta.abs().toString();
+                } else if (field->type == 'D') {
+                    const auto date = base::Date::parse(v);
+                    if (!date) {
+                        addReason(change, field->name + ": \"" + v + "\" nu este o data");
+                        continue;
+                    }
+                    assignment = field->name + "=" + base::quoteSql(date->toString());
+                } else if (field->type == 'C') {
+                    if (characters(v) > static_cast<size_t>(field->length)) {
+                        addReason(change, field->name + ": \"" + v + "\" este prea lung");
+                        continue;
+                    }
+                    assignment = field->name + "=" + base::quoteSql(v);
+                } else {
+                    addReason(change, field->name + ": camp de tip nepotrivit");
+                    continue;
+                }
+                if (!change.applied.empty())
+                    change.applied += ", ";
+                change.applied += assignment;
+            }
+            if (!change.applied.empty()) {
+                // A household without a row on the page gets one, or the change would be lost.
+                if (!table.rows.count(change.idgos)) {
+                    std::string columns = "IDGOS", values = std::to_string(change.idgos);
+                    for (const auto &f : table.fields)
+                        if ((f.type == 'N' || f.type == 'F') && !base::equalsIgnoreCase(f.name, "IDGOS")) {
+                            columns += ", " + f.name;
+                            values += ", 0";
+                        }
+                    db.execute("INSERT INTO " + base::quoteSql(table.path) + " (" + columns + ") VALUES (" + values + ")");
+                    table.rows.insert(change.idgos);
+                }
+                db.execute("UPDATE " + base::quoteSql(table.path) + " SET " + change.applied
+                           + " WHERE IDGOS=" + std::to_string(change.idgos));
+            }
+        }
+        changes.push_back(std::move(change));
+        if (options.checkpoint)
+            options.checkpoint("pages");
+    }
+    transaction.commit();
+    return changes;
+}
+
+} // namespace kadrela::yearend::detail
