@@ -136,6 +136,7 @@ std::vector<PageChange> applySalesAndPurchases(const std::filesystem::path &old,
             addReason(change, "tabela \"" + change.fisier + "\" nu este o pagina a rolului");
         } else {
             PageTable &table = pageTable(fisier);
+            std::vector<std::string> numbersChanged;
             for (const auto &[camp, v] : pairs) {
                 const engine::FieldInfo *field = nullptr;
                 for (const auto &f : table.fields)
@@ -166,6 +167,7 @@ std::vector<PageChange> applySalesAndPurchases(const std::filesystem::path &old,
                         change.applied += assignment;
                         continue;
                     }
+                    numbersChanged.push_back(field->name);
                     const base::Decimal delta = purchase ? *amount : -*amount;
                     const bool down = delta < base::Decimal();
                     assignment = field->name + "=" + field->name + (down ? "-" : "+") + delta.abs().toString();
@@ -202,6 +204,10 @@ std::vector<PageChange> applySalesAndPurchases(const std::filesystem::path &old,
                     db.execute("INSERT INTO " + base::quoteSql(table.path) + " (" + columns + ") VALUES (" + values + ")");
                     table.rows.insert(change.idgos);
                 }
+                // A blank number field counts as 0, or the change would leave it blank.
+                for (const std::string &name : numbersChanged)
+                    db.execute("UPDATE " + base::quoteSql(table.path) + " SET " + name + "=0 WHERE IDGOS="
+                               + std::to_string(change.idgos) + " AND " + name + " IS NULL");
                 db.execute("UPDATE " + base::quoteSql(table.path) + " SET " + change.applied
                            + " WHERE IDGOS=" + std::to_string(change.idgos));
             }
