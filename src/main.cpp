@@ -17,6 +17,7 @@
 #include "storage/busy_tables.h"
 #include "collections/ui/DeskLoop.h"
 #include "storage/ui/AdministratorWindow.h"
+#include "yearend/ui/NewYearActions.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -105,6 +106,7 @@ int main(int argc, char **argv)
     window.setHandler(QStringLiteral("Gospodarii -Roluri-"),
                       [&window, &session] { kadrela::reg::ui::openRegister(session, &window); });
     kadrela::documents::ui::connectDocumentActions(window, session);
+    kadrela::yearend::ui::connectNewYear(&window, session);
     // A table kept busy by another workstation: the person decides whether to keep waiting.
     kadrela::app::QtInteraction busyQuestions(&window);
     kadrela::storage::AskWhenTablesAreBusy askWhenBusy(busyQuestions);
