@@ -21,7 +21,7 @@
 namespace kadrela::yearend {
 
 namespace fs = std::filesystem;
-using namespace detail;
+using namespace new_year_steps;
 
 namespace {
 
@@ -94,7 +94,7 @@ fs::path dryRunFolder()
 
 } // namespace
 
-namespace detail {
+namespace new_year_steps {
 
 fs::path findFile(const fs::path &folder, const std::string &name)
 {
@@ -119,7 +119,7 @@ std::vector<OldHousehold> oldHouseholds(const fs::path &old)
     return out;
 }
 
-} // namespace detail
+} // namespace new_year_steps
 
 void checkNewYearFolders(const fs::path &oldDataFolder, const fs::path &applicationFolder)
 {

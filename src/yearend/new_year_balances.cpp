@@ -25,7 +25,7 @@
 #include <cmath>
 #include <set>
 
-namespace kadrela::yearend::detail {
+namespace kadrela::yearend::new_year_steps {
 
 namespace {
 
@@ -286,4 +286,4 @@ std::vector<GroupTotal> groupTotals(const std::filesystem::path &old, const std:
     return out;
 }
 
-} // namespace kadrela::yearend::detail
+} // namespace kadrela::yearend::new_year_steps

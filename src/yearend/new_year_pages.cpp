@@ -22,7 +22,7 @@
 #include <cmath>
 #include <set>
 
-namespace kadrela::yearend::detail {
+namespace kadrela::yearend::new_year_steps {
 
 namespace {
 
@@ -220,4 +220,4 @@ std::vector<PageChange> applySalesAndPurchases(const std::filesystem::path &old,
     return changes;
 }
 
-} // namespace kadrela::yearend::detail
+} // namespace kadrela::yearend::new_year_steps

@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-namespace kadrela::yearend::detail {
+namespace kadrela::yearend::new_year_steps {
 
 // The previous year, whose 31 December closes the balances carried.
 inline constexpr int kOldYear = 2012;
@@ -43,4 +43,4 @@ std::vector<GroupTotal> groupTotals(const std::filesystem::path &old, const std:
 // carried as a new amount owed.
 std::string pag8Field(const std::string &grupa);
 
-} // namespace kadrela::yearend::detail
+} // namespace kadrela::yearend::new_year_steps
