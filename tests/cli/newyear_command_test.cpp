@@ -116,6 +116,32 @@ TEST_F(NewYearCommandTest, TheDryRunShowsWhatTheRealRunDoesAndTheBalancesAreLast
     EXPECT_EQ(snapshot(data), imported);
 }
 
+TEST_F(NewYearCommandTest, AKilledImportLeavesTheDataFolderAsItWas)
+{
+    const fs::path data = newHome / "Data";
+    auto files = [&] {
+        std::map<std::string, std::string> out;
+        for (const auto &[name, bytes] : snapshot(data))
+            if (fs::is_regular_file(data / name) && name.rfind(".kadrela-", 0) != 0)
+                out[name] = bytes;
+        return out;
+    };
+    const auto before = files();
+    // Killed inside the commit of the staged pages, then inside the balances' commit.
+    for (const char *step : {"2", "9"}) {
+        setenv("KADRELA_CRASH_AFTER", step, 1);
+        const CliRun killed = in(newHome, "newyear --from '" + oldHome.string() + "'");
+        unsetenv("KADRELA_CRASH_AFTER");
+        EXPECT_EQ(killed.exitCode, 86) << step;
+        EXPECT_EQ(files(), before) << step;
+        // The next start removes what the killed import left.
+        ASSERT_EQ(in(newHome, "init").exitCode, 0);
+        EXPECT_FALSE(fs::exists(data / ".kdr-restore-new")) << step;
+        EXPECT_EQ(in(newHome, "sql 'SELECT Count(*) AS N FROM \"" + data.string() + "/Gospodar.dbf\"'").out, "N\n0\n");
+    }
+    EXPECT_EQ(in(newHome, "newyear --from '" + oldHome.string() + "'").exitCode, 0);
+}
+
 TEST_F(NewYearCommandTest, WithoutArrearsTheTaxesStayBehind)
 {
     const CliRun run = in(newHome, "newyear --from '" + oldHome.string() + "' --no-arrears --no-fees --dry-run");
