@@ -168,54 +168,40 @@ TEST_F(RaImportTest, EveryDuplicatedRollOfANamedLocalityStopsTheImportBeforeAnyW
 
 TEST_F(RaImportTest, OnlyBuildingsLeavesTheLandPagesAlone)
 {
-    const auto p1 = readFile(folders.data / "Pag1.dbf");
-    const auto p4 = readFile(folders.data / "Pag4.dbf");
-    RaFixture ra = town();
-    const RaRun run = import(archive(ra), false, RaOptions{false, true});
+    const RaRun run = import(archive(town()), false, RaOptions{false, true});
     ASSERT_EQ(run.outcome, RaRun::Outcome::Imported);
     // Page 1 and 4 get rows only from the completion of the households that had none.
     EXPECT_DOUBLE_EQ(page("Pag1.dbf", 7).number("L1A"), 3);
     EXPECT_DOUBLE_EQ(page("Pag4.dbf", 7).number("CCB"), 0);
     EXPECT_DOUBLE_EQ(page("Pag2.dbf", 7).number("C1S"), 80);
-    (void)p1;
-    (void)p4;
+    for (const auto &r : run.plan.rolls)
+        EXPECT_EQ(r.changes.find("Pag1("), std::string::npos) << r.changes;
 }
 
 TEST_F(RaImportTest, AFailureHalfWayLeavesTheDataFolderAsItWasAndSaysSo)
 {
-    // Page 7 as another program left it, with a memo field: it reads, but the engine never
-    // writes it, so the import fails at its completion rows, after the households and pages.
-    db.execute("DELETE FROM " + table("Pag7.dbf"));
-    std::filesystem::remove(folders.data / "Pag7.dbf");
-    engine::TableStore::instance().clear();
-    int code = 0;
-    const std::string out = [&] {
-        std::string program = "import dbf\nt = dbf.Table('" + (folders.data / "Pag7.dbf").string()
-            + "', 'IDGOS N(10,0); LIN1 N(6,0); NOTE M', dbf_type='db3')\nt.open(dbf.READ_WRITE)\nt.append((7, 0, 'x'))\n"
-              "t.close()\nprint('ok')\n";
-        const auto script = dir.path() / "pag7.py";
-        writeFile(script, program);
-        FILE *pipe = popen(("/usr/bin/python3 " + script.string() + " 2>&1").c_str(), "r");
-        std::string text;
-        char buffer[256];
-        size_t n = 0;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            text.append(buffer, n);
-        code = pclose(pipe);
-        return text;
-    }();
-    ASSERT_EQ(out, "ok\n");
-    ASSERT_EQ(code, 0);
+    // Page 7 as an older program left it, its IDGOS one digit wide: the import fails at the
+    // completion row of household 10, after the households, the pages and other rows of page 7.
+    db.execute("DROP TABLE " + table("Pag7.dbf"));
+    db.execute("CREATE TABLE " + table("Pag7.dbf")
+               + " (IDGOS DECIMAL(1,0), LIN1 DECIMAL(6,0), LIN2 DECIMAL(6,0), LIN3 DECIMAL(6,0), LIN4 DECIMAL(6,0),"
+                 " LIN5 DECIMAL(6,0), LIN6 DECIMAL(6,0))");
+    db.execute("INSERT INTO " + table("Pag7.dbf") + " (IDGOS) VALUES (7)");
     const auto before = dataFiles();
     const RaRun run = import(archive(town()), false);
     EXPECT_EQ(run.outcome, RaRun::Outcome::Failed);
-    EXPECT_NE(run.error.find("memo"), std::string::npos) << run.error;
+    EXPECT_NE(run.error.find("IDGOS"), std::string::npos) << run.error;
     ASSERT_FALSE(ui.messages.empty());
     EXPECT_NE(ui.messages.back().text.find("datele au ramas neschimbate"), std::string::npos);
     EXPECT_NE(ui.messages.back().text, "Preluarea s-a incheiat cu succes !");
+    // Only the identifier counter moved (the new households' numbers are not given again).
     auto after = dataFiles();
-    EXPECT_EQ(after, before);
+    after.erase("Kadrela.set");
+    auto expected = before;
+    expected.erase("Kadrela.set");
+    EXPECT_EQ(after, expected);
     EXPECT_EQ(household(7).text("NUMEP"), "Popescu I.");
+    EXPECT_TRUE(household(9).isEmpty());
 }
 
 TEST_F(RaImportTest, WrongFileEmptyRegisterAndGivingUpStopWithTheirMessages)
