@@ -79,6 +79,15 @@ struct RaFixture {
         tables["Cap11.dbf"].push_back(r);
     }
 
+    // A Cap2B parcel (with a memo of details, as the register keeps them).
+    void parcel(int idid, int year, int rand, const std::string &tarla, double in, double ex)
+    {
+        tables["Cap2B.dbf"].push_back({{"IDID", std::to_string(idid)}, {"ANUL", std::to_string(year)},
+                                       {"RAND", std::to_string(rand)}, {"TARLA", quoted(tarla)},
+                                       {"NRTARLA", quoted("4")}, {"NRPARC", quoted("17")}, {"SUPIN", number(in)},
+                                       {"SUPEX", number(ex)}, {"DETALII", quoted("vecini: drum\nparau")}});
+    }
+
     static std::string number(double v)
     {
         std::ostringstream out;
