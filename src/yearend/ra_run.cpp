@@ -156,7 +156,7 @@ fs::path dataOldFolder(const storage::Folders &folders)
 }
 
 RaRun importArchive(storage::Interaction &ui, const storage::Folders &folders, const fs::path &archive,
-                    const RaChooser &choose, const reg::PageDefaults &defaults, bool dryRun, int fiscalYear)
+                    const RaChooser &choose, const reg::PageDefaults &defaults, int fiscalYear)
 {
     RaRun run;
     std::error_code ec;
@@ -189,10 +189,11 @@ RaRun importArchive(storage::Interaction &ui, const storage::Folders &folders, c
     Prepared prepared = prepare(ui, *tables, fiscalYear, manualTitles);
     if (!prepared.ok)
         return run;
-    const std::optional<RaOptions> options = choose(fiscalYear, prepared.database.count());
-    if (!options)
+    const std::optional<RaChoice> choice = choose(fiscalYear, prepared.database.count());
+    if (!choice)
         return run;
-    run = importPrepared(ui, folders, prepared.database, *options, defaults, dryRun, fiscalYear, manualTitles, {});
+    run = importPrepared(ui, folders, prepared.database, choice->options, defaults, choice->dryRun, fiscalYear,
+                         manualTitles, {});
     if (run.outcome == RaRun::Outcome::Imported)
         ui.information("Preluare date", "Preluarea s-a incheiat cu succes !");
     return run;

@@ -21,9 +21,14 @@
 
 namespace kadrela::yearend {
 
-// The choice window "Preluare Date RA 2010": given the fiscal year and the count, the
-// person's choice, or nullopt for "&Renunt".
-using RaChooser = std::function<std::optional<RaOptions>(int fiscalYear, int count)>;
+// What the choice window "Preluare Date RA 2010" gives: what to take, and whether only as a
+// dry run.
+struct RaChoice {
+    RaOptions options;
+    bool dryRun = false;
+};
+// Given the fiscal year and the count, the person's choice, or nullopt for "&Renunt".
+using RaChooser = std::function<std::optional<RaChoice>(int fiscalYear, int count)>;
 
 struct RaRun {
     enum class Outcome {
@@ -47,9 +52,9 @@ std::filesystem::path dataOldFolder(const storage::Folders &folders);       // <
 // "Preluare date din Duravova Redaduz 2010-2014": the archive must exist and end in ".rg1";
 // it is unpacked ("Despachetare baza de date...") into the manual work folder, read and
 // counted ("Pregatire baza..."), the choice is asked, duplicates are refused, then the
-// import (or its dry run). The work folder is removed at the end in every case.
+// import (or, when the choice says so, its dry run). The work folder is removed at the end in every case.
 RaRun importArchive(storage::Interaction &ui, const storage::Folders &folders, const std::filesystem::path &archive,
-                    const RaChooser &choose, const reg::PageDefaults &defaults, bool dryRun, int fiscalYear);
+                    const RaChooser &choose, const reg::PageDefaults &defaults, int fiscalYear);
 
 // What the main window's minute timer does at a tick.
 enum class AutoTick {

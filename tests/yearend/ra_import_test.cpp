@@ -23,8 +23,8 @@ protected:
     RaRun import(const std::filesystem::path &archive, bool dryRun, RaOptions options = {})
     {
         return yearend::importArchive(
-            ui, folders, archive, [options](int, int) { return std::optional<RaOptions>(options); }, reg::PageDefaults{},
-            dryRun, RaYear);
+            ui, folders, archive, [options, dryRun](int, int) { return std::optional<yearend::RaChoice>({options, dryRun}); },
+            reg::PageDefaults{}, RaYear);
     }
 
     std::filesystem::path archive(const RaFixture &ra, const std::string &name = "ra.rg1")
@@ -230,9 +230,9 @@ TEST_F(RaImportTest, WrongFileEmptyRegisterAndGivingUpStopWithTheirMessages)
             ++asked;
             EXPECT_EQ(year, RaYear);
             EXPECT_EQ(count, 5); // cancelled and roll "0" left out
-            return std::optional<RaOptions>();
+            return std::optional<yearend::RaChoice>();
         },
-        reg::PageDefaults{}, false, RaYear);
+        reg::PageDefaults{}, RaYear);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(run.outcome, RaRun::Outcome::Stopped);
     EXPECT_EQ(dataFiles(), before);
