@@ -18,7 +18,7 @@
 #include "storage/data_folder.h"
 #include "storage/settings_store.h"
 #include "storage/startup.h"
-#include "yearend/ra_folder.h"
+#include "storage/register_folder.h"
 #include "yearend/ra_run.h"
 #include "yearend/ra_source.h"
 
@@ -65,7 +65,7 @@ int check(const Args &args)
     if (args.size() != 2)
         throw UsageError{"ra check takes the register's folder"};
     kadrela::cli::ConsoleInteraction ui;
-    const auto folder = yearend::checkRegisterFolder(ui, args[1]);
+    const auto folder = storage::checkRegisterFolder(ui, args[1]);
     if (!folder)
         return 1;
     const auto database = yearend::readRegister(*folder, storage::FiscalYear);

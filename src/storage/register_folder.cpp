@@ -1,8 +1,8 @@
-#include "yearend/ra_folder.h"
+#include "storage/register_folder.h"
 
 #include "storage/data_folder.h"
 
-namespace kadrela::yearend {
+namespace kadrela::storage {
 
 const std::vector<std::string> &registerFolderTables()
 {
@@ -16,7 +16,7 @@ std::string firstMissingRegisterTable(const std::filesystem::path &folder)
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec))
         return registerFolderTables().front();
-    return storage::firstMissingTable(folder, registerFolderTables());
+    return firstMissingTable(folder, registerFolderTables());
 }
 
 std::filesystem::path withoutTrailingSeparator(const std::filesystem::path &folder)
@@ -27,7 +27,7 @@ std::filesystem::path withoutTrailingSeparator(const std::filesystem::path &fold
     return text;
 }
 
-std::optional<std::filesystem::path> checkRegisterFolder(storage::Interaction &ui, const std::filesystem::path &chosen)
+std::optional<std::filesystem::path> checkRegisterFolder(Interaction &ui, const std::filesystem::path &chosen)
 {
     const std::filesystem::path folder = withoutTrailingSeparator(chosen);
     if (!folder.empty() && firstMissingRegisterTable(folder).empty())
@@ -36,4 +36,4 @@ std::optional<std::filesystem::path> checkRegisterFolder(storage::Interaction &u
     return std::nullopt;
 }
 
-} // namespace kadrela::yearend
+} // namespace kadrela::storage

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace kadrela::yearend {
+namespace kadrela::storage {
 
 // The tables a folder must hold to be the register's data folder, in the order they are checked.
 const std::vector<std::string> &registerFolderTables();
@@ -25,6 +25,6 @@ std::filesystem::path withoutTrailingSeparator(const std::filesystem::path &fold
 // trailing separator, when it holds every table; otherwise the error "Setare director RA 2010"
 // / "Baza de date " + folder + "\r" + "NU este de la RA 2010-2014!" and nullopt (the window
 // then clears the path).
-std::optional<std::filesystem::path> checkRegisterFolder(storage::Interaction &ui, const std::filesystem::path &chosen);
+std::optional<std::filesystem::path> checkRegisterFolder(Interaction &ui, const std::filesystem::path &chosen);
 
-} // namespace kadrela::yearend
+} // namespace kadrela::storage
