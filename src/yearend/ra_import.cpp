@@ -609,15 +609,20 @@ std::vector<int64_t> applyImport(const fs::path &dataDir, const RaPlan &plan, st
 {
     engine::Transaction tx(importTables(dataDir));
     const engine::Database db;
-    std::map<std::string, std::vector<engine::FieldInfo>> fields;
+    // The fields of each table by upper-case name, read once.
+    std::map<std::string, std::map<std::string, engine::FieldInfo>> fields;
     auto fieldOf = [&](const std::string &file, const std::string &name) -> const engine::FieldInfo & {
         auto it = fields.find(file);
-        if (it == fields.end())
-            it = fields.emplace(file, engine::TableStore::instance().fields(path(dataDir, file))).first;
-        for (const auto &f : it->second)
-            if (upper(f.name) == upper(name))
-                return f;
-        throw engine::Error("Invalid field name: " + name + " (" + file + ")");
+        if (it == fields.end()) {
+            std::map<std::string, engine::FieldInfo> byName;
+            for (const auto &f : engine::TableStore::instance().fields(path(dataDir, file)))
+                byName.emplace(upper(f.name), f);
+            it = fields.emplace(file, std::move(byName)).first;
+        }
+        const auto f = it->second.find(upper(name));
+        if (f == it->second.end())
+            throw engine::Error("Invalid field name: " + name + " (" + file + ")");
+        return f->second;
     };
 
     std::vector<int64_t> newIds;
