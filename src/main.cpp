@@ -18,6 +18,7 @@
 #include "collections/ui/DeskLoop.h"
 #include "storage/ui/AdministratorWindow.h"
 #include "yearend/ui/NewYearActions.h"
+#include "yearend/ui/RaActions.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -111,6 +112,7 @@ int main(int argc, char **argv)
     kadrela::app::QtInteraction busyQuestions(&window);
     kadrela::storage::AskWhenTablesAreBusy askWhenBusy(busyQuestions);
     window.setHandler(QStringLiteral("Incasari"), [&window, &session] { kadrela::collections::ui::runCashierDesk(&window, session); });
+    kadrela::yearend::ui::connectRaActions(window, session, [&session](QWidget *parent) { kadrela::reg::ui::RegisterWindow(session, parent, true).exec(); });
     instance.setWindow(&window);
     kadrela::app::StartupWindow startup(session, [&window, &session] {
         kadrela::app::showDatabaseInUse(window, session);

@@ -8,6 +8,8 @@
 #include "documents/certificate.h"
 #include "storage/startup.h"
 
+#include "ra_fixture.h"
+
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -159,6 +161,23 @@ TEST_F(CertificateTest, RegisterParcelsMatchLocalityAndRollAndSkipCancelledRows)
     EXPECT_NE(text.find("Tarla T2"), std::string::npos);
     EXPECT_EQ(text.find("SIMON"), std::string::npos);
     EXPECT_EQ(text.find("ANULAT"), std::string::npos);
+}
+
+// The register's own tables carry memo fields (.dbt files): the certificate reads its parcels
+// from them all the same.
+TEST_F(CertificateTest, RegisterTablesWithMemoFieldsAreRead)
+{
+    RaFixture ra;
+    ra.volume(1, "Bran", 1);
+    ra.household(12, 1, "12", "Popescu Ion");
+    ra.parcel(12, Year, 1, "T1", 0.25, 0);
+    ra.parcel(12, Year, 2, "T2", 0, 0.75);
+    const auto folder = dir.path() / "RA";
+    ra.write(folder);
+    ASSERT_TRUE(std::filesystem::exists(folder / "Cap2B.dbt"));
+    EXPECT_EQ(documents::registerParcelLines(folder, "Bran", "12", Year),
+              (std::vector<std::string>{"Tarla T1 nr.4, Parcela 17, Suprafata: 0.25 HA, intravilan;",
+                                        "Tarla T2 nr.4, Parcela 17, Suprafata: 0.75 HA, extravilan;"}));
 }
 
 } // namespace

@@ -358,7 +358,8 @@ TEST_F(TableStoreTest, DamagedFilesAreClearErrorsAndStayUntouched)
         {"record length mismatch", [](auto &b) { b[10] = 19; }, "record length"},
         {"no end of descriptors", [&](auto &b) { b[headerLength - 1] = 'X'; }, "damaged"},
         {"dBase 7 header", [](auto &b) { b[0] = 0x04; }, "Unsupported dBase table version"},
-        {"memo field", [](auto &b) { b[32 + 32 + 11] = 'M'; }, "Unsupported field type 'M' of field ROL"},
+        {"unknown field type", [](auto &b) { b[32 + 32 + 11] = 'Q'; }, "Unsupported field type 'Q' of field ROL"},
+        {"memo field of a width no memo has", [](auto &b) { b[32 + 32 + 11] = 'M'; }, "Unsupported field type 'M' of field ROL"},
         {"width 0", [](auto &b) { b[32 + 16] = 0; }, "IDGOS"},
         {"nameless field", [](auto &b) { b[32] = 0; }, "damaged"},
     };

@@ -3,6 +3,7 @@
 #include "base/cp1250.h"
 #include "base/date.h"
 #include "engine/dbf/byte_order.h"
+#include "engine/dbf/memo_file.h"
 #include "engine/error.h"
 
 #include <algorithm>
@@ -146,6 +147,16 @@ void parseDescriptors(Layout &l, const unsigned char *header, size_t size, uint6
                 damaged(table, "logical field " + name + " is not 1 character wide");
             f.decimals = 0;
             break;
+        case 'M':
+        case 'B':
+        case 'G':
+        case 'P':
+            if (isMemoField(f.type, f.length)) {
+                // A block pointer into the memo file: read, never written (memo_file.h).
+                f.decimals = 0;
+                break;
+            }
+            [[fallthrough]];
         default: {
             // A letter is shown as such; any other byte (0x00 would cut the message, 0xFF
             // is no character at all) as its number.
@@ -178,6 +189,22 @@ void parseDescriptors(Layout &l, const unsigned char *header, size_t size, uint6
     if (offset != l.recordLength)
         damaged(table, "record length " + std::to_string(l.recordLength)
                            + " differs from the fields' total " + std::to_string(offset));
+}
+
+std::string firstMemoField(const Layout &layout)
+{
+    for (const FieldInfo &f : layout.fields)
+        if (f.type == 'M' || f.type == 'B' || f.type == 'G' || f.type == 'P')
+            return f.name;
+    return {};
+}
+
+void refuseMemoTable(const Layout &layout, const std::string &table)
+{
+    const std::string memo = firstMemoField(layout);
+    if (!memo.empty())
+        throw Error("Table has memo fields and is read-only: " + table + " (field " + memo
+                    + "); copy the fields you need into a table of your own");
 }
 
 void validateFields(const std::vector<FieldInfo> &fields, const std::string &table)

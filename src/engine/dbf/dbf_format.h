@@ -66,6 +66,13 @@ Layout parseFileHeader(const unsigned char *bytes, size_t size, uint64_t fileSiz
 void parseDescriptors(Layout &layout, const unsigned char *header, size_t size,
                       uint64_t fileSize, const std::string &table);
 
+// The name of the first memo field ('M', 'B', 'G', 'P'), or "" for a table without one.
+// Such tables come from other programs and are read only: the memo texts live in a
+// companion file (memo_file.h) that this engine does not maintain.
+std::string firstMemoField(const Layout &layout);
+// Error, naming the table and its memo field, when the table has one.
+void refuseMemoTable(const Layout &layout, const std::string &table);
+
 // Checks a table definition for creation (names, types, widths); Error names the field.
 void validateFields(const std::vector<FieldInfo> &fields, const std::string &table);
 // A complete header (32 x fields + 33 bytes) for a new file in our own format.

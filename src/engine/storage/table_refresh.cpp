@@ -2,6 +2,7 @@
 // unchanged, the records one write of another process touched, or a full read.
 
 #include "engine/dbf/byte_order.h"
+#include "engine/dbf/memo_file.h"
 #include "engine/error.h"
 #include "engine/storage/store_internals.h"
 
@@ -43,6 +44,8 @@ bool TableStore::Impl::readChanges(Entry &e, const FileIdentity &id, const unsig
         return false;
     TableSnapshotData &d = *e.snapshot->d;
     const dbf::Layout &l = d.layout;
+    if (!dbf::firstMemoField(l).empty())
+        return false; // memo texts come from the memo file: read it all
     uint32_t n0 = d.fileRecords;
     uint32_t n1 = dbf::getLe32(h + dbf::kOffRecordCount);
     uint32_t first = dbf::getLe32(h + dbf::kOffLastWriteFirst);
@@ -135,6 +138,11 @@ std::shared_ptr<TableSnapshot> TableStore::Impl::loadSnapshot(Entry &e, const Fi
     // Texts repeat a lot (localities, claim groups): each distinct text of a field is
     // decoded once and shared by its cells.
     std::vector<std::unordered_map<std::string_view, std::shared_ptr<const std::string>>> interned(nf);
+    // Another program's table with memo fields: the texts of its 'M' fields come from the
+    // memo file; without one (or for a block it lacks) they read as NULL.
+    std::optional<dbf::MemoFile> memo;
+    if (!dbf::firstMemoField(l).empty())
+        memo = dbf::MemoFile::open(e.path, l.version);
     size_t slot = 0;
     for (uint32_t r = 0; r < l.recordCount; ++r) {
         const unsigned char *rec = data.data() + static_cast<size_t>(r) * l.recordLength;
@@ -146,6 +154,11 @@ std::shared_ptr<TableSnapshot> TableStore::Impl::loadSnapshot(Entry &e, const Fi
             std::string_view bytes(reinterpret_cast<const char *>(rec + l.offsets[f]),
                                    static_cast<size_t>(field.length));
             if (field.type != 'C') {
+                if (field.type == 'M' && memo) {
+                    std::optional<std::string> text = memo->text(bytes);
+                    out[f] = text ? Value::text(dbf::decodeTextUtf8(*text)) : Value();
+                    continue;
+                }
                 out[f] = dbf::decodeNonText(field.type, bytes);
                 continue;
             }

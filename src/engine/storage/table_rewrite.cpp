@@ -41,6 +41,7 @@ void TableStore::Impl::rewrite(std::string_view path, const std::function<Rewrit
     std::vector<unsigned char> oldHeader(old.headerLength);
     e->file->readAt(0, oldHeader.data(), oldHeader.size());
     dbf::parseDescriptors(old, oldHeader.data(), oldHeader.size(), id.size, e->table);
+    dbf::refuseMemoTable(old, e->table);
 
     Rewrite r = plan(old);
     dbf::validateFields(r.fields, e->table);

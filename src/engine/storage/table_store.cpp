@@ -474,6 +474,7 @@ void TableStore::write(std::string_view path, const std::function<void(TableWrit
                     hot = h;
                 }
                 if (!hot) {
+                    dbf::refuseMemoTable(e->snapshot->d->layout, e->table);
                     PendingChanges pending;
                     pending.snap = e->snapshot->d.get();
                     {

@@ -6,6 +6,7 @@
 #include "app/ui/Session.h"
 #include "app/ui/UserAdministrationPanel.h"
 #include "storage/data_folder.h"
+#include "storage/register_folder.h"
 #include "storage/settings_store.h"
 #include "storage/ui/AdministratorWidgets.h"
 #include "storage/ui/CodesWindow.h"
@@ -162,8 +163,14 @@ QWidget *AdministratorWindow::buildGeneralPage()
     chooseFolder->setFixedWidth(chooseFolder->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
     connect(chooseFolder, &QPushButton::clicked, this, [this, folder] {
         app::QtInteraction ui(this);
-        if (auto chosen = ui.chooseFolder("Cale DATA din VO2010", folder->text().toStdString()))
-            folder->setText(QString::fromStdU16String(chosen->u16string()));
+        const auto chosen = ui.chooseFolder("Indicati directorul DATA din RA 2010", folder->text().toStdString());
+        if (!chosen)
+            return;
+        // Only a folder holding the register's tables is kept; any other is refused and cleared.
+        if (auto checked = checkRegisterFolder(ui, *chosen))
+            folder->setText(QString::fromStdU16String(checked->u16string()));
+        else
+            folder->clear();
     });
     update->addWidget(folderLabel, 1, 0);
     update->addWidget(folder, 1, 1);

@@ -1,0 +1,193 @@
+// kadrela-cli ra check DIR | ra import FILE.rg1 [--land] [--buildings] [--dry-run] | ra auto [--dry-run] [--if-due]
+// The agricultural register: whether a folder is the register's data folder (and what an
+// import would find in it), the import from a saved archive, and one run of the daily
+// update (copy of the register's folder, import, transfer of every locality to payment).
+// The import commands print the report per roll (TSV) and its totals; --dry-run changes
+// nothing and prints what the real run would do.
+
+#include "cli/command.h"
+#include "cli/console_interaction.h"
+#include "cli/register_options.h"
+#include "cli/user_grade.h"
+#include "base/clock.h"
+#include "base/text.h"
+#include "register/household_register.h"
+#include "register/locality_list.h"
+#include "register/patrimony_pages.h"
+#include "register/transfer.h"
+#include "storage/data_folder.h"
+#include "storage/settings_store.h"
+#include "storage/startup.h"
+#include "storage/register_folder.h"
+#include "yearend/ra_run.h"
+#include "yearend/ra_source.h"
+
+#include <iostream>
+
+namespace {
+
+using kadrela::cli::Args;
+using kadrela::cli::Context;
+using kadrela::cli::UsageError;
+namespace storage = kadrela::storage;
+namespace reg = kadrela::reg;
+namespace yearend = kadrela::yearend;
+
+void printDuplicates(const std::vector<yearend::DuplicateGroup> &groups)
+{
+    if (groups.empty())
+        return;
+    std::cout << "LOCALIT\tROL\tNR\n";
+    for (const auto &g : groups)
+        std::cout << g.locality << '\t' << g.rol << '\t' << g.count << '\n';
+}
+
+// Prints what a run did; the exit code of the command.
+int finish(const yearend::RaRun &run)
+{
+    printDuplicates(run.duplicates);
+    if (run.outcome != yearend::RaRun::Outcome::DryRun && run.outcome != yearend::RaRun::Outcome::Imported)
+        return 1;
+    std::cout << yearend::reportText(run.plan);
+    std::cout << (run.outcome == yearend::RaRun::Outcome::DryRun ? "proba: nimic nu s-a modificat\n" : "preluat\n");
+    return 0;
+}
+
+void requireAdministrator(const Context &context)
+{
+    const auto [name, grade] = kadrela::cli::userWithGrade(context);
+    if (grade != storage::Grade::Admin)
+        throw std::runtime_error("ra: only an administrator imports from the agricultural register, not " + name);
+}
+
+int check(const Args &args)
+{
+    if (args.size() != 2)
+        throw UsageError{"ra check takes the register's folder"};
+    kadrela::cli::ConsoleInteraction ui;
+    const auto folder = storage::checkRegisterFolder(ui, args[1]);
+    if (!folder)
+        return 1;
+    const auto database = yearend::readRegister(*folder, storage::FiscalYear);
+    const auto duplicates = yearend::findDuplicates(database);
+    std::cout << "folder\t" << folder->string() << '\n';
+    std::cout << "households\t" << database.count() << '\n';
+    std::cout << "cancelled\t" << database.cancelled << '\n';
+    std::cout << "invalid rolls\t" << database.invalidRolls.size() << '\n';
+    std::cout << "land rows " << storage::FiscalYear << '\t' << database.land.size() << '\n';
+    std::cout << "building rows " << storage::FiscalYear << '\t' << database.buildings.size() << '\n';
+    std::cout << "duplicated rolls\t" << duplicates.size() << '\n';
+    printDuplicates(duplicates);
+    if (!duplicates.empty()) {
+        std::cerr << yearend::duplicateMessage(duplicates) << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+int importFile(const Context &context, const Args &args)
+{
+    if (args.size() < 2)
+        throw UsageError{"ra import takes the archive FILE.rg1"};
+    yearend::RaOptions options{false, false};
+    bool dryRun = false;
+    for (size_t i = 2; i < args.size(); ++i) {
+        if (args[i] == "--land")
+            options.land = true;
+        else if (args[i] == "--buildings")
+            options.buildings = true;
+        else if (args[i] == "--dry-run")
+            dryRun = true;
+        else
+            throw UsageError{"ra import does not take " + args[i]};
+    }
+    if (!options.land && !options.buildings)
+        options = yearend::RaOptions{}; // the window's default: both ticked
+    if (!kadrela::cli::dataFolderReady(context))
+        return 1;
+    requireAdministrator(context);
+    kadrela::cli::ConsoleInteraction ui;
+    ui.setAnswers(context.answers);
+    storage::SettingsStore settings;
+    settings.load(context.dataDir());
+    const storage::Folders folders = storage::prepareFolders(context.home);
+    const auto run = yearend::importArchive(
+        ui, folders, args[1], [&](int, int) { return std::optional<yearend::RaChoice>({options, dryRun}); },
+        reg::pageDefaultsFrom(settings), storage::FiscalYear);
+    return finish(run);
+}
+
+int automatic(const Context &context, const Args &args)
+{
+    bool dryRun = false;
+    bool ifDue = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--dry-run")
+            dryRun = true;
+        else if (args[i] == "--if-due")
+            ifDue = true;
+        else
+            throw UsageError{"ra auto does not take " + args[i]};
+    }
+    if (!kadrela::cli::dataFolderReady(context))
+        return 1;
+    kadrela::cli::ConsoleInteraction ui;
+    storage::SettingsStore settings;
+    settings.load(context.dataDir());
+    const storage::Folders folders = storage::prepareFolders(context.home);
+    if (ifDue) {
+        const auto tick = yearend::decideAutoUpdate(settings.switches, true, yearend::lastAutoUpdateDay(folders.data),
+                                                    kadrela::base::Clock::now(), false);
+        if (tick != yearend::AutoTick::Run) {
+            std::cout << "not due\n";
+            return 0;
+        }
+    }
+    if (kadrela::base::trim(settings.switches.autoUpdateFolder).empty()) {
+        std::cerr << "ra auto: the register's folder (CALEAUTORA) is not set\n";
+        return 1;
+    }
+    const reg::PatrimonyPages pages(folders.data, reg::pageDefaultsFrom(settings));
+    reg::TransferCounts counts;
+    bool transferred = false;
+    const auto run = yearend::runAutoUpdate(
+        ui, folders, settings.switches.autoUpdateFolder, reg::pageDefaultsFrom(settings), dryRun, storage::FiscalYear,
+        {}, [&] {
+            // The register opens and transfers every locality, as the window does 3 seconds after.
+            reg::LocalityList localities = reg::LocalityList::build(folders.data);
+            reg::HouseholdRegister registerWindow(folders.data, ui, localities, pages, settings.adminLocked());
+            registerWindow.open();
+            reg::Transfer transfer(folders.data, settings, pages, ui);
+            if (const auto done = transfer.addAllLocalities(registerWindow, localities, true)) {
+                counts = *done;
+                transferred = true;
+            }
+        });
+    const int code = finish(run);
+    if (transferred) {
+        std::cout << "transfer acceptate\t" << counts.accepted << '\n';
+        std::cout << "transfer respinse\t" << counts.rejected << '\n';
+    }
+    return code;
+}
+
+int runRa(const Context &context, const Args &args)
+{
+    if (args.empty())
+        throw UsageError{"ra takes check, import or auto"};
+    if (args[0] == "check")
+        return check(args);
+    if (args[0] == "import")
+        return importFile(context, args);
+    if (args[0] == "auto")
+        return automatic(context, args);
+    throw UsageError{"ra takes check, import or auto, not " + args[0]};
+}
+
+const kadrela::cli::CommandRegistration raRegistration{
+    "ra",
+    "ra check DIR | ra import FILE.rg1 [--land] [--buildings] [--dry-run] | ra auto [--dry-run] [--if-due]   "
+    "(the agricultural register: folder check, import from an archive, the daily update)",
+    &runRa};
+
+} // namespace
