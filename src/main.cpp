@@ -15,6 +15,7 @@
 #include "register/ui/RegisterWindow.h"
 #include "documents/ui/DocumentActions.h"
 #include "storage/busy_tables.h"
+#include "collections/ui/CashDeskActions.h"
 #include "collections/ui/DeskLoop.h"
 #include "storage/ui/AdministratorWindow.h"
 
@@ -109,6 +110,7 @@ int main(int argc, char **argv)
     kadrela::app::QtInteraction busyQuestions(&window);
     kadrela::storage::AskWhenTablesAreBusy askWhenBusy(busyQuestions);
     window.setHandler(QStringLiteral("Incasari"), [&window, &session] { kadrela::collections::ui::runCashierDesk(&window, session); });
+    kadrela::collections::ui::connectCashDeskActions(window, session);
     instance.setWindow(&window);
     kadrela::app::StartupWindow startup(session, [&window, &session] {
         kadrela::app::showDatabaseInUse(window, session);
