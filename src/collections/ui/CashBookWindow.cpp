@@ -137,6 +137,7 @@ CashBookWindow::CashBookWindow(app::Session &session, QWidget *parent)
     auto *buttons = new QGridLayout;
     const auto addButton = [&](QGridLayout *into, const QString &caption, int row, int col) {
         auto *b = new QPushButton(caption, this);
+        b->setObjectName(caption);
         b->setAutoDefault(false);
         into->addWidget(b, row, col);
         m_buttons << b;
