@@ -15,6 +15,7 @@
 #include "register/ui/RegisterWindow.h"
 #include "documents/ui/DocumentActions.h"
 #include "storage/busy_tables.h"
+#include "collections/ui/CashDeskActions.h"
 #include "collections/ui/DeskLoop.h"
 #include "storage/ui/AdministratorWindow.h"
 #include "yearend/ui/NewYearActions.h"
@@ -113,6 +114,7 @@ int main(int argc, char **argv)
     kadrela::storage::AskWhenTablesAreBusy askWhenBusy(busyQuestions);
     window.setHandler(QStringLiteral("Incasari"), [&window, &session] { kadrela::collections::ui::runCashierDesk(&window, session); });
     kadrela::yearend::ui::connectRaActions(window, session, [&session](QWidget *parent) { kadrela::reg::ui::RegisterWindow(session, parent, true).exec(); });
+    kadrela::collections::ui::connectCashDeskActions(window, session);
     instance.setWindow(&window);
     kadrela::app::StartupWindow startup(session, [&window, &session] {
         kadrela::app::showDatabaseInUse(window, session);

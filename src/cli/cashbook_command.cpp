@@ -5,9 +5,11 @@
 //   modify IDRC --date D --docjus TEXT (--in | --out) AMOUNT
 //   delete IDRC                                (asks: --answer DA)
 //   xls --date D [--collector USER] FILE       the day's page from RegCasa.xls
-// kadrela-cli [--user U] centralizer listac|bordcen|centot|incram|plati --from D --to D
-//     [--collector USER] [--virament] FILE     writes the list and prints its totals
-// A user of grade CASIER gets only his own documents in listac and plati.
+// kadrela-cli [--user U] centralizer bord|centrz|listac|bordcen|centot|incram|compensari|plati
+//     --from D --to D [--collector USER] [--virament] FILE
+//                                              writes the list and prints its totals
+// A user of grade CASIER gets only his own documents in bord, centrz, listac, compensari
+// and plati.
 
 #include "cli/arguments.h"
 #include "cli/console_interaction.h"
@@ -152,7 +154,7 @@ int runCashbook(const Context &context, const Args &args)
 int runCentralizer(const Context &context, const Args &args)
 {
     if (args.empty())
-        throw UsageError{"centralizer takes listac, bordcen, centot, incram or plati"};
+        throw UsageError{"centralizer takes bord, centrz, listac, bordcen, centot, incram, compensari or plati"};
     requireTables(context);
     kadrela::cli::ConsoleInteraction ui;
     ui.setAnswers(context.answers);
@@ -168,7 +170,13 @@ int runCentralizer(const Context &context, const Args &args)
     const std::filesystem::path file = o.words[0];
     const std::string &which = args[0];
     kadrela::reports::ListTotals t;
-    if (which == "listac")
+    if (which == "bord")
+        t = kadrela::reports::claimSummary(c, from, to, scope, file);
+    else if (which == "centrz")
+        t = kadrela::reports::accountSummary(c, from, to, scope, o.flag("--virament"), file);
+    else if (which == "compensari")
+        t = kadrela::reports::compensationSummary(c, from, to, scope, file);
+    else if (which == "listac")
         t = kadrela::reports::receiptList(c, from, to, scope, file);
     else if (which == "bordcen")
         t = kadrela::reports::collectorTotals(c, from, to, file);
@@ -179,7 +187,8 @@ int runCentralizer(const Context &context, const Args &args)
     else if (which == "plati")
         t = kadrela::reports::paymentsList(c, from, to, scope, file);
     else
-        throw UsageError{"unknown centralizer " + which + " (listac, bordcen, centot, incram, plati)"};
+        throw UsageError{"unknown centralizer " + which
+                         + " (bord, centrz, listac, bordcen, centot, incram, compensari, plati)"};
     for (const auto &[label, value] : t.totals)
         std::cout << label << "\t" << value << "\n";
     return 0;
@@ -194,7 +203,8 @@ const kadrela::cli::CommandRegistration cashbookRegistration{
 
 const kadrela::cli::CommandRegistration centralizerRegistration{
     "centralizer",
-    "centralizer listac|bordcen|centot|incram|plati --from D --to D [--collector USER] [--virament] FILE"
+    "centralizer bord|centrz|listac|bordcen|centot|incram|compensari|plati --from D --to D [--collector USER]"
+    " [--virament] FILE"
     "   (writes the list and prints its totals)",
     &runCentralizer};
 

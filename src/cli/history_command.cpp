@@ -3,6 +3,7 @@
 //   cancel IDCHIT                           cancels one (the question answered by --answer)
 //   renumber IDCHIT --series S --number N [--date dd.MM.yyyy]
 //   delete IDCHIT                           an administrator deletes a cancelled document
+//   reprint IDCHIT FILE                     the receipt again, as a PDF; journaled
 //   cancelled [--from D] [--to D]           the cancelled documents kept in ChitAnul
 // The user's grade is read from the users file (an administrator when there is none). A
 // refusal prints its message and exits 1 with nothing written.
@@ -12,6 +13,11 @@
 #include "cli/desk_session.h"
 #include "cli/user_grade.h"
 #include "collections/receipt_history.h"
+#ifdef KADRELA_HAVE_PRINT
+#include "cli/print_session.h"
+#include "collections/print/coat_of_arms.h"
+#include "collections/print/receipt_painter.h"
+#endif
 #include "engine/transaction.h"
 #include "storage/journal.h"
 
@@ -115,6 +121,22 @@ int runHistory(const Context &context, const Args &args)
         if (args.size() != 2)
             throw UsageError{"history cancel takes IDCHIT only"};
         done = history.cancel(idchit);
+    } else if (what == "reprint") {
+        if (args.size() != 3)
+            throw UsageError{"history reprint takes IDCHIT FILE"};
+#ifdef KADRELA_HAVE_PRINT
+        const std::filesystem::path file = args[2];
+        done = history.reprint(idchit, col::TownHall::load(dataDir), [&](const col::ReceiptContent &receipt) {
+            kadrela::cli::ensurePainting();
+            kadrela::collections::print::writeReceiptPdf(file, receipt, kadrela::collections::print::coatOfArms(dataDir));
+            return true;
+        });
+        if (done)
+            std::cout << file.string() << "\n";
+        return done ? 0 : 1;
+#else
+        throw std::runtime_error("this kadrela-cli was built without printing");
+#endif
     } else if (what == "delete") {
         if (args.size() != 2)
             throw UsageError{"history delete takes IDCHIT only"};
@@ -158,7 +180,7 @@ int runHistory(const Context &context, const Args &args)
 const kadrela::cli::CommandRegistration historyRegistration{
     "history",
     "history list --household IDGOS | --nodebit; history cancel IDCHIT; history renumber IDCHIT --series S --number N"
-    " [--date D]; history delete IDCHIT; history cancelled [--from D] [--to D]",
+    " [--date D]; history delete IDCHIT; history reprint IDCHIT FILE; history cancelled [--from D] [--to D]",
     &runHistory};
 
 } // namespace

@@ -59,6 +59,29 @@ std::vector<CashBookLine> cashBookLines(const std::filesystem::path &dataDir)
     return out;
 }
 
+namespace {
+std::vector<std::string> distinctTexts(const std::filesystem::path &dataDir, std::string_view file, const char *field)
+{
+    auto rs = engine::Database().query(std::string("SELECT DISTINCT ") + field + " FROM " + table(dataDir, file)
+                                       + " ORDER BY " + field);
+    std::vector<std::string> out;
+    for (rs.first(); !rs.isEmpty() && !rs.eof(); rs.next())
+        if (auto v = rs.text(field); !v.empty())
+            out.push_back(std::move(v));
+    return out;
+}
+} // namespace
+
+std::vector<std::string> cashBookCollectors(const std::filesystem::path &dataDir)
+{
+    return distinctTexts(dataDir, "Chitante.dbf", "INCANUME");
+}
+
+std::vector<std::string> cashBookTexts(const std::filesystem::path &dataDir)
+{
+    return distinctTexts(dataDir, "RegCasa.dbf", "DOCJUS");
+}
+
 CashBookDay cashBookDay(const std::filesystem::path &dataDir, base::Date date, const std::optional<std::string> &collector)
 {
     CashBookDay out;

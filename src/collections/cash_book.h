@@ -32,6 +32,11 @@ struct CashBookLine {
 // the same day and collector).
 std::vector<CashBookLine> cashBookLines(const std::filesystem::path &dataDir);
 
+// The collectors of the "Operator" list: the distinct INCANUME of Chitante, in order.
+std::vector<std::string> cashBookCollectors(const std::filesystem::path &dataDir);
+// The distinct DOCJUS of the manual operations, offered when one is typed.
+std::vector<std::string> cashBookTexts(const std::filesystem::path &dataDir);
+
 // The book filtered on one day and, when given, one collector.
 struct CashBookDay {
     base::Date date;

@@ -359,21 +359,29 @@ bool ReceiptHistory::cancelLocked(int64_t idchit)
     return true;
 }
 
-bool ReceiptHistory::renumber(int64_t idchit, base::Date date, const std::string &series, int64_t number)
+std::optional<HistoryDocument> ReceiptHistory::checkRenumber(int64_t idchit)
 {
     if (m_user.grade == storage::Grade::Casier || m_user.grade == storage::Grade::Necunoscut) {
         m_ui.error(kModifyTitle, "Nu aveti voie aici!");
-        return false;
+        return std::nullopt;
     }
-    const auto doc = findDocument(m_dataDir, idchit);
+    auto doc = findDocument(m_dataDir, idchit);
     if (!doc) {
         m_ui.error(kModifyTitle, "Nu aveti ce modifica!");
-        return false;
+        return std::nullopt;
     }
     if (doc->cancelled()) {
         m_ui.error("Modificare Act", "Aceasta " + doc->docjus + " este anulata!\rNu puteti s-o modificati!");
-        return false;
+        return std::nullopt;
     }
+    return doc;
+}
+
+bool ReceiptHistory::renumber(int64_t idchit, base::Date date, const std::string &series, int64_t number)
+{
+    const auto doc = checkRenumber(idchit);
+    if (!doc)
+        return false;
     if (number <= 0) {
         m_ui.fieldProblem("Numar", "Numar incorect!");
         return false;
@@ -400,6 +408,27 @@ bool ReceiptHistory::renumber(int64_t idchit, base::Date date, const std::string
                                        doc->seria + " nr." + num(doc->nr) + " / " + doc->datai + " -> " + series
                                            + " nr." + num(number) + " / " + date.toString()});
     tx.commit();
+    return true;
+}
+
+bool ReceiptHistory::reprint(int64_t idchit, const TownHall &townHall,
+                             const std::function<bool(const ReceiptContent &)> &print)
+{
+    const auto doc = findDocument(m_dataDir, idchit);
+    if (!doc) {
+        m_ui.error("Listare chitanta", "Nu aveti ce lista!");
+        return false;
+    }
+    const auto receipt = readReceipt(m_dataDir, idchit, townHall);
+    if (!receipt) {
+        m_ui.error("Listare chitanta", "Chitanta nu contine nimic!");
+        return false;
+    }
+    if (!print(*receipt))
+        return false;
+    storage::appendJournal(m_dataDir, {storage::journal_op::DocumentReprinted, std::max<int64_t>(doc->idgos, 0),
+                                       doc->satul, doc->rol, doc->seria, doc->nr, static_cast<double>(doc->suma),
+                                       doc->docjus + (doc->cancelled() ? " (ANULAT)" : "")});
     return true;
 }
 

@@ -11,6 +11,7 @@
 // row) is one transaction, taken under the household's lock.
 
 #include "base/date.h"
+#include "collections/receipt_content.h"
 #include "storage/interaction.h"
 #include "storage/users.h"
 
@@ -87,8 +88,16 @@ public:
     // "Anuleaza": the checks, the confirmation and the cancellation. Returns whether the
     // document was cancelled (the caller then computes the balance again).
     bool cancel(int64_t idchit);
+    // "Modifica" pressed: the checks before the "Modificare" window opens (the user may
+    // renumber, there is a document, it is not cancelled). The document, or nothing after
+    // the refusal was shown.
+    std::optional<HistoryDocument> checkRenumber(int64_t idchit);
     // "Modifica" then the "Modificare" window's values. Returns whether they were stored.
     bool renumber(int64_t idchit, base::Date date, const std::string &series, int64_t number);
+    // "Listeaza": the stored receipt handed to `print` (which prints, previews or writes it
+    // and returns whether it did); once printed, the reprint is written to the journal. A
+    // document without receipt lines is refused with "Chitanta nu contine nimic!".
+    bool reprint(int64_t idchit, const TownHall &townHall, const std::function<bool(const ReceiptContent &)> &print);
     // "Sterge chitanta": the administrator deletes a cancelled document's rows.
     bool remove(int64_t idchit);
 

@@ -1,10 +1,13 @@
 #include "reports/cash_desk_lists.h"
 
+#include "base/groups.h"
 #include "base/sql_quote.h"
+#include "base/text.h"
 #include "collections/cash_book.h"
 #include "engine/database.h"
 #include "reports/export_xls_model.h"
 #include "reports/row_source.h"
+#include "storage/codes.h"
 #include "storage/schema.h"
 #include "storage/settings_store.h"
 #include "storage/xls_templates.h"
@@ -12,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -29,6 +33,7 @@ int64_t whole(const engine::ResultSet &rs, std::string_view field)
 
 // One Chitante row of the period.
 struct Line {
+    int64_t idchit = 0;
     char tip = 'C';
     std::string seria;
     int64_t nr = 0;
@@ -41,7 +46,7 @@ std::vector<Line> periodLines(const std::filesystem::path &dataDir, base::Date f
                               std::string_view kinds, const std::optional<std::string> &collector)
 {
     auto rs = engine::Database().query(
-        "SELECT TIP, SERIA, NR, DATAI, SATUL, ROL, NUMEP, GRUPA, CODCLAS, TIPF, INCANUME, RESTANTA, MAJOREST, DEPOZIT,"
+        "SELECT IDCHIT, TIP, SERIA, NR, DATAI, SATUL, ROL, NUMEP, GRUPA, CODCLAS, TIPF, INCANUME, RESTANTA, MAJOREST, DEPOZIT,"
         " CURENT, MAJOR, REDUCERE, TOTAL FROM "
         + base::quoteSql(storage::tablePath(dataDir, "Chitante.dbf")));
     std::vector<Line> out;
@@ -53,7 +58,7 @@ std::vector<Line> periodLines(const std::filesystem::path &dataDir, base::Date f
             continue;
         if (collector && rs.text("INCANUME") != *collector)
             continue;
-        out.push_back({kind, rs.text("SERIA"), whole(rs, "NR"), *date, rs.text("SATUL"), rs.text("ROL"), rs.text("NUMEP"),
+        out.push_back({whole(rs, "IDCHIT"), kind, rs.text("SERIA"), whole(rs, "NR"), *date, rs.text("SATUL"), rs.text("ROL"), rs.text("NUMEP"),
                        rs.text("GRUPA"), rs.text("CODCLAS"), rs.text("TIPF"), rs.text("INCANUME"), whole(rs, "RESTANTA"),
                        whole(rs, "MAJOREST"), whole(rs, "DEPOZIT"), whole(rs, "CURENT"), whole(rs, "MAJOR"),
                        whole(rs, "REDUCERE"), whole(rs, "TOTAL")});
@@ -111,6 +116,165 @@ int writeHead(xls::SheetWriter &w, const std::vector<std::string> &lines, const 
     return row + 1;
 }
 
+
+// A summary with one row per document and, per column set, the amounts of its lines; the
+// period summaries "Incasari - Denumire Cont", "Chitante - Numar Cont" and the accounting
+// notes' summary are all of this shape.
+struct ColumnSet {
+    std::string heading, subheading, account; // three heading lines over the set
+    std::vector<std::string> captions;
+    std::function<std::vector<int64_t>(const Line &)> amounts;
+};
+
+struct DocumentSummary {
+    std::vector<std::string> titleLines;
+    std::vector<std::string> documentHeading; // over the third column
+    std::vector<ColumnSet> sets;
+    // The set a line goes to, or -1 to count it in the general total only.
+    std::function<int(const Line &)> setOf;
+};
+
+ListTotals writeDocumentSummary(const DocumentSummary &summary, const std::vector<Line> &lines,
+                                const std::filesystem::path &file)
+{
+    struct Document {
+        std::string seria, rol, numep, text;
+        int64_t nr = 0;
+        std::vector<std::vector<int64_t>> amounts; // per set
+        int64_t total = 0;
+    };
+    std::map<std::tuple<std::string, int64_t, int64_t>, Document> docs; // SERIA, NR, IDCHIT
+    for (const auto &l : lines) {
+        Document &d = docs[{l.seria, l.nr, l.idchit}];
+        if (d.amounts.empty()) {
+            d.amounts.resize(summary.sets.size());
+            for (size_t k = 0; k < summary.sets.size(); ++k)
+                d.amounts[k].assign(summary.sets[k].captions.size(), 0);
+            const std::string series = base::trim(l.seria);
+            d.text = (series == "-" || series.empty() ? "O.P. " : "") + l.seria + " " + std::to_string(l.nr) + " /"
+                     + l.date.toString();
+            d.rol = l.rol;
+            d.numep = l.numep;
+        }
+        d.total += l.total;
+        const int set = summary.setOf(l);
+        if (set < 0)
+            continue;
+        const auto values = summary.sets[static_cast<size_t>(set)].amounts(l);
+        for (size_t i = 0; i < values.size(); ++i)
+            d.amounts[static_cast<size_t>(set)][i] += values[i];
+    }
+
+    xls::SheetWriter w(file);
+    w.setLandscape(true);
+    int row = 1;
+    for (const auto &t : summary.titleLines)
+        w.writeText(row++, 1, t);
+    ++row;
+    const int head = row;
+    w.setBorders(xls::BorderAll);
+    w.setAlignment(xls::Alignment::Heading);
+    const auto headingColumn = [&](int col, const std::vector<std::string> &words) {
+        for (int i = 0; i < 4; ++i)
+            w.writeText(head + i, col, i < static_cast<int>(words.size()) ? words[static_cast<size_t>(i)] : "");
+    };
+    headingColumn(1, {"ROL"});
+    headingColumn(2, {"Titular"});
+    headingColumn(3, summary.documentHeading);
+    int col = 4;
+    for (const auto &set : summary.sets) {
+        for (size_t i = 0; i < set.captions.size(); ++i)
+            headingColumn(col + static_cast<int>(i), {i == 0 ? set.heading : "", i == 0 ? set.subheading : "",
+                                                       i == 0 ? set.account : "", set.captions[i]});
+        col += static_cast<int>(set.captions.size());
+    }
+    const int totalColumn = col;
+    headingColumn(totalColumn, {"TOTAL", "general"});
+    row = head + 4;
+    w.setAlignment(xls::Alignment::General);
+
+    std::vector<std::vector<int64_t>> sums(summary.sets.size());
+    for (size_t k = 0; k < summary.sets.size(); ++k)
+        sums[k].assign(summary.sets[k].captions.size(), 0);
+    int64_t general = 0;
+    for (const auto &[key, d] : docs) {
+        w.writeText(row, 1, d.rol);
+        w.writeText(row, 2, d.numep);
+        w.writeText(row, 3, d.text);
+        col = 4;
+        for (size_t k = 0; k < d.amounts.size(); ++k)
+            for (size_t i = 0; i < d.amounts[k].size(); ++i, ++col) {
+                if (d.amounts[k][i] != 0)
+                    w.writeNumber(row, col, static_cast<double>(d.amounts[k][i]));
+                else
+                    w.writeBlank(row, col);
+                sums[k][i] += d.amounts[k][i];
+            }
+        w.writeNumber(row, totalColumn, static_cast<double>(d.total));
+        general += d.total;
+        ++row;
+    }
+    w.writeText(row, 1, "Totaluri :");
+    w.writeBlank(row, 2);
+    w.writeBlank(row, 3);
+    ListTotals out{file, {{"Documente", static_cast<int64_t>(docs.size())}}};
+    col = 4;
+    for (size_t k = 0; k < sums.size(); ++k) {
+        const auto &set = summary.sets[k];
+        for (size_t i = 0; i < sums[k].size(); ++i, ++col) {
+            w.writeNumber(row, col, static_cast<double>(sums[k][i]));
+            std::string name = set.heading;
+            if (!set.subheading.empty())
+                name += " / " + set.subheading;
+            if (!set.account.empty())
+                name += " / " + set.account;
+            out.totals.push_back({name + " / " + set.captions[i], sums[k][i]});
+        }
+    }
+    w.writeNumber(row, totalColumn, static_cast<double>(general));
+    out.totals.push_back({"TOTAL general", general});
+    w.save();
+    return out;
+}
+
+std::string personWords(const std::string &tipf) { return tipf == "F" ? "persoane fizice" : "persoane juridice"; }
+
+// The sets of the summaries by claim: per group, person type and account, tax groups
+// first in their order.
+ListTotals claimColumns(const std::vector<Line> &lines, DocumentSummary summary, bool notes,
+                        const std::filesystem::path &file)
+{
+    using Key = std::tuple<int, std::string, std::string, std::string>; // order, group, person, account
+    std::map<Key, int> index;
+    for (const auto &l : lines)
+        index.try_emplace({base::GroupIndex(l.grupa), l.grupa, l.tipf, l.codclas}, 0);
+    int k = 0;
+    for (auto &[key, i] : index) {
+        i = k++;
+        const auto &[order, grupa, tipf, codclas] = key;
+        ColumnSet set{grupa, personWords(tipf), codclas, {}, {}};
+        if (order <= 4 && notes) {
+            set.captions = {"Curent", "Bonif.", "Ram.", "Major.", "Total"};
+            set.amounts = [](const Line &l) {
+                return std::vector<int64_t>{l.curent + l.depozit, l.reducere, l.restanta, l.majorest + l.major, l.total};
+            };
+        } else if (order <= 4) {
+            set.captions = {"Curent", "Bonif.", "Major.", "Ram.", "Major.", "Total"};
+            set.amounts = [](const Line &l) {
+                return std::vector<int64_t>{l.curent + l.depozit, l.reducere, l.major, l.restanta, l.majorest, l.total};
+            };
+        } else {
+            set.captions = {"F.Debit"};
+            set.amounts = [](const Line &l) { return std::vector<int64_t>{l.restanta + l.curent + l.depozit}; };
+        }
+        summary.sets.push_back(std::move(set));
+    }
+    summary.setOf = [index](const Line &l) {
+        return index.at({base::GroupIndex(l.grupa), l.grupa, l.tipf, l.codclas});
+    };
+    return writeDocumentSummary(summary, lines, file);
+}
+
 } // namespace
 
 std::optional<std::string> CollectorScope::collector() const
@@ -163,6 +327,92 @@ ListTotals cashBookSheet(const ListContext &c, base::Date day, const std::option
              {"Total incasat", book.totalIn},
              {"Total platit", book.totalOut},
              {"De reportat", book.carried}}};
+}
+
+ListTotals claimSummary(const ListContext &c, base::Date from, base::Date to, const CollectorScope &scope,
+                        const std::filesystem::path &file)
+{
+    const auto who = scope.collector();
+    const Labels lab = labels(c.dataDir);
+    DocumentSummary summary;
+    summary.titleLines = {"PRIMARIA " + lab.townHall, "Casier " + who.value_or(""), "Perioada " + periodText(from, to),
+                          "CENTRALIZATOR DE INCASARI SI PLATI"};
+    summary.documentHeading = {"Nr.chit.", "Borderou", "O.P."};
+    return claimColumns(periodLines(c.dataDir, from, to, "COV", who), std::move(summary), false, file);
+}
+
+ListTotals compensationSummary(const ListContext &c, base::Date from, base::Date to, const CollectorScope &scope,
+                               const std::filesystem::path &file)
+{
+    const auto who = scope.collector();
+    const Labels lab = labels(c.dataDir);
+    DocumentSummary summary;
+    summary.titleLines = {"PRIMARIA " + lab.townHall, "Casier " + who.value_or(""), "Perioada " + periodText(from, to),
+                          "CENTRALIZATOR COMPENSARI"};
+    summary.documentHeading = {"Nr.O.P.", "Borderou"};
+    return claimColumns(periodLines(c.dataDir, from, to, "N", who), std::move(summary), true, file);
+}
+
+ListTotals accountSummary(const ListContext &c, base::Date from, base::Date to, const CollectorScope &scope,
+                          bool withTransfers, const std::filesystem::path &file)
+{
+    const auto who = scope.collector();
+    const auto lines = periodLines(c.dataDir, from, to, withTransfers ? "COV" : "CO", who);
+    std::map<std::string, bool> used; // account -> seen
+    for (const auto &l : lines)
+        used[l.codclas] = true;
+
+    // The account list: the natural- and legal-person accounts of the four taxes, then
+    // those of every other claim by CODCLF; an account of the period missing from the list
+    // (a code changed since) comes last, so that nothing collected is left out.
+    engine::Database db;
+    const auto codes = storage::listCodes(db, c.dataDir, storage::CodeOrder::NaturalCode);
+    std::vector<std::pair<std::string, bool>> accounts; // account, of a tax
+    std::map<std::string, bool> placed;
+    const auto place = [&](const std::string &account, bool tax) {
+        if (account.empty() || !used.count(account) || placed.count(account))
+            return;
+        placed[account] = true;
+        accounts.push_back({account, tax});
+    };
+    for (int g = 0; g < 4; ++g) {
+        const std::string group(base::kTaxGroups[static_cast<size_t>(g)]);
+        place(storage::CodeOf(db, c.dataDir, group, true), true);
+        place(storage::CodeOf(db, c.dataDir, group, false), true);
+    }
+    for (const auto &code : codes)
+        if (base::trim(code.kind) != "I") {
+            place(code.naturalCode, false);
+            place(code.legalCode, false);
+        }
+    for (const auto &[account, seen] : used)
+        place(account, false);
+
+    std::map<std::string, int> index;
+    DocumentSummary summary;
+    const Labels lab = labels(c.dataDir);
+    summary.titleLines = {"PRIMARIA " + lab.townHall, "Casier " + who.value_or(""), "Perioada " + periodText(from, to),
+                          "CENTRALIZATOR DE INCASARI SI PLATI PE NUMAR DE CONT"};
+    summary.documentHeading = {"Nr.chit.", "Borderou, O.P"};
+    for (const auto &[account, tax] : accounts) {
+        index[account] = static_cast<int>(summary.sets.size());
+        ColumnSet set{"Cont", "", account, {}, {}};
+        if (tax) {
+            set.captions = {"Curent", "Bonif.", "Major.", "Ram.", "Total."};
+            set.amounts = [](const Line &l) {
+                return std::vector<int64_t>{l.curent + l.depozit, l.reducere, l.major, l.restanta + l.majorest, l.total};
+            };
+        } else {
+            set.captions = {"F.Debit"};
+            set.amounts = [](const Line &l) { return std::vector<int64_t>{l.restanta + l.curent + l.depozit}; };
+        }
+        summary.sets.push_back(std::move(set));
+    }
+    summary.setOf = [index](const Line &l) {
+        const auto it = index.find(l.codclas);
+        return it == index.end() ? -1 : it->second;
+    };
+    return writeDocumentSummary(summary, lines, file);
 }
 
 ListTotals receiptList(const ListContext &c, base::Date from, base::Date to, const CollectorScope &scope,

@@ -45,6 +45,17 @@ bool checkPeriod(storage::Interaction &ui, base::Date from, base::Date to);
 // "Listeaza Registru de casa" for one day (RegCasa.xls of the data folder).
 ListTotals cashBookSheet(const ListContext &c, base::Date day, const std::optional<std::string> &collector,
                          const std::filesystem::path &file);
+// "Incasari - Denumire Cont" (stem "Bord"): receipts, payment orders and transfers of the
+// collector, one row per document, the columns per group, account and person type.
+ListTotals claimSummary(const ListContext &c, base::Date from, base::Date to, const CollectorScope &scope,
+                        const std::filesystem::path &file);
+// "Chitante - Numar Cont" (stem "CentrZ"): the same documents, the columns per account in the
+// order of the budget codes; transfers only when asked for.
+ListTotals accountSummary(const ListContext &c, base::Date from, base::Date to, const CollectorScope &scope,
+                          bool withTransfers, const std::filesystem::path &file);
+// "Centralizator compensari" (stem "Bord"): the accounting notes of the collector.
+ListTotals compensationSummary(const ListContext &c, base::Date from, base::Date to, const CollectorScope &scope,
+                               const std::filesystem::path &file);
 // "Chitante - Incasator": the receipts and payment orders issued, one row per document.
 ListTotals receiptList(const ListContext &c, base::Date from, base::Date to, const CollectorScope &scope,
                        const std::filesystem::path &file);

@@ -61,6 +61,15 @@ TEST_F(CashbookCommandTest, BookAndListsOfADay)
     run = cli("centralizer plati --from 01.05.2013 --to 31.05.2013 '" + (dir / "p.xls").string() + "'");
     EXPECT_EQ(run.out, "Plati\t1\nTOTAL\t40\n");
     EXPECT_EQ(cli("centralizer centot --from 16.05.2013 --to 15.05.2013 x.xls").exitCode, 1);
+    // The summaries by claim and by account: the receipt under the building tax's account.
+    run = cli("centralizer bord --from 15.05.2013 --to 15.05.2013 '" + (dir / "b.xls").string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Documente\t1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("TOTAL general\t100\n"), std::string::npos) << run.out;
+    run = cli("centralizer centrz --from 15.05.2013 --to 15.05.2013 '" + (dir / "z.xls").string() + "'");
+    EXPECT_NE(run.out.find("Cont / 07.02.01 / Total.\t100\n"), std::string::npos) << run.out;
+    run = cli("centralizer compensari --from 15.05.2013 --to 15.05.2013 '" + (dir / "n.xls").string() + "'");
+    EXPECT_EQ(run.out, "Documente\t0\nTOTAL general\t0\n");
 
     EXPECT_EQ(cli("--answer DA cashbook delete " + idrc).exitCode, 0);
     EXPECT_NE(cli("cashbook show --from 15.05.2013 --to 15.05.2013").out.find("De reportat : 600\n"), std::string::npos);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -65,6 +66,19 @@ TEST_F(HistoryCommandTest, CancelNewestFirstRenumberAndList)
     run = cli("history renumber " + second + " --series '" + seria + "' --number " + nr);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE((run.out + run.err).find("Mai exista chitanta aceasta"), std::string::npos) << run.out << run.err;
+
+    // A reprint: the receipt again as a PDF, and a journal row; nothing to print, nothing written.
+    const std::string pdf = (dir / "again.pdf").string();
+    run = cli("history reprint " + second + " '" + pdf + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(std::system(("pdftotext '" + pdf + "' - | grep -q 'POP ION'").c_str()), 0);
+    run = cli("history reprint 999999 '" + (dir / "none.pdf").string() + "'");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE((run.out + run.err).find("Nu aveti ce lista!"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.pdf"));
+    const std::string journal = cli("journal").out;
+    EXPECT_EQ(journal.find("Retiparire document"), journal.rfind("Retiparire document")) << journal;
+    EXPECT_NE(journal.find("Retiparire document"), std::string::npos) << journal;
 
     ASSERT_EQ(cli("--answer DA history cancel " + second).exitCode, 0);
     EXPECT_EQ(balance(), afterFirst);

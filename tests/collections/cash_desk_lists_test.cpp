@@ -122,6 +122,91 @@ check(words == ['Chitanta', 'Nota contab.', 'Virament'], 'words %r' % words)
 )"), "");
 }
 
+// The documents' summaries: every column's body sums to its "Totaluri :" cell, the general
+// column to the documents' totals, and the row of a document to its own total.
+const char *const kSummaryChecks = R"(
+tr, _ = find('Totaluri :')
+gr, gc = find('general')
+first = gr + 3
+for c in range(3, sh.ncols):
+    body = sum(v(r, c) for r in range(first, tr) if isinstance(v(r, c), float))
+    check(body == v(tr, c), 'column %d: rows %r, total %r' % (c, body, v(tr, c)))
+def heads(caption):
+    return [c for c in range(3, gc) if v(gr + 2, c) == caption]
+def cell(caption, account, row=None):
+    for c in heads(caption):
+        start = c
+        while start > 3 and v(gr + 1, start) == '':
+            start -= 1
+        if v(gr + 1, start) == account:
+            return v(tr if row is None else row, c)
+    raise Exception('no %s under %s' % (caption, account))
+)";
+
+TEST_F(CentralizersTest, DocumentSummaries)
+{
+    addCode("Impozit pe cladiri", "07.02.01", "07.02.02");
+    addCode("Amenzi", "35.02.50", "35.02.51", "T");
+    // Two accounting notes of ANA and one of ION.
+    document(8, "10.05.2013", "ANA", "N", "Impozit pe cladiri", "07.02.01", "F", {.restanta = 40, .majorest = 4, .curent = 10, .major = 1});
+    document(9, "10.05.2013", "ION", "N", "Amenzi", "35.02.50", "F", {.curent = 25});
+    const auto c = context();
+    const auto from = day("10.05.2013"), to = day("10.05.2013");
+    const auto total = [](const ListTotals &t, const std::string &name) {
+        for (const auto &[n, v] : t.totals)
+            if (n == name)
+                return v;
+        return int64_t(-1);
+    };
+
+    // By claim: receipts, payment orders and transfers; a tax group's six columns.
+    auto t = claimSummary(c, from, to, {"ADMIN", Grade::Admin, {}}, out("bord.xls"));
+    EXPECT_EQ(total(t, "TOTAL general"), 1100525);
+    EXPECT_EQ(total(t, "Documente"), 5);
+    EXPECT_EQ(total(t, "Impozit pe cladiri / persoane fizice / 07.02.01 / Ram."), 170);
+    EXPECT_EQ(total(t, "Impozit pe cladiri / persoane fizice / 07.02.01 / Curent"), 270);
+    EXPECT_EQ(total(t, "Amenzi / persoane fizice / 35.02.50 / F.Debit"), 50);
+    EXPECT_EQ(xlrd(t.file, std::string(kSummaryChecks) + R"(
+check(v(tr, gc) == 1100525, 'general %r' % v(tr, gc))
+check(find('CENTRALIZATOR DE INCASARI SI PLATI'), '')
+check(cell('Total', '07.02.02') == 1100040, 'legal persons')
+r, _ = find('AB 13 /10.05.2013')
+check(v(r, gc) == -60, 'payment order row %r' % v(r, gc))
+)"), "");
+    // A cashier gets his own documents whatever is chosen.
+    t = claimSummary(c, from, to, {"ANA", Grade::Casier, std::string("ION")}, out("bord-ana.xls"));
+    EXPECT_EQ(total(t, "TOTAL general"), 385);
+    EXPECT_EQ(xlrd(t.file, std::string(kSummaryChecks) + "check(v(tr, gc) == 385, 'general')"), "");
+
+    // By account, in the order of the codes; the transfer only when asked for.
+    t = accountSummary(c, from, to, {"ADMIN", Grade::Admin, {}}, false, out("centrz.xls"));
+    EXPECT_EQ(total(t, "TOTAL general"), 1100425);
+    EXPECT_EQ(total(t, "Cont / 07.02.01 / Ram."), 120); // arrears with their increases
+    EXPECT_EQ(total(t, "Cont / 07.02.01 / Total."), 335);
+    EXPECT_EQ(xlrd(t.file, std::string(kSummaryChecks) + R"(
+check(v(tr, gc) == 1100425, 'general %r' % v(tr, gc))
+accounts = [v(gr + 1, c) for c in range(3, gc) if v(gr + 1, c)]
+check(accounts == ['07.02.01', '07.02.02', '35.02.50'], 'accounts %r' % accounts)
+check(cell('F.Debit', '35.02.50') == 50, 'fine')
+)"), "");
+    t = accountSummary(c, from, to, {"ADMIN", Grade::Admin, {}}, true, out("centrz-v.xls"));
+    EXPECT_EQ(total(t, "TOTAL general"), 1100525);
+    EXPECT_EQ(total(t, "Cont / 07.02.01 / Ram."), 190);
+
+    // The accounting notes: increases carried and current together.
+    t = compensationSummary(c, from, to, {"ADMIN", Grade::Admin, {}}, out("compensari.xls"));
+    EXPECT_EQ(total(t, "TOTAL general"), 80);
+    EXPECT_EQ(total(t, "Impozit pe cladiri / persoane fizice / 07.02.01 / Major."), 5);
+    EXPECT_EQ(total(t, "Impozit pe cladiri / persoane fizice / 07.02.01 / Ram."), 55);
+    EXPECT_EQ(xlrd(t.file, std::string(kSummaryChecks) + R"(
+check(find('CENTRALIZATOR COMPENSARI'), '')
+check(find('Nr.O.P.'), '')
+check(v(tr, gc) == 80, 'general %r' % v(tr, gc))
+)"), "");
+    t = compensationSummary(c, from, to, {"ION", Grade::Casier, {}}, out("compensari-ion.xls"));
+    EXPECT_EQ(total(t, "TOTAL general"), 25);
+}
+
 TEST_F(CentralizersTest, CashBookAndPayments)
 {
     const auto c = context();

@@ -266,6 +266,39 @@ TEST_F(ReceiptHistoryTest, RenumberingRefusesAUsedNumber)
     (void)a;
 }
 
+// A reprint is journaled only once the receipt is out; a cancelled receipt reprints with
+// zero amounts; a document without receipt lines has nothing to print.
+TEST_F(ReceiptHistoryTest, ReprintIsJournaledOncePrinted)
+{
+    const int64_t doc = receipt("ADMIN", 50, 0);
+    const auto reprints = [&] { return count("Jurnal.dbf", "OPERATIE=\"Retiparire document\""); };
+    int64_t printedTotal = -1;
+    const auto printer = [&](bool works) {
+        return [&, works](const ReceiptContent &r) {
+            printedTotal = r.totals().total();
+            return works;
+        };
+    };
+    EXPECT_FALSE(history().reprint(doc, {}, printer(false)));
+    EXPECT_EQ(reprints(), 0);
+    EXPECT_TRUE(history().reprint(doc, {}, printer(true)));
+    EXPECT_EQ(printedTotal, 50);
+    EXPECT_EQ(reprints(), 1);
+
+    ui.answers = {storage::ResultDa};
+    ASSERT_TRUE(history().cancel(doc));
+    EXPECT_TRUE(history().reprint(doc, {}, printer(true)));
+    EXPECT_EQ(printedTotal, 0);
+    EXPECT_EQ(reprints(), 2);
+
+    EXPECT_FALSE(history().reprint(999, {}, printer(true)));
+    EXPECT_EQ(lastError(), "Nu aveti ce lista!");
+    db.execute("UPDATE " + table("Chitante.dbf") + " SET TIP=\"O\" WHERE IDCHIT=" + std::to_string(doc));
+    EXPECT_FALSE(history().reprint(doc, {}, printer(true)));
+    EXPECT_EQ(lastError(), "Chitanta nu contine nimic!");
+    EXPECT_EQ(reprints(), 2);
+}
+
 TEST_F(ReceiptHistoryTest, OnlyTheAdministratorDeletesOnlyACancelledDocument)
 {
     const int64_t doc = receipt("ADMIN", 50, 0);

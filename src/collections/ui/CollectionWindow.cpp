@@ -2,6 +2,7 @@
 
 #include "app/ui/QtInteraction.h"
 #include "collections/ui/DeskPrinting.h"
+#include "collections/ui/HistoryWindows.h"
 #include "collections/ui/NoDebitWindow.h"
 #include "register/claims.h"
 #include "register/ui/ClaimWindow.h"
@@ -193,10 +194,9 @@ CollectionWindow::CollectionWindow(app::Session &session, int64_t idgos, const s
         m_buttons << b;
     }
     layout->addLayout(buttons);
-    // The windows of the history, debit details, vehicles, certificate and summons belong to
-    // other parts of the program and are not wired here yet.
-    for (const char *later : {"Istoric chitante fara debit", "&Istoric chitante", "&Detalii debite",
-                              "Detalii auto", "Certificat Fiscal PF", "Emitere Somatie si Titlu"})
+    // The windows of the vehicles, certificate and summons belong to other parts of the
+    // program and are not wired here yet.
+    for (const char *later : {"Detalii auto", "Certificat Fiscal PF", "Emitere Somatie si Titlu"})
         button(QString::fromLatin1(later))->setEnabled(false);
     if (session.settings.adminLocked())
         for (const char *hidden : {"&OPEREAZA", "FARA DEBIT", "Adauga o taxa/amenda"})
@@ -205,6 +205,13 @@ CollectionWindow::CollectionWindow(app::Session &session, int64_t idgos, const s
     connect(button(QStringLiteral("&OPEREAZA")), &QPushButton::clicked, this, &CollectionWindow::operate);
     connect(button(QStringLiteral("FARA DEBIT")), &QPushButton::clicked, this, &CollectionWindow::noDebit);
     connect(button(QStringLiteral("Adauga o taxa/amenda")), &QPushButton::clicked, this, &CollectionWindow::addClaim);
+    connect(button(QStringLiteral("&Istoric chitante")), &QPushButton::clicked, this, [this] { history(true); });
+    connect(button(QStringLiteral("Istoric chitante fara debit")), &QPushButton::clicked, this, [this] { history(false); });
+    connect(button(QStringLiteral("&Detalii debite")), &QPushButton::clicked, this, [this] {
+        DebitDetailsWindow window(m_session, m_desk->household().idgos, qs(m_desk->household().numep), this);
+        if (window.opened())
+            window.exec();
+    });
     connect(button(QStringLiteral("Pagina de &ROL")), &QPushButton::clicked, this,
             [this] { previewRollPage(this, m_session, *m_ui, m_desk->household().idgos); });
     connect(button(QStringLiteral("Inchide")), &QPushButton::clicked, this, &QDialog::reject);
@@ -360,6 +367,20 @@ void CollectionWindow::addClaim()
         [this](reg::ClaimForm &form, storage::Interaction &) { return m_desk->addClaim(form).has_value(); }, this);
     if (window.exec() == QDialog::Accepted)
         reload();
+}
+
+void CollectionWindow::history(bool household)
+{
+    const auto &h = m_desk->household();
+    ReceiptHistoryWindow window(m_session, household ? std::optional<int64_t>(h.idgos) : std::nullopt,
+                                household ? qs(h.numep + " - Istoric chitante.") : QStringLiteral("FARA DEBIT - Istoric chitante."),
+                                this);
+    window.exec();
+    // A cancelled document gave its amounts back: the balance is computed again.
+    if (window.changed()) {
+        m_desk->setDate(m_desk->date());
+        reload();
+    }
 }
 
 void CollectionWindow::noDebit()

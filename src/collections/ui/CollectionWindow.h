@@ -50,6 +50,8 @@ private:
     void operate();
     void addClaim();
     void noDebit();
+    // "&Istoric chitante" (the household's) or "Istoric chitante fara debit".
+    void history(bool household);
     void updateValue();
 
     app::Session &m_session;

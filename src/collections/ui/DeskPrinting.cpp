@@ -32,6 +32,36 @@ void preview(QWidget *parent, const QString &title, const std::function<void(QPr
 
 } // namespace
 
+std::optional<std::filesystem::path> printReceiptContent(QWidget *parent, const app::Session &session,
+                                                         storage::Interaction &ui, const ReceiptContent &receipt)
+{
+    const QImage arms = print::coatOfArms(session.dataFolder());
+    try {
+        const auto &sw = session.settings.switches;
+        if (sw.receiptAsPdf) {
+            const auto file = base::workingName(session.applicationFolder, "Chit", ".pdf");
+            if (file.empty())
+                throw std::runtime_error("no working name");
+            print::writeReceiptPdf(file, receipt, arms);
+            ui.openWithAssociatedProgram(file);
+            return file;
+        }
+        if (sw.previewReceipt) {
+            preview(parent, QStringLiteral("Chitanta"), [&](QPrinter &p) { print::paintReceipt(p, receipt, arms); });
+            return std::filesystem::path();
+        }
+        QPrinter printer(QPrinter::HighResolution);
+        if (!printer.isValid())
+            throw std::runtime_error("no printer");
+        print::setA4(printer);
+        print::paintReceipt(printer, receipt, arms);
+        return std::filesystem::path();
+    } catch (const std::exception &) {
+        ui.error("Listare chitanta", PrinterNotReady);
+    }
+    return std::nullopt;
+}
+
 std::filesystem::path printReceipt(QWidget *parent, const app::Session &session, storage::Interaction &ui,
                                    int64_t idchit)
 {
@@ -41,30 +71,7 @@ std::filesystem::path printReceipt(QWidget *parent, const app::Session &session,
         ui.error("Listare chitanta", "Chitanta nu contine nimic!");
         return {};
     }
-    const QImage arms = print::coatOfArms(data);
-    try {
-        const auto &sw = session.settings.switches;
-        if (sw.receiptAsPdf) {
-            const auto file = base::workingName(session.applicationFolder, "Chit", ".pdf");
-            if (file.empty())
-                throw std::runtime_error("no working name");
-            print::writeReceiptPdf(file, *receipt, arms);
-            ui.openWithAssociatedProgram(file);
-            return file;
-        }
-        if (sw.previewReceipt) {
-            preview(parent, QStringLiteral("Chitanta"), [&](QPrinter &p) { print::paintReceipt(p, *receipt, arms); });
-            return {};
-        }
-        QPrinter printer(QPrinter::HighResolution);
-        if (!printer.isValid())
-            throw std::runtime_error("no printer");
-        print::setA4(printer);
-        print::paintReceipt(printer, *receipt, arms);
-    } catch (const std::exception &) {
-        ui.error("Listare chitanta", PrinterNotReady);
-    }
-    return {};
+    return printReceiptContent(parent, session, ui, *receipt).value_or(std::filesystem::path());
 }
 
 void previewRollPage(QWidget *parent, const app::Session &session, storage::Interaction &ui, int64_t idgos)

@@ -4,10 +4,12 @@
 // preview. A printing failure is reported; what is stored stays.
 
 #include "app/ui/Session.h"
+#include "collections/receipt_content.h"
 #include "storage/interaction.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 class QWidget;
 
@@ -17,6 +19,11 @@ namespace kadrela::collections::ui {
 // one (empty otherwise).
 std::filesystem::path printReceipt(QWidget *parent, const app::Session &session, storage::Interaction &ui,
                                    int64_t idchit);
+
+// The receipt read already, output as the settings say. The PDF written (empty when printed
+// or previewed), or nothing when printing failed (the failure is shown).
+std::optional<std::filesystem::path> printReceiptContent(QWidget *parent, const app::Session &session,
+                                                         storage::Interaction &ui, const ReceiptContent &receipt);
 
 // "Pagina de &ROL": the household's roll page in the print preview.
 void previewRollPage(QWidget *parent, const app::Session &session, storage::Interaction &ui, int64_t idgos);
