@@ -68,6 +68,13 @@ class TestDeskDocuments : public QObject {
     {
         return base::IniFile(storage::settingsIniPath(s->data())).find("SERVER", key).value_or("");
     }
+    // With KADRELA_SCREENSHOTS set, the window as it shows now, for a person to look at.
+    static void screenshot(QWidget *w, const QString &name)
+    {
+        const QByteArray dir = qgetenv("KADRELA_SCREENSHOTS");
+        if (!dir.isEmpty())
+            w->grab().save(QString::fromUtf8(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
     static QString balloon()
     {
         auto *b = app::FieldBalloon::current();
@@ -130,7 +137,10 @@ private slots:
         QCOMPARE(desk.dateField()->text(), QString("15.05.2013"));
         QCOMPARE(rows("SELECT COUNT(*) AS N FROM " + table("Somatii.dbf")), std::string("0\n"));
 
-        testing::whenModal<SummonsApprovalWindow>([](SummonsApprovalWindow *w) { w->saveButton()->click(); });
+        testing::whenModal<SummonsApprovalWindow>([](SummonsApprovalWindow *w) {
+            screenshot(w, "summons-approval");
+            w->saveButton()->click();
+        });
         issue->click();
         const std::string day = std::to_string(base::Date::parse("15.05.2013")->dayNumber());
         QCOMPARE(rows("SELECT IDGOS, NR, DINDATA, SUMA, ANULAT FROM " + table("Somatii.dbf")),
@@ -175,6 +185,7 @@ private slots:
             w->idNumberField()->setText("123456");
             w->purposeField()->setEditText("  Notariat   vanzare ");
             w->stampDutyField()->setText("2");
+            screenshot(w, "certificate");
             w->chooseButton()->click();
         });
         certificate->click();

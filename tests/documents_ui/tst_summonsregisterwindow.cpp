@@ -113,6 +113,8 @@ private slots:
         QCOMPARE(window.selected(), std::optional<int64_t>(7));
         QCOMPARE(window.model()->row(1)[9], QString("12.05.2013"));
         QCOMPARE(window.model()->row(1)[10], QString("INTERNET"));
+        if (const QByteArray dir = qgetenv("KADRELA_SCREENSHOTS"); !dir.isEmpty())
+            window.grab().save(QString::fromUtf8(dir) + QStringLiteral("/summons-register.png"));
 
         // The reason field holds what the register keeps (32 characters); a reason of two
         // letters is refused before anything is asked.

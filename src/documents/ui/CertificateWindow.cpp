@@ -112,6 +112,7 @@ CertificateWindow::CertificateWindow(app::Session &session, int64_t idgos, const
     m_registerFolder->setReadOnly(true);
     m_locate = new QPushButton(QStringLiteral("..."), this);
     m_locate->setObjectName(QStringLiteral("LocateRA"));
+    m_locate->setFixedWidth(m_locate->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
     m_locate->setToolTip(QStringLiteral("Localizati Baza de Date a Registrului Agricol (directorul DATA)."));
     m_registerDir = defaults.registerDir;
     m_registerFolder->setText(m_registerDir ? qs(m_registerDir->string())

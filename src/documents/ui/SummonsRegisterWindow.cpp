@@ -76,7 +76,7 @@ SummonsRegisterWindow::SummonsRegisterWindow(app::Session &session, QWidget *par
     setObjectName(QStringLiteral("SomTitList"));
     setWindowTitle(QStringLiteral("Somatii si Titluri"));
     setModal(true);
-    resize(1100, 560);
+    resize(1200, 560);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(headingLabel(QStringLiteral("Centralizator Somatii si Titluri executorii eliberate"), this));
 
