@@ -14,6 +14,7 @@
 #include "storage/interaction.h"
 #include "register/ui/RegisterWindow.h"
 #include "documents/ui/DocumentActions.h"
+#include "reports/ui/CollectionListActions.h"
 #include "storage/busy_tables.h"
 #include "collections/ui/CashDeskActions.h"
 #include "collections/ui/DeskLoop.h"
@@ -109,6 +110,7 @@ int main(int argc, char **argv)
                       [&window, &session] { kadrela::reg::ui::openRegister(session, &window); });
     kadrela::documents::ui::connectDocumentActions(window, session);
     kadrela::yearend::ui::connectNewYear(&window, session);
+    kadrela::reports::ui::connectCollectionListActions(window, session);
     // A table kept busy by another workstation: the person decides whether to keep waiting.
     kadrela::app::QtInteraction busyQuestions(&window);
     kadrela::storage::AskWhenTablesAreBusy askWhenBusy(busyQuestions);

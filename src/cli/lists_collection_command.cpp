@@ -1,11 +1,17 @@
 // kadrela-cli lists summary|degree [--date D] FILE
-// The collection lists made from the spreadsheet templates: the summary of amounts to
-// collect per claim group and person type (CENRES, on --date, today by default) and the
-// degree of collection of the four taxes (GRAD). Writes FILE and prints the totals.
+// kadrela-cli lists arrears|credits [--locality L] [--from ROL --to ROL] [--exclude] FILE
+// kadrela-cli lists detailed|collect [--locality L] [--date D] [--credits] [--all] FILE
+// The collection lists: the summary of amounts to collect per claim group and person type
+// (CENRES, on --date, today by default) and the degree of collection of the four taxes
+// (GRAD), made from the spreadsheet templates; the arrears or credits at 1 January and the
+// detailed list of amounts to collect, one row per household and a column block per group.
+// Writes FILE and prints the totals.
 
 #include "cli/document_console.h"
 #include "cli/list_kinds.h"
+#include "cli/arguments.h"
 #include "reports/collection_lists.h"
+#include "reports/household_lists.h"
 #include "storage/startup.h"
 
 #include <iostream>
@@ -68,6 +74,81 @@ int runDegree(const Context &context, const Args &args)
               << "\n";
     return 0;
 }
+
+void printTotals(const kadrela::reports::HouseholdListTotals &totals)
+{
+    std::cout << "rows: " << totals.rows << "\n";
+    for (const auto &[grupa, sum] : totals.groups)
+        std::cout << grupa << ": " << sum << "\n";
+    std::cout << "TOTAL: " << totals.total << "\nfile: " << totals.file.string() << "\n";
+}
+
+int64_t rollArgument(const std::optional<std::string> &text)
+{
+    if (!text)
+        return 0;
+    const auto rol = cli::wholeNumberIn(*text);
+    if (!rol || *rol < 0 || *rol > 999999)
+        throw UsageError{"not a roll number: " + *text};
+    return *rol;
+}
+
+int runArrears(const Context &context, const Args &args, bool credits)
+{
+    const cli::Options o(args, {"--exclude"});
+    if (o.positional().size() != 1)
+        throw UsageError{"name the file to write"};
+    const auto dataDir = cli::requireDataFolder(context);
+    kadrela::reports::ArrearsSelection selection;
+    selection.credits = credits;
+    selection.locality = o.value("--locality");
+    selection.firstRol = rollArgument(o.value("--from"));
+    selection.lastRol = rollArgument(o.value("--to"));
+    selection.exclude = o.flag("--exclude");
+    cli::DocumentConsole ui;
+    if (!kadrela::reports::checkRollInterval(ui, selection.firstRol, selection.lastRol))
+        return 1;
+    const auto totals =
+        kadrela::reports::arrearsList(ui, dataDir, kadrela::storage::FiscalYear, selection, o.positional().front());
+    if (!totals)
+        return 1;
+    printTotals(*totals);
+    return 0;
+}
+
+int runDetailed(const Context &context, const Args &args)
+{
+    const cli::Options o(args, {"--credits", "--all"});
+    if (o.positional().size() != 1)
+        throw UsageError{"name the file to write"};
+    const auto dataDir = cli::requireDataFolder(context);
+    kadrela::reports::CollectionSelection selection;
+    selection.locality = o.value("--locality");
+    selection.date = o.value("--date") ? cli::parseDate(*o.value("--date")) : kadrela::base::Date::today();
+    selection.withCredits = o.flag("--credits");
+    selection.withoutDebt = o.flag("--all");
+    cli::DocumentConsole ui;
+    if (!kadrela::reports::checkCollectionSelection(ui, selection.locality.value_or(kadrela::reports::AnyLocalityItem),
+                                                    selection.date, kadrela::base::Date::today()))
+        return 1;
+    const auto totals =
+        kadrela::reports::collectionList(ui, dataDir, kadrela::storage::FiscalYear, selection, o.positional().front());
+    if (!totals)
+        return 1;
+    printTotals(*totals);
+    return 0;
+}
+
+const cli::ListKindRegistration arrearsRegistration{
+    "arrears", "arrears [--locality L] [--from ROL --to ROL] [--exclude] FILE   (arrears at 1 January)",
+    [](const Context &c, const Args &a) { return runArrears(c, a, false); }};
+const cli::ListKindRegistration creditsRegistration{
+    "credits", "credits [--locality L] [--from ROL --to ROL] [--exclude] FILE   (credits at 1 January)",
+    [](const Context &c, const Args &a) { return runArrears(c, a, true); }};
+const cli::ListKindRegistration detailedRegistration{
+    "detailed", "detailed [--locality L] [--date D] [--credits] [--all] FILE   (amounts to collect per household)",
+    &runDetailed};
+const cli::ListKindRegistration collectRegistration{"collect", "collect ...   (the same as detailed)", &runDetailed};
 
 const cli::ListKindRegistration summaryRegistration{
     "summary", "summary [--date D] FILE   (summary of amounts to collect per group, on D)", &runSummary};

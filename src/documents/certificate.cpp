@@ -228,6 +228,64 @@ std::vector<CertificateClaim> certificateClaims(const std::filesystem::path &dat
     return out;
 }
 
+namespace {
+
+std::vector<std::string> readPurposes(const std::filesystem::path &dataDir)
+{
+    std::vector<std::string> purposes;
+    std::ifstream in(dataDir / "CFServeste.txt");
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            purposes.push_back(line);
+    }
+    return purposes;
+}
+
+} // namespace
+
+CertificateDefaults certificateDefaults(const std::filesystem::path &dataDir)
+{
+    const base::IniFile ini(storage::settingsIniPath(dataDir));
+    CertificateDefaults d;
+    const auto wholeIn = [](const std::string &text, int64_t fallback) {
+        try {
+            size_t used = 0;
+            const int64_t v = std::stoll(text, &used);
+            return used == text.size() && v > 0 ? v : fallback;
+        } catch (const std::exception &) {
+            return fallback;
+        }
+    };
+    d.nextNumber = wholeIn(base::trim(ini.find("SERVER", "CFNR").value_or("1")), 1);
+    try {
+        d.stampDuty = std::stod(ini.find("SERVER", "CFTAXAT").value_or("0"));
+    } catch (const std::exception &) {
+        d.stampDuty = 0;
+    }
+    d.fromRegister = ini.find("SERVER", "CFDINRA").value_or("NU") == "DA";
+    if (const auto folder = ini.find("SERVER", "CALEVO2010"); folder && !folder->empty() && registerAvailable(*folder))
+        d.registerDir = std::filesystem::path(*folder);
+    d.purposes = readPurposes(dataDir);
+    return d;
+}
+
+void rememberRegisterChoice(const std::filesystem::path &dataDir, bool fromRegister)
+{
+    base::IniFile(storage::settingsIniPath(dataDir)).write("SERVER", "CFDINRA", fromRegister ? "DA" : "NU");
+}
+
+std::optional<std::filesystem::path> rememberRegisterFolder(const std::filesystem::path &dataDir, std::string folder)
+{
+    while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/'))
+        folder.pop_back();
+    if (folder.empty() || !registerAvailable(folder))
+        return std::nullopt;
+    base::IniFile(storage::settingsIniPath(dataDir)).write("SERVER", "CALEVO2010", folder);
+    return std::filesystem::path(folder);
+}
+
 std::optional<IssuedCertificate> issueCertificate(storage::Interaction &ui, const std::filesystem::path &dataDir,
                                                   const std::filesystem::path &outputFolder,
                                                   const storage::SettingsStore &settings, int64_t idgos,
@@ -278,15 +336,7 @@ std::optional<IssuedCertificate> issueCertificate(storage::Interaction &ui, cons
     if (input.registerDir)
         ini.write("SERVER", "CALEVO2010", input.registerDir->string());
     if (!purpose.empty()) {
-        std::vector<std::string> purposes;
-        std::ifstream in(dataDir / "CFServeste.txt");
-        for (std::string line; std::getline(in, line);) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (!line.empty())
-                purposes.push_back(line);
-        }
-        in.close();
+        const std::vector<std::string> purposes = readPurposes(dataDir);
         if (std::find(purposes.begin(), purposes.end(), purpose) == purposes.end()) {
             std::ofstream outList(dataDir / "CFServeste.txt", std::ios::app | std::ios::binary);
             outList << purpose << "\r\n";

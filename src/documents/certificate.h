@@ -65,6 +65,24 @@ struct CertificateClaim {
 std::vector<CertificateClaim> certificateClaims(const std::filesystem::path &dataDir,
                                                 const collections::Balance &balance);
 
+// What the window "Certificat Fiscal Persoana Fizica" proposes: the next number (CFNR, a
+// proposal only: the number is taken when the certificate is accepted), the stamp duty last
+// used (CFTAXAT), the agricultural register's box (CFDINRA) and folder (CALEVO2010, only
+// when it holds Cap2B.dbf), and the purposes used before (CFServeste.txt).
+struct CertificateDefaults {
+    int64_t nextNumber = 1;
+    double stampDuty = 0;
+    bool fromRegister = false;
+    std::optional<std::filesystem::path> registerDir;
+    std::vector<std::string> purposes;
+};
+CertificateDefaults certificateDefaults(const std::filesystem::path &dataDir);
+// The box's state, kept whether the certificate is accepted or not.
+void rememberRegisterChoice(const std::filesystem::path &dataDir, bool fromRegister);
+// A folder located with the window's button (its trailing separator dropped): stored as
+// CALEVO2010 and returned when it holds Cap2B.dbf; otherwise nothing is stored.
+std::optional<std::filesystem::path> rememberRegisterFolder(const std::filesystem::path &dataDir, std::string folder);
+
 struct IssuedCertificate {
     int64_t number = 0;
     std::filesystem::path document;

@@ -52,6 +52,42 @@ void writeList(storage::Interaction &ui, const std::filesystem::path &dataDir,
 
 } // namespace
 
+std::vector<GroupFigures> groupFigures(const documents::DocBalanceResult &balance)
+{
+    std::vector<GroupFigures> out;
+    for (const auto &t : balance.taxes) {
+        GroupFigures g;
+        g.grupa = t.GRUPA;
+        g.tax = true;
+        g.deplata = t.DEPLATA;
+        int64_t debits = 0;
+        g.maj = t.MAJOR1;
+        for (const auto &d : balance.debits)
+            if (d.GRUPA == t.GRUPA) {
+                debits += d.SUMAC;
+                g.maj += d.MAJOR;
+            }
+        g.total = t.DEPLATA + debits;
+        g.ram = t.RAM1;
+        if (-debits >= t.RAM1) {
+            g.ram = 0;
+            debits += t.RAM1;
+        }
+        g.cur = t.CUR1 + debits;
+        out.push_back(std::move(g));
+    }
+    for (const auto &f : balance.fees) {
+        GroupFigures g;
+        g.grupa = f.GRUPA;
+        g.deplata = f.DEPLATA;
+        g.total = f.DEPLATA;
+        g.ram = f.REST1;
+        g.cur = f.CUR1;
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
 std::vector<SummaryRow> collectionSummary(const std::filesystem::path &dataDir, int fiscalYear, base::Date date)
 {
     const engine::Database db;
@@ -73,34 +109,13 @@ std::vector<SummaryRow> collectionSummary(const std::filesystem::path &dataDir, 
         options.naturalPerson = tip == "FIZICA";
         options.noIncreases = households.text("NOTAX") == "DA";
         const auto balance = documents::DocBalance(dataDir, fiscalYear, whole(households, "IDGOS"), options, date);
-        for (const auto &t : balance.taxes) {
-            if (t.DEPLATA == 0)
+        for (const auto &g : groupFigures(balance)) {
+            if (g.deplata == 0)
                 continue;
-            int64_t debits = 0, debitIncreases = 0;
-            for (const auto &d : balance.debits)
-                if (d.GRUPA == t.GRUPA) {
-                    debits += d.SUMAC;
-                    debitIncreases += d.MAJOR;
-                }
-            const int64_t total = t.DEPLATA + debits; // before the arrears take their share
-            int64_t ram = t.RAM1, changes = debits;
-            if (-changes >= t.RAM1) {
-                ram = 0;
-                changes += t.RAM1;
-            }
-            const int64_t cur = t.CUR1 - t.SCUT1 + changes;
-            if (total <= 0)
-                add(t.GRUPA, tip, ram, 0, t.MAJOR1 + debitIncreases, -cur);
+            if (g.total <= 0)
+                add(g.grupa, tip, g.ram, 0, g.maj, -g.cur);
             else
-                add(t.GRUPA, tip, ram, cur, t.MAJOR1 + debitIncreases, 0);
-        }
-        for (const auto &f : balance.fees) {
-            if (f.DEPLATA == 0)
-                continue;
-            if (f.DEPLATA <= 0)
-                add(f.GRUPA, tip, f.REST1, 0, 0, -f.CUR1);
-            else
-                add(f.GRUPA, tip, f.REST1, f.CUR1 - f.REDUC, 0, 0);
+                add(g.grupa, tip, g.ram, g.cur, g.maj, 0);
         }
     }
     std::vector<SummaryRow> out;

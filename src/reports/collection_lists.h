@@ -4,6 +4,7 @@
 // person type (CENRES) and the degree of collection of the four taxes (GRAD).
 
 #include "base/date.h"
+#include "documents/doc_balance.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +16,21 @@ class Interaction;
 }
 
 namespace kadrela::reports {
+
+// What one claim group of a household's balance for documents is to collect, as the lists
+// of amounts to collect show it. A tax group's debit changes D join its current amount; a
+// decrease larger than the arrears wipes them and lowers the current amount by the rest.
+// `total`, which tells a debt from a credit, is the balance's DEPLATA plus D as it was
+// before the arrears took their share (the credit already lessens DEPLATA once). The
+// current amount is the balance's CUR1, which already holds the reduction and the
+// exemption.
+struct GroupFigures {
+    std::string grupa;
+    bool tax = false;   // one of the four taxes (a SoldCalc row)
+    int64_t deplata = 0; // the balance's own
+    int64_t ram = 0, cur = 0, maj = 0, total = 0;
+};
+std::vector<GroupFigures> groupFigures(const documents::DocBalanceResult &balance);
 
 // One row of the summary: what is to collect in a group from one person type.
 struct SummaryRow {

@@ -10,6 +10,11 @@ std::unique_ptr<xls::SheetWriter> startFreeFormList(const std::filesystem::path 
     const auto file = base::workingName(applicationFolder, stem, ".xls");
     if (file.empty())
         return nullptr;
+    return startFreeFormListAt(file, fonts);
+}
+
+std::unique_ptr<xls::SheetWriter> startFreeFormListAt(const std::filesystem::path &file, ListFonts fonts)
+{
     auto list = std::make_unique<xls::SheetWriter>(file);
     if (fonts == ListFonts::Lists) {
         list->registerFont(xls::FontStyle{u"Arial", 9, false});

@@ -22,6 +22,9 @@ enum class ListFonts { Lists, Registers };
 // Null when none of the 101 working names can be used.
 std::unique_ptr<xls::SheetWriter> startFreeFormList(const std::filesystem::path &applicationFolder, std::string_view stem,
                                                     ListFonts fonts = ListFonts::Lists);
+// The same, written to the file the caller names.
+std::unique_ptr<xls::SheetWriter> startFreeFormListAt(const std::filesystem::path &file,
+                                                      ListFonts fonts = ListFonts::Lists);
 // Saves the list, and asks for it to be opened.
 void finishFreeFormList(xls::SheetWriter &list, storage::Interaction &interaction);
 

@@ -1,5 +1,6 @@
 #include "collections/ui/CollectionWindow.h"
 
+#include "app/ui/Hints.h"
 #include "app/ui/QtInteraction.h"
 #include "collections/ui/DeskPrinting.h"
 #include "collections/ui/HistoryWindows.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,10 +80,21 @@ void setCell(QTableWidget *grid, int row, int column, const QString &text, bool 
 
 constexpr int TaxPaid = 7, DebitPaid = 9, ClaimPaid = 8;
 
+QHash<QString, CollectionWindowAction> &windowActions()
+{
+    static QHash<QString, CollectionWindowAction> actions;
+    return actions;
+}
+
 } // namespace
 
+void setCollectionWindowAction(const QString &caption, CollectionWindowAction action)
+{
+    windowActions().insert(caption, std::move(action));
+}
+
 CollectionWindow::CollectionWindow(app::Session &session, int64_t idgos, const std::string &locality, QWidget *parent)
-    : QDialog(parent), m_session(session), m_ui(std::make_unique<app::QtInteraction>(this))
+    : QDialog(parent), m_session(session), m_ui(std::make_unique<app::QtInteraction>(this)), m_locality(locality)
 {
     const auto &sw = session.settings.switches;
     m_desk = std::make_unique<CollectionDesk>(
@@ -89,6 +102,8 @@ CollectionWindow::CollectionWindow(app::Session &session, int64_t idgos, const s
         Collector{session.user.name, session.user.identity}, *m_ui);
     m_opened = m_desk->open(idgos, base::Date::today());
     const auto &h = m_desk->household();
+    if (m_locality.empty())
+        m_locality = h.satul;
 
     setWindowTitle(QStringLiteral("Incasari"));
     auto *layout = new QVBoxLayout(this);
@@ -194,10 +209,16 @@ CollectionWindow::CollectionWindow(app::Session &session, int64_t idgos, const s
         m_buttons << b;
     }
     layout->addLayout(buttons);
-    // The windows of the vehicles, certificate and summons belong to other parts of the
-    // program and are not wired here yet.
-    for (const char *later : {"Detalii auto", "Certificat Fiscal PF", "Emitere Somatie si Titlu"})
+    // The vehicles' details window belongs to the register and is not wired here yet.
+    for (const char *later : {"Detalii auto"})
         button(QString::fromLatin1(later))->setEnabled(false);
+    for (const char *document : {"Certificat Fiscal PF", "Emitere Somatie si Titlu"}) {
+        QPushButton *b = button(QString::fromLatin1(document));
+        const CollectionWindowAction action = windowActions().value(b->text());
+        app::setEnabledFor(b, static_cast<bool>(action), QStringLiteral("Documentul nu este disponibil in acest program."));
+        if (action)
+            connect(b, &QPushButton::clicked, this, [this, action] { action(*this); });
+    }
     if (session.settings.adminLocked())
         for (const char *hidden : {"&OPEREAZA", "FARA DEBIT", "Adauga o taxa/amenda"})
             button(QString::fromLatin1(hidden))->hide();
@@ -235,6 +256,15 @@ CollectionWindow::CollectionWindow(app::Session &session, int64_t idgos, const s
 }
 
 CollectionWindow::~CollectionWindow() = default;
+
+void CollectionWindow::recomputeOn(base::Date date)
+{
+    m_date->setText(qs(date.toString()));
+    if (date != m_desk->date()) {
+        m_desk->setDate(date);
+        reload();
+    }
+}
 
 QPushButton *CollectionWindow::button(const QString &caption) const
 {

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -42,6 +43,11 @@ public:
     QString documentValueText() const;
     // The last document stored from this window and the PDF written for it, if any.
     std::optional<StoredDocument> lastStored() const { return m_lastStored; }
+    app::Session &session() const { return m_session; }
+    // The locality shown under "Localitatea".
+    const std::string &locality() const { return m_locality; }
+    // Sets the calculation date and shows the balance on it.
+    void recomputeOn(base::Date date);
 
 private:
     void reload();
@@ -64,7 +70,14 @@ private:
     bool m_filling = false;
     bool m_opened = false;
     std::optional<StoredDocument> m_lastStored;
+    std::string m_locality;
 };
+
+// The buttons of the collection window whose windows belong to the documents, above this
+// library ("Certificat Fiscal PF", "Emitere Somatie si Titlu"): the program installs their
+// actions once at start-up. A button without its action stays disabled, with a hint.
+using CollectionWindowAction = std::function<void(CollectionWindow &window)>;
+void setCollectionWindowAction(const QString &caption, CollectionWindowAction action);
 
 // "Operare": the pending document, its kind, number, date and payer.
 class OperareDialog : public QDialog {

@@ -7,11 +7,15 @@
 #include "documents/patrimony_xml.h"
 #include "documents/payment_notices.h"
 #include "documents/template_retouch.h"
+#include "collections/ui/CollectionWindow.h"
+#include "documents/ui/CertificateWindow.h"
 #include "documents/ui/ChooseRollWindow.h"
 #include "documents/ui/ConfirmationsWindow.h"
 #include "documents/ui/DocumentWidgets.h"
 #include "documents/ui/NoticeSelectionWindow.h"
 #include "documents/ui/PatrimonyXmlWindow.h"
+#include "documents/ui/SummonsApprovalWindow.h"
+#include "documents/ui/SummonsRegisterWindow.h"
 #include "storage/startup.h"
 
 namespace kadrela::documents::ui {
@@ -54,6 +58,26 @@ void connectDocumentActions(app::MainWindow &window, app::Session &session)
         ConfirmationsWindow dialog(*s, w);
         dialog.exec();
     });
+    window.setHandler(QStringLiteral("Centralizator Somatii- Titluri"), [w, s] {
+        SummonsRegisterWindow dialog(*s, w);
+        dialog.exec();
+    });
+    // The cashier's desk issues the summons and the certificate of the household it shows.
+    collections::ui::setCollectionWindowAction(QStringLiteral("Emitere Somatie si Titlu"),
+                                               [](collections::ui::CollectionWindow &desk) {
+                                                   app::Session &owner = desk.session();
+                                                   issueSummonsFromWindow(
+                                                       &desk, owner.dataFolder(), owner.applicationFolder,
+                                                       owner.settings, owner.user.name,
+                                                       desk.desk().household().idgos,
+                                                       [&desk](base::Date today) { desk.recomputeOn(today); });
+                                               });
+    collections::ui::setCollectionWindowAction(QStringLiteral("Certificat Fiscal PF"),
+                                               [](collections::ui::CollectionWindow &desk) {
+                                                   const auto &h = desk.desk().household();
+                                                   issueCertificateFromWindow(&desk, desk.session(), h.idgos, h.tip,
+                                                                              qs(h.numep), qs(desk.locality()));
+                                               });
     window.setHandler(QStringLiteral("Adresa de infiintare poprire"),
                       [w, s] { garnishment(w, s, QStringLiteral("Adresa infiintare poprire"), "AIP.rtf"); });
     window.setHandler(QStringLiteral("Aferent adresei de infiintare poprire"),
