@@ -14,6 +14,7 @@
 #include "storage/interaction.h"
 #include "register/ui/RegisterWindow.h"
 #include "documents/ui/DocumentActions.h"
+#include "reports/ui/BorderouActions.h"
 #include "storage/busy_tables.h"
 #include "collections/ui/DeskLoop.h"
 #include "storage/ui/AdministratorWindow.h"
@@ -105,6 +106,7 @@ int main(int argc, char **argv)
     window.setHandler(QStringLiteral("Gospodarii -Roluri-"),
                       [&window, &session] { kadrela::reg::ui::openRegister(session, &window); });
     kadrela::documents::ui::connectDocumentActions(window, session);
+    kadrela::reports::ui::connectBorderouActions(window, session);
     // A table kept busy by another workstation: the person decides whether to keep waiting.
     kadrela::app::QtInteraction busyQuestions(&window);
     kadrela::storage::AskWhenTablesAreBusy askWhenBusy(busyQuestions);
