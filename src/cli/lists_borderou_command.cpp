@@ -9,6 +9,7 @@
 //   fines --group G [--with-balance] [--date D] FILE   one group's fines or taxes (no --group: the groups)
 // Each writes FILE and prints its totals, one "name: value" a line.
 
+#include "cli/arguments.h"
 #include "cli/document_console.h"
 #include "cli/list_kinds.h"
 #include "reports/borderou.h"
@@ -76,8 +77,11 @@ int runBorderou(const Context &context, const Args &args)
     if (!kind)
         throw UsageError{"--kind takes BD or BS"};
     std::optional<int64_t> nr;
-    if (const auto v = o.value("--nr"))
-        nr = static_cast<int64_t>(cli::parseNumber(*v));
+    if (const auto v = o.value("--nr")) {
+        nr = cli::wholeNumberIn(*v);
+        if (!nr)
+            throw UsageError{"--nr takes a whole number: " + *v};
+    }
     const Date date = cli::parseDate(o.required("--date"));
     const auto file = onlyFile(o);
     cli::DocumentConsole ui;

@@ -10,7 +10,6 @@
 #include "xls/xl_writer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <set>
