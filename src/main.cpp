@@ -15,6 +15,7 @@
 #include "register/ui/RegisterWindow.h"
 #include "documents/ui/DocumentActions.h"
 #include "reports/ui/CollectionListActions.h"
+#include "reports/ui/BorderouActions.h"
 #include "storage/busy_tables.h"
 #include "collections/ui/CashDeskActions.h"
 #include "collections/ui/DeskLoop.h"
@@ -111,6 +112,7 @@ int main(int argc, char **argv)
     kadrela::documents::ui::connectDocumentActions(window, session);
     kadrela::yearend::ui::connectNewYear(&window, session);
     kadrela::reports::ui::connectCollectionListActions(window, session);
+    kadrela::reports::ui::connectBorderouActions(window, session);
     // A table kept busy by another workstation: the person decides whether to keep waiting.
     kadrela::app::QtInteraction busyQuestions(&window);
     kadrela::storage::AskWhenTablesAreBusy askWhenBusy(busyQuestions);

@@ -44,6 +44,15 @@ bool flag(const std::string &v, const std::string &what)
     throw UsageError{what + " takes DA or NU"};
 }
 
+// A detail's quantity as the window's fields and the stored values take it: "0.5" or "0,5".
+base::Decimal detailNumber(const std::string &text, const std::string &what)
+{
+    const auto v = reg::debitValueNumber(text);
+    if (!v)
+        throw UsageError{"not a number for " + what + ": " + text};
+    return *v;
+}
+
 void applyDetail(const std::string &item, reg::DebitForm &f, bool legal)
 {
     const auto eq = item.find('=');
@@ -59,7 +68,7 @@ void applyDetail(const std::string &item, reg::DebitForm &f, bool legal)
             throw UsageError{"Cladire takes \"Cladiri\" or \"Cladiri anexe\""};
         f.annex = v == "Cladiri anexe";
     } else if (is("SupCon1"))
-        f.area = amount(v, name);
+        f.area = detailNumber(v, name);
     else if (is("AnCon1"))
         f.year = static_cast<int>(wholeNumber(v, name));
     else if (is("Material"))
@@ -77,7 +86,7 @@ void applyDetail(const std::string &item, reg::DebitForm &f, bool legal)
     else if (is("Categoria"))
         (page == reg::DetailPage::ITM ? f.vehicleCategory : f.landCategory) = v;
     else if (is("Suprafata"))
-        f.landArea = amount(v, name);
+        f.landArea = detailNumber(v, name);
     else if (is("Capacitatea"))
         f.capacity = amount(v, name);
     else if (is("Bucati"))

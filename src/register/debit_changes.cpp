@@ -43,7 +43,7 @@ std::string debitTable(const std::filesystem::path &dataDir)
 }
 
 int64_t whole(double v) { return static_cast<int64_t>(std::llround(v)); }
-Decimal number(const std::string &text) { return Decimal::fromString(text).value_or(Decimal()); }
+Decimal number(const std::string &text) { return debitValueNumber(text).value_or(Decimal()); }
 std::string flag(bool on) { return on ? "DA" : "NU"; }
 
 bool choose(bool ok, const char *field, storage::Interaction &ui, const char *text = "Alegeti din lista!")
@@ -326,6 +326,18 @@ std::vector<std::string> DebitChange::values() const
     }
     v.push_back(amount.toString());
     return v;
+}
+
+std::optional<Decimal> debitValueNumber(std::string_view text)
+{
+    const size_t comma = text.find(',');
+    if (comma != std::string_view::npos && text.find('.') == std::string_view::npos
+        && text.find(',', comma + 1) == std::string_view::npos) {
+        std::string point(text);
+        point[comma] = '.';
+        return Decimal::fromString(point);
+    }
+    return Decimal::fromString(text);
 }
 
 std::optional<StoredDebit> readDebit(const std::filesystem::path &dataDir, int64_t iddeb)

@@ -110,6 +110,12 @@ struct DebitChange {
 base::Date dueDate(base::Date from);
 DebitChange buildDebitChange(const DebitForm &form, bool legalPerson);
 
+// A value of a change (VAL1..VAL8) read as a number: "0.5", and "0,5" with a decimal comma
+// as Romanian keyboards and the new-year import write it ("1,234.5" keeps "," as the
+// thousands separator); blanks around it allowed. Nothing when it is not a number, so a
+// caller never takes a movement it cannot read for 0.
+std::optional<base::Decimal> debitValueNumber(std::string_view text);
+
 // A Debit.dbf row as stored.
 struct StoredDebit {
     int64_t iddeb = 0;

@@ -100,32 +100,43 @@ std::string errorText(uint8_t code)
 bool remapRows(Bytes &tokens, const RowMapping &m)
 {
     Bytes t = tokens;
-    // Moves a reference whose row is at p (3-D ones after their EXTERNSHEET index);
-    // a reference to a deleted row becomes the error token of the same size.
-    auto moveRef = [&](uint8_t *p, uint8_t errBase, size_t size, size_t at) {
-        if (const auto r = m.ref(getU16(p + at))) {
-            setU16(p + at, static_cast<uint16_t>(*r));
-        } else {
-            p[0] = static_cast<uint8_t>(errBase | (p[0] & 0x60));
-            for (size_t k = at; k < size; ++k)
-                p[k] = 0;
-        }
+    const bool columns = m.axis == Axis::Columns;
+    // A column word keeps its relative-reference flags (bits 14 and 15) around the index.
+    auto get = [&](const uint8_t *p) -> int { return columns ? getU16(p) & 0x3FFF : getU16(p); };
+    auto put = [&](uint8_t *p, int v) {
+        setU16(p, columns ? static_cast<uint16_t>((getU16(p) & 0xC000) | v) : static_cast<uint16_t>(v));
     };
+    auto toError = [](uint8_t *p, uint8_t errBase, size_t size, size_t from) {
+        p[0] = static_cast<uint8_t>(errBase | (p[0] & 0x60));
+        for (size_t k = from; k < size; ++k)
+            p[k] = 0;
+    };
+    // Moves a reference whose row is at p + at (its column word 2 bytes later); 3-D ones
+    // keep their EXTERNSHEET index; a reference to a deleted row becomes the error token
+    // of the same size.
+    auto moveRef = [&](uint8_t *p, uint8_t errBase, size_t size, size_t at) {
+        uint8_t *field = p + at + (columns ? 2 : 0);
+        if (const auto r = m.ref(get(field)))
+            put(field, *r);
+        else
+            toError(p, errBase, size, at);
+    };
+    // Areas hold both rows, then both column words.
     auto moveArea = [&](uint8_t *p, uint8_t errBase, size_t size, size_t at) {
-        if (const auto a = m.area(getU16(p + at), getU16(p + at + 2))) {
-            setU16(p + at, static_cast<uint16_t>(a->first));
-            setU16(p + at + 2, static_cast<uint16_t>(a->second));
+        uint8_t *first = p + at + (columns ? 4 : 0);
+        if (const auto a = m.area(get(first), get(first + 2))) {
+            put(first, a->first);
+            put(first + 2, a->second);
         } else {
-            p[0] = static_cast<uint8_t>(errBase | (p[0] & 0x60));
-            for (size_t k = at; k < size; ++k)
-                p[k] = 0;
+            toError(p, errBase, size, at);
         }
     };
     const bool ok = walk(t, [&](size_t i, uint8_t base) {
         uint8_t *p = &t[i];
         if (m.plain && p[0] == tExp) {
-            if (const auto r = m.ref(getU16(p + 1)))
-                setU16(p + 1, static_cast<uint16_t>(*r));
+            uint8_t *field = p + (columns ? 3 : 1);
+            if (const auto r = m.ref(getU16(field)))
+                setU16(field, static_cast<uint16_t>(*r));
         } else if (m.plain && base == tRef) {
             moveRef(p, tRefErr, 5, 1);
         } else if (m.plain && base == tArea) {

@@ -19,7 +19,11 @@ namespace kadrela::xls {
 enum ErrorCode : uint8_t { ErrNull = 0x00, ErrDiv0 = 0x07, ErrValue = 0x0F, ErrRef = 0x17, ErrName = 0x1D, ErrNum = 0x24, ErrNA = 0x2A };
 std::string errorText(uint8_t code);
 
-// Where a row reference goes; nullopt turns it into #REF!.
+// Which coordinate of the references a mapping moves.
+enum class Axis { Rows, Columns };
+
+// Where a row reference goes (a column reference when the axis is Columns); nullopt turns
+// it into #REF!.
 struct RowMapping {
     std::function<std::optional<int>(int row)> ref;
     std::function<std::optional<std::pair<int, int>>(int first, int last)> area;
@@ -27,11 +31,12 @@ struct RowMapping {
     bool plain = true;
     // Whether a 3-D reference's EXTERNSHEET index names the sheet; null: none does.
     std::function<bool(uint16_t ixti)> names3d;
+    Axis axis = Axis::Rows;
 };
 
 // Applies the mapping to the tokens: to plain references when `plain`, and to 3-D
-// references that name the sheet. Returns false, changing nothing, when the tokens hold
-// something we cannot walk.
+// references that name the sheet; rows or columns by the mapping's axis. Returns false,
+// changing nothing, when the tokens hold something we cannot walk.
 bool remapRows(Bytes &tokens, const RowMapping &mapping);
 
 // Turns the tokens of a shared formula (relative references as offsets) into the tokens

@@ -1,5 +1,6 @@
-// Inserting and deleting worksheet rows, and everything that follows them: formulas,
-// merged cells, range records of the sheet and references from other sheets and names.
+// Inserting and deleting worksheet rows, copying columns, and everything that follows
+// them: formulas, merged cells, column widths, range records of the sheet and references
+// from other sheets and names.
 
 #include "xls/xl_workbook.h"
 
@@ -7,6 +8,7 @@
 #include "xls/xl_records.h"
 
 #include <algorithm>
+#include <map>
 
 namespace kadrela::xls {
 
@@ -19,7 +21,16 @@ void remapFormula(Cell &c, const RowMapping &m)
     if (c.kind != CellKind::Formula)
         return;
     remapRows(c.formula->tokens, m);
-    if (c.formula->attached) {
+    if (c.formula->attached && m.axis == Axis::Columns) {
+        // ARRAY and TABLEOP: first and last row (16 bits each), first and last column (8 bits).
+        Bytes &d = c.formula->attached->data;
+        if (d.size() >= 6) {
+            if (const auto a = m.area(d[4], d[5])) {
+                d[4] = static_cast<uint8_t>(a->first);
+                d[5] = static_cast<uint8_t>(a->second);
+            }
+        }
+    } else if (c.formula->attached) {
         Bytes &d = c.formula->attached->data;
         if (d.size() >= 4) {
             if (const auto a = m.area(getU16(d.data()), getU16(d.data() + 2))) {
@@ -157,12 +168,157 @@ void Sheet::deleteRow(int rowIndex)
     m_merged = std::move(merged);
 }
 
+// ---- Sheet: copying columns --------------------------------------------------------------
+
+namespace {
+
+// One column's COLINFO settings (width, format, options), as stored.
+struct ColumnSettings {
+    uint16_t width = 0, xf = 0, options = 0;
+    bool present = false;
+    bool operator==(const ColumnSettings &) const = default;
+};
+
+} // namespace
+
+void Sheet::insertColumnCopies(int firstCol, int width, int count)
+{
+    if (count <= 0 || width <= 0)
+        return;
+    if (firstCol < 0 || firstCol + width > MaxColumns)
+        throw XlsError("Column " + std::to_string(firstCol + 1) + " is outside the sheet");
+    const int F = firstCol;
+    const int L = firstCol + width - 1;
+    const int shift = width * count;
+    if (std::max(lastColumn(), L) + shift >= MaxColumns)
+        throw XlsError("The sheet cannot hold more than 256 columns");
+
+    // Everything but the copies: references right of the block move right; a range that
+    // reaches the block's last column from the left grows over the copies.
+    RowMapping others{
+        [=](int c) -> std::optional<int> {
+            if (c <= L)
+                return c;
+            return c + shift < MaxColumns ? std::optional<int>(c + shift) : std::nullopt;
+        },
+        [=](int a, int b) -> std::optional<std::pair<int, int>> {
+            if (a > L)
+                return a + shift < MaxColumns ? std::optional(std::make_pair(a + shift, std::min(b + shift, MaxColumns - 1)))
+                                              : std::nullopt;
+            if (b >= L)
+                return std::make_pair(a, std::min(b + shift, MaxColumns - 1));
+            return std::make_pair(a, b);
+        },
+        true, {}, Axis::Columns};
+    // Copy k (1..count) stands at F + k * width: its references to the block point at its
+    // own columns, those right of the block moved with them.
+    auto copyMapping = [=](int k) {
+        auto point = [=](int c) { return c < F ? c : (c <= L ? c + k * width : std::min(c + shift, MaxColumns - 1)); };
+        return RowMapping{[=](int c) -> std::optional<int> { return point(c); },
+                          [=](int a, int b) -> std::optional<std::pair<int, int>> { return std::make_pair(point(a), point(b)); },
+                          true, {}, Axis::Columns};
+    };
+    const auto names3d = m_book->externSheetPredicate(*this);
+    others.names3d = names3d;
+    RowMapping original = copyMapping(0);
+    original.names3d = names3d;
+
+    for (Row &r : m_rows) {
+        std::map<int, Cell> cells;
+        for (auto &[col, c] : r.cells) {
+            if (col >= F && col <= L) {
+                for (int k = 1; k <= count; ++k) {
+                    Cell copy = deepCopy(c);
+                    RowMapping m = copyMapping(k);
+                    m.names3d = names3d;
+                    remapFormula(copy, m);
+                    cells.emplace(col + k * width, std::move(copy));
+                }
+            }
+            // The copied columns themselves keep their own references as copy 0 would.
+            Cell moved = std::move(c);
+            remapFormula(moved, col >= F && col <= L ? original : others);
+            cells.emplace(col > L ? col + shift : col, std::move(moved));
+        }
+        r.cells = std::move(cells);
+    }
+    m_book->remapReferencesTo(*this, others);
+    remapRangeRecords(others);
+
+    std::vector<Range> merged;
+    for (const Range &m : m_merged) {
+        if (m.firstCol >= F && m.lastCol <= L) {
+            merged.push_back(m);
+            for (int k = 1; k <= count; ++k)
+                merged.push_back(Range{m.firstRow, m.lastRow, m.firstCol + k * width, m.lastCol + k * width});
+        } else if (const auto a = others.area(m.firstCol, m.lastCol)) {
+            merged.push_back(Range{m.firstRow, m.lastRow, a->first, a->second});
+        }
+    }
+    m_merged = std::move(merged);
+
+    // Column widths and formats: each copy takes its block column's, the columns right of
+    // the block move; the COLINFO records are written again, one per run of equal columns,
+    // where the first of them stood.
+    std::vector<ColumnSettings> before(MaxColumns);
+    size_t at = m_before.size();
+    bool any = false;
+    for (size_t i = 0; i < m_before.size(); ++i) {
+        const Record &r = m_before[i];
+        if (r.id != rec::ColInfo || r.data.size() < 10)
+            continue;
+        if (!any)
+            at = i;
+        any = true;
+        const int first = getU16(r.data.data());
+        const int last = std::min<int>(getU16(r.data.data() + 2), MaxColumns - 1);
+        for (int c = first; c <= last; ++c)
+            before[static_cast<size_t>(c)] = {getU16(r.data.data() + 4), getU16(r.data.data() + 6), getU16(r.data.data() + 8), true};
+    }
+    if (!any)
+        return;
+    std::vector<ColumnSettings> after(MaxColumns);
+    for (int c = 0; c < MaxColumns; ++c) {
+        int from = c;
+        if (c > L + shift)
+            from = c - shift;
+        else if (c > L)
+            from = F + (c - F) % width;
+        after[static_cast<size_t>(c)] = before[static_cast<size_t>(from)];
+    }
+    std::vector<Record> records;
+    for (int c = 0; c < MaxColumns;) {
+        const ColumnSettings s = after[static_cast<size_t>(c)];
+        int last = c;
+        while (last + 1 < MaxColumns && after[static_cast<size_t>(last + 1)] == s)
+            ++last;
+        if (s.present) {
+            Bytes d;
+            ByteWriter w(d);
+            w.u16(static_cast<uint16_t>(c));
+            w.u16(static_cast<uint16_t>(last));
+            w.u16(s.width);
+            w.u16(s.xf);
+            w.u16(s.options);
+            w.u16(0);
+            records.push_back(Record{rec::ColInfo, d, {}});
+        }
+        c = last + 1;
+    }
+    std::erase_if(m_before, [](const Record &r) { return r.id == rec::ColInfo; });
+    at = std::min(at, m_before.size());
+    m_before.insert(m_before.begin() + static_cast<std::ptrdiff_t>(at), records.begin(), records.end());
+}
+
 // Records that hold cell ranges of the sheet: conditional formats, hyperlinks, comments
 // and horizontal page breaks move with the rows. A range whose rows are all deleted is
 // left as it was (harmless, and the record stays well formed).
 void Sheet::remapRangeRecords(const RowMapping &m)
 {
-    auto moveArea = [&](uint8_t *p) {
+    const bool columns = m.axis == Axis::Columns;
+    // A range is first row, last row, first column, last column (16 bits each).
+    auto moveArea = [&](uint8_t *range) {
+        uint8_t *p = range + (columns ? 4 : 0);
         if (const auto a = m.area(getU16(p), getU16(p + 2))) {
             setU16(p, static_cast<uint16_t>(a->first));
             setU16(p + 2, static_cast<uint16_t>(a->second));
@@ -178,16 +334,17 @@ void Sheet::remapRangeRecords(const RowMapping &m)
                 const size_t count = getU16(d.data() + 12);
                 if (d.size() < 14 + 8 * count)
                     break;
-                int first = MaxRows, last = -1;
+                const size_t at = columns ? 4 : 0;
+                int first = columns ? MaxColumns : MaxRows, last = -1;
                 for (size_t k = 0; k < count; ++k) {
                     uint8_t *p = d.data() + 14 + 8 * k;
                     moveArea(p);
-                    first = std::min<int>(first, getU16(p));
-                    last = std::max<int>(last, getU16(p + 2));
+                    first = std::min<int>(first, getU16(p + at));
+                    last = std::max<int>(last, getU16(p + at + 2));
                 }
                 if (last >= 0) {
-                    setU16(d.data() + 4, static_cast<uint16_t>(first));
-                    setU16(d.data() + 6, static_cast<uint16_t>(last));
+                    setU16(d.data() + 4 + at, static_cast<uint16_t>(first));
+                    setU16(d.data() + 6 + at, static_cast<uint16_t>(last));
                 }
                 break;
             }
@@ -195,18 +352,19 @@ void Sheet::remapRangeRecords(const RowMapping &m)
                 if (d.size() >= 8)
                     moveArea(d.data());
                 break;
-            case 0x001C: // NOTE
+            case 0x001C: // NOTE: row, column
                 if (d.size() >= 4)
-                    if (const auto row = m.ref(getU16(d.data())))
-                        setU16(d.data(), static_cast<uint16_t>(*row));
+                    if (const auto to = m.ref(getU16(d.data() + (columns ? 2 : 0))))
+                        setU16(d.data() + (columns ? 2 : 0), static_cast<uint16_t>(*to));
                 break;
-            case 0x001B: { // HPAGEBREAKS
-                if (d.size() < 2)
+            case 0x001B:   // HPAGEBREAKS: rows
+            case 0x001A: { // VPAGEBREAKS: columns
+                if (d.size() < 2 || (r.id == 0x001A) != columns)
                     break;
                 const size_t count = getU16(d.data());
                 for (size_t k = 0; k < count && 2 + 6 * k + 6 <= d.size(); ++k)
-                    if (const auto row = m.ref(getU16(d.data() + 2 + 6 * k)))
-                        setU16(d.data() + 2 + 6 * k, static_cast<uint16_t>(*row));
+                    if (const auto to = m.ref(getU16(d.data() + 2 + 6 * k)))
+                        setU16(d.data() + 2 + 6 * k, static_cast<uint16_t>(*to));
                 break;
             }
             default:

@@ -100,6 +100,13 @@ public:
     // Deletes a row: cells below move up, references to it become #REF!, ranges that hold
     // it shrink.
     void deleteRow(int row);
+    // Inserts `count` copies of the `width` columns from `firstCol` just right of them: the
+    // columns stay, copy k (1..count) stands at firstCol + k * width. Copies keep formats,
+    // column widths, merged cells and formulas, their references to the copied columns
+    // pointing at their own; references right of them move right; ranges that reach the
+    // last copied column from the left grow over the copies. Throws XlsError, changing
+    // nothing, when a cell would pass the 256th column.
+    void insertColumnCopies(int firstCol, int width, int count);
 
     std::vector<Range> &mergedCells() { return m_merged; }
     const std::vector<Range> &mergedCells() const { return m_merged; }

@@ -270,6 +270,36 @@ TEST_F(DebitChangesTest, StoredRowsReadBackIntoTheSameWindow)
     }
 }
 
+// A quantity written with a decimal comma (as another workstation's program or the
+// new-year import writes it) is read as the number it is, not as 0: modifying the change
+// keeps the movement instead of silently wiping it.
+TEST_F(DebitChangesTest, ValuesWithADecimalCommaAreReadAsNumbers)
+{
+    struct Case {
+        const char *text;
+        std::optional<const char *> value;
+    };
+    for (const Case &c : std::vector<Case>{{"0,5", "0.5"}, {" 12,25 ", "12.25"}, {"0.5", "0.5"}, {"1,234.5", "1234.5"},
+                                           {"7", "7"}, {"1,2,3", std::nullopt}, {"", std::nullopt}, {"DA", std::nullopt}}) {
+        const auto got = reg::debitValueNumber(c.text);
+        ASSERT_EQ(got.has_value(), c.value.has_value()) << c.text;
+        if (got) {
+            EXPECT_EQ(*got, dec(*c.value)) << c.text;
+        }
+    }
+
+    auto f = baseForm("Impozit pe teren extravilan", "Vanzare");
+    f.landCategory = "Teren arabil";
+    f.landArea = dec("2");
+    const auto iddeb = *reg::addDebit(data, ui, 7, false, f);
+    db.execute("UPDATE " + table("Debit.dbf") + " SET VAL1=\"0,5\" WHERE IDDEB=" + std::to_string(iddeb));
+    auto m = reg::debitFormFrom(*reg::readDebit(data, iddeb), {"B", "III"});
+    EXPECT_EQ(m.landArea, dec("0.5"));
+    m.amount = dec("40");
+    ASSERT_TRUE(reg::modifyDebit(data, ui, iddeb, false, m));
+    EXPECT_EQ(row(iddeb).text("VAL1"), "0.5");
+}
+
 TEST_F(DebitChangesTest, ModifyAsksWhenCollectedAndKeepsWhatWasCollected)
 {
     auto f = baseForm("Impozit pe cladiri", "Taxa");
