@@ -114,9 +114,12 @@ int runDump(const Args &args)
         }
     if (!sheet)
         throw kadrela::xls::XlsError(args[1] + ": the workbook has no worksheet");
-    for (int r = 0; r <= sheet->lastRow(); ++r)
-        for (int c = 0; c <= sheet->lastColumn(); ++c) {
-            const std::string text = sheet->text(r, c);
+    // Only the cells the rows hold: a sheet with one cell in its last row and one in its
+    // last column must not cost every row times every column (lastColumn() walks the rows).
+    const auto &rows = sheet->rows();
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (const auto &[c, cell] : rows[r].cells) {
+            const std::string text = sheet->text(static_cast<int>(r), c);
             if (!text.empty())
                 std::cout << r + 1 << "\t" << c + 1 << "\t" << text << "\n";
         }

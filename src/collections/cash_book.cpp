@@ -203,7 +203,7 @@ bool CashBook::remove(int64_t idrc)
         m_ui.error("Registru de Casa", "Nu aveti ce sterge!");
         return false;
     }
-    if (!m_ui.confirm("Stergere Operatiune", "Stergem operatiunea " + line->docjus + " ?"))
+    if (!m_ui.confirmDestructive("Stergere Operatiune", "Stergem operatiunea " + line->docjus + " ?"))
         return false;
     engine::Database().execute("DELETE FROM " + table(m_dataDir, "RegCasa.dbf") + " WHERE IDRC=" + num(idrc));
     return true;

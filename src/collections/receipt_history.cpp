@@ -263,7 +263,7 @@ bool ReceiptHistory::cancel(int64_t idchit)
         m_ui.fieldProblem("Anuleaza", "Nu puteti anula chitanta altuia!");
         return false;
     }
-    if (!m_ui.confirm(kCancelTitle, "Anulati chitanta " + doc->docjus + " ?"))
+    if (!m_ui.confirmDestructive(kCancelTitle, "Anulati chitanta " + doc->docjus + " ?"))
         return false;
 
     // What the list showed may be stale: another workstation may have stored or cancelled

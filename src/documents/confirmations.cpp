@@ -279,7 +279,7 @@ bool deleteConfirmation(storage::Interaction &ui, const std::filesystem::path &d
         ui.error(DeleteTitle, "Nu puteti sterge decat ultima Confirmare !");
         return false;
     }
-    if (!ui.confirm(DeleteTitle, "Doriti sa stergeti Confirmarea nr." + std::to_string(whole(all, "NRCONF")) + " / "
+    if (!ui.confirmDestructive(DeleteTitle, "Doriti sa stergeti Confirmarea nr." + std::to_string(whole(all, "NRCONF")) + " / "
                                      + dateText(all.date("DATACONF")) + " ?"))
         return false;
     engine::Transaction tx;

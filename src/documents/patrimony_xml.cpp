@@ -228,7 +228,7 @@ std::optional<std::filesystem::path> exportPatrimonyXml(storage::Interaction &ui
         if (file->extension().empty())
             file->replace_extension(".xml");
         if (std::filesystem::exists(*file)
-            && !ui.confirm(XmlTitle, "Fisierul " + file->string() + " exista deja.\rIl inlocuiti?"))
+            && !ui.confirmDestructive(XmlTitle, "Fisierul " + file->string() + " exista deja.\rIl inlocuiti?"))
             return std::nullopt;
     }
     std::filesystem::path temporary = *file;

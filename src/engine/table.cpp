@@ -164,12 +164,17 @@ Bookmark Table::bookmark() const
 void Table::gotoBookmark(Bookmark bookmark)
 {
     requireBrowse("move");
-    for (size_t i = 0; i < m_visible.size(); ++i)
-        if (bookmark.isValid() && m_snapshot->recordNumber(m_visible[i]) == bookmark.row) {
-            m_pos = i;
+    if (bookmark.isValid()) {
+        // The visible rows are in file order, so their record numbers ascend: a binary
+        // search finds the record (a grid reads every cell it shows this way).
+        const auto it = std::lower_bound(m_visible.begin(), m_visible.end(), bookmark.row,
+                                         [&](size_t row, uint32_t record) { return m_snapshot->recordNumber(row) < record; });
+        if (it != m_visible.end() && m_snapshot->recordNumber(*it) == bookmark.row) {
+            m_pos = static_cast<size_t>(it - m_visible.begin());
             m_eof = m_bof = false;
             return;
         }
+    }
     throw Error("Record not found: the bookmark's record is not in " + m_path);
 }
 

@@ -213,7 +213,7 @@ bool deleteClaim(const std::filesystem::path &dataDir, storage::Interaction &ui,
     }
     if (stored->receiptCut())
         return refuse();
-    if (!ui.confirm("Stergere taxa / amenda", "Sunteti sigur ca vreti sa stergeti taxa/amenda?"))
+    if (!ui.confirmDestructive("Stergere taxa / amenda", "Sunteti sigur ca vreti sa stergeti taxa/amenda?"))
         return false;
     // The row goes only while nothing was collected on it, decided when the statement runs.
     const std::string sql = "DELETE FROM " + datorii(dataDir) + "\nWHERE IDGOS=" + std::to_string(stored->idgos)

@@ -459,7 +459,7 @@ bool modifyDebit(const std::filesystem::path &dataDir, storage::Interaction &ui,
         }
         const Decimal collected = stored->sumaini - stored->sumac;
         if (!collected.isZero()
-            && !ui.confirm("Modifica debit", "La acest debit s-a taiat chitanta/OP/N.C.!\rSunteti sigur ca doriti modificarea?"))
+            && !ui.confirmDestructive("Modifica debit", "La acest debit s-a taiat chitanta/OP/N.C.!\rSunteti sigur ca doriti modificarea?"))
             return false;
         const std::string sql = "UPDATE " + debitTable(dataDir) + "\nSET " + assignments(c, form.number)
                               + ",\nSUMAINI=" + c.amount.toString() + ",\nSUMAC=SUMAC-SUMAINI+(" + c.amount.toString()
@@ -490,7 +490,7 @@ bool deleteDebit(const std::filesystem::path &dataDir, storage::Interaction &ui,
     }
     if (stored->collectedOn())
         return refuse();
-    if (!ui.confirm("Stergere Debit", "Doriti sa stergem debitul selectat?"))
+    if (!ui.confirmDestructive("Stergere Debit", "Doriti sa stergem debitul selectat?"))
         return false;
     const std::string sql = "DELETE FROM " + debitTable(dataDir) + "\nWHERE IDDEB=" + std::to_string(iddeb)
                           + " AND SUMAINI=SUMAC";

@@ -371,19 +371,17 @@ bool HouseholdRegister::remove()
     }
     using namespace storage;
     if (m_ui.message(kDeleteTitle, "Doriti sa stergeti gospodaria cu \rnr.ROL " + household->rol + " din " + household->satul + "?",
-                     ButtonsDaNu, KindConfirmation)
+                     ButtonsDaNu | DefaultNu, KindConfirmation)
         != ResultDa)
         return false;
-    if (m_ui.message(kDeleteTitle, "Stergem toata istoria omului din calculator ?!", ButtonsDaNu, KindWarning) != ResultDa)
+    if (!m_ui.confirmDestructive(kDeleteTitle, "Stergem toata istoria omului din calculator ?!", KindWarning))
         return false;
-    if (m_ui.message(kDeleteTitle,
-                     "Se sterg toate chitantele omului de-a lungul vremii !!!\rVa dati seama ca se modifica toate soldurile ?!",
-                     ButtonsDaNu, KindWarning)
-        != ResultDa)
+    if (!m_ui.confirmDestructive(kDeleteTitle,
+                                 "Se sterg toate chitantele omului de-a lungul vremii !!!\rVa dati seama ca se modifica toate soldurile ?!",
+                                 KindWarning))
         return false;
-    if (m_ui.message(kDeleteTitle, "Deci va asumati riscul sa schimbati toate rapoartele de pana acum ?!", ButtonsDaNu,
-                     KindWarning)
-        != ResultDa) {
+    if (!m_ui.confirmDestructive(kDeleteTitle, "Deci va asumati riscul sa schimbati toate rapoartele de pana acum ?!",
+                                 KindWarning)) {
         m_ui.message("Emotii mari", "Bine ati revenit cu picioarele pe pamant !", ButtonOk, KindInformation);
         return false;
     }

@@ -164,9 +164,7 @@ bool VehicleDetails::remove()
         m_ui.fieldProblem(kGrid, "Nu aveti ce sterge!");
         return false;
     }
-    if (m_ui.message("Stergere detaliu", "Doriti sa stergeti detaliul din tabel?", storage::ButtonsDaNu,
-                     storage::KindConfirmation)
-        != storage::ResultDa)
+    if (!m_ui.confirmDestructive("Stergere detaliu", "Doriti sa stergeti detaliul din tabel?"))
         return false;
     engine::Database().execute("DELETE FROM " + base::quoteSql(storage::tablePath(m_dataDir, "AutoDet.dbf"))
                                + "\nWHERE IDDETA=" + std::to_string(whole(m_list.number("IDDETA"))));

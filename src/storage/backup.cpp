@@ -34,19 +34,32 @@ public:
     ProgressScope(const ProgressScope &) = delete;
     ProgressScope &operator=(const ProgressScope &) = delete;
 
-    void maximum(int n)
+    // The bar in thousandths of the bytes: moves with the work inside a large file too,
+    // and tells the window (on another thread, maybe) at most a thousand times.
+    void bytes(std::uint64_t done, std::uint64_t total)
     {
-        if (m_ui)
-            m_ui->progressSetMaximum(n);
+        if (!m_ui)
+            return;
+        if (!m_byBytes) {
+            m_ui->progressSetMaximum(kSteps);
+            m_byBytes = true;
+        }
+        const int position = total == 0 ? kSteps : static_cast<int>(done * kSteps / total);
+        if (position != m_position) {
+            m_position = position;
+            m_ui->progressSetPosition(position);
+        }
     }
-    void step()
+    ByteProgress byteProgress()
     {
-        if (m_ui)
-            m_ui->progressStep();
+        return [this](std::uint64_t done, std::uint64_t total) { bytes(done, total); };
     }
 
 private:
+    static constexpr int kSteps = 1000;
     Interaction *m_ui;
+    bool m_byBytes = false;
+    int m_position = 0;
 };
 
 bool canWriteIn(const fs::path &folder)
@@ -70,8 +83,7 @@ bool packDatabase(Interaction &ui, const fs::path &archive, const fs::path &loca
         {
             const std::vector<ArchiveSource> sources = backupSources(localDataFolder);
             ProgressScope progress(&ui, "Salvez datele actuale...");
-            progress.maximum(static_cast<int>(sources.size()));
-            writeArchive(archive, sources, [&](int) { progress.step(); });
+            writeArchive(archive, sources, {}, progress.byteProgress());
         }
         ui.information("Informatie", "Salvare incheiata cu succes !");
         return true;
@@ -124,8 +136,8 @@ void restoreArchive(const fs::path &archive, const fs::path &applicationFolder, 
     if (ec)
         throw ArchiveError("Folderul " + (applicationFolder / "Data").string() + " nu poate fi creat: " + ec.message());
     ProgressScope progress(ui, "Restaurez baza de date...");
-    const std::vector<fs::path> entries = unpackToStaging(
-        archive, restoreStagingFolder(applicationFolder), [&](int n) { progress.maximum(n); }, [&](int) { progress.step(); });
+    const std::vector<fs::path> entries =
+        unpackToStaging(archive, restoreStagingFolder(applicationFolder), {}, {}, progress.byteProgress());
     swapInRestore(applicationFolder, entries);
     recordRestore(archive, applicationFolder / "Data");
 }

@@ -21,7 +21,8 @@ enum class BackupOutcome {
 };
 
 // Pack: saves every file the backup keeps (backupSources) of the local data folder into the
-// archive, with the progress window "Salvez datele actuale..." and one step per file, then
+// archive, with the progress window "Salvez datele actuale..." moving by bytes (thousandths of the
+// work, so that it moves within a large file too), then
 // "Informatie" / "Salvare incheiata cu succes !". A failure shows the error instead and
 // returns false; the archive is then not written (nor an older one of the same name harmed).
 bool packDatabase(Interaction &ui, const std::filesystem::path &archive, const std::filesystem::path &localDataFolder);
@@ -50,7 +51,7 @@ BackupOutcome restoreDatabase(Interaction &ui, const RestoreFolders &folders);
 // staging folder inside the data folder, then swaps the data folder's files for the
 // archive's as one step that a kill cannot leave half done (see backup_swap.h); a failure
 // while moving puts the old files back. Outside "Data\" an archive may only bring the
-// application folder's templates and settings. Progress (maximum N, a step per entry) goes
+// application folder's templates and settings. Progress (maximum 1000, by the archive's bytes read) goes
 // to ui when given. Throws ArchiveError when the archive is bad; the data folder is then
 // untouched.
 void restoreArchive(const std::filesystem::path &archive, const std::filesystem::path &applicationFolder,

@@ -21,6 +21,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <system_error>
@@ -75,6 +76,35 @@ fs::path uniqueSibling(const fs::path &dir, const std::string &stem)
     }
 }
 
+// Passes byte counts on to a ByteProgress: clamped to the total, never going back, and
+// each position told once.
+class ByteMeter {
+public:
+    ByteMeter(const ByteProgress &report, std::uint64_t total) : m_report(report), m_total(total) {}
+
+    void start()
+    {
+        if (m_report)
+            m_report(0, m_total);
+    }
+    void at(std::uint64_t done)
+    {
+        done = std::min(done, m_total);
+        if (!m_report || done <= m_done)
+            return;
+        m_done = done;
+        m_report(m_done, m_total);
+    }
+    void advance(std::uint64_t n) { at(m_done + n); }
+    void finish() { at(m_total); }
+    std::uint64_t done() const { return m_done; }
+
+private:
+    const ByteProgress &m_report;
+    std::uint64_t m_total;
+    std::uint64_t m_done = 0;
+};
+
 // Buffered reading of the archive, so that the bytes zlib reads past the end of a stream can
 // be given back to the next field.
 class Reader {
@@ -87,8 +117,13 @@ public:
             fail(archive, "fisierul nu poate fi deschis");
     }
 
-    // Bytes not read yet.
+    // Bytes not read yet, and read so far.
     std::uintmax_t remaining() const { return m_fileSize - (m_bufferStart + m_pos); }
+    std::uintmax_t offset() const { return m_bufferStart + m_pos; }
+    std::uintmax_t fileSize() const { return m_fileSize; }
+
+    // Called with offset() after each piece of a stream inflated.
+    void onRead(std::function<void(std::uintmax_t)> read) { m_onRead = std::move(read); }
 
     std::int32_t readInt32(const std::string &what)
     {
@@ -147,6 +182,8 @@ public:
                 sink(reinterpret_cast<const char *>(out.data()), got);
                 produced += got;
             }
+            if (m_onRead)
+                m_onRead(offset());
             if (rc == Z_STREAM_END) {
                 if (produced != size)
                     fail(m_archive, "intrarea " + name + " declara " + std::to_string(size) + " octeti dar contine doar "
@@ -172,6 +209,7 @@ private:
     std::ifstream m_in;
     std::vector<unsigned char> m_buffer = std::vector<unsigned char>(kChunk);
     std::uintmax_t m_fileSize = 0;
+    std::function<void(std::uintmax_t)> m_onRead;
     std::uintmax_t m_bufferStart = 0; // file offset of m_buffer[0]
     std::size_t m_pos = 0;
     std::size_t m_len = 0;
@@ -182,9 +220,12 @@ private:
 using EntrySink = std::function<void(const char *, std::size_t)>;
 void readArchive(const fs::path &archive, const std::function<void(int)> &count,
                  const std::function<EntrySink(const std::string &name, const fs::path &relative, std::uint32_t size)> &open,
-                 const std::function<void()> &closeEntry, const ArchiveProgress &progress)
+                 const std::function<void()> &closeEntry, const ArchiveProgress &progress,
+                 const std::function<void(std::uintmax_t read, std::uintmax_t size)> &bytesRead = {})
 {
     Reader reader(archive);
+    if (bytesRead)
+        reader.onRead([&](std::uintmax_t read) { bytesRead(read, reader.fileSize()); });
     const std::int32_t n = reader.readInt32("numarul de fisiere");
     // Each entry needs at least its two numbers and a two-byte zlib header with a final block.
     if (n < 0 || static_cast<std::uintmax_t>(n) * 8 > reader.remaining())
@@ -220,6 +261,8 @@ void readArchive(const fs::path &archive, const std::function<void(int)> &count,
     if (reader.remaining() != 0)
         fail(archive, "dupa cele " + std::to_string(n) + " intrari declarate mai urmeaza "
                           + std::to_string(reader.remaining()) + " octeti (numarul de fisiere este gresit)");
+    if (bytesRead)
+        bytesRead(reader.fileSize(), reader.fileSize());
 }
 
 // The system's reason for the last failed call, for messages ("No space left on device").
@@ -233,8 +276,10 @@ void writeAll(std::ofstream &out, const fs::path &archive, const char *data, std
         throw ArchiveError("Eroare la scrierea arhivei " + archive.string() + reason(errno));
 }
 
-// Deflates one file's bytes into the archive stream.
-void deflateBytes(std::ofstream &out, const fs::path &archive, const std::string &bytes)
+// Deflates one file's bytes into the archive stream; consumed is told each chunk's size
+// once it is compressed.
+void deflateBytes(std::ofstream &out, const fs::path &archive, const std::string &bytes,
+                  const std::function<void(std::size_t)> &consumed)
 {
     z_stream z{};
     if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK)
@@ -258,6 +303,7 @@ void deflateBytes(std::ofstream &out, const fs::path &archive, const std::string
             deflate(&z, flush);
             writeAll(out, archive, outBuf.data(), outBuf.size() - z.avail_out);
         } while (z.avail_out == 0);
+        consumed(use);
     } while (flush != Z_FINISH);
 }
 
@@ -365,7 +411,9 @@ std::string readSource(const fs::path &file)
 // Reads a freshly written archive back: every stream inflates to its size, the archive
 // ends after its last entry, and every table in it opens (header, fields, and as many
 // records as the header counts).
-void verifyArchive(const fs::path &written, const fs::path &archive)
+// read(done, size) follows the bytes of the archive read.
+void verifyArchive(const fs::path &written, const fs::path &archive,
+                   const std::function<void(std::uintmax_t, std::uintmax_t)> &read)
 {
     struct Table {
         std::string name;
@@ -400,7 +448,7 @@ void verifyArchive(const fs::path &written, const fs::path &archive)
                     t.size += n;
                 };
             },
-            check, {});
+            check, {}, read);
     } catch (const ArchiveError &e) {
         if (std::string(e.what()).rfind("Salvarea ", 0) == 0)
             throw;
@@ -466,7 +514,8 @@ std::vector<ArchiveSource> backupSources(const fs::path &dataFolder)
     return out;
 }
 
-void writeArchive(const fs::path &archive, const std::vector<ArchiveSource> &sources, const ArchiveProgress &progress)
+void writeArchive(const fs::path &archive, const std::vector<ArchiveSource> &sources, const ArchiveProgress &progress,
+                  const ByteProgress &bytesProgress)
 {
     if (sources.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         throw ArchiveError("Prea multe fisiere pentru o arhiva");
@@ -479,6 +528,23 @@ void writeArchive(const fs::path &archive, const std::vector<ArchiveSource> &sou
         std::string header;
         putInt32(header, static_cast<std::int32_t>(sources.size()));
         writeAll(out, archive, header.data(), header.size());
+        // The work measured in bytes: the files as they are now (one that grows meanwhile
+        // is held at this total), then reading the archive back, quicker by far than
+        // deflating at the best level, as an eighth of that.
+        std::uint64_t packTotal = 0;
+        for (const auto &source : sources) {
+            std::error_code ec;
+            const std::uintmax_t size = fs::file_size(source.file, ec);
+            packTotal += ec ? 0 : size;
+        }
+        const std::uint64_t verifyTotal = packTotal / 8;
+        ByteMeter meter(bytesProgress, packTotal + verifyTotal);
+        meter.start();
+        std::uint64_t packed = 0;
+        const auto consumed = [&](std::size_t n) {
+            packed += n;
+            meter.at(std::min(packed, packTotal));
+        };
         int done = 0;
         for (const auto &source : sources) {
             std::error_code ec;
@@ -492,7 +558,7 @@ void writeArchive(const fs::path &archive, const std::vector<ArchiveSource> &sou
             fields += name;
             putInt32(fields, static_cast<std::int32_t>(size));
             writeAll(out, archive, fields.data(), fields.size());
-            deflateBytes(out, archive, bytes);
+            deflateBytes(out, archive, bytes, consumed);
             if (progress)
                 progress(++done);
         }
@@ -500,8 +566,12 @@ void writeArchive(const fs::path &archive, const std::vector<ArchiveSource> &sou
         out.close();
         if (!out)
             throw ArchiveError("Eroare la scrierea arhivei " + archive.string() + reason(errno));
-        verifyArchive(temporary, archive);
+        meter.at(packTotal);
+        verifyArchive(temporary, archive, [&](std::uintmax_t read, std::uintmax_t size) {
+            meter.at(packTotal + (size ? static_cast<std::uint64_t>(static_cast<double>(verifyTotal) * static_cast<double>(read) / static_cast<double>(size)) : verifyTotal));
+        });
         fs::rename(temporary, archive);
+        meter.finish();
     } catch (const fs::filesystem_error &e) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
@@ -527,13 +597,14 @@ std::vector<ArchiveEntryInfo> listArchive(const fs::path &archive)
 }
 
 std::vector<fs::path> unpackToStaging(const fs::path &archive, const fs::path &staging, const std::function<void(int)> &count,
-                                      const ArchiveProgress &progress)
+                                      const ArchiveProgress &progress, const ByteProgress &bytesProgress)
 {
     std::error_code ec;
     if (fs::exists(staging, ec))
         throw ArchiveError("Folderul de lucru " + staging.string() + " exista deja");
     std::vector<fs::path> written;
     std::set<fs::path> seen;
+    std::optional<ByteMeter> meter;
     try {
         fs::create_directories(staging);
         std::ofstream current;
@@ -565,7 +636,14 @@ std::vector<fs::path> unpackToStaging(const fs::path &archive, const fs::path &s
                     throw ArchiveError("Eroare la scrierea fisierului " + currentPath.string() + reason(errno));
                 current.clear();
             },
-            progress);
+            progress,
+            [&](std::uintmax_t read, std::uintmax_t size) {
+                if (!meter) {
+                    meter.emplace(bytesProgress, size);
+                    meter->start();
+                }
+                meter->at(read);
+            });
     } catch (const fs::filesystem_error &e) {
         fs::remove_all(staging, ec);
         throw ArchiveError("Arhiva " + archive.string() + " nu poate fi despachetata: " + e.code().message());
@@ -577,14 +655,14 @@ std::vector<fs::path> unpackToStaging(const fs::path &archive, const fs::path &s
 }
 
 std::vector<fs::path> unpackArchive(const fs::path &archive, const fs::path &target, const std::function<void(int)> &count,
-                                    const ArchiveProgress &progress)
+                                    const ArchiveProgress &progress, const ByteProgress &bytesProgress)
 {
     std::error_code ec;
     fs::create_directories(target, ec);
     if (ec)
         throw ArchiveError("Folderul " + target.string() + " nu poate fi creat: " + ec.message());
     const fs::path staging = uniqueSibling(target, ".kdr-unpack-");
-    const std::vector<fs::path> relatives = unpackToStaging(archive, staging, count, progress);
+    const std::vector<fs::path> relatives = unpackToStaging(archive, staging, count, progress, bytesProgress);
     std::vector<fs::path> written;
     try {
         for (const auto &relative : relatives) {

@@ -49,6 +49,12 @@ struct ArchiveSource {
 // Called once after each entry written or read; the argument counts the entries done so far.
 using ArchiveProgress = std::function<void(int done)>;
 
+// Told, chunk by chunk, how far the work is in bytes: done of total. A backup counts the
+// bytes of the files packed and, for reading the archive back, an eighth of them again; a
+// restore counts the bytes of the archive read. done never goes back, and the last call of
+// a successful run has done == total (a file that grew meanwhile does not push it past).
+using ByteProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
 // The files a backup saves from a data folder, in name order (compared without regard to
 // case, as the Windows folder listing gives them): regular files only, not the hidden ones
 // (names starting with '.'), not the empty ones, not the ones that cannot be opened for reading.
@@ -63,7 +69,7 @@ std::vector<ArchiveSource> backupSources(const std::filesystem::path &dataFolder
 // harms an archive of the same name). Throws ArchiveError, with the system's reason, on any
 // input/output failure.
 void writeArchive(const std::filesystem::path &archive, const std::vector<ArchiveSource> &sources,
-                  const ArchiveProgress &progress = {});
+                  const ArchiveProgress &progress = {}, const ByteProgress &bytes = {});
 
 // What an archive holds, as read from it (every stream inflated and checked, nothing written).
 struct ArchiveEntryInfo {
@@ -83,13 +89,13 @@ std::filesystem::path safeEntryPath(const std::string &name);
 // count (when given) is told N before the first entry is read, as the progress maximum.
 std::vector<std::filesystem::path> unpackArchive(const std::filesystem::path &archive, const std::filesystem::path &target,
                                                  const std::function<void(int count)> &count = {},
-                                                 const ArchiveProgress &progress = {});
+                                                 const ArchiveProgress &progress = {}, const ByteProgress &bytes = {});
 
 // Unpacks into a fresh staging folder that the caller moves into place (see backup.h).
 // The folder must not exist yet; on failure it is removed again and ArchiveError thrown.
 // Returns the entry paths relative to the staging folder, in archive order (duplicates once).
 std::vector<std::filesystem::path> unpackToStaging(const std::filesystem::path &archive, const std::filesystem::path &staging,
                                                    const std::function<void(int count)> &count = {},
-                                                   const ArchiveProgress &progress = {});
+                                                   const ArchiveProgress &progress = {}, const ByteProgress &bytes = {});
 
 } // namespace kadrela::storage

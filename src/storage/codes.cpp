@@ -56,7 +56,7 @@ void offerRecoding(Interaction &ui, engine::Database &db, const fs::path &dataFo
     if (lines <= 0)
         return;
     const std::string payer = naturalPerson ? "persoanelor fizice" : "persoanelor juridice";
-    if (!ui.confirm("Modificare creanta", "Exista " + std::to_string(lines) + " linii de chitanta ale " + payer + " pentru " + group
+    if (!ui.confirmDestructive("Modificare creanta", "Exista " + std::to_string(lines) + " linii de chitanta ale " + payer + " pentru " + group
                                               + (oldCode.empty() ? " fara cod" : " cu codul vechi " + oldCode)
                                               + ".\rLe trecem pe codul nou " + newCode + "?"))
         return;

@@ -3,6 +3,7 @@
 
 #include "file_bytes.h"
 #include "app/ui/BackupWindow.h"
+#include "app/ui/ProgressWindow.h"
 #include "session_fixture.h"
 #include "ui_test_support.h"
 
@@ -115,10 +116,14 @@ private slots:
         QElapsedTimer clock;
         qint64 last = -1, longestGap = 0;
         int ticksWhileBusy = 0;
+        QList<int> positions; // of the progress window, as the ticks see it
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, [&] {
             if (!window.busy())
                 return;
+            const app::ProgressWindow &progress = app::ProgressWindow::instance();
+            if (progress.isVisible() && progress.maximum() > 0 && (positions.isEmpty() || positions.last() != progress.position()))
+                positions.append(progress.position());
             const qint64 now = clock.elapsed();
             if (last >= 0)
                 longestGap = std::max(longestGap, now - last);
@@ -139,6 +144,11 @@ private slots:
         // Without the worker the loop stood still for the whole packing.
         QVERIFY2(longestGap < std::max<qint64>(took / 2, 50),
                  qPrintable(QString("the program stood still %1 ms of %2 ms").arg(longestGap).arg(took)));
+        // The bar moves by bytes within the one large file (by files it would jump from 0 to
+        // the end), and never back.
+        QVERIFY2(positions.size() >= 4, qPrintable(QString("positions seen: %1").arg(positions.size())));
+        for (int i = 1; i < positions.size(); ++i)
+            QVERIFY2(positions[i] > positions[i - 1], qPrintable(QString("position %1 after %2").arg(positions[i]).arg(positions[i - 1])));
         QCOMPARE(window.result(), int(QDialog::Accepted)); // closed by the save, not by the Esc
         QVERIFY(std::filesystem::file_size(archive) > 20u * 1024 * 1024);
     }

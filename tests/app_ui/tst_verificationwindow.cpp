@@ -80,6 +80,50 @@ private slots:
         QCOMPARE(model->data(model->index(0, household)).toString().trimmed(), QString("1"));
     }
 
+    // The roll filter works over the rows loaded: exact rolls (trailing blanks aside, case
+    // respected), a trailing '*' for the leading part, kept across a change of table, and a
+    // row whose roll is edited stays until the filter changes.
+    void rollFilterWorksOverTheLoadedRows()
+    {
+        testing::StartedSession s;
+        int id = 0;
+        for (const char *rol : {"12", "123", "13", "12", "a1"})
+            insertBalance(s.data(), ++id, rol, "Impozit pe cladiri");
+        app::VerificationWindow w(*s);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.button("Baza Solduri")->click();
+        QAbstractItemModel *model = w.tableGrid()->model();
+        const int rol = columnOf(model, "ROL");
+        auto shownRolls = [&] {
+            QStringList out;
+            for (int r = 0; r < model->rowCount(); ++r)
+                out << model->data(model->index(r, rol)).toString().trimmed();
+            return out;
+        };
+        const struct {
+            const char *typed;
+            QStringList rolls;
+        } cases[] = {
+            {"12", {"12", "12"}}, {" 12 ", {"12", "12"}}, {"12*", {"12", "123", "12"}}, {"1*", {"12", "123", "13", "12"}},
+            {"A1", {}},          {"a1", {"a1"}},         {"9", {}},                    {"", {"12", "123", "13", "12", "a1"}},
+        };
+        for (const auto &c : cases) {
+            w.rollField()->setText(QString::fromLatin1(c.typed));
+            QCOMPARE(shownRolls(), c.rolls);
+        }
+
+        w.rollField()->setText("13");
+        w.button("Baza Datorii")->click();
+        QCOMPARE(model->rowCount(), 0);
+        w.button("Baza Solduri")->click();
+        QCOMPARE(shownRolls(), QStringList{"13"});
+        QVERIFY(model->setData(model->index(0, rol), "14", Qt::EditRole));
+        QCOMPARE(shownRolls(), QStringList{"14"});
+        w.rollField()->setText("14");
+        QCOMPARE(shownRolls(), QStringList{"14"});
+    }
+
     void halfEditedCellIsStoredWhenTheTableChanges()
     {
         testing::StartedSession s;

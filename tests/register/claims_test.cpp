@@ -174,7 +174,7 @@ struct CollectingWhileAsked : ScriptedInteraction {
     int message(const std::string &title, const std::string &text, int buttons, int kind) override
     {
         ScriptedInteraction::message(title, text, buttons, kind);
-        if (buttons != storage::ButtonsDaNu)
+        if ((buttons & ~storage::DefaultNu) != storage::ButtonsDaNu)
             return storage::ResultOk;
         if (meanwhile)
             meanwhile();

@@ -338,7 +338,7 @@ struct CollectingWhileAsked : ScriptedInteraction {
     int message(const std::string &title, const std::string &text, int buttons, int kind) override
     {
         ScriptedInteraction::message(title, text, buttons, kind);
-        if (buttons != storage::ButtonsDaNu)
+        if ((buttons & ~storage::DefaultNu) != storage::ButtonsDaNu)
             return storage::ResultOk;
         if (auto once = std::exchange(meanwhile, nullptr))
             once();

@@ -326,7 +326,7 @@ TEST_F(HouseholdRegisterTest, DeleteAsksFourQuestionsThenClearsTheTablesInOrder)
         EXPECT_EQ(ui.messages[0].kind, KindConfirmation);
         for (size_t i = 0; i < n; ++i) {
             EXPECT_EQ(ui.messages[i].title, "Stergere gospodarie");
-            EXPECT_EQ(ui.messages[i].buttons, ButtonsDaNu);
+            EXPECT_EQ(ui.messages[i].buttons, ButtonsDaNu | DefaultNu); // Enter does not delete
             if (i > 0) {
                 EXPECT_EQ(ui.messages[i].kind, KindWarning);
             }

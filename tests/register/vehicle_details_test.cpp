@@ -100,7 +100,7 @@ TEST_F(VehicleDetailsTest, AddModifyDeleteOnTheHouseholdsList)
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].title, "Stergere detaliu");
     EXPECT_EQ(ui.messages[0].text, "Doriti sa stergeti detaliul din tabel?");
-    EXPECT_EQ(ui.messages[0].buttons, ButtonsDaNu);
+    EXPECT_EQ(ui.messages[0].buttons, ButtonsDaNu | DefaultNu); // Enter does not delete
     EXPECT_EQ(ui.messages[0].kind, KindConfirmation);
     ui.answers = {ResultDa};
     EXPECT_TRUE(details.remove());

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <cstdlib>
@@ -123,6 +124,54 @@ TEST(BackupArchive, PackedDataFolderUnpacksFileForFileIdentical)
     for (const auto &[name, bytes] : saved)
         expected["Data/" + name] = bytes;
     EXPECT_EQ(snapshot(target), expected);
+}
+
+// The byte progress of packing and unpacking: it starts at 0, never goes back, moves
+// within a file of many chunks (not only between files), and ends exactly at the total,
+// which for unpacking is the archive's size.
+TEST(BackupArchive, ByteProgressRisesChunkByChunkToTheTotal)
+{
+    TempDir dir;
+    const fs::path data = dir / "Data";
+    std::string big(3 << 20, '\0');
+    std::mt19937 random(7);
+    for (char &c : big)
+        c = static_cast<char>(random() % 7 == 0 ? random() : ' '); // compresses, but not to nothing
+    writeFile(data / "Mare.bin", big);
+    writeFile(data / "a.dbf", tableBytes("alpha"));
+    writeFile(data / "z.txt", "zzz");
+
+    struct Call {
+        std::uint64_t done, total;
+    };
+    const auto check = [](const std::vector<Call> &calls, std::uint64_t expectedTotal, const char *what) {
+        SCOPED_TRACE(what);
+        ASSERT_GE(calls.size(), 10u); // 3 MB in 64 KB chunks moves many times
+        EXPECT_EQ(calls.front().done, 0u);
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            EXPECT_EQ(calls[i].total, expectedTotal);
+            if (i > 0) {
+                EXPECT_GT(calls[i].done, calls[i - 1].done) << "call " << i;
+            }
+        }
+        EXPECT_EQ(calls.back().done, expectedTotal);
+    };
+
+    const auto sources = kadrela::storage::backupSources(data);
+    std::uint64_t sourceBytes = 0;
+    for (const auto &s : sources)
+        sourceBytes += fs::file_size(s.file);
+    std::vector<Call> packing;
+    const fs::path archive = dir / "copie.kdr";
+    kadrela::storage::writeArchive(archive, sources, {}, [&](std::uint64_t d, std::uint64_t t) { packing.push_back({d, t}); });
+    check(packing, sourceBytes + sourceBytes / 8, "packing");
+    // Most of the calls fall inside the big file, not at file boundaries.
+    EXPECT_GT(std::count_if(packing.begin(), packing.end(), [&](const Call &c) { return c.done > 100 && c.done < big.size(); }), 20);
+
+    std::vector<Call> unpacking;
+    kadrela::storage::unpackArchive(archive, dir / "t", {}, {}, [&](std::uint64_t d, std::uint64_t t) { unpacking.push_back({d, t}); });
+    check(unpacking, fs::file_size(archive), "unpacking");
+    EXPECT_EQ(readFile(dir / "t" / "Data" / "Mare.bin"), big);
 }
 
 TEST(BackupArchive, LayoutIsReadableByAnIndependentReader)

@@ -35,6 +35,26 @@ std::map<std::string, std::string> filesOf(const fs::path &folder)
     return out;
 }
 
+// The progress window of a save or restore: shown with its description, maximum 1000, the
+// position rising (never back, never twice the same) to 1000, then hidden.
+void expectProgressByThousandths(const std::vector<std::string> &log, const std::string &description)
+{
+    ASSERT_GE(log.size(), 5u);
+    EXPECT_EQ(log[0], "show");
+    EXPECT_EQ(log[1], "describe:" + description);
+    EXPECT_EQ(log[2], "max:1000");
+    EXPECT_EQ(log.back(), "hide");
+    int last = -1;
+    for (std::size_t i = 3; i + 1 < log.size(); ++i) {
+        ASSERT_EQ(log[i].rfind("pos:", 0), 0u) << log[i];
+        const int position = std::stoi(log[i].substr(4));
+        EXPECT_GT(position, last) << "entry " << i;
+        EXPECT_LE(position, 1000);
+        last = position;
+    }
+    EXPECT_EQ(last, 1000);
+}
+
 // Fixes "today" for one test.
 struct FixedToday {
     explicit FixedToday(int y, int m, int d)
@@ -90,7 +110,7 @@ TEST(BackupSave, ExistingArchiveIsReplacedOnlyAfterYes)
     EXPECT_EQ(yes.texts(), (std::vector<std::string>{"Vreti sa inlocuiti salvarea " + archive.string() + "?", "Salvare incheiata cu succes !"}));
     EXPECT_EQ(yes.messages[1].title, "Informatie");
     EXPECT_EQ(yes.messages[1].kind, KindInformation);
-    EXPECT_EQ(yes.progressLog, (std::vector<std::string>{"show", "describe:Salvez datele actuale...", "max:2", "step", "step", "hide"}));
+    expectProgressByThousandths(yes.progressLog, "Salvez datele actuale...");
 }
 
 TEST(BackupSave, FailedSaveKeepsThePreviousArchive)
@@ -140,7 +160,7 @@ TEST(BackupRestore, RestoreReplacesTheDataFolderWithTheArchive)
     EXPECT_EQ(ui.messages[0].title, "Restaurare date");
     EXPECT_EQ(ui.messages[0].kind, KindConfirmation);
     EXPECT_EQ(ui.messages[0].buttons, ButtonsDaNu | DefaultNu); // Enter does not restore
-    EXPECT_EQ(ui.progressLog, (std::vector<std::string>{"show", "describe:Restaurez baza de date...", "max:2", "step", "step", "hide"}));
+    expectProgressByThousandths(ui.progressLog, "Restaurez baza de date...");
     // Nothing of the work folders is left in the application folder.
     EXPECT_EQ(filesOf(f.app), (std::map<std::string, std::string>{{"Data", "<dir>"}}));
 }

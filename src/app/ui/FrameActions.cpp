@@ -1,5 +1,6 @@
 #include "app/ui/FrameActions.h"
 
+#include "app/ui/BackgroundOperation.h"
 #include "app/ui/BackupWindow.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/Operation.h"
@@ -70,8 +71,14 @@ void connectMainWindow(MainWindow &window, Session &session)
         dialog.exec();
     });
     window.setCloseHandler([w, s] {
+        // Packing a large folder takes seconds: off the window's thread, the window repainting.
         QtInteraction ui(w);
-        storage::automaticBackup(ui, s->databaseIsLocal(), s->registry.read("CALESALVARI"), s->folders().localData);
+        const bool local = s->databaseIsLocal();
+        const std::string folder = s->registry.read("CALESALVARI");
+        const std::filesystem::path data = s->folders().localData;
+        runOperation(ui, "Eroare", [&] {
+            runInBackground(ui, [&](storage::Interaction &worker) { storage::automaticBackup(worker, local, folder, data); });
+        });
     });
 }
 

@@ -143,32 +143,87 @@ TableModel::TableModel(QObject *parent)
 {
 }
 
+TableModel::Rows TableModel::readRows(engine::Table &table, const std::string &keyField)
+{
+    Rows rows;
+    if (!table.isOpen())
+        return rows;
+    const bool keyed = !keyField.empty() && table.fieldIndex(keyField) >= 0;
+    rows.bookmarks.reserve(size_t(table.recordCount()));
+    if (keyed)
+        rows.keys.reserve(size_t(table.recordCount()));
+    for (table.first(); !table.eof(); table.next()) {
+        rows.bookmarks.push_back(table.bookmark().row);
+        if (keyed)
+            rows.keys.push_back(table.text(keyField));
+    }
+    if (!rows.bookmarks.empty())
+        table.first();
+    return rows;
+}
+
 void TableModel::reload(engine::Table *table)
 {
+    reload(table, table ? readRows(*table, m_keyField) : Rows{});
+}
+
+void TableModel::reload(engine::Table *table, Rows rows)
+{
     beginResetModel();
-    m_table = table;
+    m_table = table && table->isOpen() ? table : nullptr;
     m_fields.clear();
-    m_bookmarks.clear();
-    m_rows.clear();
-    if (m_table && m_table->isOpen()) {
-        for (const auto &field : m_table->fields())
+    m_keyColumn = -1;
+    m_rows = Rows{};
+    if (m_table) {
+        for (const auto &field : m_table->fields()) {
+            if (!m_keyField.empty() && QString::fromStdString(field.name).compare(QString::fromStdString(m_keyField), Qt::CaseInsensitive) == 0)
+                m_keyColumn = int(m_fields.size());
             m_fields.push_back({field.name, field.type});
-        for (m_table->first(); !m_table->eof(); m_table->next()) {
-            m_bookmarks.push_back(m_table->bookmark().row);
-            std::vector<QString> row;
-            for (const auto &field : m_fields)
-                row.push_back(displayText(m_table->value(field.name)));
-            m_rows.push_back(std::move(row));
         }
-        if (!m_bookmarks.empty())
-            m_table->first();
+        m_rows = std::move(rows);
+        if (m_keyColumn < 0 || m_rows.keys.size() != m_rows.bookmarks.size())
+            m_rows.keys.clear();
     }
+    applyKeyFilter();
     endResetModel();
+}
+
+void TableModel::setKeyFilter(const QString &text)
+{
+    const std::string filter = text.trimmed().toStdString();
+    if (filter == m_filter)
+        return;
+    beginResetModel();
+    m_filter = filter;
+    applyKeyFilter();
+    endResetModel();
+}
+
+bool TableModel::keyMatches(const std::string &key) const
+{
+    if (!m_filter.empty() && m_filter.back() == '*')
+        return key.compare(0, m_filter.size() - 1, m_filter, 0, m_filter.size() - 1) == 0;
+    return key == m_filter;
+}
+
+void TableModel::applyKeyFilter()
+{
+    m_shown.clear();
+    const size_t count = m_rows.bookmarks.size();
+    if (m_filter.empty() || m_rows.keys.size() != count) { // no filter, or a table without the key field
+        m_shown.resize(count);
+        for (size_t i = 0; i < count; ++i)
+            m_shown[i] = std::uint32_t(i);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+        if (keyMatches(m_rows.keys[i]))
+            m_shown.push_back(std::uint32_t(i));
 }
 
 int TableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_shown.size());
 }
 
 int TableModel::columnCount(const QModelIndex &parent) const
@@ -180,9 +235,16 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
 {
     if (index.isValid() && role == Qt::TextAlignmentRole)
         return alignment(m_fields[size_t(index.column())].type == 'N' || m_fields[size_t(index.column())].type == 'F');
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole) || !m_table)
         return {};
-    return m_rows[size_t(index.row())][size_t(index.column())];
+    try {
+        engine::Bookmark bookmark;
+        bookmark.row = m_rows.bookmarks[m_shown[size_t(index.row())]];
+        m_table->gotoBookmark(bookmark);
+        return displayText(m_table->value(m_fields[size_t(index.column())].name));
+    } catch (const std::exception &) {
+        return {}; // the record is gone (packed or deleted elsewhere): shown blank
+    }
 }
 
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -235,7 +297,7 @@ bool TableModel::setData(const QModelIndex &index, const QVariant &value, int ro
     }
     try {
         engine::Bookmark bookmark;
-        bookmark.row = m_bookmarks[size_t(index.row())];
+        bookmark.row = m_rows.bookmarks[m_shown[size_t(index.row())]];
         m_table->gotoBookmark(bookmark);
         m_table->edit();
         m_table->setValue(field.name, stored);
@@ -248,7 +310,9 @@ bool TableModel::setData(const QModelIndex &index, const QVariant &value, int ro
         return false;
     }
     m_lastError.clear();
-    m_rows[size_t(index.row())][size_t(index.column())] = displayText(m_table->value(field.name));
+    // The row stays shown until the filter changes, even when its key no longer matches.
+    if (index.column() == m_keyColumn && !m_rows.keys.empty())
+        m_rows.keys[m_shown[size_t(index.row())]] = m_table->text(field.name);
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     return true;
 }

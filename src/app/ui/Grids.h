@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QTableView>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -69,12 +70,37 @@ private:
 // A table in table mode: the rows passing its filter, each cell editable. An edit is written
 // at once (edit, setValue, post); a text that does not fit the field's type is refused and
 // the cell keeps its value. Rows are not inserted or deleted here.
+//
+// Large tables: the model keeps only each row's bookmark and the text of one key field; a
+// cell is read from the table when the grid shows it. The rows can be read off the window's
+// thread (readRows) and handed over at once, and the key filter (setKeyFilter) works over
+// the rows kept, without going back to the table, so that a keystroke in a filter field of
+// a 450,000-row table costs milliseconds.
 class TableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit TableModel(QObject *parent = nullptr);
+
+    // What the model keeps of the rows of an open table.
+    struct Rows {
+        std::vector<std::uint32_t> bookmarks; // record numbers, ascending
+        std::vector<std::string> keys;        // the key field's texts, trailing blanks removed
+    };
+    // The table's rows as they are now (those passing its own filter), with keyField's text
+    // ("" or an absent field: no keys). Touches only the table: may run on a worker thread
+    // while nothing else uses the table.
+    static Rows readRows(engine::Table &table, const std::string &keyField);
+
+    // The field the key filter compares ("" for none).
+    void setKeyField(std::string field) { m_keyField = std::move(field); }
     // Shows the table's rows as they are now (call after opening, filtering or switching).
     void reload(engine::Table *table);
+    // The same with rows already read by readRows (with this model's key field).
+    void reload(engine::Table *table, Rows rows);
+    // Shows only the rows whose key equals text, trailing blanks aside and case respected;
+    // a text ending in '*' matches by its leading part. An empty text shows every row. The
+    // filter stays for the tables loaded later.
+    void setKeyFilter(const QString &text);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -90,14 +116,20 @@ signals:
     void editRefused(const QString &text);
 
 private:
+    void applyKeyFilter();
+    bool keyMatches(const std::string &key) const;
+
     engine::Table *m_table = nullptr;
     struct Field {
         std::string name;
         char type = 'C';
     };
     std::vector<Field> m_fields;
-    std::vector<size_t> m_bookmarks; // the rows' bookmarks in the table
-    std::vector<std::vector<QString>> m_rows;
+    std::string m_keyField;
+    int m_keyColumn = -1;
+    Rows m_rows;
+    std::string m_filter;               // as typed, trimmed
+    std::vector<std::uint32_t> m_shown; // indexes into m_rows of the rows shown
     QString m_lastError;
 };
 

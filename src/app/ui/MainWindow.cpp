@@ -458,8 +458,16 @@ void MainWindow::logout()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // The close handler may run long work with the events going on (the automatic backup);
+    // a second close meanwhile waits for the first instead of starting it again.
+    if (m_closing) {
+        event->ignore();
+        return;
+    }
+    m_closing = true;
     if (m_onClose)
         m_onClose();
+    m_closing = false;
     event->accept();
 }
 

@@ -97,6 +97,7 @@ private:
     Login m_login;
     QHash<QString, std::vector<std::string>> m_paths; // caption -> path in the menu's description
     std::function<void()> m_onClose;
+    bool m_closing = false;
     int m_grade = 3;
     QString m_userName;
 };

@@ -1,5 +1,6 @@
 #include "app/ui/VerificationWindow.h"
 
+#include "app/ui/BackgroundOperation.h"
 #include "app/ui/Grids.h"
 #include "app/ui/Operation.h"
 #include "app/ui/QtInteraction.h"
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace kadrela::app {
 
@@ -58,6 +61,7 @@ VerificationWindow::VerificationWindow(Session &session, QWidget *parent)
     auto *splitter = new QSplitter(Qt::Vertical, this);
     m_upper = new Grid(splitter);
     m_tableModel = new TableModel(this);
+    m_tableModel->setKeyField("ROL");
     m_upper->setModel(m_tableModel);
     m_upper->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_upper->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
@@ -78,12 +82,10 @@ VerificationWindow::VerificationWindow(Session &session, QWidget *parent)
     connect(m_buttons[2], &QPushButton::clicked, this, [this] { showDuplicates(true); });
     connect(m_buttons[3], &QPushButton::clicked, this, [this] { showDuplicates(false); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    // The roll filter works over the rows loaded, not by reading the table again.
     connect(m_roll, &QLineEdit::textChanged, this, [this](const QString &text) {
-        QtInteraction ui(this);
-        runOperation(ui, "Eroare", [&] {
-            m_tables->setRoll(text.trimmed().toStdString());
-            m_tableModel->reload(&m_tables->table());
-        });
+        m_upper->commitPendingEdit();
+        m_tableModel->setKeyFilter(text);
     });
     // Enter in the roll field moves on to the grid.
     connect(m_roll, &QLineEdit::returnPressed, this, [this] { m_upper->setFocus(); });
@@ -106,32 +108,55 @@ QString VerificationWindow::explanation() const
     return m_explanation->text();
 }
 
+bool VerificationWindow::runHeld(const std::function<void()> &work)
+{
+    // A large table takes a while to read: the window keeps repainting meanwhile, with its
+    // buttons and grids held until the work is done.
+    QtInteraction ui(this);
+    m_busy = true;
+    for (QPushButton *b : m_buttons)
+        b->setEnabled(false);
+    m_upper->setEnabled(false);
+    m_lower->setEnabled(false);
+    const bool ok = runOperation(ui, "Eroare", [&] { runInBackground(ui, [&](storage::Interaction &) { work(); }); });
+    for (QPushButton *b : m_buttons)
+        b->setEnabled(true);
+    m_upper->setEnabled(true);
+    m_lower->setEnabled(true);
+    m_busy = false;
+    return ok;
+}
+
 void VerificationWindow::showTable(bool debts)
 {
     // A cell still being typed in is stored before the table changes.
     m_upper->commitPendingEdit();
-    QtInteraction ui(this);
     m_tableModel->reload(nullptr);
-    if (!runOperation(ui, "Eroare", [&] { debts ? m_tables->showDebts() : m_tables->showBalances(); }))
+    TableModel::Rows rows;
+    if (!runHeld([&] {
+            debts ? m_tables->showDebts() : m_tables->showBalances();
+            rows = TableModel::readRows(m_tables->table(), "ROL");
+        }))
         return;
     m_explanation->setText(QString::fromStdString(m_tables->explanation()));
-    m_tableModel->reload(&m_tables->table());
+    m_tableModel->reload(&m_tables->table(), std::move(rows));
 }
 
 void VerificationWindow::showDuplicates(bool debts)
 {
-    QtInteraction ui(this);
     m_duplicatesModel->clear();
-    runOperation(ui, "Eroare", [&] {
-        engine::Database db;
-        engine::ResultSet rs = debts ? storage::duplicateDebtsQuery(db, m_session.dataFolder())
-                                     : storage::duplicateBalancesQuery(db, m_session.dataFolder());
-        m_duplicatesModel->setResultSet(rs);
-    });
+    std::optional<engine::ResultSet> found;
+    const std::filesystem::path data = m_session.dataFolder();
+    engine::Database db;
+    if (!runHeld([&] { found = debts ? storage::duplicateDebtsQuery(db, data) : storage::duplicateBalancesQuery(db, data); }))
+        return;
+    m_duplicatesModel->setResultSet(*found);
 }
 
 void VerificationWindow::done(int r)
 {
+    if (m_busy)
+        return; // closing waits until the table is read
     QtInteraction ui(this);
     runOperation(ui, "Eroare", [&] { m_tables->close(); });
     m_tableModel->reload(nullptr);

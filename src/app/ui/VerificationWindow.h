@@ -8,6 +8,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+#include <functional>
 #include <memory>
 
 namespace kadrela::storage {
@@ -39,6 +40,7 @@ protected:
 private:
     void showTable(bool debts);
     void showDuplicates(bool debts);
+    bool runHeld(const std::function<void()> &work);
 
     Session &m_session;
     std::unique_ptr<storage::VerificationTables> m_tables;
@@ -49,6 +51,7 @@ private:
     TableModel *m_tableModel = nullptr;
     ResultSetModel *m_duplicatesModel = nullptr;
     QList<QPushButton *> m_buttons;
+    bool m_busy = false;
 };
 
 } // namespace kadrela::app
