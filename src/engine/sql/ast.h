@@ -47,6 +47,8 @@ struct Expr {
     int castLength = 0;
     std::unique_ptr<SelectStmt> subquery;
     int height = 1;               // levels of the tree below and including this node
+    int literalToken = -1;        // Literal read from a number or text token: that token's index
+    bool literalNegated = false;  // ... with a sign folded into the value
 
     // bound
     int depth = 0;                // Column: 0 = this query's sources, 1 = the enclosing query's, ...

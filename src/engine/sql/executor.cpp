@@ -698,13 +698,11 @@ std::vector<FieldInfo> fieldsOf(const std::vector<ColumnDef> &columns)
     return fields;
 }
 
-// The statement's own copy of its syntax tree: from the parse cache for the short
-// statements that repeat, parsed directly for long ones (many VALUES rows) that do not.
+// The statement's own copy of its syntax tree, reused from an earlier statement of the
+// same shape when there was one.
 Statement prepare(std::string_view sql)
 {
-    if (sql.size() > 4096)
-        return parseStatement(sql);
-    return clone(*parseCached(sql));
+    return parseReused(sql);
 }
 
 // The transaction that BEGIN TRANSACTION opens for the thread's later statements.
