@@ -92,6 +92,12 @@ std::string dump(const Statement &s)
                         dump(out, e.get());
                     out << ")";
                 }
+                for (const auto &row : st.values) {
+                    out << " [";
+                    for (const auto &v : row)
+                        out << int(v.value.type()) << ":" << v.value.asText() << ",";
+                    out << "]";
+                }
                 if (st.select)
                     dump(out, *st.select);
             } else if constexpr (std::is_same_v<T, UpdateStmt>) {
@@ -147,6 +153,9 @@ TEST(StatementReuse, TreesEqualFreshParses)
          {"SELECT G.ROL, (SELECT SUM(SUMA) FROM \"/d/D.dbf\" D WHERE D.IDGOS=G.IDGOS AND D.GRUPA LIKE 'Taxa%') AS S "
           "FROM \"/d/G.dbf\" G LEFT JOIN \"/d/C.dbf\" C ON C.IDGOS=G.IDGOS AND C.NR > 300 "
           "WHERE G.IDGOS BETWEEN 100 AND 1000 GROUP BY G.ROL HAVING COUNT(*) > 12"}},
+        // A VALUES row with an expression keeps every row as expressions.
+        {"INSERT INTO \"/d/T.dbf\" VALUES (1, 'a'), (2, UPPER('b'))",
+         {"INSERT INTO \"/d/T.dbf\" VALUES (-30, 'abc'), (40, UPPER('zz'))"}},
         {"DELETE FROM \"/d/D.dbf\" WHERE IDGOS=1 AND TIP='A'", {"DELETE FROM \"/d/D.dbf\" WHERE IDGOS=22 AND TIP='M'"}},
     };
     for (const auto &c : cases) {

@@ -90,11 +90,21 @@ struct SelectStmt {
     std::vector<OrderItem> orderBy;
 };
 
+// A value written as a literal, and the token it came from (see Expr::literalToken).
+struct LiteralValue {
+    Value value;
+    int token = -1;
+    bool negated = false;
+};
+
 struct InsertStmt {
     std::string path;
     size_t position = 0;
     std::vector<std::string> columns;
     std::vector<std::vector<ExprPtr>> rows;      // VALUES (...), (...)
+    // or, when every value of every row is a literal, the values themselves: nothing to
+    // bind or evaluate per row
+    std::vector<std::vector<LiteralValue>> values;
     std::unique_ptr<SelectStmt> select;          // or INSERT ... SELECT
 };
 

@@ -564,6 +564,18 @@ int64_t runInsert(InsertStmt &st)
                             std::to_string(rows.width) + " columns");
             for (size_t r = 0; r < rows.count; ++r)
                 values.emplace_back(rows.row(r), rows.row(r) + rows.width);
+        } else if (!st.values.empty()) {
+            values.reserve(st.values.size());
+            for (auto &row : st.values) {
+                if (row.size() != targets.size())
+                    throw Error("INSERT names " + std::to_string(targets.size()) + " fields but gives " +
+                                std::to_string(row.size()) + " values");
+                std::vector<Value> v;
+                v.reserve(row.size());
+                for (auto &literal : row)
+                    v.push_back(std::move(literal.value));
+                values.push_back(std::move(v));
+            }
         } else {
             SelectStmt empty;
             BoundSelect scope;

@@ -298,6 +298,21 @@ private:
                 expectSymbol(")");
                 s.rows.push_back(std::move(row));
             } while (acceptSymbol(","));
+            bool literals = true;
+            for (const auto &row : s.rows)
+                for (const auto &e : row)
+                    literals = literals && e->kind == ExprKind::Literal;
+            if (literals) {
+                s.values.reserve(s.rows.size());
+                for (auto &row : s.rows) {
+                    std::vector<LiteralValue> values;
+                    values.reserve(row.size());
+                    for (auto &e : row)
+                        values.push_back(LiteralValue{std::move(e->value), e->literalToken, e->literalNegated});
+                    s.values.push_back(std::move(values));
+                }
+                s.rows.clear();
+            }
         } else if (peek().isKeyword("SELECT")) {
             s.select = select();
         } else {
@@ -819,13 +834,7 @@ public:
         auto c = std::make_unique<Expr>();
         c->kind = e.kind;
         c->position = position(e.position);
-        if (m_tokens && e.literalToken >= 0) {
-            c->value = literalValue((*m_tokens)[static_cast<size_t>(e.literalToken)]);
-            if (e.literalNegated)
-                c->value = Value::number(-c->value.asNumber());
-        } else {
-            c->value = e.value;
-        }
+        c->value = literal(e.value, e.literalToken, e.literalNegated);
         c->literalToken = e.literalToken;
         c->literalNegated = e.literalNegated;
         c->qualifier = e.qualifier;
@@ -845,6 +854,15 @@ public:
     }
 
     ExprPtr optional(const ExprPtr &e) { return e ? expr(*e) : nullptr; }
+
+    // A literal's value: the original's, or the new statement's token in its place.
+    Value literal(const Value &original, int token, bool negated) const
+    {
+        if (!m_tokens || token < 0)
+            return original;
+        Value v = literalValue((*m_tokens)[static_cast<size_t>(token)]);
+        return negated ? Value::number(-v.asNumber()) : v;
+    }
 
     TableRef table(const TableRef &t)
     {
@@ -894,6 +912,14 @@ public:
                         for (const auto &e : row)
                             r.push_back(expr(*e));
                         c.rows.push_back(std::move(r));
+                    }
+                    c.values.reserve(st.values.size());
+                    for (const auto &row : st.values) {
+                        std::vector<LiteralValue> r;
+                        r.reserve(row.size());
+                        for (const auto &v : row)
+                            r.push_back(LiteralValue{literal(v.value, v.token, v.negated), v.token, v.negated});
+                        c.values.push_back(std::move(r));
                     }
                     if (st.select)
                         c.select = select(*st.select);
