@@ -114,8 +114,31 @@ void BM_StoredCollection(benchmark::State &state)
     }
 }
 
+// What one payer at the cashier's desk costs, all of it timed: the household's balance
+// computed on opening, then a collection of 1 leu on its buildings tax stored and the
+// balance computed again. The engine's statement mix of the desk: point reads of
+// Datorii/SoldCalc/Chitante by IDGOS, a few aggregates, one INSERT per receipt row, the
+// balance rows updated, all in one transaction.
+void BM_DeskPayer(benchmark::State &state)
+{
+    Town &t = town(int(state.range(0)));
+    testing::ScriptedInteraction ui;
+    size_t next = t.households.size() / 3;
+    for (auto _ : state) {
+        collections::CollectionDesk desk(t.data, t.app, 2013, {}, {"ADMIN", ""}, ui);
+        desk.open(t.households[next++ % t.households.size()], kCalc);
+        for (size_t i = 0; i < desk.balance().taxes.size(); ++i)
+            if (desk.balance().taxes[i].grupa == "Impozit pe cladiri")
+                desk.setTaxAmount(i, 1);
+        const auto *doc = desk.operate();
+        if (!doc || !desk.confirm({.number = doc->number, .payer = "X"}))
+            state.SkipWithError("the collection was refused");
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_DeskPayer)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CalcSold)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BalanceInMemory)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoredCollection)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

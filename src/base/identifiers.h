@@ -33,10 +33,38 @@ public:
     void set(std::string_view section, std::string_view key, std::string_view value);
     std::string read(std::string_view section, std::string_view key) const;
 
+    // Sets the key back to `from` when it still stands at `to` (no one allocated since a
+    // block [from, to) was taken): returns numbers a run reserved and did not use.
+    // Returns whether it did.
+    bool giveBack(std::string_view section, std::string_view key, int64_t from, int64_t to);
+
     const IniFile &file() const { return m_ini; }
 
 private:
     IniFile m_ini;
+};
+
+// Numbers of one key reserved from the file a block at a time, for a run that needs many
+// small groups of them (a household's rows at a time): one write of the file per block
+// instead of one per group. The numbers are unique as allocate()'s are; release() (or the
+// destructor) gives the unused rest back when no one allocated since, otherwise the rest
+// stays a gap in the numbering.
+class IdentifierBlock {
+public:
+    IdentifierBlock(std::filesystem::path iniFile, std::string section, std::string key, int64_t blockSize);
+    ~IdentifierBlock();
+    IdentifierBlock(const IdentifierBlock &) = delete;
+    IdentifierBlock &operator=(const IdentifierBlock &) = delete;
+
+    // `count` consecutive numbers; returns the first.
+    int64_t take(int64_t count);
+    void release();
+
+private:
+    IdentifierAllocator m_allocator;
+    std::string m_section, m_key;
+    int64_t m_blockSize;
+    int64_t m_next = 0, m_end = 0;
 };
 
 } // namespace kadrela::base

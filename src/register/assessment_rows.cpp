@@ -172,7 +172,7 @@ const AssessmentRow *AssessmentRows::find(std::string_view group, std::string_vi
     return it == m_index.end() ? nullptr : &m_rows[it->second];
 }
 
-int64_t AssessmentRows::post(const std::filesystem::path &dataDir)
+int64_t AssessmentRows::post(const std::filesystem::path &dataDir, base::IdentifierBlock *ids)
 {
     const std::string table = base::quoteSql(storage::tablePath(dataDir, "Datorii.dbf"));
     engine::Database db;
@@ -200,8 +200,9 @@ int64_t AssessmentRows::post(const std::filesystem::path &dataDir)
     if (fresh.empty())
         return written;
 
-    int64_t id = base::IdentifierAllocator(storage::settingsIniPath(dataDir))
-                     .allocate("SERVER", "IDDAT", static_cast<int64_t>(fresh.size()));
+    const auto count = static_cast<int64_t>(fresh.size());
+    int64_t id = ids ? ids->take(count)
+                     : base::IdentifierAllocator(storage::settingsIniPath(dataDir)).allocate("SERVER", "IDDAT", count);
     std::string sql = "INSERT INTO " + table
                       + " (IDDAT, IDGOS, DINDATA, SATUL, ROL, TIP, GRUPA, DENUM, DOCJUS, SUMA, SUMA2, REST, RESTINI,"
                         " REDUC, REDUCP, SCUTIT, CANT, UM) VALUES ";

@@ -24,6 +24,9 @@
 namespace kadrela::storage {
 class SettingsStore;
 }
+namespace kadrela::base {
+class IdentifierBlock;
+}
 
 namespace kadrela::reg {
 
@@ -117,8 +120,9 @@ public:
                             base::Decimal reducp, base::Decimal reduc);
 
     // Writes the new rows and the changed ones; returns the number of rows written. An
-    // engine error propagates; the rows written before it stay written.
-    int64_t post(const std::filesystem::path &dataDir);
+    // engine error propagates; the rows written before it stay written. ids: where the new
+    // rows' IDDAT come from in a run of many households (else from the settings file).
+    int64_t post(const std::filesystem::path &dataDir, base::IdentifierBlock *ids = nullptr);
 
     // Every row of the household the rule knows, in table order, new rows last.
     const std::vector<AssessmentRow> &rows() const { return m_rows; }

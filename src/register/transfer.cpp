@@ -201,7 +201,7 @@ void Transfer::transferRows(const Household &h)
         if (step < 8)
             m_ui.progressSetPosition(step);
     });
-    m_rowsWritten += rows.post(m_dataDir);
+    m_rowsWritten += rows.post(m_dataDir, m_iddat.get());
     m_ui.progressSetPosition(8);
 
     writeBalances(context, page11);
@@ -272,8 +272,9 @@ void Transfer::writeBalances(const HouseholdContext &h, const PageValues &page11
     }
     if (fresh == 0)
         return;
-    int64_t id = base::IdentifierAllocator(storage::settingsIniPath(m_dataDir))
-                     .allocate("SERVER", "IDRES", static_cast<int64_t>(fresh));
+    const auto count = static_cast<int64_t>(fresh);
+    int64_t id = m_idres ? m_idres->take(count)
+                         : base::IdentifierAllocator(storage::settingsIniPath(m_dataDir)).allocate("SERVER", "IDRES", count);
     std::string sql = "INSERT INTO " + soldCalc
                       + " (IDRES, SATUL, ROL, IDGOS, GRUPA, TIP, SUMA, REST, REDUC, SCUTIRE, DATOR, DATORI, DEPOZ,"
                         " DEPOZI, MAJOR, MAJORI) VALUES ";
@@ -329,10 +330,19 @@ std::optional<TransferCounts> Transfer::addAllLocalities(HouseholdRegister &reg,
     std::optional<engine::Transaction> group;
     int inGroup = 0;
     m_inRun = true;
+    // A household takes about 16 IDDAT and 4 IDRES: a block lasts a group of households,
+    // and what the run leaves unused goes back at its end.
+    m_iddat = std::make_unique<base::IdentifierBlock>(storage::settingsIniPath(m_dataDir), "SERVER", "IDDAT", 1024);
+    m_idres = std::make_unique<base::IdentifierBlock>(storage::settingsIniPath(m_dataDir), "SERVER", "IDRES", 256);
     struct EndRun {
-        bool &flag;
-        ~EndRun() { flag = false; }
-    } endRun{m_inRun};
+        Transfer &transfer;
+        ~EndRun()
+        {
+            transfer.m_inRun = false;
+            transfer.m_iddat.reset();
+            transfer.m_idres.reset();
+        }
+    } endRun{*this};
     for (const auto &locality : localities.names()) {
         reg.chooseLocality(locality);
         if (reg.displayedCount() == 0)

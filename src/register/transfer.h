@@ -7,6 +7,7 @@
 // pages changes nothing.
 
 #include "base/decimal.h"
+#include "base/identifiers.h"
 #include "register/assessment_rows.h"
 #include "register/household_record.h"
 #include "register/household_register.h"
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -96,6 +98,8 @@ private:
     AssessmentConstants m_constants;
     int64_t m_rowsWritten = 0;
     bool m_inRun = false; // inside addAllLocalities: its journal row covers the run
+    // Inside addAllLocalities: IDDAT and IDRES reserved by the block, not per household.
+    std::unique_ptr<base::IdentifierBlock> m_iddat, m_idres;
 };
 
 } // namespace kadrela::reg

@@ -48,6 +48,33 @@ TEST_F(IniFileTest, FirstAllocationReturnsOneAndLeavesTwo)
     EXPECT_EQ(ids.peek("SERVER", "IDCHIT"), 1);
 }
 
+// A run reserving its numbers by the block: unique against allocations between blocks, and
+// the unused rest given back only while no one allocated after the block.
+TEST_F(IniFileTest, BlocksStayUniqueAndGiveBackOnlyTheirOwnRest)
+{
+    IdentifierAllocator other(file());
+    {
+        IdentifierBlock block(file(), "SERVER", "IDDAT", 10);
+        EXPECT_EQ(block.take(3), 1);
+        EXPECT_EQ(block.take(7), 4);          // the block exactly used up
+        EXPECT_EQ(other.allocate("SERVER", "IDDAT"), 11);
+        EXPECT_EQ(block.take(2), 12);         // a new block (12..21) after the other's number
+        EXPECT_EQ(block.take(15), 14);        // too few left: 14..21 given back, 14..28 taken
+    }                                         // nothing left over
+    EXPECT_EQ(other.peek("SERVER", "IDDAT"), 29);
+    {
+        IdentifierBlock block(file(), "SERVER", "IDDAT", 10);
+        EXPECT_EQ(block.take(4), 29);
+    }
+    EXPECT_EQ(other.peek("SERVER", "IDDAT"), 33); // the rest 33..38 given back
+    {
+        IdentifierBlock block(file(), "SERVER", "IDDAT", 10);
+        EXPECT_EQ(block.take(4), 33);
+        EXPECT_EQ(other.allocate("SERVER", "IDDAT"), 43);
+    }
+    EXPECT_EQ(other.peek("SERVER", "IDDAT"), 44); // someone came after: the rest stays a gap
+}
+
 TEST_F(IniFileTest, SectionAndKeyNamesIgnoreCase)
 {
     IdentifierAllocator ids(file());

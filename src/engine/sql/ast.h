@@ -47,6 +47,8 @@ struct Expr {
     int castLength = 0;
     std::unique_ptr<SelectStmt> subquery;
     int height = 1;               // levels of the tree below and including this node
+    int literalToken = -1;        // Literal read from a number or text token: that token's index
+    bool literalNegated = false;  // ... with a sign folded into the value
 
     // bound
     int depth = 0;                // Column: 0 = this query's sources, 1 = the enclosing query's, ...
@@ -88,11 +90,21 @@ struct SelectStmt {
     std::vector<OrderItem> orderBy;
 };
 
+// A value written as a literal, and the token it came from (see Expr::literalToken).
+struct LiteralValue {
+    Value value;
+    int token = -1;
+    bool negated = false;
+};
+
 struct InsertStmt {
     std::string path;
     size_t position = 0;
     std::vector<std::string> columns;
     std::vector<std::vector<ExprPtr>> rows;      // VALUES (...), (...)
+    // or, when every value of every row is a literal, the values themselves: nothing to
+    // bind or evaluate per row
+    std::vector<std::vector<LiteralValue>> values;
     std::unique_ptr<SelectStmt> select;          // or INSERT ... SELECT
 };
 

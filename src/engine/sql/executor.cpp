@@ -564,6 +564,18 @@ int64_t runInsert(InsertStmt &st)
                             std::to_string(rows.width) + " columns");
             for (size_t r = 0; r < rows.count; ++r)
                 values.emplace_back(rows.row(r), rows.row(r) + rows.width);
+        } else if (!st.values.empty()) {
+            values.reserve(st.values.size());
+            for (auto &row : st.values) {
+                if (row.size() != targets.size())
+                    throw Error("INSERT names " + std::to_string(targets.size()) + " fields but gives " +
+                                std::to_string(row.size()) + " values");
+                std::vector<Value> v;
+                v.reserve(row.size());
+                for (auto &literal : row)
+                    v.push_back(std::move(literal.value));
+                values.push_back(std::move(v));
+            }
         } else {
             SelectStmt empty;
             BoundSelect scope;
@@ -698,13 +710,11 @@ std::vector<FieldInfo> fieldsOf(const std::vector<ColumnDef> &columns)
     return fields;
 }
 
-// The statement's own copy of its syntax tree: from the parse cache for the short
-// statements that repeat, parsed directly for long ones (many VALUES rows) that do not.
+// The statement's own copy of its syntax tree, reused from an earlier statement of the
+// same shape when there was one.
 Statement prepare(std::string_view sql)
 {
-    if (sql.size() > 4096)
-        return parseStatement(sql);
-    return clone(*parseCached(sql));
+    return parseReused(sql);
 }
 
 // The transaction that BEGIN TRANSACTION opens for the thread's later statements.

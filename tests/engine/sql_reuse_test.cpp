@@ -1,0 +1,209 @@
+// A statement reused by its shape must give the tree parsing it afresh gives: values,
+// positions (which messages name) and everything else. Each case parses a first statement
+// (filling the caches), then checks statements of the same shape with other values.
+
+#include "engine/database.h"
+#include "engine/error.h"
+#include "engine/sql/parser.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace kadrela::engine;
+using namespace kadrela::engine::sql;
+
+namespace {
+
+void dump(std::ostream &out, const Expr *e);
+
+void dump(std::ostream &out, const SelectStmt &s)
+{
+    out << "SELECT" << (s.distinct ? " DISTINCT" : "") << " [";
+    for (const auto &i : s.items) {
+        dump(out, i.expr.get());
+        out << " AS '" << i.alias << "' *" << i.starQualifier << ",";
+    }
+    out << "] FROM [";
+    for (const auto &t : s.from) {
+        out << "'" << t.path << "' '" << t.alias << "' j" << int(t.join) << " @" << t.position << " ON ";
+        dump(out, t.on.get());
+        out << ",";
+    }
+    out << "] WHERE ";
+    dump(out, s.where.get());
+    out << " GROUP [";
+    for (const auto &g : s.groupBy)
+        dump(out, g.get());
+    out << "] HAVING ";
+    dump(out, s.having.get());
+    out << " ORDER [";
+    for (const auto &o : s.orderBy) {
+        dump(out, o.expr.get());
+        out << (o.descending ? " DESC," : ",");
+    }
+    out << "]";
+}
+
+void dump(std::ostream &out, const Expr *e)
+{
+    if (!e) {
+        out << "-";
+        return;
+    }
+    out << "(k" << int(e->kind) << " @" << e->position << " v";
+    if (e->value.type() == Value::Type::Number)
+        out << "#" << e->value.asNumber();
+    else
+        out << "'" << e->value.asText() << "'t" << int(e->value.type());
+    out << " " << e->qualifier << "." << e->name << " n" << e->negated << e->star << e->distinct << " c"
+        << int(e->castType) << "/" << e->castLength << " h" << e->height;
+    for (const auto &a : e->args) {
+        out << " ";
+        dump(out, a.get());
+    }
+    if (e->subquery) {
+        out << " {";
+        dump(out, *e->subquery);
+        out << "}";
+    }
+    out << ")";
+}
+
+std::string dump(const Statement &s)
+{
+    std::ostringstream out;
+    std::visit(
+        [&](const auto &st) {
+            using T = std::decay_t<decltype(st)>;
+            if constexpr (std::is_same_v<T, SelectStmt>) {
+                dump(out, st);
+            } else if constexpr (std::is_same_v<T, InsertStmt>) {
+                out << "INSERT '" << st.path << "' @" << st.position << " [";
+                for (const auto &c : st.columns)
+                    out << c << ",";
+                out << "]";
+                for (const auto &row : st.rows) {
+                    out << " (";
+                    for (const auto &e : row)
+                        dump(out, e.get());
+                    out << ")";
+                }
+                for (const auto &row : st.values) {
+                    out << " [";
+                    for (const auto &v : row)
+                        out << int(v.value.type()) << ":" << v.value.asText() << ",";
+                    out << "]";
+                }
+                if (st.select)
+                    dump(out, *st.select);
+            } else if constexpr (std::is_same_v<T, UpdateStmt>) {
+                out << "UPDATE '" << st.table.path << "' '" << st.table.alias << "' @" << st.table.position;
+                for (const auto &a : st.assignments) {
+                    out << " " << a.field << "@" << a.position << "=";
+                    dump(out, a.value.get());
+                }
+                out << " WHERE ";
+                dump(out, st.where.get());
+            } else if constexpr (std::is_same_v<T, DeleteStmt>) {
+                out << "DELETE '" << st.table.path << "' '" << st.table.alias << "' @" << st.table.position
+                    << " WHERE ";
+                dump(out, st.where.get());
+            } else {
+                out << "other";
+            }
+        },
+        s);
+    return out.str();
+}
+
+struct ReuseCase {
+    const char *first;                 // parsed first: fills the caches
+    std::vector<const char *> others;  // the same shape (or nearly) with other values
+};
+
+TEST(StatementReuse, TreesEqualFreshParses)
+{
+    const std::vector<ReuseCase> cases = {
+        // Longer and shorter literals move every later position.
+        {"SELECT * FROM \"/d/Gospodar.dbf\" WHERE IDGOS=7 AND ROL='12'",
+         {"SELECT * FROM \"/d/Gospodar.dbf\" WHERE IDGOS=123456 AND ROL='1234567'",
+          "SELECT  *  FROM \"/d/Gospodar.dbf\"\nWHERE IDGOS = 0 AND ROL = ''",
+          // another table: the path is no value, so another tree
+          "SELECT * FROM \"/d/Other.dbf\" WHERE IDGOS=7 AND ROL='12'"}},
+        // Signs folded into numbers, twice, and a sign before a text (no folding).
+        {"UPDATE \"/d/Datorii.dbf\" SET SUMA=-5, REST=- -3, UM=-'x' WHERE IDDAT=1",
+         {"UPDATE \"/d/Datorii.dbf\" SET SUMA=-1234.5, REST=- -0.25, UM=-'yy' WHERE IDDAT=99999",
+          "UPDATE \"/d/Datorii.dbf\" SET SUMA=-1e3, REST=- -7, UM=-\"\" WHERE IDDAT=2"}},
+        // Texts with doubled quotes and comma-below letters (stored as their cedilla twins).
+        {"INSERT INTO \"/d/Chitante.dbf\" (IDCHIT, SATUL, DATAI) VALUES (1, 'Ernei', \"15.01.2013\"), (2, 'A', NULL)",
+         {"INSERT INTO \"/d/Chitante.dbf\" (IDCHIT, SATUL, DATAI) VALUES (10, 'Târgu Ș''Ț', \"01.02.2014\"), (-3, "
+          "\"a\"\"b\", NULL)"}},
+        // A CHAR length and an ORDER BY position are part of the shape, not values.
+        {"SELECT CAST(NR AS CHAR(5)) AS X, 'a' FROM \"/d/T.dbf\" WHERE NR IN (1, 2, 3) ORDER BY 1",
+         {"SELECT CAST(NR AS CHAR(5)) AS X, 'bbb' FROM \"/d/T.dbf\" WHERE NR IN (40, 50, 60) ORDER BY 1",
+          "SELECT CAST(NR AS CHAR(9)) AS X, 'a' FROM \"/d/T.dbf\" WHERE NR IN (1, 2, 3) ORDER BY 2"}},
+        // Sub-selects, LIKE, BETWEEN and a join.
+        {"SELECT G.ROL, (SELECT SUM(SUMA) FROM \"/d/D.dbf\" D WHERE D.IDGOS=G.IDGOS AND D.GRUPA LIKE 'Imp%') AS S "
+         "FROM \"/d/G.dbf\" G LEFT JOIN \"/d/C.dbf\" C ON C.IDGOS=G.IDGOS AND C.NR > 3 "
+         "WHERE G.IDGOS BETWEEN 1 AND 10 GROUP BY G.ROL HAVING COUNT(*) > 1",
+         {"SELECT G.ROL, (SELECT SUM(SUMA) FROM \"/d/D.dbf\" D WHERE D.IDGOS=G.IDGOS AND D.GRUPA LIKE 'Taxa%') AS S "
+          "FROM \"/d/G.dbf\" G LEFT JOIN \"/d/C.dbf\" C ON C.IDGOS=G.IDGOS AND C.NR > 300 "
+          "WHERE G.IDGOS BETWEEN 100 AND 1000 GROUP BY G.ROL HAVING COUNT(*) > 12"}},
+        // A VALUES row with an expression keeps every row as expressions.
+        {"INSERT INTO \"/d/T.dbf\" VALUES (1, 'a'), (2, UPPER('b'))",
+         {"INSERT INTO \"/d/T.dbf\" VALUES (-30, 'abc'), (40, UPPER('zz'))"}},
+        {"DELETE FROM \"/d/D.dbf\" WHERE IDGOS=1 AND TIP='A'", {"DELETE FROM \"/d/D.dbf\" WHERE IDGOS=22 AND TIP='M'"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        EXPECT_EQ(dump(parseReused(c.first)), dump(parseStatement(c.first)));
+        for (const char *other : c.others) {
+            SCOPED_TRACE(other);
+            EXPECT_EQ(dump(parseReused(other)), dump(parseStatement(other)));
+            EXPECT_EQ(dump(*parseCached(other)), dump(parseStatement(other)));
+            EXPECT_EQ(dump(parseReused(other)), dump(parseStatement(other))) << "from the text cache";
+        }
+    }
+}
+
+// What the statements do, not only their trees: values and error positions of a reused
+// shape are the new statement's.
+TEST(StatementReuse, ResultsAndMessagesFollowTheNewStatement)
+{
+    kadrela::testing::TempDir dir;
+    const std::string t = "\"" + (dir.path() / "T.dbf").string() + "\"";
+    Database db;
+    db.execute("CREATE TABLE " + t + " (NR DECIMAL(6,0), NUME CHAR(20))");
+    for (int i = 1; i <= 5; ++i)
+        db.execute("INSERT INTO " + t + " (NR, NUME) VALUES (" + std::to_string(i) + ", 'n" + std::to_string(i) + "')");
+    EXPECT_EQ(db.execute("UPDATE " + t + " SET NUME='x' WHERE NR=-2"), 0);
+    EXPECT_EQ(db.execute("UPDATE " + t + " SET NUME='Ș' WHERE NR=2"), 1);
+    auto rs = db.query("SELECT NUME FROM " + t + " WHERE NR=2");
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.text("NUME"), "Ş");
+    rs = db.query("SELECT NUME FROM " + t + " WHERE NR=4");
+    EXPECT_EQ(rs.text("NUME"), "n4");
+
+    // The same shape with a longer literal before the unknown field: the message names
+    // the new position.
+    auto message = [&](const std::string &sql) {
+        try {
+            db.query(sql);
+        } catch (const Error &e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    const std::string shortOne = "SELECT NR FROM " + t + " WHERE NR=1 AND NUMEX='a'";
+    const std::string longOne = "SELECT NR FROM " + t + " WHERE NR=123456 AND NUMEX='a'";
+    const std::string first = message(shortOne);
+    const std::string second = message(longOne);
+    EXPECT_NE(first, second);
+    EXPECT_NE(second.find(std::to_string(longOne.find("NUMEX") + 1)), std::string::npos) << second;
+}
+
+} // namespace
