@@ -389,6 +389,7 @@ private slots:
             window.close();
             QTest::qWait(50);
             QVERIFY(!none->shown);
+            testing::cancelPendingPollers(); // the unanswered poller must not take the next question
         }
         s.session->registry.write("CALESALVARI", folder.string());
         for (int n = 0; n < 2; ++n) {
