@@ -1,6 +1,7 @@
 #include "reports/building_table.h"
 
 #include "base/sql_quote.h"
+#include "base/text.h"
 #include "engine/database.h"
 #include "storage/schema.h"
 #include "storage/settings_store.h"
@@ -28,14 +29,6 @@ int rankPosition(const std::string &rank)
     return -1;
 }
 
-std::string trimmed(const std::string &s)
-{
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 void add(BuildingTableCell &cell, const TaxableBuilding &b)
 {
     ++cell.count;
@@ -47,10 +40,10 @@ void add(BuildingTableCell &cell, const TaxableBuilding &b)
 
 std::string buildingValueConstant(int material, const std::string &zone, const std::string &rank)
 {
-    const int position = rankPosition(trimmed(rank));
-    if (trimmed(zone).empty() || position < 0)
+    const int position = rankPosition(base::trim(rank));
+    if (base::trim(zone).empty() || position < 0)
         return {};
-    return std::string(material > 0 ? "IC2" : "IC") + "Z" + trimmed(zone) + "R" + std::to_string(position);
+    return std::string(material > 0 ? "IC2" : "IC") + "Z" + base::trim(zone) + "R" + std::to_string(position);
 }
 
 Decimal buildingValue(Decimal area, Decimal perSquareMetre, int age, int number)
@@ -118,7 +111,7 @@ std::vector<TaxableBuilding> taxableBuildings(const std::filesystem::path &dataD
                 continue;
             TaxableBuilding b;
             b.rol = rs.text("ROL");
-            b.exempt = trimmed(rs.text("SCCLAD")) == "DA";
+            b.exempt = base::trim(rs.text("SCCLAD")) == "DA";
             b.area = area;
             b.year = static_cast<int>(std::llround(rs.number(p + "A")));
             b.material = static_cast<int>(std::llround(rs.number(p + "C")));
