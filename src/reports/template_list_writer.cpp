@@ -9,9 +9,12 @@
 
 namespace kadrela::reports {
 
-void writeTemplateList(const ListContext &c, std::string_view templateName,
-                       const std::vector<std::pair<std::string, std::string>> &markers, RowSource &rows,
-                       const std::filesystem::path &file, const ListProgress &progress)
+namespace {
+
+void fillTemplate(const ListContext &c, std::string_view templateName,
+                  const std::vector<std::pair<std::string, std::string>> &markers,
+                  const std::vector<std::pair<std::string, double>> &numbers, RowSource &rows,
+                  const std::filesystem::path &file, const ListProgress &progress)
 {
     const auto templateFile = storage::prepareTemplate(templateName, c.dataDir, c.applicationDir);
     if (templateFile.empty())
@@ -31,6 +34,8 @@ void writeTemplateList(const ListContext &c, std::string_view templateName,
         throw std::runtime_error("Lipseste macheta " + templateFile.string());
     for (const auto &[marker, text] : markers)
         model.SetMarkerText(marker, text);
+    for (const auto &[marker, value] : numbers)
+        model.SetMarkerNumber(marker, value);
     if (progress.ui || progress.cancelled)
         model.setRecordCallback([&](int) {
             if (progress.ui)
@@ -40,6 +45,23 @@ void writeTemplateList(const ListContext &c, std::string_view templateName,
         });
     model.FillRows(rows);
     model.SaveAs(file);
+}
+
+} // namespace
+
+void writeTemplateList(const ListContext &c, std::string_view templateName,
+                       const std::vector<std::pair<std::string, std::string>> &markers, RowSource &rows,
+                       const std::filesystem::path &file, const ListProgress &progress)
+{
+    fillTemplate(c, templateName, markers, {}, rows, file, progress);
+}
+
+void writeTemplateSheet(const ListContext &c, std::string_view templateName,
+                        const std::vector<std::pair<std::string, std::string>> &texts,
+                        const std::vector<std::pair<std::string, double>> &numbers, const std::filesystem::path &file)
+{
+    MemoryRows none({}, {});
+    fillTemplate(c, templateName, texts, numbers, none, file, {});
 }
 
 bool rollBefore(const std::string &a, const std::string &b)

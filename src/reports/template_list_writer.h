@@ -30,6 +30,11 @@ struct ListCancelled : std::runtime_error {
 void writeTemplateList(const ListContext &c, std::string_view templateName,
                        const std::vector<std::pair<std::string, std::string>> &markers, RowSource &rows,
                        const std::filesystem::path &file, const ListProgress &progress = {});
+// Fills a template without a record row, a fixed grid of header markers: the texts and the
+// numbers (written as numbers, so that the sheet's formats and sums take them).
+void writeTemplateSheet(const ListContext &c, std::string_view templateName,
+                        const std::vector<std::pair<std::string, std::string>> &texts,
+                        const std::vector<std::pair<std::string, double>> &numbers, const std::filesystem::path &file);
 
 // Rolls in the order the people who keep them count: by number ("9" before "10"), rolls
 // that are not numbers after them in text order.

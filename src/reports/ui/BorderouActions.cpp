@@ -5,10 +5,14 @@
 #include "app/ui/Session.h"
 #include "base/files.h"
 #include "reports/borderou.h"
+#include "reports/building_table.h"
 #include "reports/exemption_list.h"
 #include "reports/fines_list.h"
 #include "reports/land_movements.h"
+#include "reports/psi_paza.h"
+#include "reports/vehicle_lists.h"
 #include "reports/ui/BorderouWindows.h"
+#include "storage/startup.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -159,6 +163,27 @@ void connectBorderouActions(app::MainWindow &window, app::Session &session)
         runList(w, s, "Lista Amenzi / Taxe", "Prelucrare date ...", [&](const ListContext &c, const ListProgress &) {
             const auto rows = fineList(c.dataDir, group, withBalance);
             return writeFineList(c, group, base::Date::today(), rows, resultFile(*s, "Rap")).file;
+        });
+    });
+    window.setHandler(QStringLiteral("PSI / Paza"), [w, s] {
+        runList(w, s, "PSI / Paza", " Calculez ...", [&](const ListContext &c, const ListProgress &p) {
+            return writePsiPaza(c, psiPazaRows(c.dataDir, storage::FiscalYear), resultFile(*s, "Rap"), p).file;
+        });
+    });
+    window.setHandler(QStringLiteral("Lista Auto"), [w, s] {
+        runList(w, s, "Lista Auto", "Prelucrare date ...", [&](const ListContext &c, const ListProgress &p) {
+            return writeVehicleList(c, vehicleList(c.dataDir), resultFile(*s, "Rap"), p).file;
+        });
+    });
+    window.setHandler(QStringLiteral("Tabel Cladiri impozabile"), [w, s] {
+        runList(w, s, "Tabel Cladiri impozabile", "Calculez Tabelul...", [&](const ListContext &c, const ListProgress &p) {
+            const auto table = summarizeBuildings(taxableBuildings(c.dataDir, storage::FiscalYear, p));
+            return writeBuildingTable(c, table, resultFile(*s, "Rap")).file;
+        });
+    });
+    window.setHandler(QStringLiteral("Auto peste 12t pentru C.J."), [w, s] {
+        runList(w, s, "Auto peste 12t pentru C.J.", "Prelucrare date ...", [&](const ListContext &c, const ListProgress &) {
+            return writeHeavyVehicles(c, heavyVehicleOwners(c.dataDir), resultFile(*s, "Rap")).file;
         });
     });
 }
