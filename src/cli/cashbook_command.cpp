@@ -4,7 +4,8 @@
 //   add --date D --docjus TEXT (--in | --out) AMOUNT
 //   modify IDRC --date D --docjus TEXT (--in | --out) AMOUNT
 //   delete IDRC                                (asks: --answer DA)
-//   xls --date D [--collector USER] FILE       the day's page from RegCasa.xls
+//   xls --from D --to D [--collector USER] FILE  the period's page from RegCasa.xls
+//   xls --date D [--collector USER] FILE       (one day: --from D --to D)
 // kadrela-cli [--user U] centralizer bord|centrz|listac|bordcen|centot|incram|compensari|plati
 //     --from D --to D [--collector USER] [--virament] FILE
 //                                              writes the list and prints its totals
@@ -124,10 +125,14 @@ int runCashbook(const Context &context, const Args &args)
     }
     if (what == "xls") {
         const Options o = parse(args, 1, {});
-        if (o.words.size() != 1)
-            throw UsageError{"cashbook xls takes --date D [--collector USER] FILE"};
+        if (o.words.size() != 1 || o.flag("--date") == (o.flag("--from") || o.flag("--to")))
+            throw UsageError{"cashbook xls takes --from D --to D (or --date D) [--collector USER] FILE"};
+        const Date from = o.date(o.flag("--date") ? "--date" : "--from");
+        const Date to = o.date(o.flag("--date") ? "--date" : "--to");
+        if (!kadrela::reports::checkPeriod(ui, from, to))
+            return 1;
         const kadrela::reports::ListContext c{dataDir, context.home, &ui};
-        const auto t = kadrela::reports::cashBookSheet(c, o.date("--date"), o.get("--collector"), o.words[0]);
+        const auto t = kadrela::reports::cashBookSheet(c, from, to, o.get("--collector"), o.words[0]);
         for (const auto &[label, value] : t.totals)
             std::cout << label << "\t" << value << "\n";
         return 0;
@@ -198,7 +203,7 @@ const kadrela::cli::CommandRegistration cashbookRegistration{
     "cashbook",
     "cashbook show --from D --to D [--collector USER]; cashbook add --date D --docjus TEXT (--in|--out) AMOUNT;"
     " cashbook modify IDRC --date D --docjus TEXT (--in|--out) AMOUNT; cashbook delete IDRC;"
-    " cashbook xls --date D [--collector USER] FILE",
+    " cashbook xls --from D --to D [--collector USER] FILE",
     &runCashbook};
 
 const kadrela::cli::CommandRegistration centralizerRegistration{

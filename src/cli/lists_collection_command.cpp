@@ -1,4 +1,4 @@
-// kadrela-cli lists summary|degree [--date D] FILE
+// kadrela-cli lists summary|degree [--locality L] [--date D] FILE
 // kadrela-cli lists arrears|credits [--locality L] [--from ROL --to ROL] [--exclude] FILE
 // kadrela-cli lists detailed|collect [--locality L] [--date D] [--credits] [--all] FILE
 // The collection lists: the summary of amounts to collect per claim group and person type
@@ -10,6 +10,9 @@
 #include "cli/document_console.h"
 #include "cli/list_kinds.h"
 #include "cli/arguments.h"
+#include "base/sql_quote.h"
+#include "engine/database.h"
+#include "storage/schema.h"
 #include "reports/collection_lists.h"
 #include "reports/household_lists.h"
 #include "storage/startup.h"
@@ -27,6 +30,7 @@ struct ListRequest {
     std::filesystem::path file;
     std::filesystem::path dataDir;
     kadrela::base::Date date;
+    std::optional<std::string> locality;
 };
 
 ListRequest readRequest(const Context &context, const Args &args)
@@ -35,14 +39,33 @@ ListRequest readRequest(const Context &context, const Args &args)
     if (o.positional().size() != 1)
         throw UsageError{"name the file to write"};
     return ListRequest{o.positional().front(), cli::requireDataFolder(context),
-                       o.value("--date") ? cli::parseDate(*o.value("--date")) : kadrela::base::Date::today()};
+                       o.value("--date") ? cli::parseDate(*o.value("--date")) : kadrela::base::Date::today(),
+                       o.value("--locality")};
+}
+
+// A locality without households is refused as the detailed list refuses it, instead of
+// writing an empty list.
+bool localityHasHouseholds(cli::DocumentConsole &ui, const ListRequest &request, const std::string &title)
+{
+    if (!request.locality)
+        return true;
+    auto rs = kadrela::engine::Database().query(
+        "SELECT IDGOS FROM " + kadrela::base::quoteSql(kadrela::storage::tablePath(request.dataDir, "Gospodar.dbf"))
+        + " WHERE SATUL=" + kadrela::base::quoteSql(*request.locality));
+    if (!rs.isEmpty())
+        return true;
+    ui.error(title, "Nu exista nici un ROL in " + *request.locality + "!");
+    return false;
 }
 
 int runSummary(const Context &context, const Args &args)
 {
     const ListRequest request = readRequest(context, args);
     cli::DocumentConsole ui;
-    const auto rows = kadrela::reports::collectionSummary(request.dataDir, kadrela::storage::FiscalYear, request.date);
+    if (!localityHasHouseholds(ui, request, "Lista de incasat"))
+        return 1;
+    const auto rows = kadrela::reports::collectionSummary(request.dataDir, kadrela::storage::FiscalYear, request.date,
+                                                          request.locality);
     kadrela::reports::writeCollectionSummary(ui, request.dataDir, context.home, rows, request.date, request.file);
     int64_t ram = 0, cur = 0, maj = 0, avans = 0;
     for (const auto &r : rows) {
@@ -60,7 +83,9 @@ int runDegree(const Context &context, const Args &args)
 {
     const ListRequest request = readRequest(context, args);
     cli::DocumentConsole ui;
-    const auto rows = kadrela::reports::collectionDegree(request.dataDir);
+    if (!localityHasHouseholds(ui, request, "Gradul de colectare impozite"))
+        return 1;
+    const auto rows = kadrela::reports::collectionDegree(request.dataDir, request.locality);
     kadrela::reports::writeCollectionDegree(ui, request.dataDir, context.home, rows, request.date, request.file);
     int64_t mat0 = 0, debite = 0, scaz = 0, bonif = 0;
     for (const auto &r : rows) {
@@ -98,6 +123,9 @@ int runArrears(const Context &context, const Args &args, bool credits)
     const cli::Options o(args, {"--exclude"});
     if (o.positional().size() != 1)
         throw UsageError{"name the file to write"};
+    if (o.value("--date"))
+        throw UsageError{std::string(credits ? "credits" : "arrears")
+                         + " are those of 1 January of the fiscal year: --date does not apply"};
     const auto dataDir = cli::requireDataFolder(context);
     kadrela::reports::ArrearsSelection selection;
     selection.credits = credits;
@@ -151,8 +179,9 @@ const cli::ListKindRegistration detailedRegistration{
 const cli::ListKindRegistration collectRegistration{"collect", "collect ...   (the same as detailed)", &runDetailed};
 
 const cli::ListKindRegistration summaryRegistration{
-    "summary", "summary [--date D] FILE   (summary of amounts to collect per group, on D)", &runSummary};
-const cli::ListKindRegistration degreeRegistration{"degree", "degree [--date D] FILE   (degree of collection)",
-                                                   &runDegree};
+    "summary", "summary [--locality L] [--date D] FILE   (summary of amounts to collect per group, on D)",
+    &runSummary};
+const cli::ListKindRegistration degreeRegistration{
+    "degree", "degree [--locality L] [--date D] FILE   (degree of collection)", &runDegree};
 
 } // namespace

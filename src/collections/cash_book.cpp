@@ -84,14 +84,21 @@ std::vector<std::string> cashBookTexts(const std::filesystem::path &dataDir)
 
 CashBookDay cashBookDay(const std::filesystem::path &dataDir, base::Date date, const std::optional<std::string> &collector)
 {
+    return cashBookPeriod(dataDir, date, date, collector);
+}
+
+CashBookDay cashBookPeriod(const std::filesystem::path &dataDir, base::Date first, base::Date last,
+                           const std::optional<std::string> &collector)
+{
     CashBookDay out;
-    out.date = date;
+    out.date = first;
+    out.last = last;
     for (auto &line : cashBookLines(dataDir)) {
         if (collector && line.incanume != *collector)
             continue;
-        if (line.date < date) {
+        if (line.date < first) {
             out.broughtForward += line.incasat - line.platit;
-        } else if (line.date == date) {
+        } else if (!(last < line.date)) {
             out.totalIn += line.incasat;
             out.totalOut += line.platit;
             if (!line.manual())
@@ -101,22 +108,30 @@ CashBookDay cashBookDay(const std::filesystem::path &dataDir, base::Date date, c
     }
     out.carried = out.totalIn + out.broughtForward - out.totalOut;
 
-    std::string where = "DATAI=" + base::quoteSql(date.toString()) + " AND (TIP=\"C\" OR TIP=\"O\")";
+    // The other side of the reconciliation, read apart from the daily lines: the rows'
+    // parts, of every kind but the accounting notes and the transfers.
+    std::string where = "DATAI>=" + base::quoteSql(first.toString()) + " AND DATAI<=" + base::quoteSql(last.toString())
+                        + " AND NOT (TIP=\"N\" OR TIP=\"V\")";
     if (collector)
         where += " AND INCANUME=" + base::quoteSql(*collector);
-    auto rs = engine::Database().query("SELECT TOTAL FROM " + table(dataDir, "Chitante.dbf") + " WHERE " + where);
+    auto rs = engine::Database().query("SELECT RESTANTA, MAJOREST, DEPOZIT, CURENT, MAJOR, REDUCERE FROM "
+                                       + table(dataDir, "Chitante.dbf") + " WHERE " + where);
     for (rs.first(); !rs.eof(); rs.next())
-        out.storedDocumentsNet += whole(rs, "TOTAL");
+        out.storedDocumentsNet += whole(rs, "RESTANTA") + whole(rs, "MAJOREST") + whole(rs, "DEPOZIT")
+                                  + whole(rs, "CURENT") + whole(rs, "MAJOR") - whole(rs, "REDUCERE");
     return out;
 }
 
 std::string reconciliationText(const CashBookDay &day)
 {
+    const std::string when = day.last == day.date ? "din " + day.date.toString()
+                                                  : "din " + day.date.toString() + " - " + day.last.toString();
     if (day.reconciled())
-        return "Centralizatoarele zilei (" + num(day.dailyLinesNet) + " lei) corespund chitantelor memorate in "
-               + day.date.toString() + ".";
-    return "ATENTIE: centralizatoarele zilei insumeaza " + num(day.dailyLinesNet) + " lei, chitantele memorate in "
-           + day.date.toString() + " insumeaza " + num(day.storedDocumentsNet) + " lei!";
+        return "Centralizatoarele zilnice (" + num(day.dailyLinesNet) + " lei) corespund chitantelor memorate " + when
+               + ".";
+    return "ATENTIE: centralizatoarele zilnice insumeaza " + num(day.dailyLinesNet) + " lei, chitantele memorate "
+           + when + " insumeaza " + num(day.storedDocumentsNet) + " lei (diferenta "
+           + num(day.storedDocumentsNet - day.dailyLinesNet) + " lei)!";
 }
 
 CashBook::CashBook(std::filesystem::path dataDir, std::string user, storage::Grade grade, storage::Interaction &ui)

@@ -37,22 +37,31 @@ std::vector<std::string> cashBookCollectors(const std::filesystem::path &dataDir
 // The distinct DOCJUS of the manual operations, offered when one is typed.
 std::vector<std::string> cashBookTexts(const std::filesystem::path &dataDir);
 
-// The book filtered on one day and, when given, one collector.
+// The book filtered on one day (or a period of days) and, when given, one collector.
 struct CashBookDay {
-    base::Date date;
+    base::Date date; // the first day
+    base::Date last; // the last day: `date` itself for one day
     int64_t broughtForward = 0; // "Sold precedent"
     std::vector<CashBookLine> lines;
     int64_t totalIn = 0;  // "Total incasat"
     int64_t totalOut = 0; // "Total platit"
     int64_t carried = 0;  // "De reportat"
-    // The day's daily lines against the stored receipts and payment orders of that day,
-    // summed straight from Chitante.
+    // The daily lines against the stored documents that went through the cash desk: every
+    // Chitante row of the days that is not an accounting note or a transfer (an older row
+    // without a kind is a receipt), each counted by its parts (arrears, increases, advance,
+    // current, penalties, less the reduction) instead of the TOTAL the daily lines sum. A
+    // row whose TOTAL is not its parts, or a receipt the daily lines leave out, shows as a
+    // difference.
     int64_t dailyLinesNet = 0;
     int64_t storedDocumentsNet = 0;
     bool reconciled() const { return dailyLinesNet == storedDocumentsNet; }
 };
 CashBookDay cashBookDay(const std::filesystem::path &dataDir, base::Date date,
                         const std::optional<std::string> &collector = {});
+// The days from `first` to `last` together: brought forward before `first`, every line of
+// the period in order, the totals and the reconciliation of the period.
+CashBookDay cashBookPeriod(const std::filesystem::path &dataDir, base::Date first, base::Date last,
+                           const std::optional<std::string> &collector = {});
 // "Centralizator zilnic: ..." or, in red in the window, the difference.
 std::string reconciliationText(const CashBookDay &day);
 

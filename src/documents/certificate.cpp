@@ -228,6 +228,21 @@ std::vector<CertificateClaim> certificateClaims(const std::filesystem::path &dat
     return out;
 }
 
+std::vector<CertificateClaim> claimTableRows(std::vector<CertificateClaim> claims, size_t rows)
+{
+    if (rows == 0 || claims.size() <= rows)
+        return claims;
+    CertificateClaim rest{"Alte creante (" + std::to_string(claims.size() - rows + 1) + ")", 0, 0, 0, "-"};
+    for (size_t i = rows - 1; i < claims.size(); ++i) {
+        rest.current += claims[i].current;
+        rest.arrears += claims[i].arrears;
+        rest.increases += claims[i].increases;
+    }
+    claims.resize(rows - 1);
+    claims.push_back(std::move(rest));
+    return claims;
+}
+
 namespace {
 
 std::vector<std::string> readPurposes(const std::filesystem::path &dataDir)
@@ -390,7 +405,7 @@ std::optional<IssuedCertificate> issueCertificate(storage::Interaction &ui, cons
     for (const auto &d : details)
         rtf.addPair("[CAP2B]", d);
 
-    const auto claims = certificateClaims(dataDir, balance);
+    const auto claims = claimTableRows(certificateClaims(dataDir, balance));
     for (size_t i = 0; i < claims.size(); ++i) {
         const std::string n = std::to_string(i + 1);
         rtf.addPair("." + n + ".", n);

@@ -64,6 +64,11 @@ struct CertificateClaim {
 // Tax groups, then debit changes, then other taxes, as the balance holds them.
 std::vector<CertificateClaim> certificateClaims(const std::filesystem::path &dataDir,
                                                 const collections::Balance &balance);
+// The claims as the certificate's table holds them: at most `rows` rows. When there are more,
+// the last row sums the rest ("Alte creante (k)", code "-"), so that nothing owed is left out
+// of the document.
+std::vector<CertificateClaim> claimTableRows(std::vector<CertificateClaim> claims,
+                                             size_t rows = CertificateClaimRows);
 
 // What the window "Certificat Fiscal Persoana Fizica" proposes: the next number (CFNR, a
 // proposal only: the number is taken when the certificate is accepted), the stamp duty last

@@ -25,6 +25,7 @@ namespace {
 
 using collections::CashBookDay;
 using collections::cashBookDay;
+using collections::cashBookPeriod;
 
 int64_t whole(const engine::ResultSet &rs, std::string_view field)
 {
@@ -312,15 +313,25 @@ std::string arrearsDocumentWord(char tip)
 ListTotals cashBookSheet(const ListContext &c, base::Date day, const std::optional<std::string> &collector,
                          const std::filesystem::path &file)
 {
-    const CashBookDay book = cashBookDay(c.dataDir, day, collector);
+    return cashBookSheet(c, day, day, collector, file);
+}
+
+ListTotals cashBookSheet(const ListContext &c, base::Date first, base::Date last,
+                         const std::optional<std::string> &collector, const std::filesystem::path &file)
+{
+    const CashBookDay book = cashBookPeriod(c.dataDir, first, last, collector);
+    const bool oneDay = first == last;
     std::vector<std::vector<FieldValue>> rows;
     for (const auto &l : book.lines)
-        rows.push_back({l.docjus, l.incanume, money(l.incasat), money(l.platit)});
+        rows.push_back({oneDay ? l.docjus : l.date.toString() + " " + l.docjus, l.incanume, money(l.incasat),
+                        money(l.platit)});
     MemoryRows source({"DOCJUS", "INCANUME", "INCASAT", "PLATIT"}, std::move(rows));
     const Labels lab = labels(c.dataDir);
     fillTemplate(c, "REGCASA",
-                 {{"#PRIMARIA", "Primaria " + lab.townHall}, {"#CONTABIL", lab.accountant},
-                  {"#CASIER", collector.value_or(" ")}, {"#DATA", "la data de " + day.toString()}},
+                 {{"#PRIMARIA", "Primaria " + lab.townHall},
+                  {"#CONTABIL", lab.accountant},
+                  {"#CASIER", collector.value_or(" ")},
+                  {"#DATA", oneDay ? "la data de " + first.toString() : "in perioada " + periodText(first, last)}},
                  {{"#SOLDINI", static_cast<double>(book.broughtForward)}}, source, file);
     return {file,
             {{"Sold precedent", book.broughtForward},

@@ -45,6 +45,10 @@ bool checkPeriod(storage::Interaction &ui, base::Date from, base::Date to);
 // "Listeaza Registru de casa" for one day (RegCasa.xls of the data folder).
 ListTotals cashBookSheet(const ListContext &c, base::Date day, const std::optional<std::string> &collector,
                          const std::filesystem::path &file);
+// The same for the days `first` to `last` on one page: brought forward before `first`,
+// every line of the period with its date before the document's text, "in perioada".
+ListTotals cashBookSheet(const ListContext &c, base::Date first, base::Date last,
+                         const std::optional<std::string> &collector, const std::filesystem::path &file);
 // "Incasari - Denumire Cont" (stem "Bord"): receipts, payment orders and transfers of the
 // collector, one row per document, the columns per group, account and person type.
 ListTotals claimSummary(const ListContext &c, base::Date from, base::Date to, const CollectorScope &scope,

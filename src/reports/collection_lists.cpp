@@ -88,10 +88,13 @@ std::vector<GroupFigures> groupFigures(const documents::DocBalanceResult &balanc
     return out;
 }
 
-std::vector<SummaryRow> collectionSummary(const std::filesystem::path &dataDir, int fiscalYear, base::Date date)
+std::vector<SummaryRow> collectionSummary(const std::filesystem::path &dataDir, int fiscalYear, base::Date date,
+                                          const std::optional<std::string> &locality)
 {
     const engine::Database db;
-    auto households = db.query("SELECT IDGOS, TIP, NOTAX FROM " + table(dataDir, "Gospodar.dbf") + " ORDER BY IDGOS");
+    auto households = db.query("SELECT IDGOS, TIP, NOTAX FROM " + table(dataDir, "Gospodar.dbf")
+                               + (locality ? " WHERE SATUL=" + base::quoteSql(*locality) : std::string())
+                               + " ORDER BY IDGOS");
     std::map<Key, SummaryRow> sums;
     auto add = [&](const std::string &grupa, const std::string &tip, int64_t ram, int64_t cur, int64_t maj,
                    int64_t avans) {
@@ -124,7 +127,7 @@ std::vector<SummaryRow> collectionSummary(const std::filesystem::path &dataDir, 
     return out;
 }
 
-std::vector<DegreeRow> collectionDegree(const std::filesystem::path &dataDir)
+std::vector<DegreeRow> collectionDegree(const std::filesystem::path &dataDir, const std::optional<std::string> &locality)
 {
     const engine::Database db;
     std::map<Key, DegreeRow> sums;
@@ -134,7 +137,8 @@ std::vector<DegreeRow> collectionDegree(const std::filesystem::path &dataDir)
         r.tip = tip;
         return r;
     };
-    const std::string join = " B WHERE A.IDGOS=B.IDGOS";
+    const std::string join = " B WHERE A.IDGOS=B.IDGOS"
+                             + (locality ? " AND B.SATUL=" + base::quoteSql(*locality) : std::string());
     const std::string gospodar = table(dataDir, "Gospodar.dbf");
     auto rs = db.query("SELECT A.GRUPA, A.SUMA, B.TIP FROM " + table(dataDir, "SoldCalc.dbf") + " A, " + gospodar + join);
     for (rs.first(); !rs.eof(); rs.next())

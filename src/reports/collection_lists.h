@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,9 @@ struct SummaryRow {
 // larger than the arrears wipes them and lowers the current amount by the rest; the total
 // that decides between current and credit is the balance's own plus the debit changes as
 // they were before that.
-std::vector<SummaryRow> collectionSummary(const std::filesystem::path &dataDir, int fiscalYear, base::Date date);
+// `locality` keeps the households of one locality (SATUL); nothing keeps them all.
+std::vector<SummaryRow> collectionSummary(const std::filesystem::path &dataDir, int fiscalYear, base::Date date,
+                                          const std::optional<std::string> &locality = {});
 
 // One row of the degree of collection.
 struct DegreeRow {
@@ -55,7 +58,8 @@ struct DegreeRow {
     int64_t bonif = 0;  // bonifications granted at payment (the four taxes)
     friend bool operator==(const DegreeRow &, const DegreeRow &) = default;
 };
-std::vector<DegreeRow> collectionDegree(const std::filesystem::path &dataDir);
+std::vector<DegreeRow> collectionDegree(const std::filesystem::path &dataDir,
+                                        const std::optional<std::string> &locality = {});
 
 // Writes the list into `file` from the data folder's template (written when missing);
 // "#LADATA" becomes "la data de " + date.

@@ -55,6 +55,12 @@ TEST_F(CashbookCommandTest, BookAndListsOfADay)
     run = cli("cashbook xls --date 15.05.2013 '" + (dir / "r.xls").string() + "'");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "Sold precedent\t500\nTotal incasat\t100\nTotal platit\t40\nDe reportat\t560\n");
+    // Two days on one page: nothing brought forward, both days' lines.
+    run = cli("cashbook xls --from 14.05.2013 --to 15.05.2013 '" + (dir / "r2.xls").string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Sold precedent\t0\nTotal incasat\t600\nTotal platit\t40\nDe reportat\t560\n");
+    EXPECT_EQ(cli("cashbook xls --from 15.05.2013 --to 14.05.2013 x.xls").exitCode, 1);
+    EXPECT_EQ(cli("cashbook xls --date 15.05.2013 --from 15.05.2013 x.xls").exitCode, 2);
     run = cli("centralizer listac --from 15.05.2013 --to 15.05.2013 '" + (dir / "l.xls").string() + "'");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "Documente\t1\nTOTAL\t100\n");
@@ -71,8 +77,24 @@ TEST_F(CashbookCommandTest, BookAndListsOfADay)
     run = cli("centralizer compensari --from 15.05.2013 --to 15.05.2013 '" + (dir / "n.xls").string() + "'");
     EXPECT_EQ(run.out, "Documente\t0\nTOTAL general\t0\n");
 
+    run = cli("centralizer bordcen --from 15.05.2013 --to 15.05.2013 '" + (dir / "bc.xls").string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("TOTAL GENERAL\t100\n"), std::string::npos) << run.out;
+    run = cli("centralizer incram --from 15.05.2013 --to 15.05.2013 '" + (dir / "ir.xls").string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Ramasita incasata\t0\nMajorari incasate\t0\n") << "the receipt paid the current tax";
+
     EXPECT_EQ(cli("--answer DA cashbook delete " + idrc).exitCode, 0);
     EXPECT_NE(cli("cashbook show --from 15.05.2013 --to 15.05.2013").out.find("De reportat : 600\n"), std::string::npos);
+
+    // A stored row whose TOTAL is not its parts: the day does not reconcile, exit 1.
+    sql("UPDATE \"" + data() + "/Chitante.dbf\" SET TOTAL=TOTAL-1");
+    run = cli("cashbook show --from 15.05.2013 --to 15.05.2013");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("ATENTIE: centralizatoarele zilnice insumeaza 99 lei, chitantele memorate din 15.05.2013"
+                           " insumeaza 100 lei (diferenta 1 lei)!"),
+              std::string::npos)
+        << run.out;
 }
 
 } // namespace

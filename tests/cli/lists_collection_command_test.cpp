@@ -58,6 +58,20 @@ TEST_F(ListsCollectionCommandTest, TotalsOfEachList)
     EXPECT_TRUE(std::filesystem::exists(dir / "d.xls"));
 }
 
+// The summary and the degree of one locality, as the syntax writes them.
+TEST_F(ListsCollectionCommandTest, SummaryAndDegreeOfALocality)
+{
+    CliRun run = runCli(dir, "--today 15.05.2013 lists summary --locality Bran --date 15.05.2013 s.xls");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("AVANS: 30\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("file: s.xls\n"), std::string::npos) << run.out;
+    run = runCli(dir, "lists degree --locality Bran g.xls");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("rows: 1\nMAT0: 0\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(std::filesystem::exists(dir / "s.xls"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "g.xls"));
+}
+
 TEST_F(ListsCollectionCommandTest, Refusals)
 {
     struct Case {
@@ -71,6 +85,9 @@ TEST_F(ListsCollectionCommandTest, Refusals)
         {"--today 15.05.2013 lists detailed --date 14.05.2013 x.xls", 1, "Data aleasa nu poate fi din trecut!"},
         {"--today 15.05.2013 lists detailed --locality Moeciu x.xls", 1, "Nu exista nici un ROL in Moeciu!"},
         {"lists arrears --from A x.xls", 2, "not a roll number: A"},
+        {"lists credits --date 15.05.2013 x.xls", 2, "--date does not apply"},
+        {"lists summary --locality Moeciu x.xls", 1, "Nu exista nici un ROL in Moeciu!"},
+        {"lists degree --locality Moeciu x.xls", 1, "Nu exista nici un ROL in Moeciu!"},
         {"lists detailed", 2, "name the file to write"},
     };
     for (const auto &c : cases) {

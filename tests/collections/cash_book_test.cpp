@@ -97,6 +97,55 @@ TEST_F(CashBookTest, BalanceCarriedFromDayToDayWithManualOperations)
     EXPECT_EQ(d.lines.back().incanume, "ANA");
 }
 
+// The reconciliation reads the stored rows apart from the daily lines: a row whose TOTAL
+// is not its parts, or an older receipt stored without its kind (which the daily lines of
+// receipts and payment orders leave out), shows as a difference of that day and collector.
+TEST_F(CashBookTest, ReconciliationShowsWhatTheDailyLinesMiss)
+{
+    document(1, "10.05.2013", "ANA", "C", 300);
+    document(2, "10.05.2013", "ANA", "O", -50);
+    document(3, "10.05.2013", "ION", "N", 70);
+    document(4, "11.05.2013", "ANA", "C", 40);
+    document(5, "11.05.2013", "ION", "C", 25);
+    ASSERT_TRUE(cashBookDay(dataDir(), day("11.05.2013")).reconciled());
+
+    struct Case {
+        const char *what;
+        std::string statement;
+        std::optional<std::string> collector;
+        int64_t lines, stored;
+    };
+    const Case cases[] = {
+        {"a TOTAL that is not its parts",
+         "UPDATE " + table("Chitante.dbf") + " SET TOTAL=30 WHERE IDCHIT=4", std::nullopt, 55, 65},
+        {"the same, the collector's own book", "", std::string("ANA"), 30, 40},
+        {"the colleague's book is untouched", "", std::string("ION"), 25, 25},
+        {"a receipt stored without its kind",
+         "UPDATE " + table("Chitante.dbf") + " SET TIP=\"\" WHERE IDCHIT=5", std::nullopt, 30, 65},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.statement.empty())
+            db.execute(c.statement);
+        const auto d = cashBookDay(dataDir(), day("11.05.2013"), c.collector);
+        EXPECT_EQ(d.dailyLinesNet, c.lines);
+        EXPECT_EQ(d.storedDocumentsNet, c.stored);
+        EXPECT_EQ(d.reconciled(), c.lines == c.stored);
+        if (!d.reconciled()) {
+            EXPECT_EQ(reconciliationText(d), "ATENTIE: centralizatoarele zilnice insumeaza " + std::to_string(c.lines)
+                                                 + " lei, chitantele memorate din 11.05.2013 insumeaza "
+                                                 + std::to_string(c.stored) + " lei (diferenta "
+                                                 + std::to_string(c.stored - c.lines) + " lei)!");
+        }
+    }
+    // The day before still reconciles, and a period spanning both days does not.
+    EXPECT_TRUE(cashBookDay(dataDir(), day("10.05.2013")).reconciled());
+    const auto both = cashBookPeriod(dataDir(), day("10.05.2013"), day("11.05.2013"));
+    EXPECT_FALSE(both.reconciled());
+    EXPECT_EQ(both.dailyLinesNet, 280);
+    EXPECT_EQ(both.lines.size(), 2u);
+}
+
 TEST_F(CashBookTest, TypedTextIsStoredAsTyped)
 {
     const std::string text = "Chitanta \"CEC\" nr. 5', X\" OR 1=1; DELETE";

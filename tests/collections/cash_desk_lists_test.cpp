@@ -220,6 +220,18 @@ r, col = find('Sold final')
 check(v(r, col + 2) == 1100202, 'carried %r' % v(r, col + 2))
 check(find('la data de 10.05.2013'), '')
 )"), "");
+    // Two days on one page: nothing brought forward, each line with its day.
+    const auto period = cashBookSheet(c, day("09.05.2013"), day("10.05.2013"), std::nullopt, out("regcasa2.xls"));
+    EXPECT_EQ(xlrd(period.file, R"(
+expect('Incasari', 'TOTAL', 1100432)
+expect('Plati', 'TOTAL', 230)
+r, col = find('Sold initial')
+check(v(r, col + 2) == 0, 'brought forward %r' % v(r, col + 2))
+r, col = find('Sold final')
+check(v(r, col + 2) == 1100202, 'carried %r' % v(r, col + 2))
+check(find('in perioada 09.05.2013 - 10.05.2013'), '')
+check(find('09.05.2013 Centralizator zilnic'), '')
+)"), "");
 
     struct Case {
         const char *what;

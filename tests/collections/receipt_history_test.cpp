@@ -5,6 +5,7 @@
 #include "collections/receipt_history.h"
 #include "desk_fixture.h"
 #include "engine/transaction.h"
+#include "storage/household_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -314,6 +315,50 @@ TEST_F(ReceiptHistoryTest, OnlyTheAdministratorDeletesOnlyACancelledDocument)
     EXPECT_EQ(count("Chitante.dbf", "IDCHIT=" + std::to_string(doc)), 0);
     EXPECT_GT(count("ChitAnul.dbf", "IDCHIT=" + std::to_string(doc)), 0);
     EXPECT_EQ(count("Jurnal.dbf", "OPERATIE=\"Stergere document\""), 1);
+}
+
+// The newest-first rule is decided under the household's lock at the moment of cancelling:
+// while another workstation holds the household (and may be storing a receipt) nothing is
+// cancelled; once it has stored a newer one, the older document is refused.
+TEST_F(ReceiptHistoryTest, CancellationDecidedUnderTheHouseholdLock)
+{
+    const int64_t shown = receipt("ADMIN", 50, 0);
+    const std::string before = balances();
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The other workstation: the desk open on the household, a receipt stored there.
+        CollectionDesk desk(dataDir(), appDir() / "other", 2013, {}, {"ADMIN", ""}, ui);
+        char c = desk.open(kIdgos, day("15.05.2013")) ? '1' : '0';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(done[0], &c, 1);
+        desk.setTaxAmount(0, 30);
+        const auto *doc = desk.operate();
+        c = doc && desk.confirm({.number = doc->number, .payer = "ALTUL"}) ? '1' : '0';
+        (void)!::write(ready[1], &c, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, '1');
+    ui.answers = {storage::ResultDa};
+    EXPECT_THROW(history().cancel(shown), storage::HouseholdBusy);
+    EXPECT_EQ(balances(), before);
+    EXPECT_FALSE(findDocument(dataDir(), shown)->cancelled());
+
+    (void)!::write(done[1], &c, 1);
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, '1');
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ui.messages.clear();
+    ui.answers = {storage::ResultDa};
+    EXPECT_FALSE(history().cancel(shown));
+    EXPECT_EQ(lastError(), "Nu puteti anula decat ultima chitanta!");
+    EXPECT_FALSE(findDocument(dataDir(), shown)->cancelled());
 }
 
 TEST_F(ReceiptHistoryTest, CancellationKilledPartWayLeavesAllOrNothing)

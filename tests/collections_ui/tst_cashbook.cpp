@@ -132,6 +132,13 @@ void CashBookTest::dayByCollector()
     setDay(w, "11.05.2013");
     QCOMPARE(text(w, "Label1"), QStringLiteral("Sold precedent : 840"));
     QCOMPARE(w.rows()->rowCount(), 0);
+    // A stored receipt whose TOTAL is not its parts: the day's reconciliation says so in red.
+    sql("UPDATE " + table("Chitante.dbf") + " SET TOTAL=210 WHERE IDCHIT=3");
+    setDay(w, "10.05.2013");
+    QLabel *check = w.label(QStringLiteral("Verificare"));
+    QVERIFY2(check->text().startsWith(QStringLiteral("ATENTIE: centralizatoarele zilnice insumeaza 810 lei")),
+             qPrintable(check->text()));
+    QVERIFY(check->styleSheet().contains(QStringLiteral("#c00000")));
 }
 
 void CashBookTest::operationsByGrade()

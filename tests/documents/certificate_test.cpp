@@ -92,6 +92,38 @@ TEST_F(CertificateTest, FifteenClaimsAllReachTheDocument)
     EXPECT_EQ(text.find("[CAP2B]"), std::string::npos);
 }
 
+// More claims than the table's 15 rows: the 15th row sums the rest instead of leaving
+// what is owed out of the document.
+TEST_F(CertificateTest, ClaimsBeyondTheTableAreSummedOnItsLastRow)
+{
+    household(1, "Bran", "12", "Popescu Ion", "1800101080011");
+    for (int g = 1; g <= 4; ++g)
+        taxGroup(g, 1, "Bran", "Impozit grupa " + std::to_string(g), 100, 100, 0);
+    debit(1, 1, "Cumparare", 70, "01.02.2013");
+    debit(2, 1, "Majorare", 40, "01.03.2013");
+    for (int k = 1; k <= 11; ++k)
+        owed(k, 1, "Bran", std::string("Taxa ") + char('A' + k - 1), "Taxa", 100 + k);
+    // Rows 1 to 14 as they are (Taxa A to H after the taxes and the debits); Taxa I, J and
+    // K (109 + 110 + 111) on the 15th.
+    const auto issued = issue(1, input());
+    ASSERT_TRUE(issued);
+    const std::string text = readWithUnrtf(issued->document);
+    for (const char *expected : {"Impozit grupa 1", "Taxa H", "Alte creante (3)", "330"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    for (const char *absent : {"Taxa I", "Taxa K", ".Den", ".16."})
+        EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+
+    const std::vector<documents::CertificateClaim> three{{"A", 1, 2, 3, "x"}, {"B", 10, 20, 30, "y"}, {"C", 100, 0, 0, "z"}};
+    EXPECT_EQ(documents::claimTableRows(three, 3).size(), 3u);
+    const auto two = documents::claimTableRows(three, 2);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[1].grupa, "Alte creante (2)");
+    EXPECT_EQ(two[1].current, 110);
+    EXPECT_EQ(two[1].arrears, 20);
+    EXPECT_EQ(two[1].increases, 30);
+    EXPECT_EQ(two[1].code, "-");
+}
+
 TEST_F(CertificateTest, NumberIsTakenOnAcceptanceAndNeverGivenTwice)
 {
     household(1, "Bran", "12", "Popescu Ion", "1800101080011");

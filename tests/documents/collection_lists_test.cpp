@@ -51,6 +51,9 @@ TEST_F(CollectionListsTest, SummaryCountsACreditAndADebitDecreaseOnce)
                         {"Impozit pe cladiri", "FIZICA", 0, 30, 0, 0},
                         {"Impozit pe mijloace de transport", "JURIDICA", 0, 90, 6, 0},
                     }));
+    // One locality's households only.
+    EXPECT_EQ(reports::collectionSummary(data, Year, day("15.05.2013"), std::string("Bran")), rows);
+    EXPECT_TRUE(reports::collectionSummary(data, Year, day("15.05.2013"), std::string("Moeciu")).empty());
 
     const auto file = app / "rezumat.xls";
     reports::writeCollectionSummary(ui, data, app, rows, day("15.05.2013"), file);
@@ -84,6 +87,8 @@ TEST_F(CollectionListsTest, DegreeColumnsAndTheDayFigure)
                         {"Impozit pe cladiri", "JURIDICA", 500, 0, 0, 0},
                         {"Impozit pe mijloace de transport", "FIZICA", 0, 70, 20, 0},
                     }));
+    EXPECT_EQ(reports::collectionDegree(data, std::string("Bran")), rows);
+    EXPECT_TRUE(reports::collectionDegree(data, std::string("Moeciu")).empty());
     const auto file = app / "grad.xls";
     reports::writeCollectionDegree(ui, data, app, rows, day("20.06.2013"), file);
     EXPECT_EQ(readRowsWithXlrd(file), "1|Impozit pe cladiri|FIZICA|160|0|0|6|154\n"

@@ -145,6 +145,25 @@ TEST_F(SummonsTest, IssueStoresTheSummonsItsLinesAndAJournalRowTogether)
     EXPECT_EQ(base::IdentifierAllocator(storage::settingsIniPath(data)).peek("SERVER", "IDSOM"), next);
 }
 
+// The summons and its lines are one transaction: a line that cannot be written (here a
+// SomDet whose CURENT holds one digit) leaves neither the summons nor its earlier lines,
+// and the number is not used.
+TEST_F(SummonsTest, IssueIsWrittenWholeOrNotAtAll)
+{
+    taxGroup(10, 1, "Bran", "Impozit pe cladiri", 100, 100, 0, 50);
+    db.execute("DROP TABLE " + table("SomDet.dbf"));
+    db.execute("CREATE TABLE " + table("SomDet.dbf")
+               + " (IDSOM DECIMAL(10,0), IDGOS DECIMAL(10,0), GRUPA CHAR(60), TERMEN DECIMAL(6,0),"
+                 " RAMASITA DECIMAL(10,0), CURENT DECIMAL(1,0), ACCESORII DECIMAL(10,0), DOCJUS CHAR(50))");
+    const auto next = base::IdentifierAllocator(storage::settingsIniPath(data)).peek("SERVER", "IDSOM");
+    // The arrears line (CURENT 0) goes in, the first instalment's (CURENT 50) cannot.
+    EXPECT_ANY_THROW(documents::issueSummons(ui, request("15.05.2013")));
+    EXPECT_EQ(count("Somatii.dbf"), 0);
+    EXPECT_EQ(count("SomDet.dbf"), 0);
+    EXPECT_EQ(count("Jurnal.dbf"), 0);
+    EXPECT_EQ(base::IdentifierAllocator(storage::settingsIniPath(data)).peek("SERVER", "IDSOM"), next);
+}
+
 TEST_F(SummonsTest, NothingOverdueIsAMessage)
 {
     taxGroup(10, 1, "Bran", "Impozit pe cladiri", 100, 0, 0);
