@@ -112,7 +112,7 @@ int importFile(const Context &context, const Args &args)
     settings.load(context.dataDir());
     const storage::Folders folders = storage::prepareFolders(context.home);
     const auto run = yearend::importArchive(
-        ui, folders, args[1], [&](int, int) { return std::optional<yearend::RaChoice>({options, dryRun}); },
+        ui, folders, args[1], [&](int, int) { return std::optional<yearend::RaChoice>({options, dryRun, {}}); },
         reg::pageDefaultsFrom(settings), storage::FiscalYear);
     return finish(run);
 }

@@ -26,6 +26,9 @@ namespace kadrela::yearend {
 struct RaChoice {
     RaOptions options;
     bool dryRun = false;
+    // The report of the dry run the person accepted ("" when none): the real run writes only
+    // when it plans exactly that, and otherwise stops with nothing changed.
+    std::string shownReport;
 };
 // Given the fiscal year and the count, the person's choice, or nullopt for "&Renunt".
 using RaChooser = std::function<std::optional<RaChoice>(int fiscalYear, int count)>;
