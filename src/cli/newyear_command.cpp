@@ -10,6 +10,7 @@
 
 #include "cli/command.h"
 #include "cli/console_interaction.h"
+#include "cli/user_grade.h"
 #include "yearend/new_year.h"
 
 #include <iostream>
@@ -45,6 +46,12 @@ int runNewYear(const Context &context, const Args &args)
     std::error_code ec;
     if (!fs::is_directory(oldData, ec))
         oldData = *from;
+
+    // As at the login's offer, only an administrator takes the year over.
+    if (const auto [name, grade] = kadrela::cli::userWithGrade(context); grade != kadrela::storage::Grade::Admin) {
+        std::cerr << "newyear: only an administrator takes the new year over, not " << name << "\n";
+        return 1;
+    }
 
     kadrela::cli::ConsoleInteraction ui;
     ui.setAnswers(context.answers);

@@ -6,6 +6,8 @@
 
 #include "run_cli.h"
 
+#include "storage/users.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -148,6 +150,19 @@ TEST_F(NewYearCommandTest, WithoutArrearsTheTaxesStayBehind)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out.find("Pag8.LIN"), std::string::npos);
     EXPECT_EQ(in(newHome, "newyear").exitCode, 2);
+}
+
+TEST_F(NewYearCommandTest, OnlyAnAdministratorTakesTheYearOver)
+{
+    const fs::path data = newHome / "Data";
+    kadrela::storage::UsersFile users(data);
+    users.write({{"ADMIN", "1", 0, "", {}}, {"CASA", "2", 2, "", {}}});
+    const auto before = snapshot(data);
+    const CliRun cashier = in(newHome, "--user CASA newyear --from '" + oldHome.string() + "'");
+    EXPECT_EQ(cashier.exitCode, 1);
+    EXPECT_NE(cashier.err.find("only an administrator"), std::string::npos) << cashier.err;
+    EXPECT_EQ(snapshot(data), before);
+    EXPECT_EQ(in(newHome, "--user ADMIN newyear --from '" + oldHome.string() + "' --dry-run").exitCode, 0);
 }
 
 } // namespace

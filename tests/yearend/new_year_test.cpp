@@ -233,8 +233,9 @@ TEST_F(NewYearTest, BalancesAtTheEndOfTheYearGoToPageElevenAndNewClaims)
 
     // The report's lines are what the tables hold; the totals agree with the cashier's balance.
     for (const auto &line : report.carried) {
-        if (line.target.rfind("Pag8.", 0) == 0)
+        if (line.target.rfind("Pag8.", 0) == 0) {
             EXPECT_EQ(pag8(int(line.idgos), line.target.substr(5)), std::to_string(line.arrears)) << line.grupa;
+        }
     }
     for (const auto &t : report.totals)
         EXPECT_EQ(t.carried + t.carriedIncreases, t.closing + t.closingIncreases) << t.grupa;
