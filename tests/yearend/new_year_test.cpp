@@ -326,7 +326,22 @@ TEST_F(NewYearTest, TheDryRunChangesNothingAndReportsWhatTheRealRunDoes)
     dry.dryRun = true;
     const std::string shown = reportText(run(dry));
     EXPECT_EQ(snapshot(data), before);
-    EXPECT_EQ(reportText(run()), shown);
+
+    // Last year's folder changed after the dry run was shown: the real run refuses, whole.
+    NewYearOptions real;
+    real.shownReport = shown;
+    sql("UPDATE " + table(old, "SoldCalc.dbf") + " SET DATOR=DATOR+5 WHERE IDGOS=2");
+    try {
+        run(real);
+        ADD_FAILURE() << "the changed balance was carried unseen";
+    } catch (const NewYearError &e) {
+        EXPECT_NE(std::string(e.what()).find("dupa simulare"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("nicio modificare"), std::string::npos);
+    }
+    EXPECT_EQ(snapshot(data), before);
+
+    sql("UPDATE " + table(old, "SoldCalc.dbf") + " SET DATOR=DATOR-5 WHERE IDGOS=2");
+    EXPECT_EQ(reportText(run(real)), shown);
     EXPECT_NE(snapshot(data), before);
 }
 
