@@ -236,7 +236,8 @@ void recordAutoUpdateDay(const fs::path &dataDir, base::Date day)
 
 RaRun runAutoUpdate(storage::Interaction &ui, const storage::Folders &folders, const fs::path &registerFolder,
                     const reg::PageDefaults &defaults, bool dryRun, int fiscalYear,
-                    const std::function<void()> &beforeImport, const std::function<void()> &afterImport)
+                    const std::function<void()> &beforeImport, const std::function<void()> &afterImport,
+                    const std::string &shownReport)
 {
     RaRun run;
     const fs::path work = automaticWorkFolder(folders);
@@ -273,7 +274,7 @@ RaRun runAutoUpdate(storage::Interaction &ui, const storage::Folders &folders, c
     if (!prepared.ok)
         return run;
     run = importPrepared(ui, folders, prepared.database, RaOptions{}, defaults, dryRun, fiscalYear, automaticTitles,
-                         beforeImport, {});
+                         beforeImport, shownReport);
     if (run.outcome == RaRun::Outcome::Imported && afterImport)
         afterImport();
     return run;
