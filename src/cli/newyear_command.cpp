@@ -1,4 +1,4 @@
-// kadrela-cli newyear --from OLDHOME [--no-arrears] [--no-fees] [--dry-run]
+// kadrela-cli newyear --from OLDHOME [--no-arrears] [--no-fees] [--dry-run | --expect FILE]
 //
 // Takes the new year's database (HOME/Data, initialised and without households) over from
 // last year's installation OLDHOME (its Data folder): settings, localities, codes, users,
@@ -6,10 +6,13 @@
 // unpaid at 31 December. Prints the report as tab-separated tables: the files, the rolls,
 // the sales and purchases, the balances carried and the totals per group beside last
 // year's. --dry-run computes everything in a staging copy and changes nothing; the real run
-// applies what the dry run showed. A failure changes nothing either.
+// applies what the dry run showed: with --expect FILE (the dry run's printout) it changes
+// nothing unless it comes to the same report. A failure changes nothing either.
 
 #include "cli/command.h"
 #include "cli/console_interaction.h"
+#include "cli/expected_report.h"
+#include "cli/user_grade.h"
 #include "yearend/new_year.h"
 
 #include <iostream>
@@ -35,16 +38,26 @@ int runNewYear(const Context &context, const Args &args)
             options.fees = false;
         else if (args[i] == "--dry-run")
             options.dryRun = true;
+        else if (args[i] == "--expect" && i + 1 < args.size())
+            options.shownReport = kadrela::cli::readExpectedReport(args[++i], "");
         else
             throw UsageError{"unknown argument " + args[i]};
     }
     if (!from)
         throw UsageError{"--from OLDHOME is required"};
+    if (options.dryRun && !options.shownReport.empty())
+        throw UsageError{"--expect names the dry run's printout for the real run, not for another dry run"};
     // OLDHOME is last year's application folder; its data folder may be named directly.
     fs::path oldData = *from / "Data";
     std::error_code ec;
     if (!fs::is_directory(oldData, ec))
         oldData = *from;
+
+    // As at the login's offer, only an administrator takes the year over.
+    if (const auto [name, grade] = kadrela::cli::userWithGrade(context); grade != kadrela::storage::Grade::Admin) {
+        std::cerr << "newyear: only an administrator takes the new year over, not " << name << "\n";
+        return 1;
+    }
 
     kadrela::cli::ConsoleInteraction ui;
     ui.setAnswers(context.answers);
@@ -61,7 +74,7 @@ int runNewYear(const Context &context, const Args &args)
 }
 
 const kadrela::cli::CommandRegistration registration{
-    "newyear", "newyear --from OLDHOME [--no-arrears] [--no-fees] [--dry-run]   (take the new year over from last year's installation)",
+    "newyear", "newyear --from OLDHOME [--no-arrears] [--no-fees] [--dry-run | --expect FILE]   (take the new year over from last year's installation)",
     &runNewYear};
 
 } // namespace

@@ -1,12 +1,15 @@
-// kadrela-cli ra check DIR | ra import FILE.rg1 [--land] [--buildings] [--dry-run] | ra auto [--dry-run] [--if-due]
+// kadrela-cli ra check DIR | ra import FILE.rg1 [--land] [--buildings] [--dry-run | --expect FILE]
+//             | ra auto [--dry-run | --expect FILE] [--if-due]
 // The agricultural register: whether a folder is the register's data folder (and what an
 // import would find in it), the import from a saved archive, and one run of the daily
 // update (copy of the register's folder, import, transfer of every locality to payment).
 // The import commands print the report per roll (TSV) and its totals; --dry-run changes
-// nothing and prints what the real run would do.
+// nothing and prints what the real run would do; --expect FILE (that printout) makes the real
+// run write only when it comes to the same report.
 
 #include "cli/command.h"
 #include "cli/console_interaction.h"
+#include "cli/expected_report.h"
 #include "cli/register_options.h"
 #include "cli/user_grade.h"
 #include "base/clock.h"
@@ -42,6 +45,8 @@ void printDuplicates(const std::vector<yearend::DuplicateGroup> &groups)
         std::cout << g.locality << '\t' << g.rol << '\t' << g.count << '\n';
 }
 
+constexpr const char *kDryRunTrailer = "proba: nimic nu s-a modificat\n";
+
 // Prints what a run did; the exit code of the command.
 int finish(const yearend::RaRun &run)
 {
@@ -49,8 +54,18 @@ int finish(const yearend::RaRun &run)
     if (run.outcome != yearend::RaRun::Outcome::DryRun && run.outcome != yearend::RaRun::Outcome::Imported)
         return 1;
     std::cout << yearend::reportText(run.plan);
-    std::cout << (run.outcome == yearend::RaRun::Outcome::DryRun ? "proba: nimic nu s-a modificat\n" : "preluat\n");
+    std::cout << (run.outcome == yearend::RaRun::Outcome::DryRun ? kDryRunTrailer : "preluat\n");
     return 0;
+}
+
+// --expect FILE after a command's options, read; refused with --dry-run.
+std::string expectedReport(const Args &args, size_t &i, bool dryRun)
+{
+    if (i + 1 >= args.size())
+        throw UsageError{"--expect takes the dry run's printout FILE"};
+    if (dryRun)
+        throw UsageError{"--expect names the dry run's printout for the real run, not for another dry run"};
+    return kadrela::cli::readExpectedReport(args[++i], kDryRunTrailer);
 }
 
 void requireAdministrator(const Context &context)
@@ -91,13 +106,16 @@ int importFile(const Context &context, const Args &args)
         throw UsageError{"ra import takes the archive FILE.rg1"};
     yearend::RaOptions options{false, false};
     bool dryRun = false;
+    std::string expected;
     for (size_t i = 2; i < args.size(); ++i) {
         if (args[i] == "--land")
             options.land = true;
         else if (args[i] == "--buildings")
             options.buildings = true;
-        else if (args[i] == "--dry-run")
+        else if (args[i] == "--dry-run" && expected.empty())
             dryRun = true;
+        else if (args[i] == "--expect")
+            expected = expectedReport(args, i, dryRun);
         else
             throw UsageError{"ra import does not take " + args[i]};
     }
@@ -112,7 +130,7 @@ int importFile(const Context &context, const Args &args)
     settings.load(context.dataDir());
     const storage::Folders folders = storage::prepareFolders(context.home);
     const auto run = yearend::importArchive(
-        ui, folders, args[1], [&](int, int) { return std::optional<yearend::RaChoice>({options, dryRun}); },
+        ui, folders, args[1], [&](int, int) { return std::optional<yearend::RaChoice>({options, dryRun, expected}); },
         reg::pageDefaultsFrom(settings), storage::FiscalYear);
     return finish(run);
 }
@@ -121,9 +139,12 @@ int automatic(const Context &context, const Args &args)
 {
     bool dryRun = false;
     bool ifDue = false;
+    std::string expected;
     for (size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--dry-run")
+        if (args[i] == "--dry-run" && expected.empty())
             dryRun = true;
+        else if (args[i] == "--expect")
+            expected = expectedReport(args, i, dryRun);
         else if (args[i] == "--if-due")
             ifDue = true;
         else
@@ -162,7 +183,8 @@ int automatic(const Context &context, const Args &args)
                 counts = *done;
                 transferred = true;
             }
-        });
+        },
+        expected);
     const int code = finish(run);
     if (transferred) {
         std::cout << "transfer acceptate\t" << counts.accepted << '\n';
@@ -186,7 +208,8 @@ int runRa(const Context &context, const Args &args)
 
 const kadrela::cli::CommandRegistration raRegistration{
     "ra",
-    "ra check DIR | ra import FILE.rg1 [--land] [--buildings] [--dry-run] | ra auto [--dry-run] [--if-due]   "
+    "ra check DIR | ra import FILE.rg1 [--land] [--buildings] [--dry-run | --expect FILE] | ra auto [--dry-run | --expect FILE] "
+    "[--if-due]   "
     "(the agricultural register: folder check, import from an archive, the daily update)",
     &runRa};
 

@@ -216,6 +216,9 @@ NewYearReport runNewYear(const fs::path &oldDataFolder, const fs::path &applicat
         for (auto &roll : report.rolls)
             roll.carried = carriedById[roll.idgos];
 
+        if (!options.dryRun && !options.shownReport.empty() && reportText(report) != options.shownReport)
+            throw NewYearError(std::string("Datele anului trecut s-au schimbat dupa simulare; faceti simularea din nou")
+                               + kUnchanged);
         if (!options.dryRun) {
             storage::appendJournal(staged, {storage::journal_op::Import, 0, "", "", "", 0, std::nullopt,
                                             "An nou din " + oldDataFolder.string() + ": " + std::to_string(households.size())

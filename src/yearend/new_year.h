@@ -28,6 +28,9 @@ struct NewYearOptions {
     bool arrears = true; // "Preia lista de ramasite calculata la 1.ian.a.c.": the four taxes
     bool fees = true;    // "Preia taxele restante din anul trecut": the other fees
     bool dryRun = false; // build and report, change nothing
+    // The report of the dry run the person saw before choosing the real run ("" when none):
+    // the real run swaps its copy in only when it reports exactly that.
+    std::string shownReport;
     // Called after each step of the computation with a step name ("copy", "pages",
     // "household"); tests throw from it to cut the import short.
     std::function<void(const std::string &step)> checkpoint;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <stdexcept>
 
 namespace kadrela::yearend {
 
@@ -81,7 +82,7 @@ Prepared prepare(storage::Interaction &ui, const fs::path &registerFolder, int f
 // The duplicate check, then the plan (dry run) or the import in one transaction.
 RaRun importPrepared(storage::Interaction &ui, const storage::Folders &folders, const RaDatabase &database,
                      const RaOptions &options, const reg::PageDefaults &defaults, bool dryRun, int fiscalYear,
-                     const Titles &titles, const std::function<void()> &beforeImport)
+                     const Titles &titles, const std::function<void()> &beforeImport, const std::string &shownReport)
 {
     RaRun run;
     run.duplicates = findDuplicates(database);
@@ -115,6 +116,8 @@ RaRun importPrepared(storage::Interaction &ui, const storage::Folders &folders, 
         engine::Transaction tx(importTables(folders.data));
         ui.progressDescribe("Identificare ...");
         run.plan = planImport(folders.data, database, options, defaults, fiscalYear);
+        if (!shownReport.empty() && reportText(run.plan) != shownReport)
+            throw std::runtime_error("Datele programului s-au schimbat dupa proba; faceti proba din nou");
         applyImport(folders.data, run.plan, &ui);
         tx.commit();
     } catch (const std::exception &e) {
@@ -125,9 +128,14 @@ RaRun importPrepared(storage::Interaction &ui, const storage::Folders &folders, 
         return run;
     }
     ui.progressHide();
-    // The register's list of localities, with those the import brought.
-    reg::LocalityList::build(folders.data).save(folders.data);
     run.outcome = RaRun::Outcome::Imported;
+    // The register's list of localities, with those the import brought. The import stands
+    // without it: start-up writes the list again on the next day's first start.
+    try {
+        reg::LocalityList::build(folders.data).save(folders.data);
+    } catch (const std::exception &e) {
+        ui.error(titles.failed, std::string("Lista localitatilor (Sate.lst) nu a putut fi scrisa: ") + e.what());
+    }
     return run;
 }
 
@@ -193,7 +201,7 @@ RaRun importArchive(storage::Interaction &ui, const storage::Folders &folders, c
     if (!choice)
         return run;
     run = importPrepared(ui, folders, prepared.database, choice->options, defaults, choice->dryRun, fiscalYear,
-                         manualTitles, {});
+                         manualTitles, {}, choice->shownReport);
     if (run.outcome == RaRun::Outcome::Imported)
         ui.information("Preluare date", "Preluarea s-a incheiat cu succes !");
     return run;
@@ -228,7 +236,8 @@ void recordAutoUpdateDay(const fs::path &dataDir, base::Date day)
 
 RaRun runAutoUpdate(storage::Interaction &ui, const storage::Folders &folders, const fs::path &registerFolder,
                     const reg::PageDefaults &defaults, bool dryRun, int fiscalYear,
-                    const std::function<void()> &beforeImport, const std::function<void()> &afterImport)
+                    const std::function<void()> &beforeImport, const std::function<void()> &afterImport,
+                    const std::string &shownReport)
 {
     RaRun run;
     const fs::path work = automaticWorkFolder(folders);
@@ -245,8 +254,14 @@ RaRun runAutoUpdate(storage::Interaction &ui, const storage::Folders &folders, c
         ~Finish()
         {
             removeFolder(folder);
-            if (record)
+            if (!record)
+                return;
+            try {
                 recordAutoUpdateDay(dataDir, base::Date::today());
+            } catch (const std::exception &) {
+                // A settings file that cannot be written now is read again at the next tick:
+                // the update then runs once more rather than the program ending here.
+            }
         }
     } finish{work, folders.data, !dryRun};
     std::error_code ec;
@@ -259,7 +274,7 @@ RaRun runAutoUpdate(storage::Interaction &ui, const storage::Folders &folders, c
     if (!prepared.ok)
         return run;
     run = importPrepared(ui, folders, prepared.database, RaOptions{}, defaults, dryRun, fiscalYear, automaticTitles,
-                         beforeImport);
+                         beforeImport, shownReport);
     if (run.outcome == RaRun::Outcome::Imported && afterImport)
         afterImport();
     return run;

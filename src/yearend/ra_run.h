@@ -26,6 +26,9 @@ namespace kadrela::yearend {
 struct RaChoice {
     RaOptions options;
     bool dryRun = false;
+    // The report of the dry run the person accepted ("" when none): the real run writes only
+    // when it plans exactly that, and otherwise stops with nothing changed.
+    std::string shownReport;
 };
 // Given the fiscal year and the count, the person's choice, or nullopt for "&Renunt".
 using RaChooser = std::function<std::optional<RaChoice>(int fiscalYear, int count)>;
@@ -78,8 +81,10 @@ void recordAutoUpdateDay(const std::filesystem::path &dataDir, base::Date day);
 // main window logs out), the import with both land and buildings, and afterImport (the
 // transfer of every locality to payment). A real run records today as AutoRADate whenever
 // it got as far as the work folder, also when it failed; the work folder is removed.
+// shownReport: as RaChoice's, the report of a dry run the real run must come to.
 RaRun runAutoUpdate(storage::Interaction &ui, const storage::Folders &folders, const std::filesystem::path &registerFolder,
                     const reg::PageDefaults &defaults, bool dryRun, int fiscalYear,
-                    const std::function<void()> &beforeImport = {}, const std::function<void()> &afterImport = {});
+                    const std::function<void()> &beforeImport = {}, const std::function<void()> &afterImport = {},
+                    const std::string &shownReport = {});
 
 } // namespace kadrela::yearend

@@ -6,6 +6,8 @@
 
 #include "run_cli.h"
 
+#include "storage/users.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -73,7 +75,12 @@ TEST_F(NewYearCommandTest, TheDryRunShowsWhatTheRealRunDoesAndTheBalancesAreLast
     EXPECT_EQ(snapshot(data), untouched);
     EXPECT_NE(dry.out.find("Impozit pe cladiri\t"), std::string::npos);
 
-    const CliRun real = in(newHome, "newyear --from '" + oldHome.string() + "'");
+    // The dry run's printout given back: the real run must come to the same report.
+    const fs::path printout = dir / "simulare.tsv";
+    {
+        std::ofstream(printout) << dry.out;
+    }
+    const CliRun real = in(newHome, "newyear --from '" + oldHome.string() + "' --expect '" + printout.string() + "'");
     ASSERT_EQ(real.exitCode, 0) << real.err;
     EXPECT_EQ(real.out, dry.out);
     EXPECT_NE(real.err.find("Importul s-a incheiat cu succes!"), std::string::npos);
@@ -148,6 +155,39 @@ TEST_F(NewYearCommandTest, WithoutArrearsTheTaxesStayBehind)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out.find("Pag8.LIN"), std::string::npos);
     EXPECT_EQ(in(newHome, "newyear").exitCode, 2);
+}
+
+TEST_F(NewYearCommandTest, OnlyAnAdministratorTakesTheYearOver)
+{
+    const fs::path data = newHome / "Data";
+    kadrela::storage::UsersFile users(data);
+    users.write({{"ADMIN", "1", 0, "", {}}, {"CASA", "2", 2, "", {}}});
+    const auto before = snapshot(data);
+    const CliRun cashier = in(newHome, "--user CASA newyear --from '" + oldHome.string() + "'");
+    EXPECT_EQ(cashier.exitCode, 1);
+    EXPECT_NE(cashier.err.find("only an administrator"), std::string::npos) << cashier.err;
+    EXPECT_EQ(snapshot(data), before);
+    EXPECT_EQ(in(newHome, "--user ADMIN newyear --from '" + oldHome.string() + "' --dry-run").exitCode, 0);
+}
+
+TEST_F(NewYearCommandTest, AReportThatNoLongerHoldsStopsTheRealRun)
+{
+    const fs::path data = newHome / "Data";
+    const CliRun dry = in(newHome, "newyear --from '" + oldHome.string() + "' --dry-run");
+    ASSERT_EQ(dry.exitCode, 0) << dry.err;
+    const fs::path printout = dir / "simulare.tsv";
+    {
+        std::ofstream(printout) << dry.out;
+    }
+    // A collection made in last year's installation after the dry run.
+    ASSERT_EQ(in(oldHome, "--today 20.12.2012 collect --household 4 --pay 'Impozit pe cladiri=1'").exitCode, 0);
+    const auto before = snapshot(data);
+    const CliRun real = in(newHome, "newyear --from '" + oldHome.string() + "' --expect '" + printout.string() + "'");
+    EXPECT_EQ(real.exitCode, 1);
+    EXPECT_NE(real.err.find("dupa simulare"), std::string::npos) << real.err;
+    EXPECT_EQ(snapshot(data), before);
+    EXPECT_EQ(in(newHome, "newyear --from '" + oldHome.string() + "' --dry-run --expect '" + printout.string() + "'").exitCode,
+              2);
 }
 
 } // namespace

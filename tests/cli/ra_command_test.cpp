@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 namespace kadrela::testing {
@@ -80,7 +81,21 @@ TEST_F(RaCommandTest, DryRunPrintsWhatTheImportThenDoes)
     EXPECT_NE(dry.out.find("BRAN\t13\t11\tadaugat\t\tStan Vasile"), std::string::npos) << dry.out;
     EXPECT_NE(dry.out.find("proba: nimic nu s-a modificat"), std::string::npos);
 
-    const CliRun real = cli("ra import " + shellQuoted(rg1.string()));
+    const auto printout = dir.path() / "proba.tsv";
+    {
+        std::ofstream(printout) << dry.out;
+    }
+    // With --expect, a register that changed after the dry run (the roll already added) stops
+    // the real run with nothing written.
+    sql("INSERT INTO \"" + table("Gospodar.dbf") + "\" (IDGOS, SATUL, ROL, NUMEP) VALUES (5, \"BRAN\", \"13\", \"STAN\")");
+    const std::string changed = select("SELECT * FROM \"" + table("Gospodar.dbf") + "\"");
+    const CliRun refused = cli("ra import " + shellQuoted(rg1.string()) + " --expect " + shellQuoted(printout.string()));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("s-au schimbat dupa proba"), std::string::npos) << refused.err;
+    EXPECT_EQ(select("SELECT * FROM \"" + table("Gospodar.dbf") + "\""), changed);
+    sql("DELETE FROM \"" + table("Gospodar.dbf") + "\" WHERE IDGOS=5");
+
+    const CliRun real = cli("ra import " + shellQuoted(rg1.string()) + " --expect " + shellQuoted(printout.string()));
     ASSERT_EQ(real.exitCode, 0) << real.err;
     auto withoutLast = [](std::string out) {
         out.pop_back();

@@ -233,8 +233,9 @@ TEST_F(NewYearTest, BalancesAtTheEndOfTheYearGoToPageElevenAndNewClaims)
 
     // The report's lines are what the tables hold; the totals agree with the cashier's balance.
     for (const auto &line : report.carried) {
-        if (line.target.rfind("Pag8.", 0) == 0)
+        if (line.target.rfind("Pag8.", 0) == 0) {
             EXPECT_EQ(pag8(int(line.idgos), line.target.substr(5)), std::to_string(line.arrears)) << line.grupa;
+        }
     }
     for (const auto &t : report.totals)
         EXPECT_EQ(t.carried + t.carriedIncreases, t.closing + t.closingIncreases) << t.grupa;
@@ -325,7 +326,22 @@ TEST_F(NewYearTest, TheDryRunChangesNothingAndReportsWhatTheRealRunDoes)
     dry.dryRun = true;
     const std::string shown = reportText(run(dry));
     EXPECT_EQ(snapshot(data), before);
-    EXPECT_EQ(reportText(run()), shown);
+
+    // Last year's folder changed after the dry run was shown: the real run refuses, whole.
+    NewYearOptions real;
+    real.shownReport = shown;
+    sql("UPDATE " + table(old, "SoldCalc.dbf") + " SET DATOR=DATOR+5 WHERE IDGOS=2");
+    try {
+        run(real);
+        ADD_FAILURE() << "the changed balance was carried unseen";
+    } catch (const NewYearError &e) {
+        EXPECT_NE(std::string(e.what()).find("dupa simulare"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("nicio modificare"), std::string::npos);
+    }
+    EXPECT_EQ(snapshot(data), before);
+
+    sql("UPDATE " + table(old, "SoldCalc.dbf") + " SET DATOR=DATOR-5 WHERE IDGOS=2");
+    EXPECT_EQ(reportText(run(real)), shown);
     EXPECT_NE(snapshot(data), before);
 }
 

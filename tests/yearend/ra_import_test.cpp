@@ -23,7 +23,7 @@ protected:
     RaRun import(const std::filesystem::path &archive, bool dryRun, RaOptions options = {})
     {
         return yearend::importArchive(
-            ui, folders, archive, [options, dryRun](int, int) { return std::optional<yearend::RaChoice>({options, dryRun}); },
+            ui, folders, archive, [options, dryRun](int, int) { return std::optional<yearend::RaChoice>({options, dryRun, {}}); },
             reg::PageDefaults{}, RaYear);
     }
 
@@ -142,6 +142,35 @@ TEST_F(RaImportTest, DryRunChangesNothingAndTheRealRunDoesWhatItReported)
     EXPECT_EQ(again.plan.totals.changed, 0);
     EXPECT_EQ(again.plan.totals.unchanged, 3);
     EXPECT_TRUE(again.plan.totals.completed.empty());
+}
+
+TEST_F(RaImportTest, TheRealRunAfterAnAcceptedDryRunWritesOnlyThePlanItShowed)
+{
+    const auto rg1 = archive(town());
+    const RaRun dry = import(rg1, true);
+    ASSERT_EQ(dry.outcome, RaRun::Outcome::DryRun);
+    const std::string shown = yearend::reportText(dry.plan);
+    auto realRun = [&] {
+        return yearend::importArchive(
+            ui, folders, rg1, [&](int, int) { return std::optional<yearend::RaChoice>({RaOptions{}, false, shown}); },
+            reg::PageDefaults{}, RaYear);
+    };
+
+    // Someone adds the roll the dry run showed as new before "Preia acum": nothing is written.
+    db.execute("INSERT INTO " + table("Gospodar.dbf")
+               + " (IDGOS, SATUL, ROL, NUMEP, TIP, NOTAX) VALUES (9, \"SIMON\", \"3\", \"Agro\", \"JURIDICA\", \"NU\")");
+    auto before = dataFiles();
+    const RaRun refused = realRun();
+    EXPECT_EQ(refused.outcome, RaRun::Outcome::Failed);
+    EXPECT_NE(ui.messages.back().text.find("s-au schimbat dupa proba"), std::string::npos) << ui.messages.back().text;
+    EXPECT_NE(ui.messages.back().text.find("datele au ramas neschimbate"), std::string::npos);
+    EXPECT_EQ(dataFiles(), before);
+
+    // As the dry run saw it, the real run goes through.
+    db.execute("DELETE FROM " + table("Gospodar.dbf") + " WHERE IDGOS=9");
+    const RaRun real = realRun();
+    ASSERT_EQ(real.outcome, RaRun::Outcome::Imported) << ui.messages.back().text;
+    EXPECT_EQ(yearend::reportText(real.plan), shown);
 }
 
 TEST_F(RaImportTest, EveryDuplicatedRollOfANamedLocalityStopsTheImportBeforeAnyWrite)

@@ -134,6 +134,31 @@ private slots:
         QVERIFY(snapshot(started.data()) == before);
     }
 
+    void acceptedAfterItsDryRunTheImportMustFindWhatTheDryRunShowed()
+    {
+        testing::StartedSession started;
+        const fs::path old = lastYear(started.dir);
+        const auto before = snapshot(started.data());
+        auto refused = std::make_shared<testing::ShownMessage>();
+        whenModal<ImportSelect>([&](ImportSelect *select) {
+            whenModal<NewYearReportWindow>([&](NewYearReportWindow *report) {
+                // Last year's balances change while the dry run's report is read.
+                engine::Database().execute("UPDATE " + table(old, "SoldCalc.dbf") + " SET DATOR=DATOR+5 WHERE IDGOS=2");
+                whenModal<ImportSelect>([&](ImportSelect *again) {
+                    answerMessage("OK", refused);
+                    again->acceptButton()->click();
+                });
+                report->accept();
+            });
+            select->dryRunButton()->click();
+        });
+        QVERIFY(!yearend::ui::importPreviousYear(nullptr, *started, old));
+        QVERIFY(refused->shown);
+        QVERIFY(refused->lines.join(QLatin1Char(' ')).replace(QStringLiteral("&nbsp;"), QStringLiteral(" "))
+                    .contains(QStringLiteral("dupa simulare")));
+        QVERIFY(snapshot(started.data()) == before);
+    }
+
     void aFailureIsShownAndTheDataFolderStaysAsItWas()
     {
         testing::StartedSession started;

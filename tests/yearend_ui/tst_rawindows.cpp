@@ -1,5 +1,6 @@
 // The register import's windows: the choice refuses taking nothing, the report shows every
-// roll, and the main window's minute timer runs the daily update once, at the first tick at
+// roll, the menu's import tried first and then taken with "&Preia acum", and the main
+// window's minute timer runs the daily update once, at the first tick at
 // or after the set hour, never under an open modal window.
 
 #include "ra_fixture.h"
@@ -7,14 +8,19 @@
 #include "ui_test_support.h"
 
 #include "app/ui/FieldBalloon.h"
+#include "app/ui/MessageDialog.h"
 #include "app/ui/MainWindow.h"
 #include "base/clock.h"
+#include "base/sql_quote.h"
+#include "engine/database.h"
+#include "storage/schema.h"
 #include "yearend/ra_run.h"
 #include "yearend/ui/RaActions.h"
 #include "yearend/ui/RaWindows.h"
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -88,6 +94,57 @@ private slots:
         QVERIFY(dry.importButton());
         yearend::ui::RaReportWindow real(plan, false);
         QVERIFY(!real.importButton());
+    }
+
+    void manualImportShowsTheDryRunThenImportsWhatItShowed()
+    {
+        testing::StartedSession s;
+        testing::RaFixture ra;
+        ra.volume(1, "BRAN", 1);
+        ra.household(10, 1, "12", "Pop Ion", "1800101080011", "Morii", "3");
+        const auto archive = s.dir.path() / "ra.rg1";
+        ra.pack(archive);
+        const engine::Database db;
+        const std::string gospodar = base::quoteSql(storage::tablePath(s.data(), "Gospodar.dbf"));
+        auto households = [&] {
+            auto rs = db.query("SELECT Count(*) AS N FROM " + gospodar);
+            rs.first();
+            return static_cast<int>(rs.number("N"));
+        };
+
+        QString dryStatus, realStatus;
+        int householdsUnderDryRun = -1;
+        auto done = std::make_shared<testing::ShownMessage>();
+        testing::whenModal<QFileDialog>([&](QFileDialog *dialog) {
+            testing::whenModal<yearend::ui::RaChoiceWindow>([&](yearend::ui::RaChoiceWindow *choice) {
+                testing::whenModal<yearend::ui::RaReportWindow>([&](yearend::ui::RaReportWindow *dry) {
+                    dryStatus = dry->table()->item(0, 3)->text();
+                    householdsUnderDryRun = households();
+                    testing::answerMessage("OK", done);
+                    testing::whenModal<yearend::ui::RaReportWindow>([&](yearend::ui::RaReportWindow *real) {
+                        realStatus = real->table()->item(0, 3)->text();
+                        QVERIFY(!real->importButton());
+                        real->reject();
+                    });
+                    dry->importButton()->click();
+                });
+                choice->dryRunBox()->setChecked(true);
+                choice->takeButton()->click();
+            });
+            testing::chooseInFileDialog(dialog, QString::fromStdString(archive.string()));
+        });
+        QWidget parent;
+        yearend::ui::importFromArchive(&parent, *s);
+
+        QCOMPARE(dryStatus, QStringLiteral("adaugat"));
+        QCOMPARE(householdsUnderDryRun, 0);
+        QVERIFY(done->shown);
+        QCOMPARE(done->heading, QStringLiteral("Preluare date"));
+        QCOMPARE(done->lines.join(QLatin1Char(' ')).replace(QStringLiteral("&nbsp;"), QStringLiteral(" ")),
+                 QStringLiteral("Preluarea s-a incheiat cu succes !"));
+        QCOMPARE(realStatus, QStringLiteral("adaugat"));
+        QCOMPARE(households(), 1);
+        QVERIFY(std::filesystem::exists(s.session->folders().application / "DataOld" / "Gospodar.dbf"));
     }
 
     void timerRunsTheUpdateOnceAtTheFirstTickAfterTheHour()

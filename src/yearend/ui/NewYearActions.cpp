@@ -12,6 +12,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace kadrela::yearend::ui {
 
 namespace {
@@ -74,10 +76,15 @@ bool importPreviousYear(QWidget *parent, app::Session &session, const std::files
         options.dryRun = dryRun;
         return options;
     };
+    // The last dry run's options and report: accepted with the same boxes, the import must
+    // come to the same report.
+    std::optional<NewYearOptions> shown;
     QObject::connect(&select, &ImportSelect::dryRunRequested, &select, [&] {
         ImportExec exec(oldDataFolder, session.applicationFolder, optionsOf(true), &select);
         exec.exec();
         if (exec.report()) {
+            shown = optionsOf(false);
+            shown->shownReport = reportText(*exec.report());
             NewYearReportWindow window(*exec.report(), &select);
             window.exec();
         } else {
@@ -86,7 +93,10 @@ bool importPreviousYear(QWidget *parent, app::Session &session, const std::files
     });
     if (select.exec() != QDialog::Accepted)
         return false;
-    ImportExec exec(oldDataFolder, session.applicationFolder, optionsOf(false), parent);
+    NewYearOptions options = optionsOf(false);
+    if (shown && shown->arrears == options.arrears && shown->fees == options.fees)
+        options.shownReport = shown->shownReport;
+    ImportExec exec(oldDataFolder, session.applicationFolder, options, parent);
     exec.exec();
     if (!exec.report()) {
         ui.error(kNewYearTitle, "Importul NU s-a facut!\r" + exec.failure());

@@ -37,17 +37,22 @@ void RaAutoUpdater::tick()
     if (decision == AutoTick::Run) {
         ++m_runs;
         app::QtInteraction ui(&m_window);
-        runAutoUpdate(
-            ui, m_session.folders(), switches.autoUpdateFolder, reg::pageDefaultsFrom(m_session.settings), false,
-            storage::FiscalYear,
-            [this] {
-                if (m_window.loggedIn())
-                    m_window.logout();
-            },
-            [this] {
-                if (openRegister)
-                    openRegister(&m_window);
-            });
+        // Nothing may leave a timer's slot by an exception: it would end the program.
+        try {
+            runAutoUpdate(
+                ui, m_session.folders(), switches.autoUpdateFolder, reg::pageDefaultsFrom(m_session.settings), false,
+                storage::FiscalYear,
+                [this] {
+                    if (m_window.loggedIn())
+                        m_window.logout();
+                },
+                [this] {
+                    if (openRegister)
+                        openRegister(&m_window);
+                });
+        } catch (const std::exception &e) {
+            ui.error("Actualizare din RA", e.what());
+        }
     }
     m_timer->start();
 }
@@ -66,7 +71,7 @@ void importFromArchive(QWidget *parent, app::Session &session)
             RaChoiceWindow window(year, count, parent);
             if (window.exec() != QDialog::Accepted)
                 return std::nullopt;
-            chosen = RaChoice{window.options(), window.dryRun()};
+            chosen = RaChoice{window.options(), window.dryRun(), {}};
             return chosen;
         },
         defaults, storage::FiscalYear);
@@ -75,8 +80,8 @@ void importFromArchive(QWidget *parent, app::Session &session)
         if (report.exec() != QDialog::Accepted)
             return;
         // The same archive and choice, for real: the plan is made again on the locked tables
-        // and is what the dry run showed unless someone changed them meanwhile.
-        const RaChoice real{chosen->options, false};
+        // and written only when it is what the dry run showed.
+        const RaChoice real{chosen->options, false, reportText(run.plan)};
         run = importArchive(
             ui, session.folders(), *archive, [&](int, int) { return std::optional<RaChoice>(real); }, defaults,
             storage::FiscalYear);
@@ -93,7 +98,13 @@ RaAutoUpdater *connectRaActions(app::MainWindow &window, app::Session &session,
     app::MainWindow *w = &window;
     app::Session *s = &session;
     window.setHandler(QStringLiteral("Preluare date din Duravova Redaduz 2010-2014"),
-                      [w, s] { importFromArchive(w, *s); });
+                      [w, s] {
+                          try {
+                              importFromArchive(w, *s);
+                          } catch (const std::exception &e) {
+                              app::QtInteraction(w).error("Preluare date", e.what());
+                          }
+                      });
     auto *updater = new RaAutoUpdater(window, session);
     updater->openRegister = std::move(openRegister);
     updater->timer()->start();
