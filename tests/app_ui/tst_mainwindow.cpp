@@ -3,6 +3,7 @@
 
 #include "app/ui/FieldBalloon.h"
 #include "app/ui/FrameActions.h"
+#include "app/ui/Hints.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/OwnAccountWindow.h"
 #include "app/ui/StartupWindow.h"
@@ -329,6 +330,13 @@ private slots:
         for (const char *caption : {"Instiintari de plata", "Registrul de ROL", "Listare directa",
                                        "Preluare date din Duravova Redaduz 2010-2014"})
             QVERIFY2(!window.menuItem(caption)->isEnabled(), qPrintable(caption));
+        // A disabled entry says why in its hint; once it has its window, the hint goes.
+        QCOMPARE(window.button("Incasari")->toolTip(), app::notInThisProgram());
+        QCOMPARE(window.menuItem("Listare directa")->toolTip(), app::notInThisProgram());
+        QVERIFY(window.menuOf("Liste si Formulare")->toolTipsVisible());
+        window.setHandler("Listare directa", [] {});
+        QVERIFY(window.menuItem("Listare directa")->isEnabled());
+        QVERIFY(window.menuItem("Listare directa")->toolTip() != app::notInThisProgram());
         for (const char *caption : {"Contul meu", "Verificare baze", "Salvare - Restaurare Baza de date"})
             QVERIFY2(window.menuItem(caption)->isEnabled(), qPrintable(caption));
         QVERIFY(window.button("Administrare")->isEnabled());
