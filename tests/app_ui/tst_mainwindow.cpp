@@ -397,6 +397,9 @@ private slots:
             window.close();
             QTest::qWait(50);
             QVERIFY(!none->shown);
+            // Its poller would otherwise stay and answer the next question in place of the
+            // one that waits for it.
+            kadrela::testing::cancelPendingPollers();
         }
         s.session->registry.write("CALESALVARI", folder.string());
         for (int n = 0; n < 2; ++n) {
