@@ -5,6 +5,9 @@
 #include "app/ui/FieldBalloon.h"
 #include "app/ui/FrameActions.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/OwnAccountWindow.h"
+#include "app/ui/QtInteraction.h"
+#include "app/ui/Translations.h"
 #include "session_fixture.h"
 #include "storage/ui/AdministratorWindow.h"
 #include "storage/ui/CodesWindow.h"
@@ -12,6 +15,7 @@
 #include "ui_test_support.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -127,6 +131,32 @@ private slots:
             d->reject();
         });
         w.button("Adauga")->click();
+    }
+
+    void balloonAtTheOwnAccountPasswords()
+    {
+        testing::StartedSession s;
+        s.loginAdministrator();
+        app::OwnAccountWindow w(*s);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.newPassword()->setText("NOU");
+        w.verifyPassword()->setText("NUU");
+        w.saveButton()->click();
+        shot(QStringLiteral("balloon_own_account"));
+    }
+
+    void fileChooser()
+    {
+        app::installTranslations(*qApp);
+        QWidget owner;
+        owner.show();
+        app::QtInteraction ui(&owner);
+        testing::whenModal<QFileDialog>([](QFileDialog *dialog) {
+            shot(QStringLiteral("file_chooser"));
+            dialog->reject();
+        });
+        ui.chooseOpenFile("Indicati salvarea precedenta Taxa si Impozite 2012", "Arhiva taxe si impozite 2012|*.kdr");
     }
 };
 
