@@ -336,7 +336,10 @@ private slots:
         QVERIFY(window.menuOf("Liste si Formulare")->toolTipsVisible());
         window.setHandler("Listare directa", [] {});
         QVERIFY(window.menuItem("Listare directa")->isEnabled());
-        QVERIFY(window.menuItem("Listare directa")->toolTip() != app::notInThisProgram());
+        // No hint of its own, so the menu does not repeat the caption in a hint: the action's
+        // hint still follows its caption.
+        window.menuItem("Listare directa")->setText("Listare");
+        QCOMPARE(window.menuItem("Listare directa")->toolTip(), QString("Listare"));
         for (const char *caption : {"Contul meu", "Verificare baze", "Salvare - Restaurare Baza de date"})
             QVERIFY2(window.menuItem(caption)->isEnabled(), qPrintable(caption));
         QVERIFY(window.button("Administrare")->isEnabled());
