@@ -2,7 +2,8 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ro_RO">
 <!-- Romanian texts for the standard dialogs and menus of Qt that the program shows
-     (file choosers, their buttons, the edit menu of a field). Compiled with lrelease
+     (file choosers, their buttons, the edit menu of a field, the print preview's
+     tools). Compiled with lrelease
      at build time and carried inside the program. -->
 <context>
     <name>QFileDialog</name>
@@ -385,6 +386,77 @@ Il stergeti totusi?</translation>
     <message>
         <source>Select All</source>
         <translation>Selecteaza tot</translation>
+    </message>
+</context>
+<context>
+    <name>QPrintPreviewDialog</name>
+    <message>
+        <source>Next page</source>
+        <translation>Pagina urmatoare</translation>
+    </message>
+    <message>
+        <source>Previous page</source>
+        <translation>Pagina precedenta</translation>
+    </message>
+    <message>
+        <source>First page</source>
+        <translation>Prima pagina</translation>
+    </message>
+    <message>
+        <source>Last page</source>
+        <translation>Ultima pagina</translation>
+    </message>
+    <message>
+        <source>Fit width</source>
+        <translation>Potriveste pe latime</translation>
+    </message>
+    <message>
+        <source>Fit page</source>
+        <translation>Potriveste pagina</translation>
+    </message>
+    <message>
+        <source>Zoom in</source>
+        <translation>Mareste</translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation>Micsoreaza</translation>
+    </message>
+    <message>
+        <source>Portrait</source>
+        <translation>Portret</translation>
+    </message>
+    <message>
+        <source>Landscape</source>
+        <translation>Peisaj</translation>
+    </message>
+    <message>
+        <source>Show single page</source>
+        <translation>O singura pagina</translation>
+    </message>
+    <message>
+        <source>Show facing pages</source>
+        <translation>Doua pagini alaturate</translation>
+    </message>
+    <message>
+        <source>Show overview of all pages</source>
+        <translation>Toate paginile</translation>
+    </message>
+    <message>
+        <source>Print</source>
+        <translation>Tipareste</translation>
+    </message>
+    <message>
+        <source>Page setup</source>
+        <translation>Setare pagina</translation>
+    </message>
+    <message>
+        <source>Print Preview</source>
+        <translation>Previzualizare</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Inchide</translation>
     </message>
 </context>
 </TS>

@@ -72,8 +72,9 @@ std::optional<int64_t> setFixedQuantity(const std::filesystem::path &dataDir, st
         return std::nullopt;
     }
     const int line = static_cast<int>(it - taxes.begin()) + 1;
-    if (!ui.confirm("Adaugare taxa fixa", "Punem la toata localitatea " + locality + " la taxa " + choice.tax
-                                              + "\r cantitatea " + quantity.toString() + " ?"))
+    // DA overwrites that line of every household of the locality: Enter answers NU.
+    if (!ui.confirmDestructive("Adaugare taxa fixa", "Punem la toata localitatea " + locality + " la taxa " + choice.tax
+                                                         + "\r cantitatea " + quantity.toString() + " ?"))
         return std::nullopt;
     // One statement: every household of the locality changes, or none does.
     const std::string sql = "UPDATE " + path(dataDir, "PAG7.dbf") + "\nSET LIN" + std::to_string(line) + "="

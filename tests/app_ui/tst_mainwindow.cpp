@@ -3,6 +3,7 @@
 
 #include "app/ui/FieldBalloon.h"
 #include "app/ui/FrameActions.h"
+#include "app/ui/Hints.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/OwnAccountWindow.h"
 #include "app/ui/StartupWindow.h"
@@ -329,6 +330,16 @@ private slots:
         for (const char *caption : {"Instiintari de plata", "Registrul de ROL", "Listare directa",
                                        "Preluare date din Duravova Redaduz 2010-2014"})
             QVERIFY2(!window.menuItem(caption)->isEnabled(), qPrintable(caption));
+        // A disabled entry says why in its hint; once it has its window, the hint goes.
+        QCOMPARE(window.button("Incasari")->toolTip(), app::notInThisProgram());
+        QCOMPARE(window.menuItem("Listare directa")->toolTip(), app::notInThisProgram());
+        QVERIFY(window.menuOf("Liste si Formulare")->toolTipsVisible());
+        window.setHandler("Listare directa", [] {});
+        QVERIFY(window.menuItem("Listare directa")->isEnabled());
+        // No hint of its own, so the menu does not repeat the caption in a hint: the action's
+        // hint still follows its caption.
+        window.menuItem("Listare directa")->setText("Listare");
+        QCOMPARE(window.menuItem("Listare directa")->toolTip(), QString("Listare"));
         for (const char *caption : {"Contul meu", "Verificare baze", "Salvare - Restaurare Baza de date"})
             QVERIFY2(window.menuItem(caption)->isEnabled(), qPrintable(caption));
         QVERIFY(window.button("Administrare")->isEnabled());
@@ -389,7 +400,9 @@ private slots:
             window.close();
             QTest::qWait(50);
             QVERIFY(!none->shown);
-            testing::cancelPendingPollers(); // the unanswered poller must not take the next question
+            // Its poller would otherwise stay and answer the next question in place of the
+            // one that waits for it.
+            kadrela::testing::cancelPendingPollers();
         }
         s.session->registry.write("CALESALVARI", folder.string());
         for (int n = 0; n < 2; ++n) {

@@ -8,7 +8,10 @@
 #include "temp_dir.h"
 #include "ui_test_support.h"
 
+#include <QAction>
 #include <QFileDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -135,6 +138,21 @@ private slots:
         QVERIFY2(buttons.contains(accept) && buttons.contains("Renunta"), qPrintable(buttons.join(", ")));
         QVERIFY(chosen);
         QCOMPARE(std::filesystem::weakly_canonical(*chosen), std::filesystem::weakly_canonical(kind == 2 ? dir.path() : missing));
+    }
+
+    // The print preview the cashier's desk shows names its tools in Romanian: the carried
+    // translation reaches a dialog Qt builds itself.
+    void printPreviewToolsInRomanian()
+    {
+        QVERIFY(installTranslations(*qApp));
+        QPrinter printer;
+        QPrintPreviewDialog dialog(&printer);
+        QStringList texts;
+        for (const QAction *action : dialog.findChildren<QAction *>())
+            texts << action->text();
+        for (const char *expected : {"Pagina urmatoare", "Prima pagina", "Mareste", "Tipareste", "Setare pagina"})
+            QVERIFY2(texts.contains(expected), qPrintable(texts.join(", ")));
+        QVERIFY(!texts.contains("Next page"));
     }
 
     void messageGoesThroughTheDialog()

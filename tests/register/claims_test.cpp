@@ -326,6 +326,8 @@ TEST_F(LocalityClaimsTest, FixedQuantityReachesEveryPage7RowOfTheLocality)
     EXPECT_EQ(count("Pag7.dbf", "IDGOS=9"), 0);
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Punem la toata localitatea SAT la taxa PSI\r cantitatea 3 ?",
                                                      "Taxa a fost stabilita la toata localitatea."}));
+    // DA overwrites the line of every household: Enter answers NU.
+    EXPECT_EQ(ui.messages[0].buttons, storage::ButtonsDaNu | storage::DefaultNu);
     ui = {};
     ui.answers = {storage::ResultNu};
     EXPECT_FALSE(reg::setFixedQuantity(data, ui, "SAT", {"PSI", lei(9), false}));

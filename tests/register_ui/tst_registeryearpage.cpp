@@ -6,6 +6,7 @@
 
 #include "app/ui/FieldBalloon.h"
 #include "app/ui/Grids.h"
+#include "app/ui/Hints.h"
 #include "register/claims.h"
 #include "register/debit_changes.h"
 #include "register/page_values.h"
@@ -216,12 +217,19 @@ private slots:
             for (const char *name : all) {
                 const bool unset = QByteArray(name) == "DebitSterge" || QByteArray(name) == "TaxaLaToti";
                 QVERIFY2(child(w.get(), name)->isEnabled() == !unset, name);
+                if (unset)
+                    QCOMPARE(child(w.get(), name)->toolTip(), app::notInThisProgram());
             }
         }
+        // A button disabled by the lock says so in its hint.
         f.session().settings.switches.adminLocked = true;
         auto w = f.open();
-        for (const char *name : all)
+        for (const char *name : all) {
             QVERIFY2(!child(w.get(), name)->isEnabled(), name);
+            QCOMPARE(child(w.get(), name)->toolTip(), app::lockedByAdministration());
+        }
+        for (const char *name : {"AdaugaROL", "ModificaROL", "StergeROL", "TransferGospodarie", "TransferLocalitati"})
+            QCOMPARE(child(w.get(), name)->toolTip(), app::lockedByAdministration());
     }
 
     void feeToTheLocalityOfTheSelectorShownOnPageTwelve()

@@ -18,5 +18,9 @@ void setEnabledFor(QAction *entry, bool enabled, const QString &whyDisabled);
 
 // The reason for an entry only ADMIN may use.
 inline QString onlyForAdmin() { return QStringLiteral("Doar utilizatorul cu rangul ADMIN poate folosi aceasta optiune."); }
+// The reason for an entry that changes data while the administration is locked.
+inline QString lockedByAdministration() { return QStringLiteral("Administrarea este blocata: nu se pot face modificari."); }
+// The reason for an entry whose window this program does not hold.
+inline QString notInThisProgram() { return QStringLiteral("Optiunea nu este disponibila in acest program."); }
 
 } // namespace kadrela::app

@@ -1,6 +1,7 @@
 #include "app/ui/MainWindow.h"
 
 #include "app/ui/Fields.h"
+#include "app/ui/Hints.h"
 #include "base/date.h"
 #include "base/text.h"
 #include "storage/menu_access.h"
@@ -245,7 +246,7 @@ void MainWindow::addItem(QMenu *menu, const QString &caption)
 {
     QAction *action = menu->addAction(caption);
     action->setObjectName(caption);
-    action->setEnabled(false);
+    setEnabledFor(action, false, notInThisProgram());
     connect(action, &QAction::triggered, this, [this, caption] {
         if (auto handler = m_handlers.value(caption))
             handler();
@@ -320,7 +321,7 @@ QWidget *MainWindow::buildMenuPanel()
             } else if (caption == QLatin1String("Iesire")) {
                 connect(b, &QPushButton::clicked, this, &MainWindow::logout);
             } else {
-                b->setEnabled(false);
+                setEnabledFor(b, false, notInThisProgram());
                 connect(b, &QPushButton::clicked, this, [this, caption] {
                     if (auto handler = m_handlers.value(caption))
                         handler();
@@ -351,9 +352,9 @@ void MainWindow::setHandler(const QString &entry, std::function<void()> handler)
     const bool enabled = static_cast<bool>(handler);
     m_handlers.insert(entry, std::move(handler));
     if (QPushButton *b = m_buttons.value(entry))
-        b->setEnabled(enabled);
+        setEnabledFor(b, enabled, notInThisProgram());
     if (QAction *item = m_items.value(entry))
-        item->setEnabled(enabled);
+        setEnabledFor(item, enabled, notInThisProgram());
     // A submenu is enabled while one of its items is (innermost submenus first: they come
     // after their parents in the menu's order, so two passes settle every level).
     for (int pass = 0; pass < 2; ++pass) {

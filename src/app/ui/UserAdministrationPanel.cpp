@@ -102,15 +102,14 @@ UserAdministrationPanel::UserAdministrationPanel(Session &session, QWidget *pare
     connect(m_grid, &QAbstractItemView::doubleClicked, this, &UserAdministrationPanel::modifyUser);
     connect(m_delete, &QPushButton::clicked, this, &UserAdministrationPanel::deleteUser);
 
-    try {
+    QtInteraction ui(parent);
+    const bool opened = runOperation(ui, "Eroare", [&] {
         m_admin = std::make_unique<storage::UserAdministration>(session.dataFolder(), session.applicationFolder,
                                                                 session.user.name);
         reload();
-    } catch (const std::exception &e) {
+    });
+    if (!opened)
         setEnabled(false);
-        QtInteraction ui(parent);
-        ui.error("Eroare", e.what());
-    }
 }
 
 UserAdministrationPanel::~UserAdministrationPanel() = default;

@@ -4,6 +4,7 @@
 #include "app/ui/Grids.h"
 #include "app/ui/Operation.h"
 #include "app/ui/QtInteraction.h"
+#include "app/ui/ScreenFit.h"
 #include "app/ui/Session.h"
 #include "engine/database.h"
 #include "storage/duplicates.h"
@@ -89,7 +90,7 @@ VerificationWindow::VerificationWindow(Session &session, QWidget *parent)
     });
     // Enter in the roll field moves on to the grid.
     connect(m_roll, &QLineEdit::returnPressed, this, [this] { m_upper->setFocus(); });
-    resize(1000, 680);
+    fitWithinScreen(this, QSize(1000, 680));
 }
 
 VerificationWindow::~VerificationWindow() = default;

@@ -2,6 +2,7 @@
 
 #include "app/ui/Hints.h"
 #include "app/ui/QtInteraction.h"
+#include "app/ui/ScreenFit.h"
 #include "collections/ui/DeskPrinting.h"
 #include "collections/ui/HistoryWindows.h"
 #include "collections/ui/NoDebitWindow.h"
@@ -251,7 +252,7 @@ CollectionWindow::CollectionWindow(app::Session &session, int64_t idgos, const s
         connect(grid, &QTableWidget::cellChanged, this, [this, grid](int r, int c) { amountEdited(grid, r, c); });
         connect(grid, &QTableWidget::cellDoubleClicked, this, [this, grid](int r, int) { rowDoubleClicked(grid, r); });
     }
-    resize(1280, 720);
+    app::fitWithinScreen(this, QSize(1280, 720));
     reload();
 }
 

@@ -1,5 +1,6 @@
 #include "collections/ui/DeskLoop.h"
 
+#include "app/ui/Operation.h"
 #include "app/ui/QtInteraction.h"
 #include "collections/household_search.h"
 #include "collections/ui/CollectionWindow.h"
@@ -10,7 +11,7 @@ namespace kadrela::collections::ui {
 void runCashierDesk(QWidget *parent, app::Session &session)
 {
     app::QtInteraction ui(parent);
-    try {
+    app::runOperation(ui, "Incasari", [&] {
         const HouseholdSearch search(session.dataFolder());
         SearchWindow window(search, parent);
         for (;;) {
@@ -21,9 +22,7 @@ void runCashierDesk(QWidget *parent, app::Session &session)
             if (desk.opened())
                 desk.exec();
         }
-    } catch (const std::exception &e) {
-        ui.error("Incasari", e.what());
-    }
+    });
 }
 
 } // namespace kadrela::collections::ui

@@ -1,5 +1,6 @@
 #include "collections/ui/DeskPrinting.h"
 
+#include "app/ui/ScreenFit.h"
 #include "base/files.h"
 #include "collections/print/coat_of_arms.h"
 #include "collections/print/document_painter.h"
@@ -26,7 +27,7 @@ void preview(QWidget *parent, const QString &title, const std::function<void(QPr
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(title);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *p) { paint(*p); });
-    dialog.resize(1000, 700);
+    app::fitWithinScreen(&dialog, QSize(1000, 700));
     dialog.exec();
 }
 

@@ -4,6 +4,7 @@
 #include "app/ui/Hints.h"
 #include "app/ui/Operation.h"
 #include "app/ui/QtInteraction.h"
+#include "app/ui/ScreenFit.h"
 #include "collections/debit_details.h"
 #include "collections/print/cancelled_summary_painter.h"
 #include "collections/print/document_painter.h"
@@ -379,7 +380,7 @@ void CancelledReceiptsWindow::printSummary()
     connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *p) {
         app::runOperation(*m_ui, "Chitante anulate", [&] { print::paintCancelledSummary(*p, townHall, m_list); });
     });
-    dialog.resize(1000, 700);
+    app::fitWithinScreen(&dialog, QSize(1000, 700));
     dialog.exec();
 }
 

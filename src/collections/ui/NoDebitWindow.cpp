@@ -1,5 +1,6 @@
 #include "collections/ui/NoDebitWindow.h"
 
+#include "app/ui/Operation.h"
 #include "app/ui/QtInteraction.h"
 #ifdef KADRELA_HAVE_CODES_WINDOW
 #include "storage/ui/CodesWindow.h"
@@ -234,12 +235,8 @@ void NoDebitWindow::operate()
     m_doc->address = m_address->text().toStdString();
     m_doc->payer = m_payer->text().toStdString();
     m_doc->legalPerson = m_person->currentIndex() == 1;
-    try {
-        m_stored = m_doc->store();
-    } catch (const std::exception &e) {
-        m_ui->error("Operatiuni fara debit", e.what());
+    if (!app::runOperation(*m_ui, "Operatiuni fara debit", [&] { m_stored = m_doc->store(); }))
         return;
-    }
     if (m_stored)
         accept();
 }

@@ -1,6 +1,7 @@
 #include "documents/ui/ChooseRollWindow.h"
 
 #include "app/ui/Fields.h"
+#include "app/ui/Operation.h"
 #include "documents/confirmations.h"
 #include "app/ui/QtInteraction.h"
 #include "documents/ui/ConfirmationNumberWindow.h"
@@ -175,7 +176,7 @@ void ChooseRollWindow::choose()
     const std::optional<int64_t> idgos =
         at >= 0 && at < static_cast<int>(m_taxpayers.size()) ? std::optional<int64_t>(m_taxpayers[size_t(at)])
                                                               : std::nullopt;
-    try {
+    app::runOperation(ui, windowTitle().toStdString(), [&] {
         if (m_mode == Mode::Taxpayer) {
             if (auto chosen = checkChosenTaxpayer(ui, m_dataDir, locality, idgos)) {
                 m_taxpayer = std::make_shared<const Taxpayer>(*chosen);
@@ -202,9 +203,7 @@ void ChooseRollWindow::choose()
                 m_taxpayer = std::make_shared<const Taxpayer>(*chosen);
             accept();
         }
-    } catch (const std::exception &e) {
-        ui.error(windowTitle().toStdString(), e.what());
-    }
+    });
 }
 
 } // namespace kadrela::documents::ui

@@ -2,6 +2,7 @@
 
 #include "app/ui/Fields.h"
 #include "app/ui/Grids.h"
+#include "app/ui/Operation.h"
 #include "app/ui/QtInteraction.h"
 #include "documents/confirmations.h"
 #include "documents/ui/ChooseRollWindow.h"
@@ -79,6 +80,7 @@ ConfirmationsWindow::ConfirmationsWindow(app::Session &session, QWidget *parent)
     for (const auto &c : columns())
         captions << c.first;
     m_model = new app::RowsModel(captions, this);
+    m_model->setNumberColumns({0, 2, 3}); // the confirmation's number and sum, the borderou's number
     m_grid = new app::Grid(this);
     m_grid->setObjectName(QString::fromLatin1(ConfirmationGridField));
     m_grid->setModel(m_model);
@@ -111,7 +113,7 @@ std::optional<int64_t> ConfirmationsWindow::selected() const
 void ConfirmationsWindow::reload(std::optional<int64_t> idconf)
 {
     app::QtInteraction ui(this);
-    try {
+    app::runOperation(ui, windowTitle().toStdString(), [&] {
         engine::ResultSet rs = listConfirmations(m_session.dataFolder(), m_roll->text().toStdString(),
                                                  m_name->text().toStdString());
         std::vector<QStringList> rows;
@@ -131,9 +133,7 @@ void ConfirmationsWindow::reload(std::optional<int64_t> idconf)
                 at = static_cast<int>(i);
         if (at >= 0)
             m_grid->selectRow(at);
-    } catch (const std::exception &e) {
-        ui.error(windowTitle().toStdString(), e.what());
-    }
+    });
 }
 
 void ConfirmationsWindow::add()
@@ -147,12 +147,8 @@ void ConfirmationsWindow::add()
 void ConfirmationsWindow::remove()
 {
     app::QtInteraction ui(this);
-    try {
-        if (deleteConfirmation(ui, m_session.dataFolder(), selected()))
-            reload();
-    } catch (const std::exception &e) {
-        ui.error("Stergere Confirmare", e.what());
-    }
+    if (app::runOperation(ui, "Stergere Confirmare", [&] { return deleteConfirmation(ui, m_session.dataFolder(), selected()); }))
+        reload();
 }
 
 void ConfirmationsWindow::print()
@@ -163,11 +159,9 @@ void ConfirmationsWindow::print()
         ui.fieldProblem(ConfirmationGridField, "Nu aveti ce sterge!");
         return;
     }
-    try {
+    app::runOperation(ui, "Listare Confirmare de primire a debitelor", [&] {
         printConfirmation(ui, m_session.dataFolder(), m_session.folders().application, m_session.settings, *id);
-    } catch (const std::exception &e) {
-        ui.error("Listare Confirmare de primire a debitelor", e.what());
-    }
+    });
 }
 
 } // namespace kadrela::documents::ui

@@ -1,6 +1,7 @@
 #include "documents/ui/DocumentActions.h"
 
 #include "app/ui/MainWindow.h"
+#include "app/ui/Operation.h"
 #include "app/ui/QtInteraction.h"
 #include "app/ui/Session.h"
 #include "documents/confirmations.h"
@@ -28,11 +29,9 @@ void garnishment(app::MainWindow *w, app::Session *s, const QString &caption, co
     if (dialog.exec() != QDialog::Accepted || !dialog.taxpayer())
         return;
     app::QtInteraction ui(w);
-    try {
+    app::runOperation(ui, caption.toStdString(), [&] {
         printGarnishment(ui, s->dataFolder(), s->folders().application, s->settings, templateFile, *dialog.taxpayer());
-    } catch (const std::exception &e) {
-        ui.error(caption.toStdString(), e.what());
-    }
+    });
 }
 
 } // namespace
@@ -44,15 +43,13 @@ void connectDocumentActions(app::MainWindow &window, app::Session &session)
 
     window.setHandler(QStringLiteral("Instiintari de plata"), [w, s] {
         app::QtInteraction ui(w);
-        try {
+        app::runOperation(ui, "Instiintari de plata", [&] {
             NoticeSelectionWindow dialog(noticeLocalities(s->dataFolder()), w);
             if (dialog.exec() != QDialog::Accepted)
                 return;
             generatePaymentNotices(ui, s->dataFolder(), s->folders().application, s->settings, storage::FiscalYear,
                                    dialog.selection());
-        } catch (const std::exception &e) {
-            ui.error("Instiintari de plata", e.what());
-        }
+        });
     });
     window.setHandler(QStringLiteral("Confirmare de primire debite"), [w, s] {
         ConfirmationsWindow dialog(*s, w);
@@ -93,11 +90,7 @@ void connectDocumentActions(app::MainWindow &window, app::Session &session)
         const std::string file = entry.file;
         window.setHandler(qs(entry.caption), [w, s, file] {
             app::QtInteraction ui(w);
-            try {
-                openTemplateForRetouch(ui, s->dataFolder(), file);
-            } catch (const std::exception &e) {
-                ui.error("Modele listare - Retusare", e.what());
-            }
+            app::runOperation(ui, "Modele listare - Retusare", [&] { openTemplateForRetouch(ui, s->dataFolder(), file); });
         });
     }
 }

@@ -1,6 +1,7 @@
 #include "documents/ui/PatrimonyXmlWindow.h"
 
 #include "app/ui/Fields.h"
+#include "app/ui/Operation.h"
 #include "app/ui/QtInteraction.h"
 #include "documents/patrimony_xml.h"
 #include "documents/ui/DocumentWidgets.h"
@@ -60,14 +61,13 @@ void PatrimonyXmlWindow::create()
         m_function->setText(qs(shown.function));
         return;
     }
-    try {
-        const auto file = exportPatrimonyXml(ui, m_session.dataFolder(), m_session.settings, shown, base::Date::today(),
-                                             storage::FiscalYear, std::nullopt);
-        if (file)
-            accept();
-    } catch (const std::exception &e) {
-        ui.error("XML ANAF", e.what());
-    }
+    const bool written = app::runOperation(ui, "XML ANAF", [&] {
+        return exportPatrimonyXml(ui, m_session.dataFolder(), m_session.settings, shown, base::Date::today(),
+                                  storage::FiscalYear, std::nullopt)
+            .has_value();
+    });
+    if (written)
+        accept();
 }
 
 } // namespace kadrela::documents::ui

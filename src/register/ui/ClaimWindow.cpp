@@ -1,5 +1,6 @@
 #include "register/ui/ClaimWindow.h"
 
+#include "app/ui/Operation.h"
 #include "register/claims.h"
 
 #include "app/ui/Fields.h"
@@ -101,12 +102,7 @@ ClaimWindow::ClaimWindow(app::Session &session, const QString &title, const Clai
             return;
         }
         ClaimForm typed = this->form();
-        bool closes = false;
-        try {
-            closes = m_store && m_store(typed, ui);
-        } catch (const std::exception &e) {
-            ui.error("Eroare", e.what());
-        }
+        const bool closes = app::runOperation(ui, "Eroare", [&] { return m_store && m_store(typed, ui); });
         m_explanation->setText(qt(typed.explanation)); // as squeezed
         if (closes)
             accept();
@@ -121,12 +117,11 @@ ClaimWindow::ClaimWindow(app::Session &session, const QString &title, const Clai
 void ClaimWindow::loadClaimNames(const std::string &select)
 {
     m_claim->clear();
-    try {
+    app::QtInteraction ui(this);
+    app::runOperation(ui, "Eroare", [&] {
         for (const auto &name : claimNames(m_session.dataFolder()))
             m_claim->addItem(qt(name));
-    } catch (const std::exception &e) {
-        app::QtInteraction(this).error("Eroare", e.what());
-    }
+    });
     // A stored claim whose name is no longer among the codes still shows its name.
     if (!select.empty() && m_claim->findText(qt(select)) < 0)
         m_claim->addItem(qt(select));

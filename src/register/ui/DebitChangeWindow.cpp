@@ -1,5 +1,6 @@
 #include "register/ui/DebitChangeWindow.h"
 
+#include "app/ui/Operation.h"
 #include "register/debit_changes.h"
 
 #include "app/ui/Fields.h"
@@ -226,12 +227,7 @@ DebitChangeWindow::DebitChangeWindow(app::Session &session, const QString &title
             return;
         }
         DebitForm typed = this->form();
-        bool closes = false;
-        try {
-            closes = m_store && m_store(typed, ui);
-        } catch (const std::exception &e) {
-            ui.error("Eroare", e.what());
-        }
+        const bool closes = app::runOperation(ui, "Eroare", [&] { return m_store && m_store(typed, ui); });
         m_explanation->setText(QString::fromStdString(typed.explanation)); // as squeezed
         if (closes)
             accept();

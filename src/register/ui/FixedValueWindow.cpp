@@ -1,5 +1,6 @@
 #include "register/ui/FixedValueWindow.h"
 
+#include "app/ui/Operation.h"
 #include "register/locality_claims.h"
 
 #include "app/ui/Fields.h"
@@ -34,17 +35,16 @@ std::optional<int64_t> run(app::Session &session, const std::string &locality, Q
     app::QtInteraction ui(parent);
     if (!checkLocalityChosen(locality, ui))
         return std::nullopt;
-    try {
+    std::optional<int64_t> changed;
+    app::runOperation(ui, "Eroare", [&] {
         FixedValueDialog dialog(fixedValueWindow(session.dataFolder(), mode), parent);
         if (dialog.exec() != QDialog::Accepted)
-            return std::nullopt;
+            return;
         const FixedValueChoice choice = dialog.choice();
-        return mode == FixedValueMode::Quantity ? setFixedQuantity(session.dataFolder(), ui, locality, choice)
-                                                : addTaxToAll(session.dataFolder(), ui, locality, choice);
-    } catch (const std::exception &e) {
-        ui.error("Eroare", e.what());
-        return std::nullopt;
-    }
+        changed = mode == FixedValueMode::Quantity ? setFixedQuantity(session.dataFolder(), ui, locality, choice)
+                                                   : addTaxToAll(session.dataFolder(), ui, locality, choice);
+    });
+    return changed;
 }
 
 } // namespace

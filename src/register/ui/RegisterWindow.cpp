@@ -2,6 +2,9 @@
 
 #include "app/ui/Fields.h"
 #include "app/ui/Grids.h"
+#include "app/ui/Hints.h"
+#include "app/ui/Operation.h"
+#include "app/ui/ScreenFit.h"
 #include "app/ui/Session.h"
 #include "engine/sql/expression.h"
 #include "register/assessment_explanation.h"
@@ -151,10 +154,10 @@ RegisterWindow::RegisterWindow(app::Session &session, QWidget *parent, bool auto
     connect(fixedQuantity, &QPushButton::clicked, this,
             [this] { runLocalityOperation(&YearOperationHooks::fixedQuantityToOtherTaxes); });
     connect(taxToAll, &QPushButton::clicked, this, [this] { runLocalityOperation(&YearOperationHooks::taxToEveryone); });
-    fixedQuantity->setEnabled(!m_adminLocked && hooks().fixedQuantityToOtherTaxes);
-    taxToAll->setEnabled(!m_adminLocked && hooks().taxToEveryone);
-    transferOne->setEnabled(!m_adminLocked);
-    transferAllButton->setEnabled(!m_adminLocked);
+    enableUnlessLocked(fixedQuantity, static_cast<bool>(hooks().fixedQuantityToOtherTaxes));
+    enableUnlessLocked(taxToAll, static_cast<bool>(hooks().taxToEveryone));
+    enableUnlessLocked(transferOne, true);
+    enableUnlessLocked(transferAllButton, true);
     auto *explainButton = new QPushButton(QStringLiteral("&Calcul detaliat"), this);
     explainButton->setObjectName(QStringLiteral("CalculDetaliat"));
     explainButton->setAutoDefault(false);
@@ -209,13 +212,12 @@ RegisterWindow::RegisterWindow(app::Session &session, QWidget *parent, bool auto
     layout->addLayout(left);
     layout->addLayout(right, 1);
 
-    m_add->setEnabled(m_register.canChangeRolls());
-    m_modify->setEnabled(m_register.canChangeRolls());
-    m_delete->setEnabled(m_register.canChangeRolls());
+    for (QPushButton *b : {m_add, m_modify, m_delete})
+        app::setEnabledFor(b, m_register.canChangeRolls(), app::lockedByAdministration());
 
     m_register.open();
     showRegister(true);
-    resize(1240, 700);
+    app::fitWithinScreen(this, QSize(1240, 700));
 }
 
 RegisterWindow::~RegisterWindow()
@@ -393,6 +395,10 @@ QWidget *RegisterWindow::buildVehicleDetails()
     for (const auto &c : pageGridColumns())
         captions << q(c.heading);
     m_detailsModel = new app::RowsModel(captions, m_details_grid);
+    for (size_t c = 0; c < pageGridColumns().size(); ++c) {
+        if (pageGridColumns()[c].field == std::string_view("Capacit"))
+            m_detailsModel->setNumberColumns({int(c)});
+    }
     m_details_grid->setModel(m_detailsModel);
     m_details_grid->setMinimumHeight(130);
     m_details_grid->horizontalHeader()->setStretchLastSection(true);
@@ -452,7 +458,7 @@ QWidget *RegisterWindow::buildYearPage()
             auto *b = new QPushButton(QString::fromLatin1(text), box);
             b->setObjectName(QString::fromLatin1(name));
             b->setAutoDefault(false);
-            b->setEnabled(!m_adminLocked && set);
+            enableUnlessLocked(b, set);
             m_yearButtons << b;
             buttons->addWidget(b);
             return b;
@@ -787,6 +793,12 @@ void RegisterWindow::transferAll(bool automatic)
     showPage();
 }
 
+void RegisterWindow::enableUnlessLocked(QPushButton *button, bool available) const
+{
+    app::setEnabledFor(button, !m_adminLocked && available,
+                       m_adminLocked ? app::lockedByAdministration() : app::notInThisProgram());
+}
+
 void RegisterWindow::explain()
 {
     const auto current = m_register.current();
@@ -795,13 +807,11 @@ void RegisterWindow::explain()
         return;
     }
     settleShownPage();
-    try {
+    app::runOperation(m_ui, "Calcul detaliat", [&] {
         ExplanationWindow window(explainAssessment(m_session.dataFolder(), m_session.settings, m_pages, *current), m_ui,
                                  this);
         window.exec();
-    } catch (const std::exception &e) {
-        m_ui.error("Calcul detaliat", e.what());
-    }
+    });
 }
 
 void RegisterWindow::showEvent(QShowEvent *event)

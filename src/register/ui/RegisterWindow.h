@@ -111,6 +111,9 @@ private:
     void transferHousehold();
     void transferAll(bool automatic);
     void explain();
+    // Enables a button that changes data when the window has it and the administration is
+    // not locked; a disabled one says why in its hint.
+    void enableUnlessLocked(QPushButton *button, bool available) const;
     void settleShownPage();
     void storePage();
     void discardPage();

@@ -1,5 +1,6 @@
 #include "register/ui/YearOperationActions.h"
 
+#include "app/ui/Operation.h"
 #include "app/ui/QtInteraction.h"
 #include "app/ui/Session.h"
 #include "register/claims.h"
@@ -43,13 +44,11 @@ bool modifyTaxOrFine(app::Session &session, QWidget *parent, std::optional<int64
     app::QtInteraction ui(parent);
     const std::filesystem::path data = session.dataFolder();
     std::optional<StoredClaim> stored;
-    try {
-        if (iddat)
-            stored = readClaim(data, *iddat);
-    } catch (const std::exception &e) {
-        ui.error("Eroare", e.what());
+    if (!app::runOperation(ui, "Eroare", [&] {
+            if (iddat)
+                stored = readClaim(data, *iddat);
+        }))
         return false;
-    }
     if (!stored) {
         ui.fieldProblem(kClaimsGrid, "Nu aveti ce modifica!");
         return false;
@@ -67,12 +66,7 @@ bool deleteTaxOrFine(app::Session &session, QWidget *parent, std::optional<int64
         ui.fieldProblem(kClaimsGrid, "Nu aveti ce sterge!");
         return false;
     }
-    try {
-        return deleteClaim(session.dataFolder(), ui, *iddat);
-    } catch (const std::exception &e) {
-        ui.error("Eroare", e.what());
-        return false;
-    }
+    return app::runOperation(ui, "Eroare", [&] { return deleteClaim(session.dataFolder(), ui, *iddat); });
 }
 
 std::optional<int64_t> addDebitChange(app::Session &session, QWidget *parent, const Household &household)
@@ -100,13 +94,11 @@ bool modifyDebitChange(app::Session &session, QWidget *parent, std::optional<int
     app::QtInteraction ui(parent);
     const std::filesystem::path data = session.dataFolder();
     std::optional<StoredDebit> stored;
-    try {
-        if (iddeb)
-            stored = readDebit(data, *iddeb);
-    } catch (const std::exception &e) {
-        ui.error("Eroare", e.what());
+    if (!app::runOperation(ui, "Eroare", [&] {
+            if (iddeb)
+                stored = readDebit(data, *iddeb);
+        }))
         return false;
-    }
     if (!stored) {
         ui.fieldProblem(kDebitGrid, "Nu aveti ce modifica!");
         return false;
@@ -127,12 +119,7 @@ bool deleteDebitChange(app::Session &session, QWidget *parent, std::optional<int
         ui.fieldProblem(kDebitGrid, "Nu aveti ce sterge!");
         return false;
     }
-    try {
-        return deleteDebit(session.dataFolder(), ui, *iddeb);
-    } catch (const std::exception &e) {
-        ui.error("Eroare", e.what());
-        return false;
-    }
+    return app::runOperation(ui, "Eroare", [&] { return deleteDebit(session.dataFolder(), ui, *iddeb); });
 }
 
 } // namespace kadrela::reg

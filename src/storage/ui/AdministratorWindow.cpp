@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -122,11 +121,7 @@ void AdministratorWindow::fitToScreen()
     // Resizable, and small enough for a 1366x768 screen whose taskbar the reported work area
     // may not count.
     setSizeGripEnabled(true);
-    const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1366, 768);
-    const int width = std::min(std::max(1040, minimumSizeHint().width()), area.width() - 24);
-    const int height = std::min(720, area.height() - TaskbarAllowance);
-    resize(width, height);
-    move(area.left() + (area.width() - frameGeometry().width()) / 2, area.top() + std::max(0, (area.height() - TaskbarAllowance - frameGeometry().height()) / 2));
+    app::fitWithinScreen(this, QSize(std::max(1040, minimumSizeHint().width()), 720));
 }
 
 AdministratorWindow::~AdministratorWindow() = default;

@@ -6,6 +6,8 @@
 // the settings. Under the administration lock a banner says so and the fields are read-only.
 // It opens at a size that leaves room for a taskbar on a 1366x768 screen and can be resized.
 
+#include "app/ui/ScreenFit.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QStringList>
@@ -53,7 +55,7 @@ public:
     QLabel *lockBanner() const { return m_lockBanner; }
 
     // Height kept free below the window for a taskbar the screen's work area may not count.
-    static constexpr int TaskbarAllowance = 96;
+    static constexpr int TaskbarAllowance = app::TaskbarAllowance;
 
 public slots:
     void reject() override;
