@@ -492,6 +492,8 @@ std::optional<MatricolSheet> matricolRegister(storage::Interaction &ui, const st
         storage::SettingsStore settings;
         settings.load(dataDir);
         sheet.locality = settings.text("LocalitateaLab");
+        if (base::trim(sheet.locality).empty())
+            sheet.locality = settings.text("PrimariaLab");
     }
     return sheet;
 }
