@@ -70,8 +70,13 @@ void printRolls(app::MainWindow *w, app::Session *s)
             printer, households->size(),
             [&](size_t i) { return collections::buildRollPage(c.dataDir, (*households)[i].idgos, storage::FiscalYear, today); },
             [&] {
+                // Stopped: nothing of the run goes to the printer.
+                if (p.cancelled()) {
+                    printer.abort();
+                    throw ListCancelled();
+                }
                 p.ui->progressStep();
-                return !p.cancelled();
+                return true;
             });
         return std::filesystem::path();
     });
