@@ -312,6 +312,21 @@ check(rows == [['9', 'POP ION', 110, 150, 500, 40, 25, 'Autoturisme cap.cil. pan
         EXPECT_EQ(entry.path().filename().string().rfind("tot", 0), std::string::npos) << entry.path();
 }
 
+TEST_F(RegisterTown, AStoppedRegisterWritesNothing)
+{
+    const auto households = selectRollRegister(ui, data, {});
+    ASSERT_TRUE(households);
+    int asked = 0;
+    const ListProgress stopAtTheThird{&ui, [&asked] { return ++asked > 2; }};
+    EXPECT_THROW(exportRollRegister(context, 2013, *base::Date::parse("15.05.2013"), *households, dir / "rol.xls",
+                                    stopAtTheThird),
+                 ListCancelled);
+    EXPECT_EQ(asked, 3);
+    EXPECT_FALSE(std::filesystem::exists(dir / "rol.xls"));
+    asked = 0;
+    EXPECT_THROW(matricolRegister(ui, data, MatricolKind::Cumulated, dealu(), stopAtTheThird), ListCancelled);
+}
+
 // A list too long for one sheet goes on in a second one that other readers see.
 TEST(RegisterWorkbook, AnAddedSheetIsReadByOtherReaders)
 {
