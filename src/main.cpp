@@ -16,6 +16,7 @@
 #include "documents/ui/DocumentActions.h"
 #include "reports/ui/CollectionListActions.h"
 #include "reports/ui/BorderouActions.h"
+#include "reports/ui/RegisterListActions.h"
 #include "storage/busy_tables.h"
 #include "collections/ui/CashDeskActions.h"
 #include "collections/ui/DeskLoop.h"
@@ -113,6 +114,7 @@ int main(int argc, char **argv)
     kadrela::yearend::ui::connectNewYear(&window, session);
     kadrela::reports::ui::connectCollectionListActions(window, session);
     kadrela::reports::ui::connectBorderouActions(window, session);
+    kadrela::reports::ui::connectRegisterListActions(window, session);
     // A table kept busy by another workstation: the person decides whether to keep waiting.
     kadrela::app::QtInteraction busyQuestions(&window);
     kadrela::storage::AskWhenTablesAreBusy askWhenBusy(busyQuestions);

@@ -231,16 +231,33 @@ std::string rollPageText(const RollPage &page)
     return out;
 }
 
+RollPageFormats addRollPageFormats(xls::Workbook &book)
+{
+    const auto style = [&](xls::HAlign align, uint8_t border) {
+        return book.addXf(xls::CellStyle{0, 0, align, xls::VAlign::Bottom, false, border});
+    };
+    return {style(xls::HAlign::General, xls::BorderTop), style(xls::HAlign::General, xls::BorderBottom),
+            style(xls::HAlign::Right, xls::BorderTop), style(xls::HAlign::Right, xls::BorderBottom)};
+}
+
 void writeRollPage(xls::Workbook &book, xls::Sheet &sheet, const RollPage &page, int &rowCursor)
+{
+    writeRollPage(sheet, addRollPageFormats(book), page, rowCursor);
+}
+
+int rollPageRows(const RollPage &page)
+{
+    // The title block (four rows, and the patrimony's), the two header rows, the lines.
+    int rows = 4 + (page.patrimony.empty() ? 0 : 1) + 2;
+    for (const auto &l : page.lines)
+        rows += l.blank() ? 0 : 1;
+    return rows;
+}
+
+void writeRollPage(xls::Sheet &sheet, const RollPageFormats &formats, const RollPage &page, int &rowCursor)
 {
     // Spreadsheet rows and columns are counted from 1 here, as the page's layout names them.
     const auto text = [&](int row, int col, const std::string &value) { sheet.setText(row - 1, col - 1, value); };
-    const uint16_t top = book.addXf(xls::CellStyle{0, 0, xls::HAlign::General, xls::VAlign::Bottom, false, xls::BorderTop});
-    const uint16_t bottom =
-        book.addXf(xls::CellStyle{0, 0, xls::HAlign::General, xls::VAlign::Bottom, false, xls::BorderBottom});
-    const uint16_t topRight = book.addXf(xls::CellStyle{0, 0, xls::HAlign::Right, xls::VAlign::Bottom, false, xls::BorderTop});
-    const uint16_t bottomRight =
-        book.addXf(xls::CellStyle{0, 0, xls::HAlign::Right, xls::VAlign::Bottom, false, xls::BorderBottom});
 
     int r = rowCursor;
     text(r, 1, "Localitatea :" + page.locality);
@@ -258,8 +275,8 @@ void writeRollPage(xls::Workbook &book, xls::Sheet &sheet, const RollPage &page,
     // The two-row header with a border above and below.
     const int h1 = ++r, h2 = ++r;
     for (int col = 1; col <= 10; ++col) {
-        sheet.setFormat(h1 - 1, col - 1, col >= 7 ? topRight : top);
-        sheet.setFormat(h2 - 1, col - 1, col >= 7 ? bottomRight : bottom);
+        sheet.setFormat(h1 - 1, col - 1, col >= 7 ? formats.topRight : formats.top);
+        sheet.setFormat(h2 - 1, col - 1, col >= 7 ? formats.bottomRight : formats.bottom);
     }
     text(h1, 1, "TIP");
     text(h2, 1, "IMPOZIT");

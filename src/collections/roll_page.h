@@ -49,6 +49,16 @@ RollPage buildRollPage(const std::filesystem::path &dataDir, int64_t idgos, int 
 // on and moves the cursor two rows past the last row written.
 void writeRollPage(xls::Workbook &book, xls::Sheet &sheet, const RollPage &page, int &rowCursor);
 
+// The cell formats of the page's bordered header. A workbook holds about 4,000 formats, so
+// a list that writes many pages into one workbook adds them once and shares them.
+struct RollPageFormats {
+    uint16_t top = 0, bottom = 0, topRight = 0, bottomRight = 0;
+};
+RollPageFormats addRollPageFormats(xls::Workbook &book);
+void writeRollPage(xls::Sheet &sheet, const RollPageFormats &formats, const RollPage &page, int &rowCursor);
+// How many rows writeRollPage fills from the cursor to the page's last row.
+int rollPageRows(const RollPage &page);
+
 // The page's non-blank lines as tab-separated text: group, document, debit, credit,
 // balance, increases.
 std::string rollPageText(const RollPage &page);

@@ -310,7 +310,12 @@ void Workbook::buildDefaultGlobals(const std::u16string &sheetName)
     add(rec::Sst); // the shared strings go here
     add(rec::Eof);
 
-    // The sheet: calculation and print settings, page setup, then cells, then the window.
+    m_sheets.push_back(SheetSlot{newWorksheet(sheetName, true), {}});
+}
+
+// A new worksheet: calculation and print settings, page setup, then cells, then the window.
+std::unique_ptr<Sheet> Workbook::newWorksheet(const std::u16string &sheetName, bool selected)
+{
     auto sheet = std::make_unique<Sheet>(*this, sheetName);
     auto &before = sheet->before();
     auto &after = sheet->after();
@@ -356,17 +361,30 @@ void Workbook::buildDefaultGlobals(const std::u16string &sheetName)
     put(before, rec::Dimensions, Bytes(14, 0));
     Bytes window2;
     ByteWriter ww(window2);
-    // Gridlines, headings, zeros, automatic grid colour, outline symbols, selected, shown;
+    // Gridlines, headings, zeros, automatic grid colour, outline symbols, and for the first
+    // sheet selected and shown;
     // top-left cell A1, default grid colour, normal zoom.
-    for (const uint16_t v : {0x06B6, 0, 0, 64, 0, 0, 0})
-        ww.u16(v);
+    for (const uint16_t v : {selected ? 0x06B6 : 0x00B6, 0, 0, 64, 0, 0, 0})
+        ww.u16(static_cast<uint16_t>(v));
     ww.u32(0);
     put(after, rec::Window2, window2);
     put(after, rec::MergedCells); // the merged ranges go here
     put(after, rec::Eof);
-    m_sheets.push_back(SheetSlot{std::move(sheet), {}});
+    return sheet;
 }
 
+Sheet &Workbook::addSheet(const std::u16string &name)
+{
+    Bytes bound;
+    ByteWriter bw(bound);
+    bw.u32(0); // the sheet's offset, set on writing
+    bw.u8(0);  // visible
+    bw.u8(0);  // worksheet
+    rec::putUnicodeString(bound, name.substr(0, 31), true);
+    insertGlobal(rec::BoundSheet, std::move(bound));
+    m_sheets.push_back(SheetSlot{newWorksheet(name, false), {}});
+    return *m_sheets.back().sheet;
+}
 
 std::vector<const Sheet *> Workbook::externSheets() const
 {

@@ -186,6 +186,9 @@ public:
 
     size_t sheetCount() const { return m_sheets.size(); }
     Sheet &sheet(size_t index);
+    // Appends an empty worksheet after the last sheet (a list too long for one sheet's
+    // 65,536 rows goes on in the next).
+    Sheet &addSheet(const std::u16string &name);
     const Sheet &sheet(size_t index) const;
 
     // Shared strings (appended; existing indexes never change). Texts longer than the
@@ -223,6 +226,7 @@ public:
 
 private:
     void buildDefaultGlobals(const std::u16string &sheetName);
+    std::unique_ptr<Sheet> newWorksheet(const std::u16string &sheetName, bool selected);
     void insertGlobal(uint16_t id, Bytes data);
 
     std::vector<Record> m_globals;

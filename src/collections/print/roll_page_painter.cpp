@@ -30,11 +30,9 @@ double columnHeader(MmPainter &m, double y)
     return y + 10;
 }
 
-} // namespace
-
-void paintRollPage(QPagedPaintDevice &device, const RollPage &page)
+// One household's page from the top of a new sheet of paper.
+void paintOnePage(MmPainter &m, const RollPage &page)
 {
-    MmPainter m(device);
     double y = 12;
     m.setFont(11, true);
     m.text(Left, y, Width, 6, QStringLiteral("PAGINA DE ROL"), Qt::AlignHCenter);
@@ -90,7 +88,32 @@ void paintRollPage(QPagedPaintDevice &device, const RollPage &page)
                    QString::number(amounts[k]), Qt::AlignRight);
         y += LineHeight;
     }
+}
+
+} // namespace
+
+void paintRollPage(QPagedPaintDevice &device, const RollPage &page)
+{
+    MmPainter m(device);
+    paintOnePage(m, page);
     m.finish();
+}
+
+int paintRollPages(QPagedPaintDevice &device, size_t count, const std::function<RollPage(size_t)> &page,
+                   const std::function<bool()> &next)
+{
+    MmPainter m(device);
+    int painted = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (next && !next())
+            break;
+        if (painted > 0)
+            m.newPage();
+        paintOnePage(m, page(i));
+        ++painted;
+    }
+    m.finish();
+    return painted;
 }
 
 void writeRollPagePdf(const std::filesystem::path &file, const RollPage &page)

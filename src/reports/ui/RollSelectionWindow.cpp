@@ -87,6 +87,8 @@ RollSelectionWindow::RollSelectionWindow(const std::vector<std::string> &localit
     m_check = new QCheckBox(options.checkCaption, this);
     m_check->setObjectName(QStringLiteral("SiZero"));
     layout->addWidget(m_check);
+    if (options.checkCaption.isEmpty())
+        m_check->hide();
 
     m_list = new QPushButton(QStringLiteral("Listeaza"), this);
     auto *cancel = new QPushButton(QStringLiteral("Renunt"), this);

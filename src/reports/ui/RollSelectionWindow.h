@@ -2,7 +2,8 @@
 // "Listare": the choice of the households a list covers: a locality (or every one), an
 // interval of roll numbers (both 0: every roll) and a check box whose caption the list sets
 // ("Excludem ROL-urile fara Ramasite"). The person type and the calculation date show only
-// for the lists that ask for them.
+// for the lists that ask for them; the registers set the heading ("Registrul de ROL",
+// "Registrul Matricol") and Registrul Matricol the person type.
 
 #include <QDialog>
 
@@ -29,7 +30,7 @@ class RollSelectionWindow : public QDialog {
 public:
     struct Options {
         QString heading;                  // Label2
-        QString checkCaption;             // SiZero
+        QString checkCaption;             // SiZero; empty: no check box
         bool personType = false;          // TipPers shown
         std::optional<base::Date> date;   // DataC shown, with this initial date
     };
