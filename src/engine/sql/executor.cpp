@@ -469,9 +469,11 @@ void requireTable(const std::string &path, size_t position)
 // A provider that shows the writer's contents for the table being written.
 TableProvider providerFor(const std::string &targetPath, const TableSnapshot &current)
 {
-    const auto target = resolved(targetPath);
-    return [target, &current](const std::string &path, size_t position) {
-        if (resolved(path) == target) {
+    // The target is resolved only when another spelling of a path is met: most statements
+    // name no table but their target, by the same text.
+    return [targetPath, target = std::optional<std::filesystem::path>(), &current](const std::string &path,
+                                                                                    size_t position) mutable {
+        if (path == targetPath || (target ? *target : *(target = resolved(targetPath))) == resolved(path)) {
             OpenTable t;
             t.table = &current;
             return t;
