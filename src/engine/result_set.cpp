@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace kadrela::engine {
 
@@ -43,9 +44,31 @@ std::string ResultSet::columnName(int column) const
 
 int ResultSet::columnIndex(std::string_view name) const
 {
-    for (size_t i = 0; i < m_names.size(); ++i)
-        if (base::equalsIgnoreCase(m_names[i], name))
+    const size_t n = m_names.size();
+    if (m_namesAre == Names::Unknown) {
+        std::unordered_set<std::string> seen;
+        for (std::string column : m_names) {
+            for (char &c : column) // as equalsIgnoreCase compares: ASCII letters only
+                if (c >= 'a' && c <= 'z')
+                    c = static_cast<char>(c - 32);
+            if (!seen.insert(std::move(column)).second)
+                break;
+        }
+        m_namesAre = seen.size() == n ? Names::Distinct : Names::Repeated;
+    }
+    if (m_namesAre == Names::Repeated) { // the first column of the name
+        for (size_t i = 0; i < n; ++i)
+            if (base::equalsIgnoreCase(m_names[i], name))
+                return static_cast<int>(i);
+        return -1;
+    }
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = m_nextColumn + k < n ? m_nextColumn + k : m_nextColumn + k - n;
+        if (base::equalsIgnoreCase(m_names[i], name)) {
+            m_nextColumn = i + 1 < n ? i + 1 : 0;
             return static_cast<int>(i);
+        }
+    }
     return -1;
 }
 

@@ -155,6 +155,10 @@ std::string lowerAscii(std::string s)
 
 Value compareOp(const std::string &op, const Value &a, const Value &b)
 {
+    // Two texts are equal exactly when their bytes are, trailing blanks aside (see
+    // compareTexts): = and <> need no alphabetical order.
+    if (a.isText() && b.isText() && (op == "=" || op == "<>"))
+        return Value::boolean((trimmedText(a.textView()) == trimmedText(b.textView())) == (op == "="));
     const auto c = compareValues(a, b);
     if (!c)
         return Value();
@@ -177,6 +181,8 @@ Value compareOp(const std::string &op, const Value &a, const Value &b)
 // comma-below twins; a text typed with the latter is compared as it would be stored.
 std::string storedForm(std::string text)
 {
+    if (text.find('\xC8') == std::string::npos) // the lead byte of all four comma-below letters
+        return text;
     static const std::pair<std::string_view, std::string_view> twins[] = {
         {"\u0219", "\u015F"}, {"\u0218", "\u015E"}, {"\u021B", "\u0163"}, {"\u021A", "\u0162"}};
     for (const auto &[comma, cedilla] : twins)
