@@ -713,10 +713,10 @@ std::vector<FieldInfo> fieldsOf(const std::vector<ColumnDef> &columns)
 }
 
 // The statement's own copy of its syntax tree, reused from an earlier statement of the
-// same shape when there was one.
-Statement prepare(std::string_view sql)
+// same shape when there was one, with the values of its "?" marks.
+Statement prepare(std::string_view sql, const std::vector<Value> *parameters)
 {
-    return parseReused(sql);
+    return parseReused(sql, parameters);
 }
 
 // The transaction that BEGIN TRANSACTION opens for the thread's later statements.
@@ -754,25 +754,35 @@ void refuseInTransaction(const char *what, const std::string &path)
         throw Error(std::string(what) + " cannot run inside a transaction: " + path);
 }
 
-QueryResult runQuery(std::string_view sql);
-int64_t runStatement(std::string_view sql);
+QueryResult runQuery(Statement st);
+int64_t runStatement(Statement st);
 
 } // namespace
 
-QueryResult executeQuery(std::string_view sql)
+QueryResult executeQuery(std::string_view sql, const std::vector<Value> *parameters)
 {
     try {
-        return runQuery(sql);
+        return runQuery(prepare(sql, parameters));
     } catch (const Error &e) {
         Transaction::abortCurrent(e.what());
         throw;
     }
 }
 
-int64_t executeStatement(std::string_view sql)
+int64_t executeStatement(std::string_view sql, const std::vector<Value> *parameters)
 {
     try {
-        return runStatement(sql);
+        return runStatement(prepare(sql, parameters));
+    } catch (const Error &e) {
+        Transaction::abortCurrent(e.what());
+        throw;
+    }
+}
+
+int64_t executeInsertBatch(std::string_view sql, const std::vector<std::vector<Value>> &rows)
+{
+    try {
+        return runStatement(parseInsertBatch(sql, rows));
     } catch (const Error &e) {
         Transaction::abortCurrent(e.what());
         throw;
@@ -781,9 +791,8 @@ int64_t executeStatement(std::string_view sql)
 
 namespace {
 
-QueryResult runQuery(std::string_view sql)
+QueryResult runQuery(Statement st)
 {
-    Statement st = prepare(sql);
     auto *select = std::get_if<SelectStmt>(&st);
     if (!select)
         throw Error("Not a SELECT statement: a query must begin with SELECT");
@@ -796,9 +805,8 @@ QueryResult runQuery(std::string_view sql)
     return result;
 }
 
-int64_t runStatement(std::string_view sql)
+int64_t runStatement(Statement st)
 {
-    Statement st = prepare(sql);
     return std::visit(
         [&](auto &s) -> int64_t {
             using T = std::decay_t<decltype(s)>;

@@ -107,7 +107,7 @@ std::vector<Token> tokenize(std::string_view sql)
             if (two == "<>" || two == "<=" || two == ">=" || two == "!=") {
                 t.text = std::string(two);
                 i += 2;
-            } else if (std::string_view("(),.*+-/=<>;").find(static_cast<char>(c)) != std::string_view::npos) {
+            } else if (std::string_view("(),.*+-/=<>;?").find(static_cast<char>(c)) != std::string_view::npos) {
                 t.text = std::string(1, static_cast<char>(c));
                 ++i;
             } else {
