@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
+#include <cstdint>
 
 namespace kadrela::engine {
 
@@ -46,15 +46,22 @@ int ResultSet::columnIndex(std::string_view name) const
 {
     const size_t n = m_names.size();
     if (m_namesAre == Names::Unknown) {
-        std::unordered_set<std::string> seen;
-        for (std::string column : m_names) {
-            for (char &c : column) // as equalsIgnoreCase compares: ASCII letters only
+        // Hashes of the names as equalsIgnoreCase compares them (ASCII letters in upper
+        // case); two equal hashes count as a repeated name, which only costs the shortcut.
+        std::vector<uint64_t> hashes;
+        hashes.reserve(n);
+        for (const auto &column : m_names) {
+            uint64_t h = 1469598103934665603ull;
+            for (char c : column) {
                 if (c >= 'a' && c <= 'z')
                     c = static_cast<char>(c - 32);
-            if (!seen.insert(std::move(column)).second)
-                break;
+                h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+            }
+            hashes.push_back(h);
         }
-        m_namesAre = seen.size() == n ? Names::Distinct : Names::Repeated;
+        std::sort(hashes.begin(), hashes.end());
+        m_namesAre = std::adjacent_find(hashes.begin(), hashes.end()) == hashes.end() ? Names::Distinct
+                                                                                       : Names::Repeated;
     }
     if (m_namesAre == Names::Repeated) { // the first column of the name
         for (size_t i = 0; i < n; ++i)

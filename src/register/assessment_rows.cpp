@@ -32,7 +32,13 @@ HouseholdContext HouseholdContext::of(const Household &h)
     return c;
 }
 
-Decimal storedLei(Decimal value) { return *Decimal::fromString(value.toString(0)); }
+Decimal storedLei(Decimal value)
+{
+    // Half away from zero, as toString(0) writes it.
+    const int64_t scaled = value.scaled();
+    const int64_t whole = scaled / 10000, rest = scaled % 10000;
+    return Decimal::fromInt(rest >= 5000 ? whole + 1 : rest <= -5000 ? whole - 1 : whole);
+}
 
 namespace {
 
