@@ -302,7 +302,14 @@ std::optional<double> parseNumber(std::string_view text)
     }
     if (i != t.size())
         return std::nullopt;
-    return std::strtod(t.c_str(), nullptr);
+    // from_chars reads a point whatever the program's locale says (a window program runs
+    // with the user's, where strtod would stop at the point); it takes no '+'.
+    const size_t from = t[0] == '+' ? 1 : 0;
+    double d = 0;
+    const auto [end, error] = std::from_chars(t.data() + from, t.data() + t.size(), d);
+    if (error != std::errc() || end != t.data() + t.size())
+        return std::strtod(t.c_str(), nullptr); // out of range: infinity or zero
+    return d;
 }
 
 Value convertForField(const Value &v, char fieldType, std::string_view fieldName)
