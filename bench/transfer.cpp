@@ -1,5 +1,5 @@
 // The transfer to payment of every household of every locality of a demonstration town,
-// for 1,000 and 10,000 households: the first transfer (every assessment and balance row
+// for 1,000 to 10,000 households: the first transfer (every assessment and balance row
 // written) and a second one over unchanged pages (rows read and compared, none written).
 // The cost per household should not depend on the size of the town.
 //
@@ -91,7 +91,7 @@ void BM_SecondTransfer(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_FirstTransfer)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_SecondTransfer)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_FirstTransfer)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_SecondTransfer)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -127,8 +127,22 @@ std::string cp1250ToUtf8(std::string_view cp1250)
     return out;
 }
 
+namespace {
+
+bool isAscii(std::string_view text)
+{
+    for (const char ch : text)
+        if (static_cast<unsigned char>(ch) >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
 std::string utf8ToCp1250(std::string_view utf8)
 {
+    if (isAscii(utf8)) // the same bytes in both
+        return std::string(utf8);
     std::string out;
     out.reserve(utf8.size());
     size_t pos = 0;
@@ -142,6 +156,8 @@ std::string utf8ToCp1250(std::string_view utf8)
 
 std::optional<Unencodable> firstUnencodable(std::string_view utf8)
 {
+    if (isAscii(utf8))
+        return std::nullopt;
     size_t pos = 0;
     for (size_t index = 0; pos < utf8.size(); ++index) {
         const size_t start = pos;

@@ -73,6 +73,15 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
+// value (0 <= value < 10^width) as exactly width digits, zeros in front.
+void putDigits(char *out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+}
+
 } // namespace
 
 bool Date::isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -146,6 +155,15 @@ int Date::dayOfWeek() const
 std::string Date::toString() const
 {
     const Ymd ymd = split(m_dayNumber);
+    if (ymd.year >= 0 && ymd.year <= 9999) {
+        char text[10];
+        putDigits(text, ymd.day, 2);
+        text[2] = '.';
+        putDigits(text + 3, ymd.month, 2);
+        text[5] = '.';
+        putDigits(text + 6, ymd.year, 4);
+        return std::string(text, sizeof text);
+    }
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d", ymd.day, ymd.month, ymd.year);
     return buffer;
@@ -154,6 +172,13 @@ std::string Date::toString() const
 std::string Date::toYmd() const
 {
     const Ymd ymd = split(m_dayNumber);
+    if (ymd.year >= 0 && ymd.year <= 9999) {
+        char text[8];
+        putDigits(text, ymd.year, 4);
+        putDigits(text + 4, ymd.month, 2);
+        putDigits(text + 6, ymd.day, 2);
+        return std::string(text, sizeof text);
+    }
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", ymd.year, ymd.month, ymd.day);
     return buffer;

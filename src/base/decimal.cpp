@@ -1,6 +1,8 @@
 #include "base/decimal.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 
@@ -159,34 +161,33 @@ std::string Decimal::toString(int decimals) const
 {
     if (decimals < 0 || decimals > 4)
         throw std::invalid_argument("Decimal::toString: decimals must be 0 to 4");
-    Wide magnitude = m_scaled;
-    const bool negative = magnitude < 0;
-    if (negative)
-        magnitude = -magnitude;
-    Wide unit = 1;
+    // The magnitude of any int64 fits an unsigned 64-bit number, with room for the rounding.
+    const bool negative = m_scaled < 0;
+    uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(m_scaled) : static_cast<uint64_t>(m_scaled);
+    uint64_t unit = 1;
     for (int i = decimals; i < 4; ++i)
         unit *= 10;
     // Half away from zero on the magnitude.
     magnitude = (magnitude + unit / 2) / unit;
-    Wide divisor = 1;
+    uint64_t divisor = 1;
     for (int i = 0; i < decimals; ++i)
         divisor *= 10;
-    const Wide whole = magnitude / divisor;
-    Wide fraction = magnitude % divisor;
-    std::string digits;
-    Wide w = whole;
-    do {
-        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(w % 10)));
-        w /= 10;
-    } while (w > 0);
-    std::string text = (negative && magnitude != 0) ? "-" + digits : digits;
+    char digits[32];
+    const char *end = std::to_chars(digits, digits + sizeof digits, magnitude / divisor).ptr;
+    std::string text;
+    text.reserve(static_cast<size_t>(end - digits) + 7);
+    if (negative && magnitude != 0)
+        text += '-';
+    text.append(digits, static_cast<size_t>(end - digits));
     if (decimals > 0) {
-        std::string frac(static_cast<size_t>(decimals), '0');
+        uint64_t fraction = magnitude % divisor;
+        char frac[4];
         for (int i = decimals - 1; i >= 0; --i) {
-            frac[static_cast<size_t>(i)] = static_cast<char>('0' + static_cast<int>(fraction % 10));
+            frac[i] = static_cast<char>('0' + static_cast<int>(fraction % 10));
             fraction /= 10;
         }
-        text += "." + frac;
+        text += '.';
+        text.append(frac, static_cast<size_t>(decimals));
     }
     return text;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace kadrela::engine {
 
@@ -43,9 +44,38 @@ std::string ResultSet::columnName(int column) const
 
 int ResultSet::columnIndex(std::string_view name) const
 {
-    for (size_t i = 0; i < m_names.size(); ++i)
-        if (base::equalsIgnoreCase(m_names[i], name))
+    const size_t n = m_names.size();
+    if (m_namesAre == Names::Unknown) {
+        // Hashes of the names as equalsIgnoreCase compares them (ASCII letters in upper
+        // case); two equal hashes count as a repeated name, which only costs the shortcut.
+        std::vector<uint64_t> hashes;
+        hashes.reserve(n);
+        for (const auto &column : m_names) {
+            uint64_t h = 1469598103934665603ull;
+            for (char c : column) {
+                if (c >= 'a' && c <= 'z')
+                    c = static_cast<char>(c - 32);
+                h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+            }
+            hashes.push_back(h);
+        }
+        std::sort(hashes.begin(), hashes.end());
+        m_namesAre = std::adjacent_find(hashes.begin(), hashes.end()) == hashes.end() ? Names::Distinct
+                                                                                       : Names::Repeated;
+    }
+    if (m_namesAre == Names::Repeated) { // the first column of the name
+        for (size_t i = 0; i < n; ++i)
+            if (base::equalsIgnoreCase(m_names[i], name))
+                return static_cast<int>(i);
+        return -1;
+    }
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = m_nextColumn + k < n ? m_nextColumn + k : m_nextColumn + k - n;
+        if (base::equalsIgnoreCase(m_names[i], name)) {
+            m_nextColumn = i + 1 < n ? i + 1 : 0;
             return static_cast<int>(i);
+        }
+    }
     return -1;
 }
 

@@ -83,6 +83,10 @@ private:
     void showAll();
 
     std::vector<std::string> m_names;
+    // Where the search of the next name starts, when no two columns share a name: callers
+    // mostly read the columns in order.
+    mutable size_t m_nextColumn = 0;
+    mutable enum class Names { Unknown, Distinct, Repeated } m_namesAre = Names::Unknown;
     std::vector<Value> m_cells;
     size_t m_rowCount = 0;
     std::vector<size_t> m_visible; // rows that pass the filter

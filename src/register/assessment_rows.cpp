@@ -32,15 +32,20 @@ HouseholdContext HouseholdContext::of(const Household &h)
     return c;
 }
 
-Decimal storedLei(Decimal value) { return *Decimal::fromString(value.toString(0)); }
+Decimal storedLei(Decimal value)
+{
+    // Half away from zero, as toString(0) writes it.
+    const int64_t scaled = value.scaled();
+    const int64_t whole = scaled / 10000, rest = scaled % 10000;
+    return Decimal::fromInt(rest >= 5000 ? whole + 1 : rest <= -5000 ? whole - 1 : whole);
+}
 
 namespace {
 
-std::string lei(Decimal d) { return d.toString(0); }
+// A whole-lei field's value: the amount rounded as the field stores it.
+engine::Value leiValue(Decimal d) { return engine::Value::number(storedLei(d).toDouble()); }
 
-std::string dateText(base::Date d) { return "\"" + d.toString() + "\""; }
-
-std::string quantity(const AssessmentRow &r) { return r.cantBlank ? "NULL" : r.cant.toString(4); }
+engine::Value quantity(const AssessmentRow &r) { return r.cantBlank ? engine::Value() : engine::Value::number(r.cant.toDouble()); }
 
 AssessmentRow storedRow(AssessmentRow row)
 {
@@ -80,8 +85,8 @@ AssessmentRows AssessmentRows::load(const std::filesystem::path &dataDir, Househ
     const auto rs = engine::Database().query(
         "SELECT IDDAT, SATUL, ROL, GRUPA, DENUM, DINDATA, SUMA, SUMA2, REST, RESTINI, REDUC, REDUCP, SCUTIT, CANT, UM\n"
         "FROM "
-        + base::quoteSql(storage::tablePath(dataDir, "Datorii.dbf")) + "\nWHERE IDGOS=" + std::to_string(household.idgos)
-        + " AND TIP=\"A\"");
+            + base::quoteSql(storage::tablePath(dataDir, "Datorii.dbf")) + "\nWHERE IDGOS=? AND TIP=\"A\"",
+        {engine::Value::number(double(household.idgos))});
     std::vector<AssessmentRow> rows;
     rows.reserve(size_t(rs.recordCount()));
     engine::ResultSet cursor = rs;
@@ -178,7 +183,8 @@ int64_t AssessmentRows::post(const std::filesystem::path &dataDir, base::Identif
     engine::Database db;
     int64_t written = 0;
 
-    // Rows the routines changed, in the form the table keeps them.
+    // Rows the routines changed, in the form the table keeps them. The values go with the
+    // statements as values, so that every household's statements are the same text.
     std::vector<size_t> fresh;
     for (size_t i = 0; i < m_rows.size(); ++i) {
         m_rows[i] = storedRow(m_rows[i]);
@@ -189,33 +195,37 @@ int64_t AssessmentRows::post(const std::filesystem::path &dataDir, base::Identif
         if (m_rows[i] == m_stored[i])
             continue;
         const AssessmentRow &r = m_rows[i];
-        db.execute("UPDATE " + table + " SET SATUL=" + base::quoteSql(r.satul) + ", DINDATA=" + dateText(r.dindata)
-                   + ", SUMA=" + lei(r.suma) + ", SUMA2=" + lei(r.suma2) + ", REST=" + lei(r.rest)
-                   + ", RESTINI=" + lei(r.restini) + ", REDUC=" + lei(r.reduc) + ", REDUCP=" + lei(r.reducp)
-                   + ", SCUTIT=" + lei(r.scutit) + ", CANT=" + quantity(r) + ", UM=" + base::quoteSql(r.um)
-                   + " WHERE IDDAT=" + std::to_string(r.iddat));
+        db.execute("UPDATE " + table
+                       + " SET SATUL=?, DINDATA=?, SUMA=?, SUMA2=?, REST=?, RESTINI=?, REDUC=?, REDUCP=?, SCUTIT=?,"
+                         " CANT=?, UM=? WHERE IDDAT=?",
+                   {engine::Value::text(r.satul), engine::Value::date(r.dindata), leiValue(r.suma), leiValue(r.suma2),
+                    leiValue(r.rest), leiValue(r.restini), leiValue(r.reduc), leiValue(r.reducp), leiValue(r.scutit),
+                    quantity(r), engine::Value::text(r.um), engine::Value::number(double(r.iddat))});
         m_stored[i] = r;
         ++written;
     }
     if (fresh.empty())
         return written;
 
+    // The new rows in one statement: one append to the table.
     const auto count = static_cast<int64_t>(fresh.size());
     int64_t id = ids ? ids->take(count)
                      : base::IdentifierAllocator(storage::settingsIniPath(dataDir)).allocate("SERVER", "IDDAT", count);
-    std::string sql = "INSERT INTO " + table
-                      + " (IDDAT, IDGOS, DINDATA, SATUL, ROL, TIP, GRUPA, DENUM, DOCJUS, SUMA, SUMA2, REST, RESTINI,"
-                        " REDUC, REDUCP, SCUTIT, CANT, UM) VALUES ";
-    for (size_t n = 0; n < fresh.size(); ++n) {
-        AssessmentRow &r = m_rows[fresh[n]];
+    std::vector<std::vector<engine::Value>> values;
+    values.reserve(fresh.size());
+    for (size_t i : fresh) {
+        AssessmentRow &r = m_rows[i];
         r.iddat = id++;
-        sql += (n ? ",\n(" : "\n(") + std::to_string(r.iddat) + ", " + std::to_string(m_household.idgos) + ", "
-               + dateText(r.dindata) + ", " + base::quoteSql(r.satul) + ", " + base::quoteSql(r.rol) + ", \"A\", "
-               + base::quoteSql(r.grupa) + ", " + base::quoteSql(r.denum) + ", \"\", " + lei(r.suma) + ", "
-               + lei(r.suma2) + ", " + lei(r.rest) + ", " + lei(r.restini) + ", " + lei(r.reduc) + ", "
-               + lei(r.reducp) + ", " + lei(r.scutit) + ", " + quantity(r) + ", " + base::quoteSql(r.um) + ")";
+        values.push_back({engine::Value::number(double(r.iddat)), engine::Value::number(double(m_household.idgos)),
+                          engine::Value::date(r.dindata), engine::Value::text(r.satul), engine::Value::text(r.rol),
+                          engine::Value::text(r.grupa), engine::Value::text(r.denum), leiValue(r.suma),
+                          leiValue(r.suma2), leiValue(r.rest), leiValue(r.restini), leiValue(r.reduc),
+                          leiValue(r.reducp), leiValue(r.scutit), quantity(r), engine::Value::text(r.um)});
     }
-    db.execute(sql);
+    db.insertRows("INSERT INTO " + table
+                      + " (IDDAT, IDGOS, DINDATA, SATUL, ROL, TIP, GRUPA, DENUM, DOCJUS, SUMA, SUMA2, REST, RESTINI,"
+                        " REDUC, REDUCP, SCUTIT, CANT, UM) VALUES (?, ?, ?, ?, ?, \"A\", ?, ?, \"\", ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                  values);
     for (size_t i : fresh)
         m_stored[i] = m_rows[i];
     return written + static_cast<int64_t>(fresh.size());

@@ -92,7 +92,7 @@ PageValues PatrimonyPages::load(int page, int64_t idgos, bool legalPerson) const
 {
     const PageDefinition &def = pageDefinition(page);
     engine::Database db;
-    auto row = db.query("SELECT *\nFROM " + path(def.table) + "\nWHERE IDGOS=" + id(idgos));
+    auto row = db.query("SELECT *\nFROM " + path(def.table) + "\nWHERE IDGOS=?", {engine::Value::number(double(idgos))});
     row.first();
 
     PageValues values = PageValues::cleared(page, m_defaults);

@@ -15,6 +15,7 @@
 #include "storage/settings_store.h"
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <string_view>
 
@@ -26,7 +27,8 @@ namespace {
 
 const std::string kTitle = "Adaugare la plata";
 
-std::string lei(Decimal d) { return d.toString(0); }
+// An amount as the whole-lei fields store it (rounded half away from zero).
+engine::Value lei(Decimal d) { return engine::Value::number(Decimal::fromString(d.toString(0))->toDouble()); }
 
 // Shows the progress window for the life of the object, hidden again however the work ends.
 class ProgressScope {
@@ -48,7 +50,8 @@ std::vector<BalanceRow> loadBalances(const std::string &table, int64_t idgos)
 {
     auto rs = engine::Database().query("SELECT IDRES, SATUL, ROL, GRUPA, TIP, SUMA, REST, REDUC, SCUTIRE, DATOR, DEPOZ,"
                                        " MAJOR, DATORI, DEPOZI, MAJORI FROM "
-                                       + table + " WHERE IDGOS=" + std::to_string(idgos));
+                                           + table + " WHERE IDGOS=?",
+                                       {engine::Value::number(double(idgos))});
     std::vector<BalanceRow> rows;
     for (rs.first(); !rs.eof(); rs.next()) {
         BalanceRow r;
@@ -245,9 +248,10 @@ void Transfer::writeBalances(const HouseholdContext &h, const PageValues &page11
     const auto totals = engine::Database().query(
         "SELECT GRUPA, SUM(SUMA) AS TSUMA, SUM(REDUC) AS TREDUC, SUM(SCUTIT) AS TSCUTIT\n"
         "FROM "
-        + base::quoteSql(storage::tablePath(m_dataDir, "Datorii.dbf")) + "\nWHERE IDGOS=" + std::to_string(h.idgos)
-        + "\nAND (GRUPA=\"Impozit pe cladiri\"\nOR   GRUPA=\"Impozit pe teren intravilan\"\n"
-          "OR   GRUPA=\"Impozit pe teren extravilan\"\nOR   GRUPA=\"Impozit pe mijloace de transport\")\nGROUP BY GRUPA");
+            + base::quoteSql(storage::tablePath(m_dataDir, "Datorii.dbf"))
+            + "\nWHERE IDGOS=?\nAND (GRUPA=\"Impozit pe cladiri\"\nOR   GRUPA=\"Impozit pe teren intravilan\"\n"
+              "OR   GRUPA=\"Impozit pe teren extravilan\"\nOR   GRUPA=\"Impozit pe mijloace de transport\")\nGROUP BY GRUPA",
+        {engine::Value::number(double(h.idgos))});
     engine::ResultSet t = totals;
     for (t.first(); !t.eof(); t.next())
         if (BalanceRow *row = firstOfGroup(rows, t.text("GRUPA")))
@@ -264,10 +268,11 @@ void Transfer::writeBalances(const HouseholdContext &h, const PageValues &page11
         if (rows[i] == stored[i])
             continue;
         const BalanceRow &r = rows[i];
-        db.execute("UPDATE " + soldCalc + " SET SUMA=" + lei(r.suma) + ", REST=" + lei(r.rest) + ", REDUC="
-                   + lei(r.reduc) + ", SCUTIRE=" + lei(r.scutire) + ", DATOR=" + lei(r.dator) + ", DEPOZ="
-                   + lei(r.depoz) + ", MAJOR=" + lei(r.major) + ", DATORI=" + lei(r.datori) + ", DEPOZI="
-                   + lei(r.depozi) + ", MAJORI=" + lei(r.majori) + " WHERE IDRES=" + std::to_string(r.idres));
+        db.execute("UPDATE " + soldCalc
+                       + " SET SUMA=?, REST=?, REDUC=?, SCUTIRE=?, DATOR=?, DEPOZ=?, MAJOR=?, DATORI=?, DEPOZI=?,"
+                         " MAJORI=? WHERE IDRES=?",
+                   {lei(r.suma), lei(r.rest), lei(r.reduc), lei(r.scutire), lei(r.dator), lei(r.depoz), lei(r.major),
+                    lei(r.datori), lei(r.depozi), lei(r.majori), engine::Value::number(double(r.idres))});
         ++m_rowsWritten;
     }
     if (fresh == 0)
@@ -275,18 +280,18 @@ void Transfer::writeBalances(const HouseholdContext &h, const PageValues &page11
     const auto count = static_cast<int64_t>(fresh);
     int64_t id = m_idres ? m_idres->take(count)
                          : base::IdentifierAllocator(storage::settingsIniPath(m_dataDir)).allocate("SERVER", "IDRES", count);
-    std::string sql = "INSERT INTO " + soldCalc
-                      + " (IDRES, SATUL, ROL, IDGOS, GRUPA, TIP, SUMA, REST, REDUC, SCUTIRE, DATOR, DATORI, DEPOZ,"
-                        " DEPOZI, MAJOR, MAJORI) VALUES ";
+    std::vector<std::vector<engine::Value>> values;
     for (size_t i = stored.size(); i < rows.size(); ++i) {
         const BalanceRow &r = rows[i];
-        sql += (i > stored.size() ? ",\n(" : "\n(") + std::to_string(id++) + ", " + base::quoteSql(r.satul) + ", "
-               + base::quoteSql(r.rol) + ", " + std::to_string(h.idgos) + ", " + base::quoteSql(r.grupa) + ", "
-               + base::quoteSql(r.tip) + ", " + lei(r.suma) + ", " + lei(r.rest) + ", " + lei(r.reduc) + ", "
-               + lei(r.scutire) + ", " + lei(r.dator) + ", " + lei(r.datori) + ", " + lei(r.depoz) + ", "
-               + lei(r.depozi) + ", " + lei(r.major) + ", " + lei(r.majori) + ")";
+        values.push_back({engine::Value::number(double(id++)), engine::Value::text(r.satul), engine::Value::text(r.rol),
+                          engine::Value::number(double(h.idgos)), engine::Value::text(r.grupa),
+                          engine::Value::text(r.tip), lei(r.suma), lei(r.rest), lei(r.reduc), lei(r.scutire),
+                          lei(r.dator), lei(r.datori), lei(r.depoz), lei(r.depozi), lei(r.major), lei(r.majori)});
     }
-    db.execute(sql);
+    db.insertRows("INSERT INTO " + soldCalc
+                      + " (IDRES, SATUL, ROL, IDGOS, GRUPA, TIP, SUMA, REST, REDUC, SCUTIRE, DATOR, DATORI, DEPOZ,"
+                        " DEPOZI, MAJOR, MAJORI) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                  values);
     m_rowsWritten += static_cast<int64_t>(fresh);
 }
 
@@ -323,16 +328,20 @@ std::optional<TransferCounts> Transfer::addAllLocalities(HouseholdRegister &reg,
             return std::nullopt;
     }
     TransferCounts counts;
-    // Households go in groups of kGroup per transaction: each household whole or not at
-    // all, and one durable commit per group instead of one per household keeps the run
-    // about as fast as without transactions.
-    constexpr int kGroup = 64;
+    // Households go in groups per transaction: each household whole or not at all, and one
+    // durable commit per group instead of one per household. A commit waits for the disk
+    // (a flush costs about as much as 20 to 500 households' work, the more the busier the
+    // disk), so a group grows up to kGroup households but closes after kGroupTime of work:
+    // other workstations wait at most that long for the tables.
+    constexpr int kGroup = 1024;
+    constexpr auto kGroupTime = std::chrono::milliseconds(700);
     std::optional<engine::Transaction> group;
+    auto groupStart = std::chrono::steady_clock::now();
     int inGroup = 0;
     m_inRun = true;
-    // A household takes about 16 IDDAT and 4 IDRES: a block lasts a group of households,
-    // and what the run leaves unused goes back at its end.
-    m_iddat = std::make_unique<base::IdentifierBlock>(storage::settingsIniPath(m_dataDir), "SERVER", "IDDAT", 1024);
+    // A household takes up to about 150 IDDAT and 4 IDRES: a block lasts dozens of
+    // households, and what the run leaves unused goes back at its end.
+    m_iddat = std::make_unique<base::IdentifierBlock>(storage::settingsIniPath(m_dataDir), "SERVER", "IDDAT", 8192);
     m_idres = std::make_unique<base::IdentifierBlock>(storage::settingsIniPath(m_dataDir), "SERVER", "IDRES", 256);
     struct EndRun {
         Transfer &transfer;
@@ -348,13 +357,15 @@ std::optional<TransferCounts> Transfer::addAllLocalities(HouseholdRegister &reg,
         if (reg.displayedCount() == 0)
             continue;
         for (reg.first(); !reg.households().eof(); reg.next()) {
-            if (!group)
+            if (!group) {
                 group.emplace(writtenTables());
+                groupStart = std::chrono::steady_clock::now();
+            }
             if (household(*reg.current()) == TransferResult::Accepted)
                 ++counts.accepted;
             else
                 ++counts.rejected;
-            if (++inGroup == kGroup) {
+            if (++inGroup == kGroup || std::chrono::steady_clock::now() - groupStart >= kGroupTime) {
                 group->commit();
                 group.reset();
                 inGroup = 0;

@@ -11,6 +11,7 @@
 #include "storage/interaction.h"
 #include "storage/schema.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -67,9 +68,12 @@ double SettingsStore::number(std::string_view name) const
     const std::string t = base::trim(text(name));
     if (t.empty())
         return 0;
-    char *end = nullptr;
-    const double v = std::strtod(t.c_str(), &end);
-    return end == t.c_str() + t.size() ? v : 0;
+    // Not strtod: a window program runs with the user's locale, whose decimal separator
+    // may be a comma, and the settings file writes a point.
+    const size_t from = t[0] == '+' ? 1 : 0;
+    double v = 0;
+    const auto [end, error] = std::from_chars(t.data() + from, t.data() + t.size(), v);
+    return error == std::errc() && end == t.data() + t.size() ? v : 0;
 }
 
 void SettingsStore::setText(std::string_view group, std::string_view name, std::string value)

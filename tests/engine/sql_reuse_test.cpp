@@ -5,6 +5,7 @@
 #include "engine/database.h"
 #include "engine/error.h"
 #include "engine/sql/parser.h"
+#include "base/date.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +205,87 @@ TEST(StatementReuse, ResultsAndMessagesFollowTheNewStatement)
     const std::string second = message(longOne);
     EXPECT_NE(first, second);
     EXPECT_NE(second.find(std::to_string(longOne.find("NUMEX") + 1)), std::string::npos) << second;
+}
+
+// A "?" given a value acts as the literal of that value: the rows a statement with marks
+// writes and finds are those of the statement with the values written in.
+TEST(StatementParameters, ActAsTheLiteralsTheyStandFor)
+{
+    kadrela::testing::TempDir dir;
+    const std::string t = "\"" + (dir.path() / "P.dbf").string() + "\"";
+    const std::string u = "\"" + (dir.path() / "L.dbf").string() + "\"";
+    Database db;
+    for (const auto &table : {t, u})
+        db.execute("CREATE TABLE " + table + " (NR DECIMAL(8,2), NUME CHAR(20), ZI DATE)");
+    const auto day = kadrela::base::Date::fromYmd(2013, 3, 9);
+    struct Case {
+        std::string literals; // NR, NUME, ZI as text
+        std::vector<Value> values;
+    };
+    const std::vector<Case> cases = {
+        {"12.5, 'Ion', '09.03.2013'", {Value::number(12.5), Value::text("Ion"), Value::date(*day)}},
+        {"-3, 'Ștefan', '09.03.2013'", {Value::number(-3), Value::text("Ștefan"), Value::text("09.03.2013")}},
+        {"NULL, '', NULL", {Value(), Value::text(""), Value()}},
+        {"'7', 'x', '09.03.2013'", {Value::text("7"), Value::text("x"), Value::date(*day)}},
+    };
+    for (const auto &c : cases) {
+        db.execute("INSERT INTO " + u + " (NR, NUME, ZI) VALUES (" + c.literals + ")");
+        db.execute("INSERT INTO " + t + " (NR, NUME, ZI) VALUES (?, ?, ?)", c.values);
+    }
+    const auto all = [&](const std::string &table) {
+        std::string text;
+        auto rs = db.query("SELECT NR, NUME, ZI FROM " + table);
+        for (rs.first(); !rs.eof(); rs.next())
+            text += rs.text("NR") + "|" + rs.text("NUME") + "|" + rs.text("ZI") + ";";
+        return text;
+    };
+    EXPECT_EQ(all(t), all(u));
+
+    // In conditions and assignments too, and a text finds what its stored form finds.
+    EXPECT_EQ(db.execute("UPDATE " + t + " SET NR=? WHERE NUME=?", {Value::number(4), Value::text("Ștefan")}), 1);
+    auto rs = db.query("SELECT NR FROM " + t + " WHERE NUME=? AND ZI=?", {Value::text("Ştefan"), Value::date(*day)});
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.number("NR"), 4);
+}
+
+TEST(StatementParameters, CountMustMatchTheMarks)
+{
+    kadrela::testing::TempDir dir;
+    const std::string t = "\"" + (dir.path() / "C.dbf").string() + "\"";
+    Database db;
+    db.execute("CREATE TABLE " + t + " (NR DECIMAL(6,0))");
+    const std::string insert = "INSERT INTO " + t + " (NR) VALUES (?)";
+    EXPECT_THROW(db.execute(insert), Error);
+    EXPECT_THROW(db.execute(insert, {Value::number(1), Value::number(2)}), Error);
+    EXPECT_THROW(db.query("SELECT NR FROM " + t + " WHERE NR=?", {}), Error);
+    EXPECT_THROW(db.query("SELECT NR FROM " + t + " WHERE NR=1", {Value::number(1)}), Error);
+    auto rs = db.query("SELECT NR FROM " + t);
+    EXPECT_EQ(rs.recordCount(), 0);
+    EXPECT_THROW(rs.setFilter("NR = ?"), Error); // a filter has nothing to give it a value
+}
+
+// A batch of rows is one statement: all rows, in order, or none of them when one fails.
+TEST(StatementParameters, RowsOfValuesAppendAllOrNothing)
+{
+    kadrela::testing::TempDir dir;
+    const std::string t = "\"" + (dir.path() / "B.dbf").string() + "\"";
+    Database db;
+    db.execute("CREATE TABLE " + t + " (NR DECIMAL(6,0), NUME CHAR(5), TIP CHAR(1))");
+    const std::string insert = "INSERT INTO " + t + " (NR, NUME, TIP) VALUES (?, ?, 'A')";
+    EXPECT_EQ(db.insertRows(insert, {{Value::number(1), Value::text("a")},
+                                     {Value::number(2), Value::text("ș")},
+                                     {Value::number(3), Value::text("c")}}),
+              3);
+    EXPECT_THROW(db.insertRows(insert, {{Value::number(4), Value::text("d")}, {Value::number(5), Value::text("too long")}}),
+                 Error);
+    EXPECT_THROW(db.insertRows(insert, {{Value::number(6), Value::text("e")}, {Value::number(7)}}), Error);
+    EXPECT_THROW(db.insertRows(insert, {}), Error);
+    EXPECT_THROW(db.insertRows("UPDATE " + t + " SET NR=?", {{Value::number(1)}}), Error);
+    auto rs = db.query("SELECT NR, NUME, TIP FROM " + t);
+    std::string text;
+    for (rs.first(); !rs.eof(); rs.next())
+        text += rs.text("NR") + rs.text("NUME") + rs.text("TIP") + ";";
+    EXPECT_EQ(text, "1aA;2şA;3cA;");
 }
 
 } // namespace

@@ -407,6 +407,18 @@ Value decodeLogical(std::string_view bytes)
 
 std::string formatFixed(double value, int decimals)
 {
+    // A whole number (ids, amounts in whole lei) is its digits and the zeros of the decimals.
+    if (std::trunc(value) == value && std::fabs(value) < 1e15) {
+        const auto whole = static_cast<int64_t>(value);
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, whole).ptr;
+        std::string out(digits, end);
+        if (decimals > 0) {
+            out += '.';
+            out.append(static_cast<size_t>(decimals), '0');
+        }
+        return out;
+    }
     // Shortest digits that read back as this double, then decimal rounding on them, so
     // that 1.005 (stored as 1.00499999999999989...) is rounded as the 1.005 the user wrote.
     char buf[400];

@@ -49,6 +49,7 @@ struct Expr {
     int height = 1;               // levels of the tree below and including this node
     int literalToken = -1;        // Literal read from a number or text token: that token's index
     bool literalNegated = false;  // ... with a sign folded into the value
+    int parameter = -1;           // Literal written as "?": the index of its value among the statement's
 
     // bound
     int depth = 0;                // Column: 0 = this query's sources, 1 = the enclosing query's, ...
@@ -95,6 +96,7 @@ struct LiteralValue {
     Value value;
     int token = -1;
     bool negated = false;
+    int parameter = -1; // "?": the index of its value
 };
 
 struct InsertStmt {

@@ -469,9 +469,11 @@ void requireTable(const std::string &path, size_t position)
 // A provider that shows the writer's contents for the table being written.
 TableProvider providerFor(const std::string &targetPath, const TableSnapshot &current)
 {
-    const auto target = resolved(targetPath);
-    return [target, &current](const std::string &path, size_t position) {
-        if (resolved(path) == target) {
+    // The target is resolved only when another spelling of a path is met: most statements
+    // name no table but their target, by the same text.
+    return [targetPath, target = std::optional<std::filesystem::path>(), &current](const std::string &path,
+                                                                                    size_t position) mutable {
+        if (path == targetPath || (target ? *target : *(target = resolved(targetPath))) == resolved(path)) {
             OpenTable t;
             t.table = &current;
             return t;
@@ -711,10 +713,10 @@ std::vector<FieldInfo> fieldsOf(const std::vector<ColumnDef> &columns)
 }
 
 // The statement's own copy of its syntax tree, reused from an earlier statement of the
-// same shape when there was one.
-Statement prepare(std::string_view sql)
+// same shape when there was one, with the values of its "?" marks.
+Statement prepare(std::string_view sql, const std::vector<Value> *parameters)
 {
-    return parseReused(sql);
+    return parseReused(sql, parameters);
 }
 
 // The transaction that BEGIN TRANSACTION opens for the thread's later statements.
@@ -752,25 +754,35 @@ void refuseInTransaction(const char *what, const std::string &path)
         throw Error(std::string(what) + " cannot run inside a transaction: " + path);
 }
 
-QueryResult runQuery(std::string_view sql);
-int64_t runStatement(std::string_view sql);
+QueryResult runQuery(Statement st);
+int64_t runStatement(Statement st);
 
 } // namespace
 
-QueryResult executeQuery(std::string_view sql)
+QueryResult executeQuery(std::string_view sql, const std::vector<Value> *parameters)
 {
     try {
-        return runQuery(sql);
+        return runQuery(prepare(sql, parameters));
     } catch (const Error &e) {
         Transaction::abortCurrent(e.what());
         throw;
     }
 }
 
-int64_t executeStatement(std::string_view sql)
+int64_t executeStatement(std::string_view sql, const std::vector<Value> *parameters)
 {
     try {
-        return runStatement(sql);
+        return runStatement(prepare(sql, parameters));
+    } catch (const Error &e) {
+        Transaction::abortCurrent(e.what());
+        throw;
+    }
+}
+
+int64_t executeInsertBatch(std::string_view sql, const std::vector<std::vector<Value>> &rows)
+{
+    try {
+        return runStatement(parseInsertBatch(sql, rows));
     } catch (const Error &e) {
         Transaction::abortCurrent(e.what());
         throw;
@@ -779,9 +791,8 @@ int64_t executeStatement(std::string_view sql)
 
 namespace {
 
-QueryResult runQuery(std::string_view sql)
+QueryResult runQuery(Statement st)
 {
-    Statement st = prepare(sql);
     auto *select = std::get_if<SelectStmt>(&st);
     if (!select)
         throw Error("Not a SELECT statement: a query must begin with SELECT");
@@ -794,9 +805,8 @@ QueryResult runQuery(std::string_view sql)
     return result;
 }
 
-int64_t runStatement(std::string_view sql)
+int64_t runStatement(Statement st)
 {
-    Statement st = prepare(sql);
     return std::visit(
         [&](auto &s) -> int64_t {
             using T = std::decay_t<decltype(s)>;

@@ -18,11 +18,16 @@ struct QueryResult {
     std::vector<Value> cells;
 };
 
-// Runs a SELECT. Throws Error for any other statement or a failure.
-QueryResult executeQuery(std::string_view sql);
+// Runs a SELECT. Throws Error for any other statement or a failure. parameters: the
+// values of the statement's "?" marks, in order.
+QueryResult executeQuery(std::string_view sql, const std::vector<Value> *parameters = nullptr);
 
 // Runs any statement; returns the number of rows inserted, changed, deleted or selected
 // (0 for CREATE, ALTER and DROP).
-int64_t executeStatement(std::string_view sql);
+int64_t executeStatement(std::string_view sql, const std::vector<Value> *parameters = nullptr);
+
+// Runs an INSERT ... VALUES (...) of one row of literals and "?" marks once for every row
+// of values, as one statement (one write of the table); returns the rows inserted.
+int64_t executeInsertBatch(std::string_view sql, const std::vector<std::vector<Value>> &rows);
 
 } // namespace kadrela::engine::sql

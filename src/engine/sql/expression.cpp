@@ -155,6 +155,10 @@ std::string lowerAscii(std::string s)
 
 Value compareOp(const std::string &op, const Value &a, const Value &b)
 {
+    // Two texts are equal exactly when their bytes are, trailing blanks aside (see
+    // compareTexts): = and <> need no alphabetical order.
+    if (a.isText() && b.isText() && (op == "=" || op == "<>"))
+        return Value::boolean((trimmedText(a.textView()) == trimmedText(b.textView())) == (op == "="));
     const auto c = compareValues(a, b);
     if (!c)
         return Value();
@@ -177,6 +181,8 @@ Value compareOp(const std::string &op, const Value &a, const Value &b)
 // comma-below twins; a text typed with the latter is compared as it would be stored.
 std::string storedForm(std::string text)
 {
+    if (text.find('\xC8') == std::string::npos) // the lead byte of all four comma-below letters
+        return text;
     static const std::pair<std::string_view, std::string_view> twins[] = {
         {"\u0219", "\u015F"}, {"\u0218", "\u015E"}, {"\u021B", "\u0163"}, {"\u021A", "\u0162"}};
     for (const auto &[comma, cedilla] : twins)
@@ -296,7 +302,14 @@ std::optional<double> parseNumber(std::string_view text)
     }
     if (i != t.size())
         return std::nullopt;
-    return std::strtod(t.c_str(), nullptr);
+    // from_chars reads a point whatever the program's locale says (a window program runs
+    // with the user's, where strtod would stop at the point); it takes no '+'.
+    const size_t from = t[0] == '+' ? 1 : 0;
+    double d = 0;
+    const auto [end, error] = std::from_chars(t.data() + from, t.data() + t.size(), d);
+    if (error != std::errc() || end != t.data() + t.size())
+        return std::strtod(t.c_str(), nullptr); // out of range: infinity or zero
+    return d;
 }
 
 Value convertForField(const Value &v, char fieldType, std::string_view fieldName)

@@ -8,8 +8,12 @@ namespace kadrela::engine::sql {
 
 namespace {
 
-bool isIdentStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
-bool isIdentChar(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
+// The character classes of the C locale, without a call per character.
+bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool isAlpha(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+bool isSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isIdentStart(unsigned char c) { return isAlpha(c) || c == '_' || c >= 0x80; }
+bool isIdentChar(unsigned char c) { return isAlpha(c) || isDigit(c) || c == '_' || c >= 0x80; }
 
 [[noreturn]] void fail(const std::string &what, size_t position)
 {
@@ -31,11 +35,12 @@ bool Token::isKeyword(std::string_view upperWord) const
 std::vector<Token> tokenize(std::string_view sql)
 {
     std::vector<Token> tokens;
+    tokens.reserve(sql.size() / 4 + 2);
     size_t i = 0;
     const size_t n = sql.size();
     while (i < n) {
         const unsigned char c = static_cast<unsigned char>(sql[i]);
-        if (std::isspace(c)) {
+        if (isSpace(c)) {
             ++i;
             continue;
         }
@@ -49,38 +54,38 @@ std::vector<Token> tokenize(std::string_view sql)
         if (c == '"' || c == '\'') {
             t.kind = TokenKind::Text;
             t.quote = static_cast<char>(c);
+            // Runs up to the next quote are copied whole; a doubled quote adds one.
             size_t j = i + 1;
             for (;;) {
-                if (j >= n)
+                const size_t close = sql.find(static_cast<char>(c), j);
+                if (close == std::string_view::npos)
                     fail("Unterminated text", t.position);
-                if (sql[j] == static_cast<char>(c)) {
-                    if (j + 1 < n && sql[j + 1] == static_cast<char>(c)) {
-                        t.text += static_cast<char>(c);
-                        j += 2;
-                        continue;
-                    }
-                    ++j;
-                    break;
+                t.text.append(sql.data() + j, close - j);
+                if (close + 1 < n && sql[close + 1] == static_cast<char>(c)) {
+                    t.text += static_cast<char>(c);
+                    j = close + 2;
+                    continue;
                 }
-                t.text += sql[j++];
+                j = close + 1;
+                break;
             }
             i = j;
-        } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(sql[i + 1])))) {
+        } else if (isDigit(c) || (c == '.' && i + 1 < n && isDigit(static_cast<unsigned char>(sql[i + 1])))) {
             t.kind = TokenKind::Number;
             size_t j = i;
-            while (j < n && std::isdigit(static_cast<unsigned char>(sql[j])))
+            while (j < n && isDigit(static_cast<unsigned char>(sql[j])))
                 ++j;
             if (j < n && sql[j] == '.') {
                 ++j;
-                while (j < n && std::isdigit(static_cast<unsigned char>(sql[j])))
+                while (j < n && isDigit(static_cast<unsigned char>(sql[j])))
                     ++j;
             }
             if (j < n && (sql[j] == 'e' || sql[j] == 'E')) {
                 size_t k = j + 1;
                 if (k < n && (sql[k] == '+' || sql[k] == '-'))
                     ++k;
-                if (k < n && std::isdigit(static_cast<unsigned char>(sql[k]))) {
-                    while (k < n && std::isdigit(static_cast<unsigned char>(sql[k])))
+                if (k < n && isDigit(static_cast<unsigned char>(sql[k]))) {
+                    while (k < n && isDigit(static_cast<unsigned char>(sql[k])))
                         ++k;
                     j = k;
                 }
@@ -102,7 +107,7 @@ std::vector<Token> tokenize(std::string_view sql)
             if (two == "<>" || two == "<=" || two == ">=" || two == "!=") {
                 t.text = std::string(two);
                 i += 2;
-            } else if (std::string_view("(),.*+-/=<>;").find(static_cast<char>(c)) != std::string_view::npos) {
+            } else if (std::string_view("(),.*+-/=<>;?").find(static_cast<char>(c)) != std::string_view::npos) {
                 t.text = std::string(1, static_cast<char>(c));
                 ++i;
             } else {

@@ -27,8 +27,14 @@ std::string upper(std::string_view s)
 // The value a number or text token stands for as a literal.
 Value literalValue(const Token &t)
 {
-    if (t.kind == TokenKind::Number)
-        return Value::number(std::strtod(t.text.c_str(), nullptr));
+    if (t.kind == TokenKind::Number) {
+        // from_chars reads the same number as strtod in the C locale, whatever the locale is.
+        double d = 0;
+        const auto [end, error] = std::from_chars(t.text.data(), t.text.data() + t.text.size(), d);
+        if (error != std::errc() || end != t.text.data() + t.text.size())
+            d = std::strtod(t.text.c_str(), nullptr); // out of range: infinity or zero as strtod gives
+        return Value::number(d);
+    }
     return Value::text(storedForm(t.text));
 }
 
@@ -52,6 +58,8 @@ public:
     const std::vector<Token> &tokens() const { return m_tokens; }
     // The tokens the statement took as literal values (every other token shaped the tree).
     const std::vector<size_t> &literalTokens() const { return m_literalTokens; }
+    // The "?" marks met.
+    int parameterCount() const { return m_parameters; }
 
     Statement statement()
     {
@@ -308,7 +316,8 @@ private:
                     std::vector<LiteralValue> values;
                     values.reserve(row.size());
                     for (auto &e : row)
-                        values.push_back(LiteralValue{std::move(e->value), e->literalToken, e->literalNegated});
+                        values.push_back(
+                            LiteralValue{std::move(e->value), e->literalToken, e->literalNegated, e->parameter});
                     s.values.push_back(std::move(values));
                 }
                 s.rows.clear();
@@ -633,6 +642,12 @@ private:
             e->value = literalValue(advance());
             return e;
         case TokenKind::Symbol:
+            if (t.isSymbol("?")) { // a value given with the statement
+                advance();
+                e->kind = ExprKind::Literal;
+                e->parameter = m_parameters++;
+                return e;
+            }
             if (t.isSymbol("(")) {
                 advance();
                 if (peek().isKeyword("SELECT")) {
@@ -785,6 +800,7 @@ private:
 
     std::vector<Token> m_tokens;
     std::vector<size_t> m_literalTokens;
+    int m_parameters = 0;
     size_t m_pos = 0;
     int m_nesting = 0;
 };
@@ -798,7 +814,11 @@ Statement parseStatement(std::string_view sql)
 
 ExprPtr parseExpression(std::string_view text)
 {
-    return Parser(text).standaloneExpression();
+    Parser parser(text);
+    ExprPtr e = parser.standaloneExpression();
+    if (parser.parameterCount() > 0) // nothing gives an expression values
+        throw Error("Unexpected '?' in an expression");
+    return e;
 }
 
 namespace {
@@ -813,6 +833,11 @@ public:
         : m_positions(&positions), m_tokens(&tokens)
     {
     }
+
+    // The values of the statement's "?" in order; every copy then has them in place.
+    void setParameters(const std::vector<Value> *parameters) { m_parameters = parameters; }
+    // The "?" met while copying.
+    size_t parametersCopied() const { return m_parametersCopied; }
 
     // A position of the original that is no token's start (nothing the parser makes).
     bool failed() const { return m_failed; }
@@ -834,9 +859,10 @@ public:
         auto c = std::make_unique<Expr>();
         c->kind = e.kind;
         c->position = position(e.position);
-        c->value = literal(e.value, e.literalToken, e.literalNegated);
+        c->value = literal(e.value, e.literalToken, e.literalNegated, e.parameter);
         c->literalToken = e.literalToken;
         c->literalNegated = e.literalNegated;
+        c->parameter = e.parameter;
         c->qualifier = e.qualifier;
         c->name = e.name;
         c->args.reserve(e.args.size());
@@ -856,8 +882,15 @@ public:
     ExprPtr optional(const ExprPtr &e) { return e ? expr(*e) : nullptr; }
 
     // A literal's value: the original's, or the new statement's token in its place.
-    Value literal(const Value &original, int token, bool negated) const
+    Value literal(const Value &original, int token, bool negated, int parameter)
     {
+        if (parameter >= 0) {
+            ++m_parametersCopied;
+            if (!m_parameters || static_cast<size_t>(parameter) >= m_parameters->size())
+                return original;
+            const Value &v = (*m_parameters)[static_cast<size_t>(parameter)];
+            return v.isText() ? Value::text(storedForm(v.asText())) : v; // as a text literal is read
+        }
         if (!m_tokens || token < 0)
             return original;
         Value v = literalValue((*m_tokens)[static_cast<size_t>(token)]);
@@ -918,7 +951,8 @@ public:
                         std::vector<LiteralValue> r;
                         r.reserve(row.size());
                         for (const auto &v : row)
-                            r.push_back(LiteralValue{literal(v.value, v.token, v.negated), v.token, v.negated});
+                            r.push_back(LiteralValue{literal(v.value, v.token, v.negated, v.parameter), v.token,
+                                                     v.negated, v.parameter});
                         c.values.push_back(std::move(r));
                     }
                     if (st.select)
@@ -949,6 +983,8 @@ public:
 private:
     const std::vector<size_t> *m_positions = nullptr;
     const std::vector<Token> *m_tokens = nullptr;
+    const std::vector<Value> *m_parameters = nullptr;
+    size_t m_parametersCopied = 0;
     bool m_failed = false;
 };
 
@@ -1045,7 +1081,27 @@ namespace {
 
 // The statement's tree from the caches, or parsed and remembered. shared: the caller keeps
 // the tree as it is; otherwise it receives a private copy in *copy (and null is returned).
-std::shared_ptr<const Statement> lookUp(std::string_view sql, Statement *copy)
+// The copy's "?" against the values given with the statement.
+void checkParameters(const Copier &copier, const std::vector<Value> *parameters)
+{
+    const size_t given = parameters ? parameters->size() : 0;
+    if (copier.parametersCopied() != given)
+        throw Error("The statement has " + std::to_string(copier.parametersCopied()) + " values marked ?, "
+                    + std::to_string(given) + " given");
+}
+
+// The tree's private copy with the values of its "?".
+Statement copyOf(const Statement &tree, const std::vector<Value> *parameters)
+{
+    Copier copier;
+    copier.setParameters(parameters);
+    Statement copy = copier.statement(tree);
+    checkParameters(copier, parameters);
+    return copy;
+}
+
+std::shared_ptr<const Statement> lookUp(std::string_view sql, Statement *copy,
+                                        const std::vector<Value> *parameters = nullptr)
 {
     const bool exact = sql.size() <= kExactLimit;
     std::string text;
@@ -1059,7 +1115,7 @@ std::shared_ptr<const Statement> lookUp(std::string_view sql, Statement *copy)
         }
         if (hit) {
             if (copy)
-                *copy = clone(*hit);
+                *copy = copyOf(*hit, parameters);
             return hit;
         }
     }
@@ -1075,9 +1131,11 @@ std::shared_ptr<const Statement> lookUp(std::string_view sql, Statement *copy)
     }
     if (shape) {
         Copier copier(shape->positions, tokens);
+        copier.setParameters(parameters);
         Statement tree = copier.statement(*shape->tree);
         if (!copier.failed()) {
             if (copy) {
+                checkParameters(copier, parameters);
                 *copy = std::move(tree);
                 return nullptr;
             }
@@ -1115,7 +1173,7 @@ std::shared_ptr<const Statement> lookUp(std::string_view sql, Statement *copy)
         }
     }
     if (copy)
-        *copy = clone(*tree);
+        *copy = copyOf(*tree, parameters);
     return tree;
 }
 
@@ -1126,11 +1184,36 @@ std::shared_ptr<const Statement> parseCached(std::string_view sql)
     return lookUp(sql, nullptr);
 }
 
-Statement parseReused(std::string_view sql)
+Statement parseReused(std::string_view sql, const std::vector<Value> *parameters)
 {
     Statement copy;
-    lookUp(sql, &copy);
+    lookUp(sql, &copy, parameters);
     return copy;
+}
+
+Statement parseInsertBatch(std::string_view sql, const std::vector<std::vector<Value>> &rows)
+{
+    if (rows.empty())
+        throw Error("No rows to insert");
+    Statement st = parseReused(sql, &rows[0]);
+    auto *insert = std::get_if<InsertStmt>(&st);
+    if (!insert || insert->values.size() != 1)
+        throw Error("Rows of values go with an INSERT ... VALUES of one row of literals and ?");
+    const std::vector<LiteralValue> pattern = insert->values[0];
+    insert->values.reserve(rows.size());
+    for (size_t r = 1; r < rows.size(); ++r) {
+        if (rows[r].size() != rows[0].size())
+            throw Error("Row " + std::to_string(r + 1) + " of the values has " + std::to_string(rows[r].size())
+                        + " values, the first " + std::to_string(rows[0].size()));
+        std::vector<LiteralValue> row = pattern;
+        for (LiteralValue &v : row)
+            if (v.parameter >= 0) {
+                const Value &given = rows[r][static_cast<size_t>(v.parameter)];
+                v.value = given.isText() ? Value::text(storedForm(given.asText())) : given;
+            }
+        insert->values.push_back(std::move(row));
+    }
+    return st;
 }
 
 ExprPtr clone(const Expr &e)

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace kadrela::engine::sql {
 
@@ -18,8 +19,14 @@ Statement parseStatement(std::string_view sql);
 // one parseStatement gives. See README.md, "Statement reuse".
 std::shared_ptr<const Statement> parseCached(std::string_view sql);
 
-// The same, as a private copy the caller may bind.
-Statement parseReused(std::string_view sql);
+// The same, as a private copy the caller may bind, with the values of its "?" marks in
+// place (in the order of the marks; a text is read as a text literal is). Error when the
+// number of values differs from the number of marks.
+Statement parseReused(std::string_view sql, const std::vector<Value> *parameters = nullptr);
+
+// An INSERT ... VALUES (...) of one row whose values are literals and "?" marks, with that
+// row once for every row of values: one statement that appends them all.
+Statement parseInsertBatch(std::string_view sql, const std::vector<std::vector<Value>> &rows);
 
 // Parses a bare expression, as used by record filters. Throws engine::Error.
 ExprPtr parseExpression(std::string_view text);
