@@ -106,6 +106,21 @@ TEST_F(BentHeader, ZerosAfterTheEndMarkAreOtherWritersPadding)
     EXPECT_EQ(rows.text("NUME"), "Popescu Ion");
 }
 
+// Another writer's zero padding after the end mark, with a header length that stops one
+// byte short of it: the records would be read starting at the padding, shifted by a byte.
+// The first record's deletion mark is then a zero, which no record carries.
+TEST_F(BentHeader, RecordsWithoutADeletionMarkAreDamageAndNothingIsRewritten)
+{
+    std::vector<unsigned char> shifted = original;
+    const size_t headerLength = shifted[8] | (shifted[9] << 8);
+    shifted.insert(shifted.begin() + static_cast<std::ptrdiff_t>(headerLength), 0x00);
+    writeBytes(path, shifted);
+    const std::string message = errorOf([&] { (void)db.query("SELECT ID, NUME FROM " + quoted(path)); });
+    EXPECT_NE(message.find("record 1 has no deletion mark"), std::string::npos) << message;
+    EXPECT_NE(errorOf([&] { TableStore::instance().pack(path.string()); }), "no error");
+    EXPECT_EQ(fileBytes(path), shifted) << "a damaged table is never rewritten";
+}
+
 TEST(HostileInput, LongDigitStringsDecodeWithoutOverflow)
 {
     const struct {

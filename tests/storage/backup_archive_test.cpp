@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -389,29 +390,63 @@ TEST(BackupArchive, ATableWrittenDuringTheBackupIsCopiedWhole)
 }
 
 // A write that fails says why, in the system's words (here the file size limit, as a
-// full disk would say "No space left on device").
+// full disk would say "No space left on device"): the backup writing its archive and the
+// restore unpacking one alike.
 TEST(BackupArchive, AFailedWriteGivesTheSystemsReason)
 {
     TempDir dir;
     writeFile(dir / "Data" / "Gospodar.dbf", tableBytes(randomBytes(200000, 9)));
-    const fs::path message = dir / "message.txt";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{50000, 50000};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        try {
-            kadrela::storage::writeArchive(dir / "b.kdr", kadrela::storage::backupSources(dir / "Data"));
-            writeFile(message, "no error");
-        } catch (const std::exception &e) {
-            writeFile(message, e.what());
+    kadrela::storage::writeArchive(dir / "good.kdr", kadrela::storage::backupSources(dir / "Data"));
+    const struct {
+        const char *what;
+        std::function<void()> run;
+        fs::path leftOver;
+    } cases[] = {
+        {"backup", [&] { kadrela::storage::writeArchive(dir / "b.kdr", kadrela::storage::backupSources(dir / "Data")); },
+         dir / "b.kdr"},
+        {"restore", [&] { (void)kadrela::storage::unpackToStaging(dir / "good.kdr", dir / "stage"); }, dir / "stage"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path message = dir / "message.txt";
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{50000, 50000};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            try {
+                c.run();
+                writeFile(message, "no error");
+            } catch (const std::exception &e) {
+                writeFile(message, e.what());
+            }
+            _exit(0);
         }
-        _exit(0);
+        waitpid(child, nullptr, 0);
+        const std::string text = readFile(message);
+        EXPECT_NE(text.find(std::strerror(EFBIG)), std::string::npos) << text;
+        EXPECT_FALSE(fs::exists(c.leftOver));
     }
-    waitpid(child, nullptr, 0);
-    const std::string text = readFile(message);
-    EXPECT_NE(text.find(std::strerror(EFBIG)), std::string::npos) << text;
-    EXPECT_FALSE(fs::exists(dir / "b.kdr"));
 }
 
+// A table the fresh archive would hold damaged (its header counts more records than the
+// file holds, as a copy taken in the middle of another program's write once did): the
+// backup is not reported as made, and no archive is left under its name.
+TEST(BackupArchive, AnArchiveWhoseTableDoesNotReadBackIsNotMade)
+{
+    TempDir dir;
+    std::string table = tableBytes(std::string(300, 'x'));
+    table[4] = 9; // nine records counted, three held
+    writeFile(dir / "Data" / "Gospodar.dbf", table);
+    writeFile(dir / "Data" / "Kadrela.set", "[Counters]\n");
+    try {
+        kadrela::storage::writeArchive(dir / "b.kdr", kadrela::storage::backupSources(dir / "Data"));
+        ADD_FAILURE() << "a backup with a damaged table reported as made";
+    } catch (const ArchiveError &e) {
+        EXPECT_NE(std::string(e.what()).find("nu este buna: tabela Data\\Gospodar.dbf"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("counts 9 records"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(dir / "b.kdr"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "a temporary file left";
+}

@@ -191,6 +191,11 @@ void parseDescriptors(Layout &l, const unsigned char *header, size_t size, uint6
                            + " differs from the fields' total " + std::to_string(offset));
 }
 
+std::string missingDeletionMark(const std::string &table, uint64_t record)
+{
+    return "Table file is damaged: " + table + " (record " + std::to_string(record) + " has no deletion mark)";
+}
+
 std::string firstMemoField(const Layout &layout)
 {
     for (const FieldInfo &f : layout.fields)

@@ -66,6 +66,12 @@ Layout parseFileHeader(const unsigned char *bytes, size_t size, uint64_t fileSiz
 void parseDescriptors(Layout &layout, const unsigned char *header, size_t size,
                       uint64_t fileSize, const std::string &table);
 
+// Every record starts with its deletion mark; any other byte there means the records are
+// read from the wrong place (a bent header or record length). The message of that damage,
+// record counted from 1.
+inline bool isDeletionMark(unsigned char c) { return c == kLiveMark || c == kDeletedMark; }
+std::string missingDeletionMark(const std::string &table, uint64_t record);
+
 // The name of the first memo field ('M', 'B', 'G', 'P'), or "" for a table without one.
 // Such tables come from other programs and are read only: the memo texts live in a
 // companion file (memo_file.h) that this engine does not maintain.

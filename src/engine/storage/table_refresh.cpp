@@ -128,10 +128,14 @@ std::shared_ptr<TableSnapshot> TableStore::Impl::loadSnapshot(Entry &e, const Fi
     d.setLayout(std::move(layout));
     const dbf::Layout &l = d.layout;
     size_t nf = d.fieldCount;
+    // A table read shifted is refused here, before anyone could write it back so.
     size_t live = 0;
-    for (uint32_t r = 0; r < l.recordCount; ++r)
-        if (data[static_cast<size_t>(r) * l.recordLength] != dbf::kDeletedMark)
-            ++live;
+    for (uint32_t r = 0; r < l.recordCount; ++r) {
+        const unsigned char mark = data[static_cast<size_t>(r) * l.recordLength];
+        if (!dbf::isDeletionMark(mark))
+            throw Error(dbf::missingDeletionMark(e.table, r + 1ULL));
+        live += mark == dbf::kLiveMark;
+    }
     d.cells.resize(live * nf);
     d.rowSlot.reserve(live);
     d.rowRecord.reserve(live);

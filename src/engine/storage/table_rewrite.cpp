@@ -82,9 +82,13 @@ void TableStore::Impl::rewrite(std::string_view path, const std::function<Rewrit
     for (uint32_t base = 0; base < old.recordCount; base += chunkRecords) {
         uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(chunkRecords), old.recordCount - base);
         e->file->readAt(old.recordOffset(base), in.data(), static_cast<size_t>(n) * old.recordLength);
-        for (uint32_t i = 0; i < n; ++i)
-            if (!r.dropDeleted || in[static_cast<size_t>(i) * old.recordLength] != dbf::kDeletedMark)
+        for (uint32_t i = 0; i < n; ++i) {
+            const unsigned char mark = in[static_cast<size_t>(i) * old.recordLength];
+            if (!dbf::isDeletionMark(mark)) // read shifted: never rewritten so
+                fail(dbf::missingDeletionMark(e->table, static_cast<uint64_t>(base) + i + 1));
+            if (!r.dropDeleted || mark != dbf::kDeletedMark)
                 ++kept;
+        }
     }
     uint64_t newSize = r.fields.size() * dbf::kDescriptorSize + dbf::kFileHeaderSize + 1
         + static_cast<uint64_t>(kept) * newLength + 1;
