@@ -125,12 +125,14 @@ void ReceiptHistoryTest::screenshot(QWidget *window, const QString &name)
 std::shared_ptr<QList<ShownMessage>> ReceiptHistoryTest::answers(QStringList buttons)
 {
     auto shown = std::make_shared<QList<ShownMessage>>();
+    // The chain holds itself only through the poller waiting for the next dialog, so that it
+    // is freed once the last poller has acted or given up.
     auto next = std::make_shared<std::function<void()>>();
-    *next = [shown, buttons, next]() mutable {
+    *next = [shown, buttons, self = std::weak_ptr<std::function<void()>>(next)]() mutable {
         if (buttons.isEmpty())
             return;
         const QString button = buttons.takeFirst();
-        whenModal<app::MessageDialog>([shown, button, next](app::MessageDialog *dialog) {
+        whenModal<app::MessageDialog>([shown, button, next = self.lock()](app::MessageDialog *dialog) {
             ShownMessage m;
             m.shown = true;
             m.caption = dialog->windowTitle();
