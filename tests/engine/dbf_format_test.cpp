@@ -1,8 +1,10 @@
+#include "base/date.h"
 #include "engine/dbf/dbf_format.h"
 #include "engine/error.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -158,4 +160,46 @@ TEST(DbfFormat, NumbersReadAsTheNearestDouble)
     EXPECT_TRUE(dbf::decodeNumber("-").isNull());
     EXPECT_TRUE(dbf::decodeNumber("1.2.3").isNull());
     EXPECT_TRUE(dbf::decodeNumber(".").isNull());
+}
+
+// The value a write hands to the cached contents must be what a later read of the file
+// gives: the same bytes as the plain encoder, the same value as decoding them.
+TEST(DbfFormat, TheValueReadBackIsWhatDecodingTheWrittenBytesGives)
+{
+    const FieldInfo text{"DENUM", 'C', 8, 0}, whole{"SUMA", 'N', 6, 0}, money{"CANT", 'N', 9, 4},
+        flt{"F", 'F', 10, 2}, date{"DINDATA", 'D', 8, 0}, logical{"L", 'L', 1, 0};
+    const struct Case {
+        Value value;
+        FieldInfo field;
+    } cases[] = {
+        {Value::text("ION"), text}, {Value::text(""), text}, {Value(), text}, {Value::text("ION  "), text},
+        {Value::text("12345678"), text}, {Value::text("\xC4\x83" "a"), text}, {Value::text("\xC5\x9F" "coala"), text},
+        {Value::number(42), text}, {Value::text(std::string("A\0", 2)), text},
+        {Value::number(0), whole}, {Value::number(-0.0), whole}, {Value::number(-12345), whole},
+        {Value::number(999999), whole}, {Value::number(12.5), whole}, {Value::number(-0.4), whole}, {Value(), whole},
+        {Value::text(" 17 "), whole},
+        {Value::number(3), money}, {Value::number(0.25), money}, {Value::number(1.00005), money},
+        {Value::number(-999), money}, {Value::number(7), flt}, {Value::number(1.005), flt},
+        {Value::date(*kadrela::base::Date::fromYmd(2013, 1, 1)), date}, {Value::text("01.02.2014"), date}, {Value(), date},
+        {Value::boolean(true), logical}, {Value::text("NU"), logical},
+    };
+    for (const Case &c : cases) {
+        const std::string plain = encoded(c.value, c.field);
+        std::string out(static_cast<size_t>(c.field.length), '#');
+        const Value read =
+            dbf::encodeFieldReadBack(c.value, c.field, reinterpret_cast<unsigned char *>(out.data()), "T.dbf");
+        EXPECT_EQ(out, plain) << c.value.asText() << " in " << c.field.name;
+        const Value decoded = c.field.type == 'C' ? Value::text(dbf::decodeTextUtf8(out))
+                                                  : dbf::decodeNonText(c.field.type, out);
+        EXPECT_EQ(read, decoded) << c.value.asText() << " in " << c.field.name;
+        if (read.isNumber()) {
+            EXPECT_FALSE(read.asNumber() == 0 && std::signbit(read.asNumber())) << "-0 reads back as 0";
+        }
+    }
+    // Too long or too wide: the same refusal as the plain encoder.
+    std::string out(8, '#');
+    EXPECT_THROW(dbf::encodeFieldReadBack(Value::text("123456789"), text, reinterpret_cast<unsigned char *>(out.data()), "T.dbf"),
+                 Error);
+    EXPECT_THROW(dbf::encodeFieldReadBack(Value::number(1234567), whole, reinterpret_cast<unsigned char *>(out.data()), "T.dbf"),
+                 Error);
 }

@@ -588,4 +588,47 @@ void encodeField(const Value &value, const FieldInfo &field, unsigned char *out,
     }
 }
 
+Value encodeFieldReadBack(const Value &value, const FieldInfo &field, unsigned char *out,
+                          const std::string &table)
+{
+    const size_t width = static_cast<size_t>(field.length);
+    if (field.type == 'C' && value.isText()) {
+        const std::string_view t = value.textView();
+        const bool plain = t.size() <= width && (t.empty() || (t.back() != ' ' && t.back() != '\0'))
+                           && std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (plain) {
+            std::memcpy(out, t.data(), t.size());
+            std::memset(out + t.size(), ' ', width - t.size());
+            return value;
+        }
+    } else if ((field.type == 'N' || field.type == 'F') && value.isNumber()) {
+        const double number = value.asNumber();
+        if (std::trunc(number) == number && std::fabs(number) < 1e15 && field.decimals >= 0) {
+            char digits[24];
+            char *end = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(number)).ptr;
+            const size_t size = static_cast<size_t>(end - digits) + (field.decimals > 0 ? 1 + static_cast<size_t>(field.decimals) : 0);
+            if (size <= width) {
+                unsigned char *p = out;
+                std::memset(p, ' ', width - size);
+                p += width - size;
+                std::memcpy(p, digits, static_cast<size_t>(end - digits));
+                p += end - digits;
+                if (field.decimals > 0) {
+                    *p++ = '.';
+                    std::memset(p, '0', static_cast<size_t>(field.decimals));
+                }
+                return Value::number(number + 0.0); // -0 is written, and read, as 0
+            }
+        }
+    }
+    encodeField(value, field, out, table);
+    const std::string_view bytes(reinterpret_cast<const char *>(out), width);
+    if (field.type != 'C')
+        return decodeNonText(field.type, bytes);
+    Value read = Value::text(decodeTextUtf8(bytes));
+    if (value.isText() && read.textView() == value.textView())
+        return value;
+    return read;
+}
+
 } // namespace kadrela::engine::dbf

@@ -106,6 +106,12 @@ std::string formatFixed(double value, int decimals);
 // the value does not fit the field or cannot be converted to its type.
 void encodeField(const Value &value, const FieldInfo &field, unsigned char *out,
                  const std::string &table);
+// The same, returning the value a read of the written bytes gives (what decoding them
+// would give), without decoding them when the value is plain: an ASCII text without
+// trailing blanks, a whole number. A text that reads back unchanged shares value's
+// characters.
+Value encodeFieldReadBack(const Value &value, const FieldInfo &field, unsigned char *out,
+                          const std::string &table);
 
 // The display name of a table for messages: its file name.
 std::string displayName(std::string_view path);

@@ -32,14 +32,9 @@ PendingChanges::Row PendingChanges::encode(const std::vector<Value> &row) const
     Row r;
     r.bytes.assign(l.recordLength, ' ');
     r.bytes[0] = dbf::kLiveMark;
+    r.values.reserve(row.size());
     for (size_t f = 0; f < row.size(); ++f)
-        dbf::encodeField(row[f], l.fields[f], r.bytes.data() + l.offsets[f], snap->table);
-    r.values.resize(row.size());
-    snap->decodeRecord(r.bytes.data(), r.values.data());
-    // A text that reads back unchanged keeps sharing the caller's characters.
-    for (size_t f = 0; f < row.size(); ++f)
-        if (row[f].isText() && r.values[f].isText() && r.values[f].textView() == row[f].textView())
-            r.values[f] = row[f];
+        r.values.push_back(dbf::encodeFieldReadBack(row[f], l.fields[f], r.bytes.data() + l.offsets[f], snap->table));
     return r;
 }
 
