@@ -191,6 +191,13 @@ std::string storedForm(std::string text)
     return text;
 }
 
+Value storedValue(const Value &value)
+{
+    if (!value.isText() || value.textView().find('\xC8') == std::string_view::npos)
+        return value;
+    return Value::text(storedForm(std::string(value.textView())));
+}
+
 std::string_view trimmedText(std::string_view s)
 {
     size_t n = s.size();

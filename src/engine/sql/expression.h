@@ -35,6 +35,9 @@ int sortCompare(const Value &a, const Value &b);
 // A text as code page 1250 stores it: the comma-below letters ș ț Ș Ț become their
 // cedilla twins ş ţ Ş Ţ, so that a typed value equals the stored one.
 std::string storedForm(std::string text);
+// A value as a literal of it is stored: a text in storedForm, sharing its characters when
+// they stay the same; any other value as it is.
+Value storedValue(const Value &value);
 
 // Text without trailing blanks.
 std::string_view trimmedText(std::string_view s);

@@ -889,7 +889,7 @@ public:
             if (!m_parameters || static_cast<size_t>(parameter) >= m_parameters->size())
                 return original;
             const Value &v = (*m_parameters)[static_cast<size_t>(parameter)];
-            return v.isText() ? Value::text(storedForm(v.asText())) : v; // as a text literal is read
+            return storedValue(v); // as a text literal is read
         }
         if (!m_tokens || token < 0)
             return original;
@@ -1209,7 +1209,7 @@ Statement parseInsertBatch(std::string_view sql, const std::vector<std::vector<V
         for (LiteralValue &v : row)
             if (v.parameter >= 0) {
                 const Value &given = rows[r][static_cast<size_t>(v.parameter)];
-                v.value = given.isText() ? Value::text(storedForm(given.asText())) : given;
+                v.value = storedValue(given);
             }
         insert->values.push_back(std::move(row));
     }
