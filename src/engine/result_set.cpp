@@ -42,26 +42,36 @@ std::string ResultSet::columnName(int column) const
     return m_names[static_cast<size_t>(column)];
 }
 
+namespace {
+
+// A name's hash as equalsIgnoreCase compares names (ASCII letters in upper case).
+uint64_t nameHash(std::string_view name)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (char c : name) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    return h;
+}
+
+} // namespace
+
 int ResultSet::columnIndex(std::string_view name) const
 {
     const size_t n = m_names.size();
     if (m_namesAre == Names::Unknown) {
-        // Hashes of the names as equalsIgnoreCase compares them (ASCII letters in upper
-        // case); two equal hashes count as a repeated name, which only costs the shortcut.
-        std::vector<uint64_t> hashes;
-        hashes.reserve(n);
-        for (const auto &column : m_names) {
-            uint64_t h = 1469598103934665603ull;
-            for (char c : column) {
-                if (c >= 'a' && c <= 'z')
-                    c = static_cast<char>(c - 32);
-                h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-            }
-            hashes.push_back(h);
-        }
-        std::sort(hashes.begin(), hashes.end());
-        m_namesAre = std::adjacent_find(hashes.begin(), hashes.end()) == hashes.end() ? Names::Distinct
-                                                                                       : Names::Repeated;
+        // Two equal hashes count as a repeated name, which only costs the quick ways.
+        m_byHash.clear();
+        m_byHash.reserve(n);
+        for (size_t i = 0; i < n; ++i)
+            m_byHash.emplace_back(nameHash(m_names[i]), static_cast<int>(i));
+        std::sort(m_byHash.begin(), m_byHash.end());
+        const bool distinct = std::adjacent_find(m_byHash.begin(), m_byHash.end(), [](const auto &a, const auto &b) {
+                                  return a.first == b.first;
+                              }) == m_byHash.end();
+        m_namesAre = distinct ? Names::Distinct : Names::Repeated;
     }
     if (m_namesAre == Names::Repeated) { // the first column of the name
         for (size_t i = 0; i < n; ++i)
@@ -69,14 +79,18 @@ int ResultSet::columnIndex(std::string_view name) const
                 return static_cast<int>(i);
         return -1;
     }
-    for (size_t k = 0; k < n; ++k) {
-        const size_t i = m_nextColumn + k < n ? m_nextColumn + k : m_nextColumn + k - n;
-        if (base::equalsIgnoreCase(m_names[i], name)) {
-            m_nextColumn = i + 1 < n ? i + 1 : 0;
-            return static_cast<int>(i);
-        }
+    // Callers mostly read the columns in order: the one after the last found comes first.
+    size_t found = m_nextColumn;
+    if (found >= n || !base::equalsIgnoreCase(m_names[found], name)) {
+        // A name equal to a column's has that column's hash, and no other column has it.
+        const uint64_t h = nameHash(name);
+        const auto it = std::lower_bound(m_byHash.begin(), m_byHash.end(), std::pair<uint64_t, int>(h, -1));
+        if (it == m_byHash.end() || it->first != h || !base::equalsIgnoreCase(m_names[static_cast<size_t>(it->second)], name))
+            return -1;
+        found = static_cast<size_t>(it->second);
     }
-    return -1;
+    m_nextColumn = found + 1 < n ? found + 1 : 0;
+    return static_cast<int>(found);
 }
 
 int ResultSet::requireColumn(std::string_view name) const
@@ -140,25 +154,35 @@ void ResultSet::gotoBookmark(Bookmark bookmark)
     m_bof = false;
 }
 
-Value ResultSet::value(int column) const
+const Value &ResultSet::current(int column) const
 {
+    static const Value null;
     if (column < 0 || column >= columnCount())
         throw Error("Column number out of range: " + std::to_string(column));
     if (m_visible.empty())
-        return Value();
+        return null;
     return m_cells[m_visible[m_pos] * m_names.size() + static_cast<size_t>(column)];
 }
 
-Value ResultSet::value(std::string_view name) const { return value(requireColumn(name)); }
+Value ResultSet::value(int column) const { return current(column); }
 
-std::string ResultSet::text(std::string_view name) const
+Value ResultSet::value(std::string_view name) const { return current(requireColumn(name)); }
+
+std::string ResultSet::text(std::string_view name) const { return text(requireColumn(name)); }
+
+std::string ResultSet::text(int column) const
 {
-    return std::string(sql::trimmedText(sql::displayText(value(name))));
+    const Value &v = current(column);
+    if (v.isText())
+        return std::string(sql::trimmedText(v.textView()));
+    return std::string(sql::trimmedText(sql::displayText(v)));
 }
 
-double ResultSet::number(std::string_view name) const
+double ResultSet::number(std::string_view name) const { return number(requireColumn(name)); }
+
+double ResultSet::number(int column) const
 {
-    const Value v = value(name);
+    const Value &v = current(column);
     if (v.isNull())
         return 0;
     if (v.isText())
@@ -168,9 +192,13 @@ double ResultSet::number(std::string_view name) const
 
 base::Decimal ResultSet::money(std::string_view name) const { return base::Decimal::fromDouble(number(name)); }
 
-std::optional<base::Date> ResultSet::date(std::string_view name) const
+base::Decimal ResultSet::money(int column) const { return base::Decimal::fromDouble(number(column)); }
+
+std::optional<base::Date> ResultSet::date(std::string_view name) const { return date(requireColumn(name)); }
+
+std::optional<base::Date> ResultSet::date(int column) const
 {
-    const Value v = value(name);
+    const Value &v = current(column);
     switch (v.type()) {
     case Value::Type::Date:
         return v.asDate();
@@ -188,7 +216,9 @@ std::optional<base::Date> ResultSet::date(std::string_view name) const
     }
 }
 
-bool ResultSet::isNull(std::string_view name) const { return value(name).isNull(); }
+bool ResultSet::isNull(std::string_view name) const { return isNull(requireColumn(name)); }
+
+bool ResultSet::isNull(int column) const { return current(column).isNull(); }
 
 bool ResultSet::locate(std::string_view fields, const std::vector<Value> &values, LocateOptions options)
 {

@@ -14,9 +14,11 @@
 #include "engine/value.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kadrela::engine {
@@ -62,6 +64,13 @@ public:
     base::Decimal money(std::string_view name) const;         // NULL -> 0
     std::optional<base::Date> date(std::string_view name) const;
     bool isNull(std::string_view name) const;
+    // The same by column number (columnIndex once, then these in a loop over many rows).
+    // Throws Error for a number out of range.
+    std::string text(int column) const;
+    double number(int column) const;
+    base::Decimal money(int column) const;
+    std::optional<base::Date> date(int column) const;
+    bool isNull(int column) const;
 
     // Moves to the first visible row, from the start, whose fields ("IDGOS;GRUPA") equal
     // the values; returns false and stays put when there is none.
@@ -80,6 +89,8 @@ public:
 
 private:
     int requireColumn(std::string_view name) const;
+    // The current row's cell of a column (a NULL when there is no row).
+    const Value &current(int column) const;
     void showAll();
 
     std::vector<std::string> m_names;
@@ -87,6 +98,7 @@ private:
     // mostly read the columns in order.
     mutable size_t m_nextColumn = 0;
     mutable enum class Names { Unknown, Distinct, Repeated } m_namesAre = Names::Unknown;
+    mutable std::vector<std::pair<uint64_t, int>> m_byHash; // hash of each name, ascending
     std::vector<Value> m_cells;
     size_t m_rowCount = 0;
     std::vector<size_t> m_visible; // rows that pass the filter
