@@ -5,6 +5,7 @@
 #include "engine/database.h"
 #include "engine/error.h"
 #include "engine/sql/parser.h"
+#include "engine/transaction.h"
 #include "base/date.h"
 #include "temp_dir.h"
 
@@ -286,6 +287,90 @@ TEST(StatementParameters, RowsOfValuesAppendAllOrNothing)
     for (rs.first(); !rs.eof(); rs.next())
         text += rs.text("NR") + rs.text("NUME") + rs.text("TIP") + ";";
     EXPECT_EQ(text, "1aA;2şA;3cA;");
+}
+
+// A SELECT with marks stays bound between runs: every run must give what the same
+// statement with its values written in gives, whatever happened to its tables since.
+TEST(StatementParameters, ABoundQueryFollowsTheTablesItReads)
+{
+    kadrela::testing::TempDir dir;
+    const std::string t = "\"" + (dir.path() / "Q.dbf").string() + "\"";
+    const std::string u = "\"" + (dir.path() / "R.dbf").string() + "\"";
+    Database db;
+    db.execute("CREATE TABLE " + t + " (NR DECIMAL(6,0), NUME CHAR(10), ZI DATE)");
+    db.execute("CREATE TABLE " + u + " (NR DECIMAL(6,0), NUME CHAR(10))");
+    db.execute("INSERT INTO " + t + " VALUES (1, 'b', '01.02.2013'), (2, 'a', NULL), (2, 'c', '03.02.2013')");
+    db.execute("INSERT INTO " + u + " VALUES (1, 'x'), (2, 'y')");
+    const auto text = [](ResultSet rs) {
+        std::string out;
+        for (int c = 0; c < rs.columnCount(); ++c)
+            out += rs.columnName(c) + ",";
+        for (rs.first(); !rs.eof(); rs.next()) {
+            out += ";";
+            for (int c = 0; c < rs.columnCount(); ++c)
+                out += rs.value(c).asText() + "|";
+        }
+        return out;
+    };
+    // Each check runs the marked statement (bound once, then again) beside the statement
+    // with the values written in.
+    const auto same = [&](const std::string &marked, const std::vector<Value> &values, const std::string &written) {
+        SCOPED_TRACE(written);
+        EXPECT_EQ(text(db.query(marked, values)), text(db.query(written)));
+    };
+    const std::string byNumber = "SELECT * FROM " + t + " WHERE NR=?";
+    same(byNumber, {Value::number(2)}, "SELECT * FROM " + t + " WHERE NR=2");
+    same(byNumber, {Value::number(1)}, "SELECT * FROM " + t + " WHERE NR=1");
+    same(byNumber, {Value::text("2")}, "SELECT * FROM " + t + " WHERE NR='2'"); // another type of value
+
+    // New rows, a field added, a table made again with other fields.
+    db.execute("INSERT INTO " + t + " VALUES (2, 'd', NULL)");
+    same(byNumber, {Value::number(2)}, "SELECT * FROM " + t + " WHERE NR=2");
+    db.execute("ALTER TABLE " + t + " ADD EXTRA CHAR(3)");
+    db.execute("UPDATE " + t + " SET EXTRA='e' WHERE NUME='a'");
+    same(byNumber, {Value::number(2)}, "SELECT * FROM " + t + " WHERE NR=2");
+    EXPECT_EQ(db.query(byNumber, {Value::number(2)}).columnCount(), 4);
+    db.execute("DROP TABLE " + t);
+    db.execute("CREATE TABLE " + t + " (NUME CHAR(10), NR DECIMAL(6,2))");
+    db.execute("INSERT INTO " + t + " VALUES ('z', 2.5), ('w', 2)");
+    same(byNumber, {Value::number(2)}, "SELECT * FROM " + t + " WHERE NR=2");
+    db.execute("DROP TABLE " + t);
+    db.execute("CREATE TABLE " + t + " (NUME CHAR(10))");
+    EXPECT_THROW(db.query(byNumber, {Value::number(2)}), Error); // NR is gone
+    db.execute("DROP TABLE " + t);
+    db.execute("CREATE TABLE " + t + " (NR DECIMAL(6,0), NUME CHAR(10), ZI DATE)");
+    db.execute("INSERT INTO " + t + " VALUES (1, 'b', '01.02.2013'), (2, 'a', NULL), (2, 'c', '03.02.2013')");
+
+    // A failed run leaves the next one sound.
+    const std::string byDay = "SELECT NUME FROM " + t + " WHERE ZI=?";
+    same(byDay, {Value::text("03.02.2013")}, "SELECT NUME FROM " + t + " WHERE ZI='03.02.2013'");
+    EXPECT_THROW(db.query(byDay, {Value::text("not a date")}), Error);
+    same(byDay, {Value::text("01.02.2013")}, "SELECT NUME FROM " + t + " WHERE ZI='01.02.2013'");
+
+    // Inside a transaction the rows it wrote, after its rollback no longer.
+    {
+        Transaction tx;
+        db.execute("INSERT INTO " + t + " VALUES (3, 'tx', NULL)");
+        same(byNumber, {Value::number(3)}, "SELECT * FROM " + t + " WHERE NR=3");
+        EXPECT_EQ(db.query(byNumber, {Value::number(3)}).recordCount(), 1);
+    }
+    EXPECT_EQ(db.query(byNumber, {Value::number(3)}).recordCount(), 0);
+
+    // Values that decide more than a value: an ORDER BY position, sub-selects, joins.
+    const std::string ordered = "SELECT NUME, NR FROM " + t + " WHERE NR>? ORDER BY ?";
+    same(ordered, {Value::number(0), Value::number(1)}, "SELECT NUME, NR FROM " + t + " WHERE NR>0 ORDER BY 1");
+    same(ordered, {Value::number(0), Value::number(2)}, "SELECT NUME, NR FROM " + t + " WHERE NR>0 ORDER BY 2");
+    const std::string nested = "SELECT NUME FROM " + t + " WHERE NR IN (SELECT NR FROM " + u + " WHERE NUME=?)";
+    same(nested, {Value::text("y")}, "SELECT NUME FROM " + t + " WHERE NR IN (SELECT NR FROM " + u + " WHERE NUME='y')");
+    db.execute("UPDATE " + u + " SET NUME='y' WHERE NR=1");
+    same(nested, {Value::text("y")}, "SELECT NUME FROM " + t + " WHERE NR IN (SELECT NR FROM " + u + " WHERE NUME='y')");
+    const std::string joined =
+        "SELECT a.NUME, b.NUME AS ALT FROM " + t + " a LEFT JOIN " + u + " b ON b.NR=a.NR WHERE a.NR=? ORDER BY 1";
+    same(joined, {Value::number(2)},
+         "SELECT a.NUME, b.NUME AS ALT FROM " + t + " a LEFT JOIN " + u + " b ON b.NR=a.NR WHERE a.NR=2 ORDER BY 1");
+    db.execute("DELETE FROM " + u + " WHERE NR=2");
+    same(joined, {Value::number(2)},
+         "SELECT a.NUME, b.NUME AS ALT FROM " + t + " a LEFT JOIN " + u + " b ON b.NR=a.NR WHERE a.NR=2 ORDER BY 1");
 }
 
 } // namespace
