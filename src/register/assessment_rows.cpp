@@ -82,32 +82,37 @@ AssessmentRows::AssessmentRows(HouseholdContext household, std::vector<Assessmen
 
 AssessmentRows AssessmentRows::load(const std::filesystem::path &dataDir, HouseholdContext household)
 {
-    const auto rs = engine::Database().query(
+    auto rs = engine::Database().query(
         "SELECT IDDAT, SATUL, ROL, GRUPA, DENUM, DINDATA, SUMA, SUMA2, REST, RESTINI, REDUC, REDUCP, SCUTIT, CANT, UM\n"
         "FROM "
             + base::quoteSql(storage::tablePath(dataDir, "Datorii.dbf")) + "\nWHERE IDGOS=? AND TIP=\"A\"",
         {engine::Value::number(double(household.idgos))});
+    // Columns looked up once: a household has about 150 rows.
+    const int iddat = rs.columnIndex("IDDAT"), satul = rs.columnIndex("SATUL"), rol = rs.columnIndex("ROL"),
+              grupa = rs.columnIndex("GRUPA"), denum = rs.columnIndex("DENUM"), dindata = rs.columnIndex("DINDATA"),
+              suma = rs.columnIndex("SUMA"), suma2 = rs.columnIndex("SUMA2"), rest = rs.columnIndex("REST"),
+              restini = rs.columnIndex("RESTINI"), reduc = rs.columnIndex("REDUC"), reducp = rs.columnIndex("REDUCP"),
+              scutit = rs.columnIndex("SCUTIT"), cant = rs.columnIndex("CANT"), um = rs.columnIndex("UM");
     std::vector<AssessmentRow> rows;
     rows.reserve(size_t(rs.recordCount()));
-    engine::ResultSet cursor = rs;
-    for (cursor.first(); !cursor.eof(); cursor.next()) {
+    for (rs.first(); !rs.eof(); rs.next()) {
         AssessmentRow r;
-        r.iddat = std::llround(cursor.number("IDDAT"));
-        r.satul = cursor.text("SATUL");
-        r.rol = cursor.text("ROL");
-        r.grupa = cursor.text("GRUPA");
-        r.denum = cursor.text("DENUM");
-        r.dindata = cursor.date("DINDATA").value_or(base::Date());
-        r.suma = cursor.money("SUMA");
-        r.suma2 = cursor.money("SUMA2");
-        r.rest = cursor.money("REST");
-        r.restini = cursor.money("RESTINI");
-        r.reduc = cursor.money("REDUC");
-        r.reducp = cursor.money("REDUCP");
-        r.scutit = cursor.money("SCUTIT");
-        r.cant = cursor.money("CANT");
-        r.cantBlank = cursor.isNull("CANT");
-        r.um = cursor.text("UM");
+        r.iddat = std::llround(rs.number(iddat));
+        r.satul = rs.text(satul);
+        r.rol = rs.text(rol);
+        r.grupa = rs.text(grupa);
+        r.denum = rs.text(denum);
+        r.dindata = rs.date(dindata).value_or(base::Date());
+        r.suma = rs.money(suma);
+        r.suma2 = rs.money(suma2);
+        r.rest = rs.money(rest);
+        r.restini = rs.money(restini);
+        r.reduc = rs.money(reduc);
+        r.reducp = rs.money(reducp);
+        r.scutit = rs.money(scutit);
+        r.cant = rs.money(cant);
+        r.cantBlank = rs.isNull(cant);
+        r.um = rs.text(um);
         rows.push_back(std::move(r));
     }
     return AssessmentRows(std::move(household), std::move(rows));
@@ -138,10 +143,17 @@ std::string AssessmentRows::keyOf(std::string_view group, std::string_view descr
     return key;
 }
 
+const std::string &AssessmentRows::lookupKey(std::string_view group, std::string_view description) const
+{
+    m_lookupKey.assign(group);
+    m_lookupKey += '\x1f';
+    m_lookupKey += description;
+    return m_lookupKey;
+}
+
 AssessmentRow &AssessmentRows::write(std::string_view group, std::string_view description)
 {
-    const std::string key = keyOf(group, description);
-    auto it = m_index.find(key);
+    auto it = m_index.find(lookupKey(group, description));
     if (it == m_index.end()) {
         AssessmentRow r;
         r.rol = m_household.rol;
@@ -149,7 +161,7 @@ AssessmentRow &AssessmentRows::write(std::string_view group, std::string_view de
         r.denum = std::string(description);
         m_rows.push_back(std::move(r));
         m_stored.push_back(AssessmentRow{});
-        it = m_index.emplace(key, m_rows.size() - 1).first;
+        it = m_index.emplace(m_lookupKey, m_rows.size() - 1).first;
     }
     if (m_trace)
         m_trace->rowWritten(group, description);
@@ -173,7 +185,7 @@ void AssessmentRows::setAssessed(AssessmentRow &row, Decimal amount, std::string
 
 const AssessmentRow *AssessmentRows::find(std::string_view group, std::string_view description) const
 {
-    const auto it = m_index.find(keyOf(group, description));
+    const auto it = m_index.find(lookupKey(group, description));
     return it == m_index.end() ? nullptr : &m_rows[it->second];
 }
 

@@ -144,11 +144,14 @@ public:
 
 private:
     static std::string keyOf(std::string_view group, std::string_view description);
+    // keyOf in a buffer kept between calls: a lookup allocates nothing.
+    const std::string &lookupKey(std::string_view group, std::string_view description) const;
 
     HouseholdContext m_household;
     std::vector<AssessmentRow> m_rows;
     std::vector<AssessmentRow> m_stored; // parallel to m_rows: as on disk; iddat 0 for new rows
     std::unordered_map<std::string, size_t> m_index;
+    mutable std::string m_lookupKey;
     AssessmentTrace *m_trace = nullptr;
 };
 

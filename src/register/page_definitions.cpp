@@ -1,7 +1,9 @@
 #include "register/page_definitions.h"
 
 #include <array>
-#include <map>
+#include <functional>
+#include <string>
+#include <unordered_map>
 #include <stdexcept>
 
 namespace kadrela::reg {
@@ -197,8 +199,12 @@ const PageDefinition &pageDefinition(int page)
 int controlIndex(int page, std::string_view control)
 {
     // Built once: the assessment looks controls up by name for every household it assesses.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
     static const auto indexes = [] {
-        std::vector<std::map<std::string, int, std::less<>>> out(allPages().size());
+        std::vector<std::unordered_map<std::string, int, NameHash, std::equal_to<>>> out(allPages().size());
         for (size_t p = 0; p < allPages().size(); ++p)
             for (size_t i = 0; i < allPages()[p].fields.size(); ++i)
                 out[p].emplace(allPages()[p].fields[i].control, int(i));
