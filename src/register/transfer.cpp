@@ -52,24 +52,26 @@ std::vector<BalanceRow> loadBalances(const std::string &table, int64_t idgos)
                                        " MAJOR, DATORI, DEPOZI, MAJORI FROM "
                                            + table + " WHERE IDGOS=?",
                                        {engine::Value::number(double(idgos))});
+    // The columns in the order of the SELECT above.
+    enum Column { IDRES, SATUL, ROL, GRUPA, TIP, SUMA, REST, REDUC, SCUTIRE, DATOR, DEPOZ, MAJOR, DATORI, DEPOZI, MAJORI };
     std::vector<BalanceRow> rows;
     for (rs.first(); !rs.eof(); rs.next()) {
         BalanceRow r;
-        r.idres = std::llround(rs.number("IDRES"));
-        r.satul = rs.text("SATUL");
-        r.rol = rs.text("ROL");
-        r.grupa = rs.text("GRUPA");
-        r.tip = rs.text("TIP");
-        r.suma = rs.money("SUMA");
-        r.rest = rs.money("REST");
-        r.reduc = rs.money("REDUC");
-        r.scutire = rs.money("SCUTIRE");
-        r.dator = rs.money("DATOR");
-        r.depoz = rs.money("DEPOZ");
-        r.major = rs.money("MAJOR");
-        r.datori = rs.money("DATORI");
-        r.depozi = rs.money("DEPOZI");
-        r.majori = rs.money("MAJORI");
+        r.idres = std::llround(rs.number(IDRES));
+        r.satul = rs.text(SATUL);
+        r.rol = rs.text(ROL);
+        r.grupa = rs.text(GRUPA);
+        r.tip = rs.text(TIP);
+        r.suma = rs.money(SUMA);
+        r.rest = rs.money(REST);
+        r.reduc = rs.money(REDUC);
+        r.scutire = rs.money(SCUTIRE);
+        r.dator = rs.money(DATOR);
+        r.depoz = rs.money(DEPOZ);
+        r.major = rs.money(MAJOR);
+        r.datori = rs.money(DATORI);
+        r.depozi = rs.money(DEPOZI);
+        r.majori = rs.money(MAJORI);
         rows.push_back(std::move(r));
     }
     return rows;
@@ -245,14 +247,13 @@ void Transfer::writeBalances(const HouseholdContext &h, const PageValues &page11
     }
 
     // The yearly totals of the four groups.
-    const auto totals = engine::Database().query(
+    auto t = engine::Database().query(
         "SELECT GRUPA, SUM(SUMA) AS TSUMA, SUM(REDUC) AS TREDUC, SUM(SCUTIT) AS TSCUTIT\n"
         "FROM "
             + base::quoteSql(storage::tablePath(m_dataDir, "Datorii.dbf"))
             + "\nWHERE IDGOS=?\nAND (GRUPA=\"Impozit pe cladiri\"\nOR   GRUPA=\"Impozit pe teren intravilan\"\n"
               "OR   GRUPA=\"Impozit pe teren extravilan\"\nOR   GRUPA=\"Impozit pe mijloace de transport\")\nGROUP BY GRUPA",
         {engine::Value::number(double(h.idgos))});
-    engine::ResultSet t = totals;
     for (t.first(); !t.eof(); t.next())
         if (BalanceRow *row = firstOfGroup(rows, t.text("GRUPA")))
             carryTotal(*row, t.money("TSUMA"), t.money("TREDUC"), t.money("TSCUTIT"));

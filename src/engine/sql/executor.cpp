@@ -305,6 +305,20 @@ private:
         ++into.count;
     }
 
+    enum class AggregateKind { Count, Sum, Average, Minimum, Maximum };
+
+    // By the first letters of its upper-case name: accumulating meets it once per row.
+    static AggregateKind kindOf(const Expr &agg)
+    {
+        const std::string &n = agg.name;
+        switch (n.empty() ? '\0' : n[0]) {
+        case 'S': return AggregateKind::Sum;
+        case 'A': return AggregateKind::Average;
+        case 'M': return n.size() > 1 && n[1] == 'I' ? AggregateKind::Minimum : AggregateKind::Maximum;
+        default: return AggregateKind::Count;
+        }
+    }
+
     static void accumulate(const Expr &agg, Accumulator &acc, const Frame &f)
     {
         if (agg.star) {
@@ -317,17 +331,18 @@ private:
         if (agg.distinct && !acc.seen.insert(keyOf(v)).second)
             return;
         ++acc.count;
-        if (agg.name == "SUM" || agg.name == "AVG") {
+        const AggregateKind kind = kindOf(agg);
+        if (kind == AggregateKind::Sum || kind == AggregateKind::Average) {
             if (!v.isNumber())
                 throw Error(agg.name + " needs numbers, found " + (v.isText() ? "\"" + v.asText() + "\"" : displayText(v)) +
                             " (position " + std::to_string(agg.position) + ")");
             acc.sum.add(v.asNumber());
-        } else if (agg.name == "MIN" || agg.name == "MAX") {
+        } else if (kind == AggregateKind::Minimum || kind == AggregateKind::Maximum) {
             if (acc.best.isNull()) {
                 acc.best = v;
             } else {
                 const int c = sortCompare(v, acc.best);
-                if (agg.name == "MIN" ? c < 0 : c > 0)
+                if (kind == AggregateKind::Minimum ? c < 0 : c > 0)
                     acc.best = v;
             }
         }
@@ -335,13 +350,14 @@ private:
 
     static Value result(const Expr &agg, const Accumulator &acc)
     {
-        if (agg.name == "COUNT")
+        const AggregateKind kind = kindOf(agg);
+        if (kind == AggregateKind::Count)
             return Value::number(static_cast<double>(acc.count));
         if (acc.count == 0)
             return Value();
-        if (agg.name == "SUM")
+        if (kind == AggregateKind::Sum)
             return Value::number(acc.sum.value());
-        if (agg.name == "AVG")
+        if (kind == AggregateKind::Average)
             return Value::number(acc.sum.value() / static_cast<double>(acc.count));
         return acc.best;
     }

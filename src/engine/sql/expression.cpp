@@ -153,26 +153,43 @@ std::string lowerAscii(std::string s)
     return s;
 }
 
-Value compareOp(const std::string &op, const Value &a, const Value &b)
+// A binary operator by its first characters: evaluation meets it once per row.
+enum class BinaryOp { And, Or, Add, Subtract, Multiply, Divide, Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual };
+
+BinaryOp binaryOp(const std::string &op)
+{
+    switch (op.empty() ? '\0' : op[0]) {
+    case 'A': return BinaryOp::And;
+    case 'O': return BinaryOp::Or;
+    case '+': return BinaryOp::Add;
+    case '-': return BinaryOp::Subtract;
+    case '*': return BinaryOp::Multiply;
+    case '/': return BinaryOp::Divide;
+    case '=': return BinaryOp::Equal;
+    case '!': return BinaryOp::NotEqual;
+    case '<': return op.size() == 1 ? BinaryOp::Less : op[1] == '>' ? BinaryOp::NotEqual : BinaryOp::LessOrEqual;
+    case '>': return op.size() == 1 ? BinaryOp::Greater : BinaryOp::GreaterOrEqual;
+    default: throw Error("Unknown operator: " + op);
+    }
+}
+
+Value compareOp(BinaryOp op, const Value &a, const Value &b)
 {
     // Two texts are equal exactly when their bytes are, trailing blanks aside (see
     // compareTexts): = and <> need no alphabetical order.
-    if (a.isText() && b.isText() && (op == "=" || op == "<>"))
-        return Value::boolean((trimmedText(a.textView()) == trimmedText(b.textView())) == (op == "="));
+    if (a.isText() && b.isText() && (op == BinaryOp::Equal || op == BinaryOp::NotEqual))
+        return Value::boolean((trimmedText(a.textView()) == trimmedText(b.textView())) == (op == BinaryOp::Equal));
     const auto c = compareValues(a, b);
     if (!c)
         return Value();
-    if (op == "=")
-        return Value::boolean(*c == 0);
-    if (op == "<>")
-        return Value::boolean(*c != 0);
-    if (op == "<")
-        return Value::boolean(*c < 0);
-    if (op == "<=")
-        return Value::boolean(*c <= 0);
-    if (op == ">")
-        return Value::boolean(*c > 0);
-    return Value::boolean(*c >= 0);
+    switch (op) {
+    case BinaryOp::Equal: return Value::boolean(*c == 0);
+    case BinaryOp::NotEqual: return Value::boolean(*c != 0);
+    case BinaryOp::Less: return Value::boolean(*c < 0);
+    case BinaryOp::LessOrEqual: return Value::boolean(*c <= 0);
+    case BinaryOp::Greater: return Value::boolean(*c > 0);
+    default: return Value::boolean(*c >= 0);
+    }
 }
 
 } // namespace
@@ -446,9 +463,10 @@ Value evaluate(const Expr &e, const EvalContext &ctx)
     }
     case ExprKind::Binary: {
         const std::string &op = e.name;
-        if (op == "AND" || op == "OR") {
+        const BinaryOp code = binaryOp(op);
+        if (code == BinaryOp::And || code == BinaryOp::Or) {
             // Three-valued: one false decides AND, one true decides OR; else NULL if any is NULL.
-            const bool isAnd = op == "AND";
+            const bool isAnd = code == BinaryOp::And;
             bool unknown = false;
             for (const auto &arg : e.args) {
                 const Value v = evaluate(*arg, ctx);
@@ -465,9 +483,9 @@ Value evaluate(const Expr &e, const EvalContext &ctx)
         }
         const Value l = evaluate(*e.args[0], ctx);
         const Value r = evaluate(*e.args[1], ctx);
-        if (op == "+" || op == "-" || op == "*" || op == "/")
+        if (code == BinaryOp::Add || code == BinaryOp::Subtract || code == BinaryOp::Multiply || code == BinaryOp::Divide)
             return arithmetic(op, l, r, e.position);
-        return compareOp(op, l, r);
+        return compareOp(code, l, r);
     }
     case ExprKind::IsNull: {
         const bool null = evaluate(*e.args[0], ctx).isNull();
