@@ -47,7 +47,7 @@ engine::Value leiValue(Decimal d) { return engine::Value::number(storedLei(d).to
 
 engine::Value quantity(const AssessmentRow &r) { return r.cantBlank ? engine::Value() : engine::Value::number(r.cant.toDouble()); }
 
-AssessmentRow storedRow(AssessmentRow row)
+void toStoredForm(AssessmentRow &row)
 {
     row.suma = storedLei(row.suma);
     row.suma2 = storedLei(row.suma2);
@@ -65,9 +65,10 @@ AssessmentRow storedRow(AssessmentRow row)
     } else if (!row.cant.isZero()) {
         row.cantBlank = false; // a blank quantity that is now 0 may stay blank
     }
-    row.satul = base::trimRight(row.satul); // text fields come back without trailing blanks
-    row.um = base::trimRight(row.um);
-    return row;
+    // Text fields come back without trailing blanks (trimmed only when there are some).
+    for (std::string *text : {&row.satul, &row.um})
+        if (!text->empty() && static_cast<unsigned char>(text->back()) <= 0x20)
+            *text = base::trimRight(*text);
 }
 
 } // namespace
@@ -75,7 +76,9 @@ AssessmentRow storedRow(AssessmentRow row)
 AssessmentRows::AssessmentRows(HouseholdContext household, std::vector<AssessmentRow> existing)
     : m_household(std::move(household)), m_rows(std::move(existing))
 {
-    m_stored = m_rows;
+    m_stored.reserve(m_rows.size());
+    for (const AssessmentRow &row : m_rows)
+        m_stored.push_back(StoredValues::of(row));
     for (size_t i = 0; i < m_rows.size(); ++i)
         m_index.emplace(keyOf(m_rows[i].grupa, m_rows[i].denum), i); // the first row of a key wins
 }
@@ -118,7 +121,18 @@ AssessmentRows AssessmentRows::load(const std::filesystem::path &dataDir, Househ
     return AssessmentRows(std::move(household), std::move(rows));
 }
 
-AssessmentRow AssessmentRows::storedForm(const AssessmentRow &row) { return storedRow(row); }
+AssessmentRow AssessmentRows::storedForm(const AssessmentRow &row)
+{
+    AssessmentRow stored = row;
+    toStoredForm(stored);
+    return stored;
+}
+
+AssessmentRows::StoredValues AssessmentRows::StoredValues::of(const AssessmentRow &r)
+{
+    return {r.iddat, r.satul, r.um, r.dindata, r.suma, r.suma2, r.rest, r.restini, r.reduc, r.reducp, r.scutit, r.cant,
+            r.cantBlank};
+}
 
 void AssessmentTrace::rowWritten(std::string_view group, std::string_view description)
 {
@@ -160,7 +174,7 @@ AssessmentRow &AssessmentRows::write(std::string_view group, std::string_view de
         r.grupa = std::string(group);
         r.denum = std::string(description);
         m_rows.push_back(std::move(r));
-        m_stored.push_back(AssessmentRow{});
+        m_stored.push_back(StoredValues{});
         it = m_index.emplace(m_lookupKey, m_rows.size() - 1).first;
     }
     if (m_trace)
@@ -199,12 +213,13 @@ int64_t AssessmentRows::post(const std::filesystem::path &dataDir, base::Identif
     // statements as values, so that every household's statements are the same text.
     std::vector<size_t> fresh;
     for (size_t i = 0; i < m_rows.size(); ++i) {
-        m_rows[i] = storedRow(m_rows[i]);
+        toStoredForm(m_rows[i]);
         if (m_stored[i].iddat == 0) {
             fresh.push_back(i);
             continue;
         }
-        if (m_rows[i] == m_stored[i])
+        StoredValues now = StoredValues::of(m_rows[i]);
+        if (now == m_stored[i])
             continue;
         const AssessmentRow &r = m_rows[i];
         db.execute("UPDATE " + table
@@ -213,7 +228,7 @@ int64_t AssessmentRows::post(const std::filesystem::path &dataDir, base::Identif
                    {engine::Value::text(r.satul), engine::Value::date(r.dindata), leiValue(r.suma), leiValue(r.suma2),
                     leiValue(r.rest), leiValue(r.restini), leiValue(r.reduc), leiValue(r.reducp), leiValue(r.scutit),
                     quantity(r), engine::Value::text(r.um), engine::Value::number(double(r.iddat))});
-        m_stored[i] = r;
+        m_stored[i] = std::move(now);
         ++written;
     }
     if (fresh.empty())
@@ -239,7 +254,7 @@ int64_t AssessmentRows::post(const std::filesystem::path &dataDir, base::Identif
                         " REDUC, REDUCP, SCUTIT, CANT, UM) VALUES (?, ?, ?, ?, ?, \"A\", ?, ?, \"\", ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                   values);
     for (size_t i : fresh)
-        m_stored[i] = m_rows[i];
+        m_stored[i] = StoredValues::of(m_rows[i]);
     return written + static_cast<int64_t>(fresh.size());
 }
 

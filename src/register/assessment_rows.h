@@ -147,9 +147,22 @@ private:
     // keyOf in a buffer kept between calls: a lookup allocates nothing.
     const std::string &lookupKey(std::string_view group, std::string_view description) const;
 
+    // What post() writes of a row that exists, as the table holds it: its key (group,
+    // description, roll) never changes once written, so it is not kept twice.
+    struct StoredValues {
+        int64_t iddat = 0; // 0 for a row not yet written
+        std::string satul, um;
+        base::Date dindata;
+        base::Decimal suma, suma2, rest, restini, reduc, reducp, scutit, cant;
+        bool cantBlank = false;
+
+        static StoredValues of(const AssessmentRow &row);
+        friend bool operator==(const StoredValues &, const StoredValues &) = default;
+    };
+
     HouseholdContext m_household;
     std::vector<AssessmentRow> m_rows;
-    std::vector<AssessmentRow> m_stored; // parallel to m_rows: as on disk; iddat 0 for new rows
+    std::vector<StoredValues> m_stored; // parallel to m_rows: as on disk
     std::unordered_map<std::string, size_t> m_index;
     mutable std::string m_lookupKey;
     AssessmentTrace *m_trace = nullptr;

@@ -217,14 +217,17 @@ public:
             };
             std::vector<Group> groups;
             std::unordered_map<std::string, size_t> index;
+            std::string key; // kept between rows: most rows find their group
             enumerate(select, parent, [&](const Rows &rows) {
                 Frame f(*this, select, rows, nullptr, parent);
-                std::string key;
+                key.clear();
                 for (const Expr *g : select.groupBy)
                     appendKey(key, evaluate(*g, f));
-                auto [it, added] = index.emplace(key, groups.size());
-                if (added)
+                auto it = index.find(key);
+                if (it == index.end()) {
+                    it = index.emplace(key, groups.size()).first;
                     groups.push_back(Group{rows, std::vector<Accumulator>(select.aggregates.size())});
+                }
                 Group &group = groups[it->second];
                 for (size_t i = 0; i < select.aggregates.size(); ++i)
                     accumulate(*select.aggregates[i], group.acc[i], f);
@@ -297,6 +300,8 @@ public:
 private:
     static void produce(const BoundSelect &select, const Frame &f, Produced &into)
     {
+        if (into.cells.capacity() == 0) // room for some rows at once, not a copy at each doubling
+            into.cells.reserve(std::max(select.outputs.size(), std::min<size_t>(select.outputs.size() * 32, 2048)));
         for (const Expr *e : select.outputs)
             into.cells.push_back(evaluate(*e, f));
         for (const OrderKey &k : select.order)
