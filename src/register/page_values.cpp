@@ -137,11 +137,33 @@ void PageValues::setNumber(std::string_view control, base::Decimal value) { entr
 void PageValues::setPosition(std::string_view control, int position)
 {
     const int i = find(control);
-    Entry &e = entry(control, {ControlKind::Zone, ControlKind::Rank, ControlKind::Material, ControlKind::HouseOrder});
-    const auto items = itemsOf(definition().fields[size_t(i)].kind);
+    entry(control, {ControlKind::Zone, ControlKind::Rank, ControlKind::Material, ControlKind::HouseOrder}); // checks
+    setPositionAt(size_t(i), position);
+}
+
+PageValues::Entry &PageValues::entryAt(size_t field, std::initializer_list<ControlKind> kinds)
+{
+    const auto &fields = definition().fields;
+    if (field >= fields.size())
+        throw std::out_of_range("Page " + std::to_string(m_page) + " has no field " + std::to_string(field));
+    if (std::find(kinds.begin(), kinds.end(), fields[field].kind) == kinds.end())
+        throw std::logic_error("Control " + fields[field].control + " of page " + std::to_string(m_page)
+                               + " holds another kind of value");
+    return m_entries[field];
+}
+
+void PageValues::setNumberAt(size_t field, base::Decimal value) { entryAt(field, {ControlKind::Number}).number = value; }
+
+void PageValues::setPositionAt(size_t field, int position)
+{
+    Entry &e = entryAt(field, {ControlKind::Zone, ControlKind::Rank, ControlKind::Material, ControlKind::HouseOrder});
+    const auto items = itemsOf(definition().fields[field].kind);
     e.position = position >= 0 && size_t(position) < items.size() ? position : -1;
     e.code = position;
 }
+
+void PageValues::setCheckedAt(size_t field, bool on) { entryAt(field, {ControlKind::Flag}).checked = on; }
+void PageValues::setDateAt(size_t field, base::Date date) { entryAt(field, {ControlKind::Date}).date = date; }
 
 bool PageValues::setText(std::string_view control, std::string_view item)
 {

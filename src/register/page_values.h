@@ -59,6 +59,12 @@ public:
     bool setText(std::string_view control, std::string_view item); // false when not an item
     void setChecked(std::string_view control, bool on);
     void setDate(std::string_view control, base::Date date);
+    // The same for the control of definition().fields[field], without a search by name (a
+    // page loaded from its table). Throw std::logic_error for a control of another kind.
+    void setNumberAt(size_t field, base::Decimal value);
+    void setPositionAt(size_t field, int position);
+    void setCheckedAt(size_t field, bool on);
+    void setDateAt(size_t field, base::Date date);
 
     // The value of one table field as the page's UPDATE writes it: a number, or a text or
     // date between double quotes.
@@ -78,6 +84,7 @@ private:
     int find(std::string_view control) const;
     const Entry &entry(std::string_view control, std::initializer_list<ControlKind> kinds) const;
     Entry &entry(std::string_view control, std::initializer_list<ControlKind> kinds);
+    Entry &entryAt(size_t field, std::initializer_list<ControlKind> kinds);
 
     int m_page = 0;
     bool m_legalPerson = false;

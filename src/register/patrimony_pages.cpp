@@ -79,8 +79,17 @@ std::optional<PageRefusal> balanceRefusal(const PageValues &values)
 }
 
 PatrimonyPages::PatrimonyPages(std::filesystem::path dataDir, PageDefaults defaults)
-    : m_dataDir(std::move(dataDir)), m_defaults(std::move(defaults))
+    : m_dataDir(std::move(dataDir)), m_defaults(std::move(defaults)), m_loadStatements(12)
 {
+    // The page's fields in the order of its definition, read by number in load(): column i
+    // is the field of fields[i]. The transfer loads eleven pages per household.
+    for (int page = 1; page <= 11; ++page) {
+        const PageDefinition &def = pageDefinition(page);
+        std::string columns;
+        for (const auto &f : def.fields)
+            columns += (columns.empty() ? "" : ", ") + f.field;
+        m_loadStatements[size_t(page)] = "SELECT " + columns + "\nFROM " + path(def.table) + "\nWHERE IDGOS=?";
+    }
 }
 
 std::string PatrimonyPages::path(std::string_view table) const
@@ -93,16 +102,8 @@ PageValues PatrimonyPages::load(int page, int64_t idgos, bool legalPerson) const
     const PageDefinition &def = pageDefinition(page);
     // The page's fields in the order of its definition, read by number: column i is the
     // field of def.fields[i]. Loaded eleven times per household by the transfer.
-    static const auto columns = [] {
-        std::vector<std::string> out(12);
-        for (int p = 1; p <= 11; ++p)
-            for (const auto &f : pageDefinition(p).fields)
-                out[size_t(p)] += (out[size_t(p)].empty() ? "" : ", ") + f.field;
-        return out;
-    }();
     engine::Database db;
-    auto row = db.query("SELECT " + columns[size_t(page)] + "\nFROM " + path(def.table) + "\nWHERE IDGOS=?",
-                        {engine::Value::number(double(idgos))});
+    auto row = db.query(m_loadStatements.at(size_t(page)), {engine::Value::number(double(idgos))});
     row.first();
 
     PageValues values = PageValues::cleared(page, m_defaults);
@@ -112,31 +113,30 @@ PageValues PatrimonyPages::load(int page, int64_t idgos, bool legalPerson) const
         return values;
     }
     for (size_t i = 0; i < def.fields.size(); ++i) {
-        const PageField &f = def.fields[i];
         const int column = int(i);
-        switch (f.kind) {
+        switch (def.fields[i].kind) {
         case ControlKind::Number:
-            values.setNumber(f.control, base::Decimal::fromDouble(row.number(column)));
+            values.setNumberAt(i, base::Decimal::fromDouble(row.number(column)));
             break;
         case ControlKind::Zone:
-            values.setPosition(f.control, listPosition(buildingZones(), row.text(column), m_defaults.zone));
+            values.setPositionAt(i, listPosition(buildingZones(), row.text(column), m_defaults.zone));
             break;
         case ControlKind::Rank:
-            values.setPosition(f.control, listPosition(ranks(), row.text(column), m_defaults.rank));
+            values.setPositionAt(i, listPosition(ranks(), row.text(column), m_defaults.rank));
             break;
         case ControlKind::Material:
         case ControlKind::HouseOrder: {
             // A position outside the list selects no item.
             const double stored = row.number(column);
-            values.setPosition(f.control, std::trunc(stored) == stored && std::abs(stored) < 100 ? int(stored) : -1);
+            values.setPositionAt(i, std::trunc(stored) == stored && std::abs(stored) < 100 ? int(stored) : -1);
             break;
         }
         case ControlKind::Flag:
-            values.setChecked(f.control, base::trim(row.text(column)) == "DA");
+            values.setCheckedAt(i, base::trim(row.text(column)) == "DA");
             break;
         case ControlKind::Date:
             // A blank date shows as day 0 (30.12.1899), as a date control given no date does.
-            values.setDate(f.control, row.date(column).value_or(base::Date::fromDayNumber(0)));
+            values.setDateAt(i, row.date(column).value_or(base::Date::fromDayNumber(0)));
             break;
         }
     }

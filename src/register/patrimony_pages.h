@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace kadrela::storage {
 class SettingsStore;
@@ -70,6 +71,7 @@ private:
 
     std::filesystem::path m_dataDir;
     PageDefaults m_defaults;
+    std::vector<std::string> m_loadStatements; // by page number
 };
 
 } // namespace kadrela::reg
