@@ -76,6 +76,7 @@ void toStoredForm(AssessmentRow &row)
 AssessmentRows::AssessmentRows(HouseholdContext household, std::vector<AssessmentRow> existing)
     : m_household(std::move(household)), m_rows(std::move(existing))
 {
+    m_index.reserve(m_rows.size() + 32); // the routines add a few rows of a household's first transfer
     m_stored.reserve(m_rows.size());
     for (const AssessmentRow &row : m_rows)
         m_stored.push_back(StoredValues::of(row));

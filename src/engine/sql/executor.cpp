@@ -145,13 +145,18 @@ public:
 
     Value column(const Expr &e) const override
     {
+        const Value *cell = columnCell(e);
+        return cell ? *cell : Value();
+    }
+    const Value *columnCell(const Expr &e) const override
+    {
         const Frame *f = this;
         for (int d = 0; d < e.depth; ++d)
             f = f->m_parent;
         const int64_t r = f->m_rows[static_cast<size_t>(e.source)];
         if (r < 0)
-            return Value();
-        return f->m_select.sources[static_cast<size_t>(e.source)].table().at(static_cast<size_t>(r), e.field);
+            return nullptr; // the missing row of a LEFT JOIN: NULL
+        return &f->m_select.sources[static_cast<size_t>(e.source)].table().at(static_cast<size_t>(r), e.field);
     }
     Value aggregate(const Expr &e) const override
     {
@@ -302,8 +307,10 @@ private:
     {
         if (into.cells.capacity() == 0) // room for some rows at once, not a copy at each doubling
             into.cells.reserve(std::max(select.outputs.size(), std::min<size_t>(select.outputs.size() * 32, 2048)));
-        for (const Expr *e : select.outputs)
-            into.cells.push_back(evaluate(*e, f));
+        for (const Expr *e : select.outputs) {
+            const Value *cell = e->kind == ExprKind::Column ? f.columnCell(*e) : nullptr;
+            into.cells.push_back(cell ? *cell : evaluate(*e, f));
+        }
         for (const OrderKey &k : select.order)
             if (k.output < 0)
                 into.keys.push_back(evaluate(*k.expr, f));

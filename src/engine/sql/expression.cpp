@@ -437,6 +437,22 @@ Value truth(std::optional<bool> b) { return b ? Value::boolean(*b) : Value(); }
 
 bool isTrue(const Value &v) { return asBool(v); }
 
+namespace {
+
+// The value of an operand: a literal's or a cell's own, else evaluated into held.
+const Value &operand(const Expr &e, const EvalContext &ctx, Value &held)
+{
+    if (e.kind == ExprKind::Literal)
+        return e.value;
+    if (e.kind == ExprKind::Column)
+        if (const Value *cell = ctx.columnCell(e))
+            return *cell;
+    held = evaluate(e, ctx);
+    return held;
+}
+
+} // namespace
+
 Value evaluate(const Expr &e, const EvalContext &ctx)
 {
     switch (e.kind) {
@@ -481,8 +497,10 @@ Value evaluate(const Expr &e, const EvalContext &ctx)
             }
             return unknown ? Value() : Value::boolean(isAnd);
         }
-        const Value l = evaluate(*e.args[0], ctx);
-        const Value r = evaluate(*e.args[1], ctx);
+        // Literals and cells are compared where they are, without a copy.
+        Value lHeld, rHeld;
+        const Value &l = operand(*e.args[0], ctx, lHeld);
+        const Value &r = operand(*e.args[1], ctx, rHeld);
         if (code == BinaryOp::Add || code == BinaryOp::Subtract || code == BinaryOp::Multiply || code == BinaryOp::Divide)
             return arithmetic(op, l, r, e.position);
         return compareOp(code, l, r);
