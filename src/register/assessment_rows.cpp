@@ -8,6 +8,7 @@
 #include "storage/schema.h"
 #include "storage/settings_store.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kadrela::reg {
@@ -87,19 +88,31 @@ AssessmentRows::AssessmentRows(HouseholdContext household, std::vector<Assessmen
 AssessmentRows AssessmentRows::load(const std::filesystem::path &dataDir, HouseholdContext household)
 {
     auto rs = engine::Database().query(
-        "SELECT IDDAT, SATUL, ROL, GRUPA, DENUM, DINDATA, SUMA, SUMA2, REST, RESTINI, REDUC, REDUCP, SCUTIT, CANT, UM\n"
+        "SELECT IDDAT, SATUL, ROL, GRUPA, DENUM, DINDATA, SUMA, SUMA2, REST, RESTINI, REDUC, REDUCP, SCUTIT, CANT, UM, TIP\n"
         "FROM "
-            + base::quoteSql(storage::tablePath(dataDir, "Datorii.dbf")) + "\nWHERE IDGOS=? AND TIP=\"A\"",
+            + base::quoteSql(storage::tablePath(dataDir, "Datorii.dbf")) + "\nWHERE IDGOS=?",
         {engine::Value::number(double(household.idgos))});
     // Columns looked up once: a household has about 150 rows.
     const int iddat = rs.columnIndex("IDDAT"), satul = rs.columnIndex("SATUL"), rol = rs.columnIndex("ROL"),
               grupa = rs.columnIndex("GRUPA"), denum = rs.columnIndex("DENUM"), dindata = rs.columnIndex("DINDATA"),
               suma = rs.columnIndex("SUMA"), suma2 = rs.columnIndex("SUMA2"), rest = rs.columnIndex("REST"),
               restini = rs.columnIndex("RESTINI"), reduc = rs.columnIndex("REDUC"), reducp = rs.columnIndex("REDUCP"),
-              scutit = rs.columnIndex("SCUTIT"), cant = rs.columnIndex("CANT"), um = rs.columnIndex("UM");
+              scutit = rs.columnIndex("SCUTIT"), cant = rs.columnIndex("CANT"), um = rs.columnIndex("UM"),
+              tip = rs.columnIndex("TIP");
     std::vector<AssessmentRow> rows;
     rows.reserve(size_t(rs.recordCount()));
+    std::vector<std::pair<std::string, GroupTotal>> others;
     for (rs.first(); !rs.eof(); rs.next()) {
+        if (rs.text(tip) != "A") {
+            std::string group = rs.text(grupa);
+            auto it = std::find_if(others.begin(), others.end(), [&](const auto &o) { return o.first == group; });
+            if (it == others.end())
+                it = others.insert(others.end(), {std::move(group), GroupTotal{}});
+            it->second.suma += rs.money(suma);
+            it->second.reduc += rs.money(reduc);
+            it->second.scutit += rs.money(scutit);
+            continue;
+        }
         AssessmentRow r;
         r.iddat = std::llround(rs.number(iddat));
         r.satul = rs.text(satul);
@@ -119,7 +132,27 @@ AssessmentRows AssessmentRows::load(const std::filesystem::path &dataDir, Househ
         r.um = rs.text(um);
         rows.push_back(std::move(r));
     }
-    return AssessmentRows(std::move(household), std::move(rows));
+    AssessmentRows loaded(std::move(household), std::move(rows));
+    loaded.m_otherRows = std::move(others);
+    return loaded;
+}
+
+std::optional<AssessmentRows::GroupTotal> AssessmentRows::groupTotal(std::string_view group) const
+{
+    std::optional<GroupTotal> total;
+    for (const auto &[name, sums] : m_otherRows)
+        if (name == group)
+            total = sums;
+    for (const AssessmentRow &r : m_rows) {
+        if (r.grupa != group)
+            continue;
+        if (!total)
+            total = GroupTotal{};
+        total->suma += r.suma;
+        total->reduc += r.reduc;
+        total->scutit += r.scutit;
+    }
+    return total;
 }
 
 AssessmentRow AssessmentRows::storedForm(const AssessmentRow &row)

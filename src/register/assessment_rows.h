@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -103,8 +104,18 @@ public:
     // existing: the household's rows with TIP "A" as stored, in table order.
     AssessmentRows(HouseholdContext household, std::vector<AssessmentRow> existing);
 
-    // The household's TIP "A" rows of Datorii.dbf (one statement, answered by the IDGOS index).
+    // The household's TIP "A" rows of Datorii.dbf (one statement, answered by the IDGOS index),
+    // and the sums of its other rows by group, for groupTotal().
     static AssessmentRows load(const std::filesystem::path &dataDir, HouseholdContext household);
+
+    // A tax group's sums of SUMA, REDUC and SCUTIT over every Datorii.dbf row of the household
+    // (its other rows as loaded, these as post() wrote them); nullopt when the household has
+    // no row of the group. After post(), what a SUM over the table would give, without
+    // reading the household's rows again.
+    struct GroupTotal {
+        base::Decimal suma, reduc, scutit;
+    };
+    std::optional<GroupTotal> groupTotal(std::string_view group) const;
 
     const HouseholdContext &household() const { return m_household; }
 
@@ -161,6 +172,8 @@ private:
     };
 
     HouseholdContext m_household;
+    // The household's rows of other types (debit changes, fees), summed by group.
+    std::vector<std::pair<std::string, GroupTotal>> m_otherRows;
     std::vector<AssessmentRow> m_rows;
     std::vector<StoredValues> m_stored; // parallel to m_rows: as on disk
     std::unordered_map<std::string, size_t> m_index;

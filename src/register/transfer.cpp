@@ -209,10 +209,10 @@ void Transfer::transferRows(const Household &h)
     m_rowsWritten += rows.post(m_dataDir, m_iddat.get());
     m_ui.progressSetPosition(8);
 
-    writeBalances(context, page11);
+    writeBalances(context, page11, rows);
 }
 
-void Transfer::writeBalances(const HouseholdContext &h, const PageValues &page11)
+void Transfer::writeBalances(const HouseholdContext &h, const PageValues &page11, const AssessmentRows &assessment)
 {
     const std::string soldCalc = base::quoteSql(storage::tablePath(m_dataDir, "SoldCalc.dbf"));
     std::vector<BalanceRow> rows = loadBalances(soldCalc, h.idgos);
@@ -246,17 +246,11 @@ void Transfer::writeBalances(const HouseholdContext &h, const PageValues &page11
             reapplyPage11(*row, arrears, plus, increases, noIncreases);
     }
 
-    // The yearly totals of the four groups.
-    auto t = engine::Database().query(
-        "SELECT GRUPA, SUM(SUMA) AS TSUMA, SUM(REDUC) AS TREDUC, SUM(SCUTIT) AS TSCUTIT\n"
-        "FROM "
-            + base::quoteSql(storage::tablePath(m_dataDir, "Datorii.dbf"))
-            + "\nWHERE IDGOS=?\nAND (GRUPA=\"Impozit pe cladiri\"\nOR   GRUPA=\"Impozit pe teren intravilan\"\n"
-              "OR   GRUPA=\"Impozit pe teren extravilan\"\nOR   GRUPA=\"Impozit pe mijloace de transport\")\nGROUP BY GRUPA",
-        {engine::Value::number(double(h.idgos))});
-    for (t.first(); !t.eof(); t.next())
-        if (BalanceRow *row = firstOfGroup(rows, t.text("GRUPA")))
-            carryTotal(*row, t.money("TSUMA"), t.money("TREDUC"), t.money("TSCUTIT"));
+    // The yearly totals of the four groups, over all of the household's rows of each.
+    for (const std::string_view group : kTaxGroups)
+        if (const auto total = assessment.groupTotal(group))
+            if (BalanceRow *row = firstOfGroup(rows, group))
+                carryTotal(*row, total->suma, total->reduc, total->scutit);
 
     // Write the changed rows, then the new ones.
     engine::Database db;

@@ -90,7 +90,7 @@ public:
 private:
     void transferRows(const Household &household);
     std::vector<std::string> writtenTables() const;
-    void writeBalances(const HouseholdContext &household, const PageValues &page11);
+    void writeBalances(const HouseholdContext &household, const PageValues &page11, const AssessmentRows &assessment);
 
     std::filesystem::path m_dataDir;
     const PatrimonyPages &m_pages;

@@ -277,6 +277,45 @@ TEST_F(TransferTest, CollectedAmountsSurviveNewTotalsAndCorrections)
     EXPECT_EQ(waste.number("REST"), 35);
 }
 
+// A group's yearly total is over every row of the household in the group, the debit
+// changes (TIP "M") with the assessed rows: what a SUM over the table gives.
+TEST_F(TransferTest, GroupTotalsCountEveryRowOfTheHousehold)
+{
+    workedExample();
+    Transfer transfer(data, settings, pages, ui);
+    transfer.household(household(1));
+    const double buildingsBefore = balance(1, "Impozit pe cladiri").number("SUMA");
+
+    const Household h = household(1);
+    const std::string insert = "INSERT INTO " + table("Datorii.dbf")
+                               + " (IDDAT, IDGOS, SATUL, ROL, TIP, GRUPA, DENUM, SUMA, REST, REDUC, SCUTIT)"
+                                 " VALUES (?, 1, ?, ?, 'M', ?, 'Modificare', ?, ?, ?, ?)";
+    const auto change = [&](int iddat, const char *group, int suma, int reduc, int scutit) {
+        db.execute(insert, {engine::Value::number(iddat), engine::Value::text(h.satul), engine::Value::text(h.rol),
+                            engine::Value::text(group), engine::Value::number(suma), engine::Value::number(suma),
+                            engine::Value::number(reduc), engine::Value::number(scutit)});
+    };
+    change(900001, "Impozit pe cladiri", 40, 3, 2);
+    change(900002, "Impozit pe cladiri", -5, 0, 0);
+    change(900003, "Impozit pe mijloace de transport", 12, 1, 0);
+    change(900004, "Iluminat", 99, 0, 0); // not one of the four groups
+    transfer.household(household(1));
+
+    EXPECT_EQ(balance(1, "Impozit pe cladiri").number("SUMA"), buildingsBefore + 35);
+    for (const char *group : {"Impozit pe teren extravilan", "Impozit pe cladiri", "Impozit pe teren intravilan",
+                              "Impozit pe mijloace de transport"}) {
+        SCOPED_TRACE(group);
+        auto sums = db.query("SELECT SUM(SUMA) AS S, SUM(REDUC) AS R, SUM(SCUTIT) AS X FROM " + table("Datorii.dbf")
+                                 + " WHERE IDGOS=1 AND GRUPA=?",
+                             {engine::Value::text(group)});
+        auto row = balance(1, group);
+        ASSERT_FALSE(row.isEmpty());
+        EXPECT_EQ(row.number("SUMA"), sums.number("S"));
+        EXPECT_EQ(row.number("REDUC"), sums.number("R"));
+        EXPECT_EQ(row.number("SCUTIRE"), sums.number("X"));
+    }
+}
+
 TEST(Page11Corrections, OpenAmountsKeepWhatWasPaidOrUsed)
 {
     struct Case {
