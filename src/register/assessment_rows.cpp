@@ -185,7 +185,9 @@ void AssessmentTrace::rowWritten(std::string_view group, std::string_view descri
 
 std::string AssessmentRows::keyOf(std::string_view group, std::string_view description)
 {
-    std::string key(group);
+    std::string key;
+    key.reserve(group.size() + 1 + description.size());
+    key += group;
     key += '\x1f';
     key += description;
     return key;

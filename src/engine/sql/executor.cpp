@@ -211,8 +211,15 @@ public:
             if (k.output < 0)
                 ++produced.keyWidth;
         if (!select.aggregate) {
+            m_firstLevelRows = 0;
             enumerate(select, parent, [&](const Rows &rows) {
                 Frame f(*this, select, rows, nullptr, parent);
+                if (produced.cells.capacity() == 0) {
+                    // Room for the rows the first table's lookup found (at most a few
+                    // thousand), else for some rows: one allocation, not one per doubling.
+                    const size_t expected = m_firstLevelRows ? std::min<size_t>(m_firstLevelRows, 4096) : 32;
+                    produced.cells.reserve(select.outputs.size() * expected);
+                }
                 produce(select, f, produced);
             });
         } else {
@@ -303,10 +310,10 @@ public:
     std::unordered_map<const Expr *, SubqueryCache> subqueries;
 
 private:
+    size_t m_firstLevelRows = 0; // rows of the first table a hash lookup gave, 0 for a scan
+
     static void produce(const BoundSelect &select, const Frame &f, Produced &into)
     {
-        if (into.cells.capacity() == 0) // room for some rows at once, not a copy at each doubling
-            into.cells.reserve(std::max(select.outputs.size(), std::min<size_t>(select.outputs.size() * 32, 2048)));
         for (const Expr *e : select.outputs) {
             const Value *cell = e->kind == ExprKind::Column ? f.columnCell(*e) : nullptr;
             into.cells.push_back(cell ? *cell : evaluate(*e, f));
@@ -426,6 +433,8 @@ private:
         if (level.key)
             candidates = lookup(table, level.keyField, evaluate(*level.key, frame));
         const size_t count = candidates ? (*candidates)->size() : table.rowCount();
+        if (k == 0 && candidates)
+            m_firstLevelRows = count;
         bool matched = false;
         auto passes = [&](const std::vector<const Expr *> &conditions) {
             for (const Expr *c : conditions)
