@@ -200,10 +200,16 @@ void requireCondition(const Expr &e, const char *clause)
 OpenTable openFromStore(const std::string &path, size_t position)
 {
     auto &store = TableStore::instance();
-    if (!store.exists(path))
-        throw Error("Table does not exist: " + path + (position ? pos(position) : std::string()));
     OpenTable t;
-    t.keep = store.read(path);
+    try {
+        t.keep = store.read(path);
+    } catch (const Error &) {
+        // Asked only when reading failed: a statement's tables are read hundreds of times
+        // a second, and the question costs a look at the folder each time.
+        if (!store.exists(path))
+            throw Error("Table does not exist: " + path + (position ? pos(position) : std::string()));
+        throw;
+    }
     t.table = t.keep.get();
     return t;
 }

@@ -298,6 +298,13 @@ std::shared_ptr<Entry> TableStore::Impl::openLocked(std::string_view path, Use u
     if (last != lastEntry.end()) {
         if (std::shared_ptr<Entry> e = last->second.lock()) {
             take(*e, use);
+            if (e->tx && e->tx == currentTransaction()) {
+                // This thread's transaction holds the write lock to its end: no other program
+                // can replace the file meanwhile (a pack or ALTER needs the table unused).
+                if (identity)
+                    *identity = e->identity;
+                return e;
+            }
             FileIdentity now;
             if (dbf::identityOf(e->path, now) && now.device == e->device && now.inode == e->inode) {
                 if (identity)
