@@ -5,6 +5,7 @@
 //
 //   bench_transfer [--benchmark_filter=...]
 
+#include "engine/storage/table_store.h"
 #include "register/demo_town.h"
 #include "register/household_register.h"
 #include "register/locality_list.h"
@@ -25,6 +26,11 @@ using namespace kadrela;
 
 namespace {
 
+// Each benchmark starts as a program that has read nothing yet: the process-wide table
+// cache would otherwise still hold the towns of the benchmarks before (gigabytes at 10,000
+// households), which slows the next one by a third and more on this machine.
+void forgetCachedTables() { engine::TableStore::instance().clear(); }
+
 // One pristine town per size, built once for the whole run.
 const fs::path &pristineTown(int households)
 {
@@ -33,6 +39,7 @@ const fs::path &pristineTown(int households)
     if (!dir) {
         dir = std::make_unique<testing::TempDir>();
         reg::buildDemoTown(dir->path(), households, 2013);
+        forgetCachedTables();
     }
     return dir->path();
 }
@@ -73,6 +80,7 @@ void BM_FirstTransfer(benchmark::State &state)
         state.ResumeTiming();
         rows += transferAll(copy->path());
     }
+    forgetCachedTables();
     report(state, rows);
 }
 
@@ -86,6 +94,7 @@ void BM_SecondTransfer(benchmark::State &state)
     for (auto _ : state)
         rows += transferAll(copy.path());
     state.counters["first_rows"] = double(written);
+    forgetCachedTables();
     report(state, rows);
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kadrela::reg {
 
@@ -15,6 +16,45 @@ namespace {
 const Decimal kHundred = Decimal::fromInt(100);
 
 Decimal whole(Decimal d) { return d.truncated(); }
+
+// The control names and descriptions of the registered vehicles' lines, built once: the
+// lines are priced for every household, and building these texts each time cost more than
+// the pricing.
+struct RegisteredLines {
+    std::array<std::string, 24> autoControl, autoDescription; // by band 1..23
+    std::array<std::vector<std::string>, 2> goodsControl, goodsDescription, trainControl, trainDescription;
+    std::vector<std::string> waterControl;
+};
+
+const RegisteredLines &registeredLines()
+{
+    static const RegisteredLines lines = [] {
+        RegisteredLines l;
+        for (int n = 1; n <= 23; ++n) {
+            l.autoControl[size_t(n)] = "AUTO" + std::to_string(n);
+            if (n != 12 && n != 13)
+                l.autoDescription[size_t(n)] = registeredVehicleDescription(n);
+        }
+        const auto suspension = suspensionTexts();
+        static const char *letter[2] = {"A", "B"};
+        for (size_t s = 0; s < 2; ++s) {
+            const auto goods = goodsVehicleLines();
+            for (size_t n = 0; n < goods.size(); ++n) {
+                l.goodsControl[s].push_back("G" + std::to_string(n + 1) + letter[s]);
+                l.goodsDescription[s].push_back(std::string(goods[n]) + std::string(suspension[s]));
+            }
+            const auto trains = roadTrainLines();
+            for (size_t n = 0; n < trains.size(); ++n) {
+                l.trainControl[s].push_back("GC" + std::to_string(n + 1) + letter[s]);
+                l.trainDescription[s].push_back(std::string(trains[n]) + std::string(suspension[s]));
+            }
+        }
+        for (size_t n = 0; n < waterVehicleLines().size(); ++n)
+            l.waterControl.push_back("APA" + std::to_string(n + 1));
+        return l;
+    }();
+    return lines;
+}
 
 // The common end of every vehicle line: the exemption SCAUTO and the reduction.
 void writeVehicleLine(AssessmentRows &rows, const AssessmentConstants &c, std::string_view description,
@@ -55,19 +95,20 @@ std::string registeredVehicleDescription(int n)
 void assessRegisteredVehicles(const PageValues &page5, const PageValues &page8, const PageValues &page9,
                               const PageValues &page10, const AssessmentConstants &c, AssessmentRows &rows)
 {
+    const RegisteredLines &named = registeredLines();
     // 1. Capacity bands, the two capacity lines and the trailers.
     for (int n = 1; n <= 23; ++n) {
         if (n == 12 || n == 13)
             continue;
-        const Decimal entered = page5.number("AUTO" + std::to_string(n));
+        const Decimal entered = page5.number(named.autoControl[size_t(n)]);
         const Decimal count = (n == 10 || n == 11) ? Decimal::fromInt(startedBlocks(entered, 200)) : whole(entered);
         if (!count.isZero())
             rows.note((n == 10 || n == 11 ? entered.toString() + " cmc = " + count.toString() + " x 200 cmc incepute"
                                           : count.toString() + " buc")
                       + " x AUTO" + std::to_string(n) + " = " + c.autoRate[size_t(n)].toString() + " lei = "
                       + (c.autoRate[size_t(n)] * count).toString() + " lei");
-        writeVehicleLine(rows, c, registeredVehicleDescription(n), c.autoRate[size_t(n)] * count, n == 11 ? "unit" : "buc",
-                         count);
+        writeVehicleLine(rows, c, named.autoDescription[size_t(n)], c.autoRate[size_t(n)] * count,
+                         n == 11 ? "unit" : "buc", count);
     }
     // 2. and 3. Tractors and buses: a rate per started 200 cm3 of each vehicle of the line.
     auto capacityLines = [&](const char *capacity, const char *number, int lines, Decimal rate, const char *label) {
@@ -87,33 +128,31 @@ void assessRegisteredVehicles(const PageValues &page5, const PageValues &page8, 
     capacityLines("ATBCAP", "ATBCANT", 2, c.autoRate[12], "Autobuze,autocare,microbuze ");
 
     // 4. and 5. Over 12 t: every line with pneumatic suspension, then every line without.
-    const auto suspension = suspensionTexts();
     const auto goods = goodsVehicleLines();
     const auto roadTrains = roadTrainLines();
     const auto water = waterVehicleLines();
     static const char *letter[2] = {"A", "B"};
     for (int s = 0; s < 2; ++s)
         for (size_t n = 0; n < goods.size(); ++n) {
-            const Decimal count = whole(page8.number("G" + std::to_string(n + 1) + letter[s]));
+            const Decimal count = whole(page8.number(named.goodsControl[size_t(s)][n]));
             if (!count.isZero())
                 rows.note(count.toString() + " buc x G" + std::to_string(n + 1) + letter[s] + " = "
                           + c.goods[n][size_t(s)].toString() + " lei");
-            writeVehicleLine(rows, c, std::string(goods[n]) + std::string(suspension[size_t(s)]), c.goods[n][size_t(s)] * count, "buc",
-                             count);
+            writeVehicleLine(rows, c, named.goodsDescription[size_t(s)][n], c.goods[n][size_t(s)] * count, "buc", count);
         }
     for (int s = 0; s < 2; ++s)
         for (size_t n = 0; n < roadTrains.size(); ++n) {
-            const Decimal count = whole(page9.number("GC" + std::to_string(n + 1) + letter[s]));
+            const Decimal count = whole(page9.number(named.trainControl[size_t(s)][n]));
             if (!count.isZero())
                 rows.note(count.toString() + " buc x GC" + std::to_string(n + 1) + letter[s] + " = "
                           + c.combinations[n][size_t(s)].toString() + " lei");
-            writeVehicleLine(rows, c, std::string(roadTrains[n]) + std::string(suspension[size_t(s)]),
-                             c.combinations[n][size_t(s)] * count, "buc", count);
+            writeVehicleLine(rows, c, named.trainDescription[size_t(s)][n], c.combinations[n][size_t(s)] * count, "buc",
+                             count);
         }
 
     // 6. Water vehicles; line 10 holds a total deadweight taxed per started 1000 tdw.
     for (size_t n = 0; n < water.size(); ++n) {
-        const Decimal entered = page10.number("APA" + std::to_string(n + 1));
+        const Decimal entered = page10.number(named.waterControl[n]);
         if (!entered.isZero())
             rows.note(entered.toString() + (n + 1 == 10 ? " tdw (la 1000 tdw incepute)" : " buc") + " x APA"
                       + std::to_string(n + 1) + " = " + c.water[n].toString() + " lei");

@@ -2,8 +2,9 @@
 // The process-wide cache of table contents and the only way the engine reads or writes a
 // dBase file. Every read checks the file's identity (inode, size, modification time, the
 // header's record count and change counter) under a shared lock and re-reads the file only
-// when another process changed it; this process's own writes update the cached contents
-// in place. Writes run under the table's exclusive lock and touch only the records they
+// when another process changed it (a table this thread's transaction holds is not checked:
+// nobody else can change it meanwhile); this process's own writes update the cached
+// contents in place. Writes run under the table's exclusive lock and touch only the records they
 // change. Lock offsets and header bytes are described in src/engine/README.md.
 
 #include "engine/value.h"
