@@ -9,15 +9,9 @@
 #include "base/sql_quote.h"
 #include "collections/collection.h"
 #include "engine/database.h"
-#include "register/demo_town.h"
-#include "register/household_register.h"
-#include "register/locality_list.h"
-#include "register/patrimony_pages.h"
-#include "register/transfer.h"
-#include "scripted_interaction.h"
 #include "storage/schema.h"
-#include "storage/settings_store.h"
 #include "temp_dir.h"
+#include "transferred_town.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,16 +43,7 @@ Town &town(int households)
     t.dir = std::make_unique<testing::TempDir>();
     t.data = t.dir->path() / "Data";
     t.app = t.dir->path();
-    reg::buildDemoTown(t.data, households, 2013);
-    storage::SettingsStore settings;
-    settings.load(t.data);
-    const reg::PatrimonyPages pages(t.data, reg::pageDefaultsFrom(settings));
-    testing::ScriptedInteraction ui;
-    reg::LocalityList localities = reg::LocalityList::build(t.data);
-    reg::HouseholdRegister registerWindow(t.data, ui, localities, pages, false);
-    registerWindow.open();
-    reg::Transfer transfer(t.data, settings, pages, ui);
-    transfer.addAllLocalities(registerWindow, localities, true);
+    bench::buildTransferredTown(t.data, households);
     const engine::Database db;
     db.execute("UPDATE " + base::quoteSql(storage::tablePath(t.data, "CODCL.dbf"))
                + " SET CODCLF=\"07.02.01\", CODCLJ=\"07.02.02\"");

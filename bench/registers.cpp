@@ -7,16 +7,10 @@
 //   bench_registers [--benchmark_filter=...]
 
 #include "base/date.h"
-#include "register/demo_town.h"
-#include "register/household_register.h"
-#include "register/locality_list.h"
-#include "register/patrimony_pages.h"
-#include "register/transfer.h"
 #include "reports/matricol_register.h"
 #include "reports/roll_register.h"
-#include "scripted_interaction.h"
-#include "storage/settings_store.h"
 #include "temp_dir.h"
+#include "transferred_town.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,16 +39,7 @@ Town &town(int households)
     t.dir = std::make_unique<testing::TempDir>();
     t.data = t.dir->path() / "Data";
     t.app = t.dir->path();
-    reg::buildDemoTown(t.data, households, 2013);
-    storage::SettingsStore settings;
-    settings.load(t.data);
-    const reg::PatrimonyPages pages(t.data, reg::pageDefaultsFrom(settings));
-    testing::ScriptedInteraction ui;
-    reg::LocalityList localities = reg::LocalityList::build(t.data);
-    reg::HouseholdRegister registerWindow(t.data, ui, localities, pages, false);
-    registerWindow.open();
-    reg::Transfer transfer(t.data, settings, pages, ui);
-    transfer.addAllLocalities(registerWindow, localities, true);
+    bench::buildTransferredTown(t.data, households);
     return t;
 }
 

@@ -7,13 +7,8 @@
 
 #include "engine/storage/table_store.h"
 #include "register/demo_town.h"
-#include "register/household_register.h"
-#include "register/locality_list.h"
-#include "register/patrimony_pages.h"
-#include "register/transfer.h"
-#include "scripted_interaction.h"
-#include "storage/settings_store.h"
 #include "temp_dir.h"
+#include "transferred_town.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,21 +39,6 @@ const fs::path &pristineTown(int households)
     return dir->path();
 }
 
-// The all-localities transfer as the unattended run does it; returns the rows written.
-int64_t transferAll(const fs::path &data)
-{
-    storage::SettingsStore settings;
-    settings.load(data);
-    const reg::PatrimonyPages pages(data, reg::pageDefaultsFrom(settings));
-    testing::ScriptedInteraction ui;
-    reg::LocalityList localities = reg::LocalityList::build(data);
-    reg::HouseholdRegister registerWindow(data, ui, localities, pages, false);
-    registerWindow.open();
-    reg::Transfer transfer(data, settings, pages, ui);
-    transfer.addAllLocalities(registerWindow, localities, true);
-    return transfer.rowsWritten();
-}
-
 void report(benchmark::State &state, int64_t rows)
 {
     const auto households = static_cast<double>(state.range(0)) * double(state.iterations());
@@ -78,7 +58,7 @@ void BM_FirstTransfer(benchmark::State &state)
         copy = std::make_unique<testing::TempDir>();
         fs::copy(pristine, copy->path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         state.ResumeTiming();
-        rows += transferAll(copy->path());
+        rows += bench::transferAllLocalities(copy->path());
     }
     forgetCachedTables();
     report(state, rows);
@@ -89,10 +69,10 @@ void BM_SecondTransfer(benchmark::State &state)
     testing::TempDir copy;
     fs::copy(pristineTown(int(state.range(0))), copy.path(),
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    const int64_t written = transferAll(copy.path());
+    const int64_t written = bench::transferAllLocalities(copy.path());
     int64_t rows = 0;
     for (auto _ : state)
-        rows += transferAll(copy.path());
+        rows += bench::transferAllLocalities(copy.path());
     state.counters["first_rows"] = double(written);
     forgetCachedTables();
     report(state, rows);
