@@ -40,6 +40,9 @@ Decimal Decimal::fromDouble(double value)
         throw std::overflow_error("Decimal from a number that is not finite");
     if (value == 0)
         return Decimal();
+    // Whole lei, the usual amount: exact, and the scaled value fits with room to spare.
+    if (std::trunc(value) == value && std::fabs(value) < 9e14)
+        return fromInt(static_cast<int64_t>(value));
     // value = mantissa * 2^exponent exactly, mantissa a 53-bit integer.
     int exponent = 0;
     const double fraction = std::frexp(std::fabs(value), &exponent);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -79,16 +80,23 @@ std::optional<PageRefusal> balanceRefusal(const PageValues &values)
 }
 
 PatrimonyPages::PatrimonyPages(std::filesystem::path dataDir, PageDefaults defaults)
-    : m_dataDir(std::move(dataDir)), m_defaults(std::move(defaults)), m_loadStatements(12)
+    : m_dataDir(std::move(dataDir)), m_defaults(std::move(defaults)), m_pageColumn(12)
 {
-    // The page's fields in the order of its definition, read by number in load(): column i
-    // is the field of fields[i]. The transfer loads eleven pages per household.
-    for (int page = 1; page <= 11; ++page) {
-        const PageDefinition &def = pageDefinition(page);
+    // One statement per table, reading the fields of all its pages: page p's field i is
+    // column m_pageColumn[p] + i. The transfer reads eleven pages per household from seven
+    // tables, each table once (loadAll).
+    for (const std::string_view table : pageTables()) {
         std::string columns;
-        for (const auto &f : def.fields)
-            columns += (columns.empty() ? "" : ", ") + f.field;
-        m_loadStatements[size_t(page)] = "SELECT " + columns + "\nFROM " + path(def.table) + "\nWHERE IDGOS=?";
+        int column = 0;
+        for (int page : pagesOfTable(table)) {
+            m_pageColumn[size_t(page)] = column;
+            for (const auto &f : pageDefinition(page).fields) {
+                columns += (columns.empty() ? "" : ", ") + f.field;
+                ++column;
+            }
+        }
+        m_tableStatements.emplace(std::string(table),
+                                  "SELECT " + columns + "\nFROM " + path(table) + "\nWHERE IDGOS=?");
     }
 }
 
@@ -97,23 +105,26 @@ std::string PatrimonyPages::path(std::string_view table) const
     return base::quoteSql(storage::tablePath(m_dataDir, table));
 }
 
-PageValues PatrimonyPages::load(int page, int64_t idgos, bool legalPerson) const
+engine::ResultSet PatrimonyPages::readRow(int page, int64_t idgos) const
+{
+    auto row = engine::Database().query(m_tableStatements.at(pageDefinition(page).table),
+                                        {engine::Value::number(double(idgos))});
+    row.first();
+    return row;
+}
+
+PageValues PatrimonyPages::fill(int page, const engine::ResultSet &row, int64_t idgos, bool legalPerson) const
 {
     const PageDefinition &def = pageDefinition(page);
-    // The page's fields in the order of its definition, read by number: column i is the
-    // field of def.fields[i]. Loaded eleven times per household by the transfer.
-    engine::Database db;
-    auto row = db.query(m_loadStatements.at(size_t(page)), {engine::Value::number(double(idgos))});
-    row.first();
-
     PageValues values = PageValues::cleared(page, m_defaults);
     values.setLegalPersonPanel(legalPerson && (page == 2 || page == 3));
     if (row.isEmpty()) {
         insertDefaultRow(def.table, idgos);
         return values;
     }
+    const int first = m_pageColumn[size_t(page)];
     for (size_t i = 0; i < def.fields.size(); ++i) {
-        const int column = int(i);
+        const int column = first + int(i);
         switch (def.fields[i].kind) {
         case ControlKind::Number:
             values.setNumberAt(i, base::Decimal::fromDouble(row.number(column)));
@@ -141,6 +152,27 @@ PageValues PatrimonyPages::load(int page, int64_t idgos, bool legalPerson) const
         }
     }
     return values;
+}
+
+PageValues PatrimonyPages::load(int page, int64_t idgos, bool legalPerson) const
+{
+    return fill(page, readRow(page, idgos), idgos, legalPerson);
+}
+
+std::array<PageValues, 12> PatrimonyPages::loadAll(int64_t idgos, bool legalPerson) const
+{
+    std::array<PageValues, 12> pages;
+    std::map<std::string_view, engine::ResultSet> rows; // by table
+    for (int page = 1; page <= 11; ++page) {
+        const std::string_view table = pageDefinition(page).table;
+        auto it = rows.find(table);
+        if (it == rows.end())
+            it = rows.emplace(table, readRow(page, idgos)).first;
+        pages[size_t(page)] = fill(page, it->second, idgos, legalPerson);
+        if (it->second.isEmpty())
+            rows.erase(it); // the next page of the table reads the default row just inserted, as load() would
+    }
+    return pages;
 }
 
 std::string PatrimonyPages::updateStatement(const PageValues &values, int64_t idgos) const

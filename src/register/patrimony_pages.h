@@ -6,8 +6,11 @@
 #include "engine/result_set.h"
 #include "register/page_values.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +55,9 @@ public:
     // A stored zone or rank outside its list loads as the default zone or rank. Pages 2 and
     // 3 show the legal-person panel for a legal person.
     PageValues load(int page, int64_t idgos, bool legalPerson) const;
+    // Pages 1 to 11 (index 0 unused) as load() gives them one after the other, each table's
+    // row read once.
+    std::array<PageValues, 12> loadAll(int64_t idgos, bool legalPerson) const;
 
     // The page's UPDATE of the household's row; no checks (see capacityRefusal and
     // balanceRefusal). An engine error leaves the row as it was.
@@ -68,10 +74,16 @@ public:
 
 private:
     std::string path(std::string_view table) const;
+    // The household's row of the page's table, every field of the table's pages.
+    engine::ResultSet readRow(int page, int64_t idgos) const;
+    // The page from its table's row; a household without a row gets the cleared page and the
+    // table's default row.
+    PageValues fill(int page, const engine::ResultSet &row, int64_t idgos, bool legalPerson) const;
 
     std::filesystem::path m_dataDir;
     PageDefaults m_defaults;
-    std::vector<std::string> m_loadStatements; // by page number
+    std::map<std::string, std::string, std::less<>> m_tableStatements; // by table file name
+    std::vector<int> m_pageColumn; // by page number: the column of its first field
 };
 
 } // namespace kadrela::reg

@@ -132,8 +132,8 @@ Transfer::Transfer(std::filesystem::path dataDir, const storage::SettingsStore &
 PageValues assessHousehold(const PatrimonyPages &pages, const AssessmentConstants &c, const Household &h,
                            AssessmentRows &rows, const std::function<void(int)> &progress)
 {
-    const bool legal = h.legalPerson();
-    auto page = [&](int n) { return pages.load(n, h.idgos, legal); };
+    const std::array<PageValues, 12> all = pages.loadAll(h.idgos, h.legalPerson());
+    auto page = [&](int n) -> const PageValues & { return all[size_t(n)]; };
     auto done = [&](int step) {
         if (progress)
             progress(step);
@@ -152,7 +152,7 @@ PageValues assessHousehold(const PatrimonyPages &pages, const AssessmentConstant
     done(6);
     assessOtherTaxes(page(7), c, rows);
     done(7);
-    PageValues page11 = page(11);
+    PageValues page11 = all[11];
     writeOtherArrears(page11, rows);
     done(8);
     return page11;

@@ -110,6 +110,11 @@ TEST(DecimalTest, FromDoubleTakesTheNearestValue)
     EXPECT_EQ(Decimal::fromDouble(0.03135).scaled(), 314); // binary value just above the tie
     EXPECT_EQ(Decimal::fromDouble(1e-30).scaled(), 0);
     EXPECT_EQ(Decimal::fromDouble(123456789012.0).toString(), "123456789012");
+    // Whole numbers on both sides of the shortcut for them, and past the largest amount.
+    EXPECT_EQ(Decimal::fromDouble(-42.0).scaled(), -420000);
+    EXPECT_EQ(Decimal::fromDouble(899999999999999.0).scaled(), 8999999999999990000);
+    EXPECT_EQ(Decimal::fromDouble(910000000000000.0).scaled(), 9100000000000000000);
+    EXPECT_THROW(Decimal::fromDouble(1e15), std::overflow_error);
     EXPECT_DOUBLE_EQ(dec("-12.3456").toDouble(), -12.3456);
     EXPECT_THROW(Decimal::fromDouble(1e300), std::overflow_error);
     EXPECT_THROW(Decimal::fromDouble(std::numeric_limits<double>::infinity()), std::overflow_error);

@@ -173,6 +173,31 @@ TEST_F(PatrimonyPagesTest, FirstViewOfAPageWithoutItsRowInsertsTheDefaultRow)
     EXPECT_FALSE(pages.load(4, 3, true).legalPersonPanel()) << "only pages 2 and 3 have the two panels";
 }
 
+// The transfer reads a household's eleven pages together, each table once: it must get what
+// loading the pages one after the other gives, with and without the rows in the tables.
+TEST_F(PatrimonyPagesTest, LoadingAllPagesGivesWhatLoadingThemOneByOneGives)
+{
+    for (const int64_t idgos : {5, 6})
+        insertHousehold(idgos, "VALEA", std::to_string(idgos), "ANA", "", "JURIDICA");
+    std::vector<PageValues> oneByOne;
+    for (int page = 1; page <= 11; ++page)
+        oneByOne.push_back(pages.load(page, 5, true)); // no rows yet: each table's default row inserted
+    const auto all = pages.loadAll(6, true);
+    for (int page = 1; page <= 11; ++page)
+        EXPECT_EQ(all[size_t(page)], oneByOne[size_t(page - 1)]) << "page " << page << " without rows";
+    for (const auto table : pageTables())
+        EXPECT_EQ(count(std::string(table), "IDGOS=6"), 1) << table;
+
+    for (int page = 1; page <= 11; ++page) {
+        auto v = pages.load(page, 6, true);
+        fill(v, page * 5);
+        pages.save(v, 6);
+    }
+    const auto saved = pages.loadAll(6, true);
+    for (int page = 1; page <= 11; ++page)
+        EXPECT_EQ(saved[size_t(page)], pages.load(page, 6, true)) << "page " << page << " with values";
+}
+
 TEST_F(PatrimonyPagesTest, UnknownStoredZoneOrRankLoadsAsTheDefault)
 {
     pages.createDefaultRows(1);
