@@ -96,7 +96,8 @@ TEST_F(PrintCommandsTest, NineLinesPrintOnTwoPagesWithTheWholeTotal)
     for (int k = 1; k <= 9; ++k)
         line(6, "Taxa " + std::to_string(k), 10 * k);
     const std::string file = (dir / "nine.pdf").string();
-    ASSERT_EQ(cli("receipt pdf 6 '" + file + "'").exitCode, 0);
+    const auto run = cli("receipt pdf 6 '" + file + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(capture("pdfinfo '" + file + "' | grep -cE '^Pages: +2$'"), "1\n");
     const auto second = capture("pdftotext -f 2 -l 2 -layout '" + file + "' -");
     EXPECT_NE(second.find("Taxa 9"), std::string::npos) << second;

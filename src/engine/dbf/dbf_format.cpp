@@ -597,7 +597,8 @@ Value encodeFieldReadBack(const Value &value, const FieldInfo &field, unsigned c
         const bool plain = t.size() <= width && (t.empty() || (t.back() != ' ' && t.back() != '\0'))
                            && std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
         if (plain) {
-            std::memcpy(out, t.data(), t.size());
+            if (!t.empty()) // an empty text may have no characters at all to point to
+                std::memcpy(out, t.data(), t.size());
             std::memset(out + t.size(), ' ', width - t.size());
             return value;
         }
