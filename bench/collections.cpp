@@ -26,10 +26,7 @@ using namespace kadrela;
 
 namespace {
 
-struct Town {
-    std::unique_ptr<testing::TempDir> dir;
-    fs::path data;
-    fs::path app;
+struct Town : bench::TransferredTown {
     std::vector<int64_t> households; // those with something to pay
 };
 
@@ -40,10 +37,7 @@ Town &town(int households)
     Town &t = towns[households];
     if (t.dir)
         return t;
-    t.dir = std::make_unique<testing::TempDir>();
-    t.data = t.dir->path() / "Data";
-    t.app = t.dir->path();
-    bench::buildTransferredTown(t.data, households);
+    static_cast<bench::TransferredTown &>(t) = bench::buildTransferredTown(households);
     const engine::Database db;
     db.execute("UPDATE " + base::quoteSql(storage::tablePath(t.data, "CODCL.dbf"))
                + " SET CODCLF=\"07.02.01\", CODCLJ=\"07.02.02\"");

@@ -23,23 +23,13 @@ using namespace kadrela;
 
 namespace {
 
-struct Town {
-    std::unique_ptr<testing::TempDir> dir;
-    fs::path data;
-    fs::path app;
-};
-
 // One transferred town per size, built once for the whole run.
-Town &town(int households)
+const bench::TransferredTown &town(int households)
 {
-    static std::map<int, Town> towns;
-    Town &t = towns[households];
-    if (t.dir)
-        return t;
-    t.dir = std::make_unique<testing::TempDir>();
-    t.data = t.dir->path() / "Data";
-    t.app = t.dir->path();
-    bench::buildTransferredTown(t.data, households);
+    static std::map<int, bench::TransferredTown> towns;
+    bench::TransferredTown &t = towns[households];
+    if (!t.dir)
+        t = bench::buildTransferredTown(households);
     return t;
 }
 
@@ -53,7 +43,7 @@ void report(benchmark::State &state)
 // Every household of every locality, selected, each page built and written, the workbook saved.
 void BM_RollRegisterExport(benchmark::State &state)
 {
-    Town &t = town(int(state.range(0)));
+    const bench::TransferredTown &t = town(int(state.range(0)));
     testing::ScriptedInteraction ui;
     const reports::ListContext c{t.data, t.app, &ui};
     int64_t sheets = 0;
@@ -69,7 +59,7 @@ void BM_RollRegisterExport(benchmark::State &state)
 
 void matricol(benchmark::State &state, reports::MatricolKind kind)
 {
-    Town &t = town(int(state.range(0)));
+    const bench::TransferredTown &t = town(int(state.range(0)));
     testing::ScriptedInteraction ui;
     const reports::ListContext c{t.data, t.app, &ui};
     for (auto _ : state) {

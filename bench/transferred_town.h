@@ -9,9 +9,11 @@
 #include "register/transfer.h"
 #include "scripted_interaction.h"
 #include "storage/settings_store.h"
+#include "temp_dir.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 
 namespace kadrela::bench {
 
@@ -30,11 +32,23 @@ inline int64_t transferAllLocalities(const std::filesystem::path &data)
     return transfer.rowsWritten();
 }
 
-// A town of the given number of households for the fiscal year 2013, transferred.
-inline void buildTransferredTown(const std::filesystem::path &data, int households)
+// A town of the given number of households for the fiscal year 2013, transferred, in a
+// folder of its own: the application folder, with the data folder "Data" in it.
+struct TransferredTown {
+    std::unique_ptr<testing::TempDir> dir;
+    std::filesystem::path data;
+    std::filesystem::path app;
+};
+
+inline TransferredTown buildTransferredTown(int households)
 {
-    reg::buildDemoTown(data, households, 2013);
-    transferAllLocalities(data);
+    TransferredTown t;
+    t.dir = std::make_unique<testing::TempDir>();
+    t.app = t.dir->path();
+    t.data = t.app / "Data";
+    reg::buildDemoTown(t.data, households, 2013);
+    transferAllLocalities(t.data);
+    return t;
 }
 
 } // namespace kadrela::bench

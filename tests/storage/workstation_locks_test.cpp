@@ -185,6 +185,53 @@ TEST(Journal, RowsStandAndFallWithTheirTransaction)
     engine::TableStore::instance().clear();
 }
 
+// While a statement waits for another workstation, the question to the person runs the
+// window's events, and they may run the same statement again: the inner run must not take
+// over the binding the outer one is using, and both must read the other's commit whole.
+TEST(BusyTables, AStatementRunAgainWhileItWaitsGetsItsOwnBinding)
+{
+    TempDir dir;
+    engine::Database db;
+    const std::string table = (dir / "Datorii.dbf").string();
+    db.execute("CREATE TABLE \"" + table + "\" (IDGOS DECIMAL(6,0), SUMA DECIMAL(10,0))");
+    db.execute("INSERT INTO \"" + table + "\" VALUES (1, 1), (2, 5)");
+    const std::string sql = "SELECT SUMA FROM \"" + table + "\" WHERE IDGOS=?";
+    const auto suma = [&](int idgos) {
+        auto rs = db.query(sql, {engine::Value::number(idgos)});
+        rs.first();
+        return rs.number("SUMA");
+    };
+    EXPECT_EQ(suma(1), 1); // bound and kept
+
+    auto &store = engine::TableStore::instance();
+    store.setLockTimeout(100);
+    int depth = 0;
+    double inner = -1;
+    store.setBusyHandler([&](const std::string &) {
+        if (++depth == 1)
+            inner = suma(2); // waits too, asking again below
+        --depth;
+        return true;
+    });
+    Signal holding;
+    pid_t other = spawn([&] {
+        engine::Transaction tx;
+        engine::Database().execute("UPDATE \"" + table + "\" SET SUMA=SUMA+10");
+        holding.send();
+        ::usleep(400000);
+        tx.commit();
+        return 0;
+    });
+    holding.wait();
+    EXPECT_EQ(suma(1), 11);
+    EXPECT_EQ(inner, 15);
+    EXPECT_EQ(suma(2), 15);
+    EXPECT_EQ(waitFor(other), 0);
+    store.setBusyHandler({});
+    store.setLockTimeout(10000);
+    store.clear();
+}
+
 TEST(BusyTables, ThePersonDecidesWhetherToKeepWaitingForAnotherWorkstation)
 {
     TempDir dir;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -815,7 +816,7 @@ public:
     // The statement bound for these values, or null when it must be bound afresh.
     BoundQuery *find(std::string_view sql, const std::vector<Value> &parameters)
     {
-        const auto it = m_queries.find(std::string(sql));
+        const auto it = m_queries.find(sql);
         if (it == m_queries.end())
             return nullptr;
         BoundQuery &q = *it->second;
@@ -827,18 +828,33 @@ public:
         return &q;
     }
 
+    // A query still running further up this thread's stack (a busy table's question can run
+    // the window's events, and with them other statements) is never replaced or dropped.
     void keep(std::string_view sql, std::unique_ptr<BoundQuery> query)
     {
-        if (m_queries.size() >= kLimit)
-            m_queries.clear(); // the program uses a few dozen such statements
-        m_queries[std::string(sql)] = std::move(query);
+        if (m_queries.size() >= kLimit) // the program uses a few dozen such statements
+            std::erase_if(m_queries, [](const auto &entry) { return !entry.second->running; });
+        const auto it = m_queries.find(sql);
+        if (it == m_queries.end())
+            m_queries.emplace(std::string(sql), std::move(query));
+        else if (!it->second->running)
+            it->second = std::move(query);
     }
 
-    void forget(std::string_view sql) { m_queries.erase(std::string(sql)); }
+    void forget(std::string_view sql)
+    {
+        const auto it = m_queries.find(sql);
+        if (it != m_queries.end() && !it->second->running)
+            m_queries.erase(it);
+    }
 
 private:
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
     static constexpr size_t kLimit = 256;
-    std::unordered_map<std::string, std::unique_ptr<BoundQuery>> m_queries;
+    std::unordered_map<std::string, std::unique_ptr<BoundQuery>, TextHash, std::equal_to<>> m_queries;
 };
 
 thread_local BoundQueries tBoundQueries;
@@ -909,6 +925,11 @@ QueryResult resultOf(const BoundSelect &bound)
 // was bound (the caller binds afresh).
 std::optional<QueryResult> rerun(BoundQuery &q, const std::vector<Value> &parameters)
 {
+    q.running = true; // from the first table opened: opening may wait and run other statements
+    struct Done {
+        bool &running;
+        ~Done() { running = false; }
+    } done{q.running};
     BoundSelect &bound = *q.bound;
     OpenedTables opened(bound);
     for (size_t i = 0; i < bound.sources.size(); ++i) {
@@ -920,11 +941,6 @@ std::optional<QueryResult> rerun(BoundQuery &q, const std::vector<Value> &parame
     }
     for (size_t i = 0; i < parameters.size(); ++i)
         q.marks[i]->value = storedValue(parameters[i]); // as parsing the values in would give
-    q.running = true;
-    struct Done {
-        bool &running;
-        ~Done() { running = false; }
-    } done{q.running};
     return resultOf(bound);
 }
 
