@@ -4,9 +4,9 @@
 import os
 import dbf
 
-NUMS = lambda prefix, n, spec: '; '.join('%s%d %s' % (prefix, i, spec) for i in range(1, n + 1))
+NUMS = lambda prefix, n, kind: '; '.join('%s%d %s' % (prefix, i, kind) for i in range(1, n + 1))
 
-SPECS = {
+FIELDS = {
     'Volume.dbf': 'IDVOL N(10,0); LOCALIT C(40); TIPRA N(1,0); NOTE M',
     'Identificare.dbf': 'IDID N(10,0); IDVOL N(10,0); ROL C(10); ANULAT C(2); NUME1 C(60); CNP1 C(13); '
                         'STRADA1 C(40); STRADA2 C(40); NUME3 C(60); NUIR C(13); STRADA3 C(40); NUME4 C(60); '
@@ -25,8 +25,8 @@ SPECS = {
 
 def write(folder, rows):
     os.makedirs(folder, exist_ok=True)
-    for name, spec in SPECS.items():
-        table = dbf.Table(os.path.join(folder, name), spec, dbf_type='db3', codepage='cp1250')
+    for name, fields in FIELDS.items():
+        table = dbf.Table(os.path.join(folder, name), fields, dbf_type='db3', codepage='cp1250')
         table.open(dbf.READ_WRITE)
         for row in rows.get(name, []):
             table.append({key.lower(): value for key, value in row.items()})
