@@ -224,10 +224,13 @@ TEST_F(Transactions, SqlStatementsAndTheirErrors)
 TEST_F(Transactions, TablesNamedUpFrontNeverDeadlockAndACycleEndsInAnError)
 {
     // Two processes write the same two tables in opposite orders. Returns the number of
-    // transactions that failed as busy, 99 for any other failure.
+    // transactions that failed as busy, 99 for any other failure. Taken as written, the
+    // forward one gives up a cycle after 200 ms and the backward one waits far longer, so
+    // on a loaded machine the two never keep timing each other out together: one side of
+    // every cycle fails and the other goes on.
     auto worker = [&](bool forward, bool upFront) {
         return spawn([=, this] {
-            TableStore::instance().setLockTimeout(upFront ? 5000 : 200);
+            TableStore::instance().setLockTimeout(upFront || !forward ? 5000 : 200);
             Database d;
             int failed = 0;
             for (int i = 0; i < 10; ++i) {
