@@ -1,0 +1,106 @@
+// kadrela-cli server check CONNECTION [--against DATADIR]
+//
+// What the connection's schema holds: one line per table with its rows and whether its
+// columns are the fields the program declares for it (same names in the same order, same
+// types and widths), then the program's tables the schema lacks. With --against, also
+// compares the schema with a data folder as an import does (rows and the sum of every
+// numeric field per table). Exit 1 when something does not match.
+
+#include "cli/server_commands.h"
+#include "engine/server/dbase_transfer.h"
+#include "storage/schema.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+
+namespace kadrela::cli {
+
+namespace {
+
+std::string lowerAscii(std::string text)
+{
+    for (char &c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string tableNameOf(const std::string &fileName)
+{
+    return lowerAscii(std::filesystem::path(fileName).stem().string());
+}
+
+bool sameField(const engine::FieldInfo &column, const storage::FieldDef &declared)
+{
+    return lowerAscii(column.name) == lowerAscii(declared.name) && column.type == declared.type
+           && column.length == declared.length && column.decimals == declared.decimals;
+}
+
+// "ok", or the first way the columns differ from the program's fields.
+std::string columnsState(const engine::server::ServerTable &table, const storage::TableDef &declared)
+{
+    const size_t common = std::min(table.fields.size(), declared.fields.size());
+    for (size_t i = 0; i < common; ++i)
+        if (!sameField(table.fields[i], declared.fields[i]))
+            return "column " + std::to_string(i + 1) + " is " + lowerAscii(table.fields[i].name) + " "
+                   + table.columnTypes[i] + ", the program declares " + storage::fieldDeclaration(declared.fields[i]);
+    if (table.fields.size() > common)
+        return "column " + lowerAscii(table.fields[common].name) + " is not a field of the program";
+    if (declared.fields.size() > common)
+        return "no column for the program's field " + storage::fieldDeclaration(declared.fields[common]);
+    return "ok";
+}
+
+} // namespace
+
+int runServerCheck(const Context &, const Args &args)
+{
+    std::string connectionString;
+    std::string against;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--against") {
+            if (i + 1 >= args.size())
+                throw UsageError{"--against needs a data folder"};
+            against = args[++i];
+        } else if (args[i].rfind("--", 0) == 0 || !connectionString.empty()) {
+            throw UsageError{"unexpected argument " + args[i]};
+        } else {
+            connectionString = args[i];
+        }
+    }
+    if (connectionString.empty())
+        throw UsageError{"expected CONNECTION"};
+
+    engine::server::Connection connection(connectionString);
+    const auto tables = engine::server::schemaTables(connection);
+    bool matches = true;
+    std::cout << "TABLE\tROWS\tSTATE\n";
+    for (const auto &table : tables) {
+        const storage::TableDef *declared = storage::findTable(table.name + ".dbf");
+        std::string state = declared ? columnsState(table, *declared) : "not a table of the program";
+        matches = matches && (!declared || state == "ok");
+        std::cout << table.name << "\t" << table.rows << "\t" << state << "\n";
+    }
+    for (const auto &declared : storage::permanentTables()) {
+        const std::string name = tableNameOf(declared.fileName);
+        if (std::none_of(tables.begin(), tables.end(), [&](const auto &t) { return t.name == name; })) {
+            matches = false;
+            std::cout << name << "\t\tmissing\n";
+        }
+    }
+    std::cout << (matches ? "The schema " + connection.schema() + " matches the program's tables\n"
+                          : "The schema " + connection.schema() + " does not match the program's tables\n");
+
+    bool sameAsFolder = true;
+    if (!against.empty()) {
+        const auto differences = engine::server::compareWithDataFolder(connection, std::filesystem::absolute(against));
+        for (const auto &difference : differences)
+            std::cout << "differs: " << difference << "\n";
+        sameAsFolder = differences.empty();
+        if (sameAsFolder)
+            std::cout << "The schema holds the same rows and sums as " << against << "\n";
+    }
+    return matches && sameAsFolder ? 0 : 1;
+}
+
+} // namespace kadrela::cli

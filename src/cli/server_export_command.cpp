@@ -1,0 +1,24 @@
+// kadrela-cli server export CONNECTION DATADIR
+//
+// Writes every table of the connection's schema into DATADIR as a dBase file, with the
+// fields its columns stand for, all read in one snapshot of the server. Refuses, writing
+// nothing, when one of the files exists already. Prints the files written.
+
+#include "cli/server_commands.h"
+#include "engine/server/dbase_transfer.h"
+
+#include <iostream>
+
+namespace kadrela::cli {
+
+int runServerExport(const Context &, const Args &args)
+{
+    if (args.size() != 2)
+        throw UsageError{"expected CONNECTION and DATADIR"};
+    engine::server::Connection connection(args[0]);
+    for (const auto &path : engine::server::exportSchema(connection, std::filesystem::absolute(args[1])))
+        std::cout << path.string() << "\n";
+    return 0;
+}
+
+} // namespace kadrela::cli

@@ -1,0 +1,27 @@
+// kadrela-cli server import DATADIR CONNECTION
+//
+// Creates the connection's schema and copies every .dbf table of DATADIR into it in one
+// transaction, then compares row counts and the sum of every numeric field per table
+// before committing: on any difference nothing stays on the server. Prints the tables
+// copied as TABLE, FILE, ROWS.
+
+#include "cli/server_commands.h"
+#include "engine/server/dbase_transfer.h"
+
+#include <iostream>
+
+namespace kadrela::cli {
+
+int runServerImport(const Context &, const Args &args)
+{
+    if (args.size() != 2)
+        throw UsageError{"expected DATADIR and CONNECTION"};
+    engine::server::Connection connection(args[1]);
+    const auto tables = engine::server::importDataFolder(connection, std::filesystem::absolute(args[0]));
+    std::cout << "TABLE\tFILE\tROWS\n";
+    for (const auto &table : tables)
+        std::cout << table.name << "\t" << table.fileName << "\t" << table.rows << "\n";
+    return 0;
+}
+
+} // namespace kadrela::cli

@@ -1,0 +1,51 @@
+#pragma once
+// Moving a data folder's dBase tables to a server schema and back.
+//
+// A table of the folder becomes a table of the schema named after its file without
+// ".dbf", in lower case ("Gospodar.dbf" -> gospodar), with its fields as columns of the
+// same meaning (see columnType) in the same order, lower case too; the file name as it
+// was is the table's comment, so an export writes the same names back. Numeric fields
+// are checked by their sums at their own number of decimals, so a changed digit anywhere
+// in a column shows.
+
+#include "engine/server/server_connection.h"
+#include "engine/storage/table_store.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kadrela::engine::server {
+
+struct ServerTable {
+    std::string name;     // in the schema ("gospodar")
+    std::string fileName; // the dBase file it is written back as ("Gospodar.dbf")
+    std::vector<FieldInfo> fields; // type '?' for a column no dBase field holds
+    std::vector<std::string> columnTypes; // as the server declares them ("numeric(10,0)")
+    int64_t rows = 0;
+};
+
+// The tables of the connection's schema by name, with their fields and row counts. Error
+// when the schema does not exist.
+std::vector<ServerTable> schemaTables(Connection &connection);
+
+// Creates the schema and copies every .dbf table of the folder into it in one transaction,
+// then compares the server's tables with the folder (compareWithDataFolder) before the
+// commit. Error, with nothing left on the server, when the schema exists already, a table
+// cannot be read or stored, or the comparison finds a difference. Returns the tables copied.
+std::vector<ServerTable> importDataFolder(Connection &connection, const std::filesystem::path &dataDir);
+
+// What differs between the folder's tables and the schema's: a table on one side only,
+// another number of rows, another sum of a numeric field, another field list. Empty when
+// they agree.
+std::vector<std::string> compareWithDataFolder(Connection &connection, const std::filesystem::path &dataDir);
+
+// Writes every table of the schema as a dBase file into dataDir (made when missing), with
+// the fields the columns stand for and the rows in the server's stored order, all read in
+// one snapshot of the server. Error, with no file written, when one of the files exists
+// already or a column has a type no dBase field holds; a failure part-way removes the
+// files written so far. Returns the files written.
+std::vector<std::filesystem::path> exportSchema(Connection &connection, const std::filesystem::path &dataDir);
+
+} // namespace kadrela::engine::server

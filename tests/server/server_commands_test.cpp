@@ -1,0 +1,208 @@
+#include "engine/error.h"
+#include "engine/server/server_connection.h"
+#include "../cli/run_cli.h"
+#include "server_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+using kadrela::engine::server::Connection;
+using kadrela::engine::server::quoteIdentifier;
+using kadrela::testing::CliRun;
+using kadrela::testing::runCli;
+using kadrela::testing::shellQuoted;
+using kadrela::testing::TempDir;
+
+// A demonstration town after the transfer of its debits: every kind of table the program
+// keeps, with rows in the money tables. Made once for all the tests of the file.
+class ServerCommands : public kadrela::testing::ServerTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        town = new TempDir;
+        setenv("KADRELA_REGISTRY", (*town / "registry.ini").c_str(), 1);
+        for (const char *step : {"init", "demo --households 200 --seed 3", "--today 15.01.2026 transfer --all"}) {
+            const CliRun run = runCli(*town, "--home " + shellQuoted(town->path().string()) + " " + step);
+            if (run.exitCode != 0)
+                townFailure += std::string(step) + ": " + run.err;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete town;
+        town = nullptr;
+    }
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        ASSERT_TRUE(townFailure.empty()) << townFailure;
+    }
+
+    static fs::path data() { return town->path() / "Data"; }
+    CliRun cli(const std::string &arguments) { return runCli(work, arguments); }
+    CliRun import(const std::string &connectionString)
+    {
+        return cli("server import " + shellQuoted(data().string()) + " " + shellQuoted(connectionString));
+    }
+
+    static TempDir *town;
+    static std::string townFailure;
+    TempDir work;
+};
+
+TempDir *ServerCommands::town = nullptr;
+std::string ServerCommands::townFailure;
+
+CliRun compareWithDbfread(const fs::path &expected, const fs::path &actual)
+{
+    const std::string command = std::string(KADRELA_PYTHON) + " " + shellQuoted(std::string(KADRELA_SERVER_TEST_DIR) + "/compare_dbf.py")
+                                + " " + shellQuoted(expected.string()) + " " + shellQuoted(actual.string());
+    CliRun run;
+    FILE *pipe = ::popen((command + " 2>&1").c_str(), "r");
+    char buffer[4096];
+    size_t n;
+    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.out.append(buffer, n);
+    run.exitCode = pipe ? WEXITSTATUS(::pclose(pipe)) : -1;
+    return run;
+}
+
+TEST_F(ServerCommands, ATownImportedAndExportedReadsBackEqualFieldByField)
+{
+    const CliRun imported = import(connection());
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_NE(imported.out.find("gospodar\tGospodar.dbf\t200\n"), std::string::npos) << imported.out;
+
+    const CliRun checked = cli("server check " + shellQuoted(connection()) + " --against " + shellQuoted(data().string()));
+    EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
+    EXPECT_NE(checked.out.find("matches the program's tables"), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find("gospodar\t200\tok\n"), std::string::npos) << checked.out;
+
+    const fs::path exported = work.path() / "Export" / "Data";
+    const CliRun exportRun = cli("server export " + shellQuoted(connection()) + " " + shellQuoted(exported.string()));
+    ASSERT_EQ(exportRun.exitCode, 0) << exportRun.err;
+    const CliRun compared = compareWithDbfread(data(), exported);
+    EXPECT_EQ(compared.exitCode, 0) << compared.out;
+    EXPECT_NE(compared.out.find("tables equal"), std::string::npos) << compared.out;
+
+    // Our engine reads the exported money back to the same total.
+    const auto total = [&](const fs::path &folder) {
+        return cli("sql " + shellQuoted("SELECT COUNT(*) AS N, SUM(SUMA) AS S FROM \"" + (folder / "Datorii.dbf").string() + "\"")).out;
+    };
+    EXPECT_EQ(total(exported), total(data()));
+
+    // A town goes into a new schema only: the imported one is left as it is.
+    const CliRun again = import(connection());
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_NE(again.err.find("exists already"), std::string::npos) << again.err;
+}
+
+TEST_F(ServerCommands, AChangedRowOnTheServerIsFoundByItsCountsAndSums)
+{
+    ASSERT_EQ(import(connection()).exitCode, 0);
+    Connection server(connection());
+    // One leu more on one debit, one building's row gone.
+    server.execute("UPDATE datorii SET suma = suma + 1 WHERE ctid = (SELECT min(ctid) FROM datorii)");
+    server.execute("DELETE FROM pag2 WHERE ctid = (SELECT max(ctid) FROM pag2)");
+
+    const CliRun checked = cli("server check " + shellQuoted(connection()) + " --against " + shellQuoted(data().string()));
+    EXPECT_EQ(checked.exitCode, 1);
+    EXPECT_NE(checked.out.find("differs: Datorii.dbf: the sum of SUMA is "), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find("differs: Pag2.dbf: "), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find(" rows in the folder, "), std::string::npos) << checked.out;
+    EXPECT_EQ(checked.out.find("differs: Gospodar.dbf"), std::string::npos) << checked.out;
+
+    // A column the program declares otherwise, and a table of the program gone.
+    server.execute("ALTER TABLE gospodar ALTER COLUMN rol TYPE char(12)");
+    server.execute("DROP TABLE defzone");
+    const CliRun schema = cli("server check " + shellQuoted(connection()));
+    EXPECT_EQ(schema.exitCode, 1);
+    EXPECT_NE(schema.out.find("gospodar\t200\tcolumn 3 is rol char(12), the program declares ROL CHAR(9)\n"), std::string::npos)
+        << schema.out;
+    EXPECT_NE(schema.out.find("defzone\t\tmissing\n"), std::string::npos) << schema.out;
+    EXPECT_NE(schema.out.find("does not match the program's tables"), std::string::npos) << schema.out;
+}
+
+TEST_F(ServerCommands, AnImportThatFailsPartWayLeavesNothingOnTheServer)
+{
+    // A good table, then a file that is no table: the copy of the first must not stay.
+    const fs::path folder = work.path() / "Data";
+    fs::create_directories(folder);
+    fs::copy_file(data() / "Gospodar.dbf", folder / "Gospodar.dbf");
+    std::ofstream(folder / "Zona.dbf") << "not a table at all, only a few words";
+
+    const CliRun run = cli("server import " + shellQuoted(folder.string()) + " " + shellQuoted(connection()));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("Zona.dbf"), std::string::npos) << run.err;
+    Connection server(connection());
+    EXPECT_FALSE(server.schemaExists());
+}
+
+TEST_F(ServerCommands, AnExportThatCannotBeCompleteWritesNoFile)
+{
+    Connection server(connection());
+    server.execute("CREATE SCHEMA " + quoteIdentifier(server.schema()));
+    server.execute("CREATE TABLE a (x char(3))");
+    server.execute("INSERT INTO a VALUES ('ab')");
+    server.execute("CREATE TABLE b (y char(3))");
+
+    // b.dbf is there already.
+    const fs::path folder = work.path() / "Out";
+    fs::create_directories(folder);
+    std::ofstream(folder / "b.dbf") << "not ours";
+    CliRun run = cli("server export " + shellQuoted(connection()) + " " + shellQuoted(folder.string()));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("Table already exists: " + (folder / "b.dbf").string()), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(folder / "a.dbf"));
+
+    // A column no dBase field of ours holds.
+    fs::remove(folder / "b.dbf");
+    server.execute("ALTER TABLE b ADD COLUMN note text");
+    run = cli("server export " + shellQuoted(connection()) + " " + shellQuoted(folder.string()));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("Table b has column note of type text"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_empty(folder));
+
+    // A value the dBase field cannot hold stops the export part-way: what was written goes.
+    server.execute("ALTER TABLE b DROP COLUMN note");
+    server.execute("ALTER TABLE b ADD COLUMN n numeric(4,2)");
+    server.execute("INSERT INTO b VALUES ('x', 99.99)");
+    run = cli("server export " + shellQuoted(connection()) + " " + shellQuoted(folder.string()));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("nothing was exported"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST_F(ServerCommands, BadConnectionStringsGiveAClearMessage)
+{
+    struct Case {
+        std::string arguments;
+        int exitCode;
+        std::string message;
+    };
+    const std::string folder = shellQuoted(data().string());
+    const Case cases[] = {
+        {"server import " + folder + " 'postgresql://kadrela@127.0.0.1:1/postgres?schema=t'", 1, "Cannot connect to the server: "},
+        {"server check 'host=127.0.0.1 dbname=postgres'", 1, "Connection string names no schema"},
+        {"server export " + folder + " /tmp/x", 1, "Connection string is not valid: "},
+        {"server check 'postgresql://127.0.0.1/db?schema=a-b'", 1, "Schema name is not valid: a-b"},
+        {"server check " + shellQuoted(connection()), 1, "Schema " + connection().substr(connection().find("schema=") + 7)
+                                                             + " does not exist in the database"},
+        {"server import " + folder, 2, "expected DATADIR and CONNECTION"},
+        {"server move", 2, "unknown action move"},
+    };
+    for (const auto &c : cases) {
+        const CliRun run = cli(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << " gave: " << run.err;
+    }
+}
+
+} // namespace
