@@ -3,6 +3,7 @@
 // seconds), made before the first test and stopped after the last. A test that needs it
 // fails with the reason when it could not start: these tests are never skipped.
 
+#include "engine/server/server_connection.h"
 #include "throwaway_server.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,9 @@ protected:
     {
         ASSERT_TRUE(SharedServer::instance().server) << "The PostgreSQL test server did not start: "
                                                      << SharedServer::instance().failure;
+        // A server given with KADRELA_TEST_SERVER keeps the schemas of an earlier run.
+        engine::server::Connection server(connection());
+        server.execute("DROP SCHEMA IF EXISTS " + engine::server::quoteIdentifier(server.schema()) + " CASCADE");
     }
 
     // The server's connection string with a schema of this test's own.

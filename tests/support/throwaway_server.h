@@ -82,6 +82,23 @@ private:
         return text.str();
     }
 
+    // The system's temporary folder, or /tmp when the server's user could not reach into
+    // it (a TMPDIR under root's home).
+    std::filesystem::path temporaryBase() const
+    {
+        const auto base = std::filesystem::temp_directory_path();
+        if (!m_asPostgres)
+            return base;
+        for (auto folder = base; !folder.empty(); folder = folder.parent_path()) {
+            struct stat info {};
+            if (::stat(folder.c_str(), &info) != 0 || !(info.st_mode & S_IXOTH))
+                return "/tmp";
+            if (folder == folder.parent_path())
+                break;
+        }
+        return base;
+    }
+
     static int freePort()
     {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -161,7 +178,7 @@ private:
             m_uid = user->pw_uid;
             m_gid = user->pw_gid;
         }
-        std::string pattern = (std::filesystem::temp_directory_path() / "kadrela-pg-XXXXXX").string();
+        std::string pattern = (temporaryBase() / "kadrela-pg-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("cannot make a temporary folder for the cluster");
         m_folder = pattern;
