@@ -169,4 +169,25 @@ TEST_F(ServerValues, ATransactionLeftByAnErrorLeavesNothing)
     EXPECT_EQ(server->query("SELECT max(nr) FROM t").value(0), Value::number(5));
 }
 
+TEST_F(ServerValues, ManyRowsAreStoredAllOrNone)
+{
+    // More rows than one batch of answers; one late row does not fit its field.
+    std::vector<std::vector<Value>> rows;
+    for (int i = 1; i <= 700; ++i)
+        rows.push_back({Value::number(i), Value::text(i == 650 ? "prea lung" : "r" + std::to_string(i))});
+    try {
+        server->executeForEach("INSERT INTO t (nr, nume) VALUES ($1, $2)", rows);
+        ADD_FAILURE() << "stored a value too long";
+    } catch (const Error &e) {
+        EXPECT_NE(std::string(e.what()).find("value too long for type character(6)"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(server->query("SELECT count(*) FROM t").value(0), Value::number(0));
+
+    rows[649][1] = Value::text("r650");
+    EXPECT_EQ(server->executeForEach("INSERT INTO t (nr, nume) VALUES ($1, $2)", rows), 700);
+    auto rs = server->query("SELECT count(*), sum(nr) FROM t WHERE nume = 'r' || nr::text");
+    EXPECT_EQ(rs.value(0), Value::number(700));
+    EXPECT_EQ(rs.value(1), Value::number(700 * 701 / 2));
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -376,30 +377,81 @@ int64_t Connection::executeForEach(std::string_view sql, const std::vector<std::
 {
     if (rows.empty())
         return 0;
+    PGconn *connection = d->connection;
     const std::string name = "kadrela_each_" + std::to_string(++d->prepared);
     const std::string statement(sql);
-    PQclear(d->checked(PQprepare(d->connection, name.c_str(), statement.c_str(), 0, nullptr)));
+    PQclear(d->checked(PQprepare(connection, name.c_str(), statement.c_str(), 0, nullptr)));
+    if (PQenterPipelineMode(connection) != 1)
+        throw Error("The server connection cannot send rows: " + trimmed(PQerrorMessage(connection)));
+
+    // The rows go in batches without waiting for each answer; the answers of a batch are
+    // read before the next is sent, so neither side's buffers fill up waiting for the
+    // other. After the first failure the server skips the rest up to the sync.
+    constexpr size_t batch = 256;
     int64_t changed = 0;
     std::string failure;
-    try {
-        for (const auto &row : rows) {
+    const auto fail = [&](std::string message) {
+        if (failure.empty())
+            failure = message.empty() ? "The server connection was lost" : std::move(message);
+    };
+    const auto readAnswer = [&] {
+        while (PGresult *result = PQgetResult(connection)) {
+            const auto status = PQresultStatus(result);
+            if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+                const char *count = PQcmdTuples(result);
+                changed += count && *count ? std::strtoll(count, nullptr, 10) : 0;
+            } else if (status != PGRES_PIPELINE_ABORTED) {
+                fail(resultError(result, connection));
+            }
+            PQclear(result);
+        }
+    };
+    for (size_t first = 0; first < rows.size() && failure.empty(); first += batch) {
+        const size_t last = std::min(rows.size(), first + batch);
+        size_t sent = 0;
+        for (size_t r = first; r < last; ++r, ++sent) {
+            const auto &row = rows[r];
             std::vector<std::string> texts(row.size());
             std::vector<const char *> pointers(row.size(), nullptr);
             for (size_t i = 0; i < row.size(); ++i)
                 if (parameterText(row[i], texts[i]))
                     pointers[i] = texts[i].c_str();
-            ResultHolder holder{d->checked(PQexecPrepared(d->connection, name.c_str(), static_cast<int>(row.size()),
-                                                          pointers.data(), nullptr, nullptr, 0))};
-            const char *count = PQcmdTuples(holder.result);
-            changed += count && *count ? std::strtoll(count, nullptr, 10) : 0;
+            if (PQsendQueryPrepared(connection, name.c_str(), static_cast<int>(row.size()), pointers.data(), nullptr,
+                                    nullptr, 0)
+                != 1) {
+                fail(trimmed(PQerrorMessage(connection)));
+                break;
+            }
         }
-    } catch (const Error &e) {
-        failure = e.what();
+        if (PQsendFlushRequest(connection) != 1 || PQflush(connection) != 0)
+            fail(trimmed(PQerrorMessage(connection)));
+        for (size_t i = 0; i < sent; ++i)
+            readAnswer();
     }
-    // Freed whether or not a row failed. A failed transaction refuses the DEALLOCATE: the
-    // statement then stays until the connection closes, which is harmless (names are
-    // never reused).
-    PQclear(PQexec(d->connection, ("DEALLOCATE " + name).c_str()));
+    // The sync ends the pipeline (and, outside a transaction, its implicit transaction:
+    // the rows are stored all or none).
+    bool synced = PQpipelineSync(connection) == 1;
+    for (int idle = 0; synced && idle < 2;) {
+        PGresult *result = PQgetResult(connection);
+        if (!result) {
+            ++idle;
+            continue;
+        }
+        idle = 0;
+        const auto status = PQresultStatus(result);
+        if (status == PGRES_FATAL_ERROR)
+            fail(resultError(result, connection));
+        PQclear(result);
+        if (status == PGRES_PIPELINE_SYNC)
+            break;
+    }
+    if (!synced)
+        fail(trimmed(PQerrorMessage(connection)));
+    if (PQexitPipelineMode(connection) != 1)
+        fail(trimmed(PQerrorMessage(connection)));
+    // A failed transaction refuses the DEALLOCATE: the statement then stays until the
+    // connection closes, which is harmless (names are never reused).
+    PQclear(PQexec(connection, ("DEALLOCATE " + name).c_str()));
     if (!failure.empty())
         throw Error(failure);
     return changed;

@@ -57,7 +57,10 @@ public:
     ResultSet query(std::string_view sql, const std::vector<Value> &parameters = {});
     // The rows the statement inserted, changed or deleted (0 for others).
     int64_t execute(std::string_view sql, const std::vector<Value> &parameters = {});
-    // One statement prepared once and run for every row of values; returns the rows changed.
+    // One statement prepared once and run for every row of values, the rows sent without
+    // waiting for each answer; returns the rows changed. All rows or none: outside a
+    // transaction they are one transaction of their own; inside one, a failed row fails
+    // the transaction.
     int64_t executeForEach(std::string_view sql, const std::vector<std::vector<Value>> &rows);
 
     // Whether the schema exists in the database.
