@@ -60,6 +60,7 @@ protected:
     {
         store.clear();
         ::unsetenv("KADRELA_CRASH_AFTER");
+        ::unsetenv("KADRELA_CRASH_IN_INDEX");
     }
 
     std::string quoted() const { return "\"" + table + "\""; }
@@ -219,40 +220,42 @@ TEST_F(IndexFileTest, AnotherProgramsChangeIsNeverBelieved)
     EXPECT_EQ(lookup(7), fullRead(7));
 }
 
-// A commit killed at any of its steps, the index's among them: the next process finds
-// the table and the index agreeing, before or after the commit.
+// A commit killed at any of its steps, or at any step of keeping the index after it: the
+// next process finds the table and the index agreeing, before or after the commit.
 TEST_F(IndexFileTest, AKilledCommitLeavesIndexAndTableAgreeing)
 {
     const std::string before7 = fullRead(7);
-    bool completed = false;
-    for (int step = 1; step < 60 && !completed; ++step) {
-        SCOPED_TRACE("killed at step " + std::to_string(step));
-        const auto original = kadrela::testing::fileBytes(table);
-        pid_t child = spawn([&] {
-            // The process has read the table: the commit appends to the index file.
-            store.read(table);
-            ::setenv("KADRELA_CRASH_AFTER", std::to_string(step).c_str(), 1);
-            Transaction tx;
-            Database().execute("UPDATE " + quoted() + " SET IDGOS=7 WHERE IDDAT=10 OR IDDAT=2000");
-            Database().execute("DELETE FROM " + quoted() + " WHERE IDDAT=306");
-            Database().execute("INSERT INTO " + quoted() + " VALUES (5000, 7, 'nou', 1)");
-            tx.commit();
-            return 0;
-        });
-        const int rc = waitFor(child);
-        ASSERT_TRUE(rc == 86 || rc == 0) << rc;
-        completed = rc == 0;
-        for (int h : {7, 11, 201})
-            EXPECT_EQ(lookup(h), fullRead(h)) << "household " << h;
-        const std::string now7 = fullRead(7);
-        EXPECT_TRUE(now7 == before7 || std::count(now7.begin(), now7.end(), '\n') == 10 + 2 - 1 + 1) << now7;
-        if (completed)
-            expectAnsweredThroughIndex({7, 11, 201}, "after the commit");
-        // Back to the start, the index written anew for the table written back.
-        kadrela::testing::writeBytes(table, original);
-        store.clear();
-        addIndex(table, "IDGOS");
-        store.clear();
+    for (const char *killPoints : {"KADRELA_CRASH_AFTER", "KADRELA_CRASH_IN_INDEX"}) {
+        bool completed = false;
+        for (int step = 1; step < 60 && !completed; ++step) {
+            SCOPED_TRACE(std::string(killPoints) + " at step " + std::to_string(step));
+            const auto original = kadrela::testing::fileBytes(table);
+            pid_t child = spawn([&] {
+                // The process has read the table: the commit appends to the index file.
+                store.read(table);
+                ::setenv(killPoints, std::to_string(step).c_str(), 1);
+                Transaction tx;
+                Database().execute("UPDATE " + quoted() + " SET IDGOS=7 WHERE IDDAT=10 OR IDDAT=2000");
+                Database().execute("DELETE FROM " + quoted() + " WHERE IDDAT=306");
+                Database().execute("INSERT INTO " + quoted() + " VALUES (5000, 7, 'nou', 1)");
+                tx.commit();
+                return 0;
+            });
+            const int rc = waitFor(child);
+            ASSERT_TRUE(rc == 86 || rc == 0) << rc;
+            completed = rc == 0;
+            for (int h : {7, 11, 201})
+                EXPECT_EQ(lookup(h), fullRead(h)) << "household " << h;
+            const std::string now7 = fullRead(7);
+            EXPECT_TRUE(now7 == before7 || std::count(now7.begin(), now7.end(), '\n') == 10 + 2 - 1 + 1) << now7;
+            if (completed)
+                expectAnsweredThroughIndex({7, 11, 201}, "after the commit");
+            // Back to the start, the index written anew for the table written back.
+            kadrela::testing::writeBytes(table, original);
+            store.clear();
+            addIndex(table, "IDGOS");
+            store.clear();
+        }
+        EXPECT_TRUE(completed);
     }
-    EXPECT_TRUE(completed);
 }

@@ -5,7 +5,6 @@
 
 #include "engine/dbf/byte_order.h"
 #include "engine/error.h"
-#include "engine/storage/store_internals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <cstdlib>
 #include <random>
 
 namespace kadrela::engine::index_file {
@@ -36,6 +36,17 @@ constexpr size_t kOffHeaderHash = 104; // of the bytes before it
 constexpr size_t kKeySize = 16;        // key as a double, first entry, entry count
 constexpr size_t kChangeSize = 13;     // key, record, 1 added / 0 removed
 constexpr uint64_t kFnvStart = 1469598103934665603ULL;
+
+// A kill point for the crash tests, apart from the commits' (KADRELA_CRASH_AFTER): with
+// KADRELA_CRASH_IN_INDEX=N the process ends with _exit(86) at the Nth step of writing an
+// index file.
+void indexCrashPoint()
+{
+    static long steps = 0;
+    const char *v = std::getenv("KADRELA_CRASH_IN_INDEX");
+    if (v && *v && ++steps >= std::atol(v))
+        ::_exit(86);
+}
 
 uint64_t fnv1a(uint64_t h, const unsigned char *p, size_t n)
 {
@@ -285,7 +296,7 @@ void IndexFile::append(const std::vector<Change> &changes, const Stamp &now)
     const uint64_t at = kHeaderSize + uint64_t(m_keys) * kKeySize + uint64_t(m_entries) * 4 + m_deltaBytes;
     if (!bytes.empty()) {
         writeFully(m_fd, at, bytes.data(), bytes.size(), path);
-        crashPoint();
+        indexCrashPoint();
     }
     const uint64_t deltaBytes = m_deltaBytes + bytes.size();
     const uint64_t deltaHash = fnv1a(m_deltaHash, bytes.data(), bytes.size());
@@ -294,7 +305,7 @@ void IndexFile::append(const std::vector<Change> &changes, const Stamp &now)
     unsigned char h[kHeaderSize];
     encodeHeader(h, now, m_field, m_keys, m_entries, deltaBytes, deltaHash);
     writeFully(m_fd, 0, h, sizeof h, path);
-    crashPoint();
+    indexCrashPoint();
     m_stamp = now;
     m_deltaBytes = deltaBytes;
     m_deltaHash = deltaHash;
@@ -339,7 +350,7 @@ void writeWhole(const fs::path &table, const std::string &field, std::vector<std
         throw;
     }
     ::close(fd);
-    crashPoint();
+    indexCrashPoint();
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         const int err = errno;
         ::unlink(temporary.c_str());
