@@ -204,6 +204,12 @@ void TableStore::Impl::finishIndexUpkeep(Entry &e, IndexUpkeep &u)
 std::shared_ptr<const TableSnapshot> TableStore::readForLookups(std::string_view path)
 {
     std::lock_guard guard(d->mutex);
+    // The usual case, a table this process has read: straight to the cached contents,
+    // without locking the table twice.
+    if (auto last = d->lastEntry.find(std::string(path)); last != d->lastEntry.end())
+        if (std::shared_ptr<Entry> e = last->second.lock();
+            e && ((e->valid && e->snapshot) || e->tx || e->lookupOpens >= kLookupOpensBeforeFullRead))
+            return read(path);
     {
         FileIdentity id;
         std::shared_ptr<Entry> e = d->openLocked(path, Impl::Use::Read, &id);
