@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -126,8 +127,13 @@ struct Usage {
     double peakMiB = 0;
 };
 
-Usage run(const std::vector<std::string> &args, const std::vector<std::string> &extraEnv)
+// The peak memory comes from /usr/bin/time, a small process between: a child started
+// straight from this one would report this process's own peak, which an exec keeps.
+Usage run(const std::vector<std::string> &program, const std::vector<std::string> &extraEnv)
 {
+    const std::string peakFile = (fs::temp_directory_path() / ("kadrela-bench-peak-" + std::to_string(::getpid()))).string();
+    std::vector<std::string> args = {"/usr/bin/time", "-f", "%M", "-o", peakFile};
+    args.insert(args.end(), program.begin(), program.end());
     std::vector<char *> argv;
     for (const auto &a : args)
         argv.push_back(const_cast<char *>(a.c_str()));
@@ -150,10 +156,14 @@ Usage run(const std::vector<std::string> &args, const std::vector<std::string> &
     struct rusage ru {};
     ::wait4(pid, &status, 0, &ru);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(args[0] + " failed");
+        throw std::runtime_error(program[0] + " failed");
     Usage u;
     u.cpuMs = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
-    u.peakMiB = ru.ru_maxrss / 1024.0;
+    std::ifstream peak(peakFile);
+    double kib = 0;
+    peak >> kib;
+    u.peakMiB = kib / 1024.0;
+    fs::remove(peakFile);
     return u;
 }
 
