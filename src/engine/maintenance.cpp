@@ -16,6 +16,9 @@ void addIndex(std::string_view path, std::string field)
     if (index < 0)
         throw Error("Invalid field name: " + field + " (table " + std::string(path) + ")");
     snapshot->rowsEqualTo(index, Value::number(0));
+    const char type = snapshot->fields()[static_cast<size_t>(index)].type;
+    if (type == 'N' || type == 'F')
+        TableStore::instance().keepIndexFile(path, field);
 }
 
 void widenCharField(std::string_view path, std::string_view field, int newLength)

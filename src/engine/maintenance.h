@@ -14,10 +14,11 @@ namespace kadrela::engine {
 // an .mdx of the table deleted. Error when another program uses the table.
 void packTable(std::string_view path);
 
-// Indexes field for equality lookups. The engine keeps its indexes in memory beside the
-// cached table contents and maintains them with every write, so nothing is written to
-// disk and other programs see no new file; this builds the index now instead of at the
-// first lookup. Error for a missing table or an unknown field.
+// Indexes field for equality lookups: in memory beside the cached table contents (built
+// now instead of at the first lookup) and, for a number field, in a file of our own beside
+// the table ("Datorii.kix"), which this program's writers keep true and through which a
+// process that has not read the table reads only the records of the keys it asks for.
+// The table file itself is not changed. Error for a missing table or an unknown field.
 void addIndex(std::string_view path, std::string field);
 
 // Makes a text field wider keeping its data. Error for a narrower width, a field that is

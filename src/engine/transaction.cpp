@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <thread>
 
 namespace kadrela::engine {
@@ -64,6 +65,7 @@ TxTable &TableStore::Impl::enlist(TxState &tx, const std::shared_ptr<Entry> &e, 
     t->originalHeader = e->snapshot->d->header;
     t->originalRecords = e->snapshot->d->fileRecords;
     t->originalSize = id.size;
+    t->originalIdentity = id;
     e->tx = &tx;
     tx.tables.push_back(std::move(t));
     return *tx.tables.back();
@@ -145,6 +147,39 @@ void syncTogether(const std::vector<TxTable *> &tables)
 }
 
 } // namespace
+
+// The keys a commit took from records and gave them: the records as the journal has them
+// before and as the commit wrote them.
+void TableStore::Impl::collectIndexChanges(const TxTable &t, const JournalTable &before, IndexUpkeep &upkeep)
+{
+    const dbf::Layout &l = t.entry->snapshot->d->layout;
+    const auto keyOf = [&](const unsigned char *record) -> std::optional<double> {
+        if (record[0] != dbf::kLiveMark)
+            return std::nullopt;
+        const auto f = static_cast<size_t>(upkeep.field);
+        const Value v = dbf::decodeNonText(l.fields[f].type,
+                                           std::string_view(reinterpret_cast<const char *>(record + l.offsets[f]),
+                                                            static_cast<size_t>(l.fields[f].length)));
+        return v.isNull() ? std::nullopt : std::optional<double>(v.asNumber());
+    };
+    auto image = before.records.begin();
+    for (const auto &[rec, dirty] : t.dirty) {
+        std::optional<double> was;
+        while (image != before.records.end() && image->first < rec)
+            ++image;
+        if (image != before.records.end() && image->first == rec)
+            was = keyOf(image->second.data());
+        std::optional<double> is;
+        if (!dirty.markOnly)
+            is = keyOf(dirty.bytes.data());
+        if (was == is)
+            continue;
+        if (was)
+            upkeep.removed(*was, rec);
+        if (is)
+            upkeep.added(*is, rec);
+    }
+}
 
 void TableStore::Impl::commit(TxState &tx)
 {
@@ -289,7 +324,10 @@ void TableStore::Impl::commit(TxState &tx)
 
     // The flag goes; the cached contents are the table's now.
     for (size_t i = 0; i < written.size(); ++i) {
-        Entry &e = *written[i]->entry;
+        TxTable &t = *written[i];
+        Entry &e = *t.entry;
+        IndexUpkeep upkeep =
+            beginIndexUpkeep(e, index_file::stampOf(t.originalIdentity, t.originalHeader.data()));
         const unsigned char zero = 0;
         std::vector<unsigned char> &header = headers[i];
         header[kOffTransactionFlag] = 0;
@@ -306,7 +344,11 @@ void TableStore::Impl::commit(TxState &tx)
             e.valid = true;
         } catch (const Error &) {
             e.valid = false; // a stale flag is cleared by the next reader
+            continue;        // and the index, stamped with the table before, is passed by
         }
+        if (upkeep.active())
+            collectIndexChanges(t, journal.tables[i], upkeep);
+        finishIndexUpkeep(e, upkeep);
     }
     release(tx);
 }

@@ -304,19 +304,24 @@ std::vector<std::string> packDailyTables(const std::filesystem::path &dataDir, I
     std::vector<std::string> packed;
     int position = 0;
     for (const auto &[file, steps] : dailyPackingOrder()) {
-        if (file == "Datorii.dbf") {
-            // Datorii.dbf was packed earlier in the start-up; here it gets its index.
-            try {
-                engine::addIndex(path(dataDir, file), "IDGOS");
-            } catch (const std::exception &) {
-                // Without the index the queries only run slower.
-            }
-            continue;
-        }
+        if (file == "Datorii.dbf")
+            continue; // packed earlier in the start-up
         engine::packTable(path(dataDir, file));
         packed.push_back(file);
         position += steps;
         ui.progressSetPosition(position);
+    }
+    // The tables read one household at a time keep an index by IDGOS, in memory and in a
+    // file beside them, so that a process serving one household reads only its records.
+    for (const char *file : {"Datorii.dbf", "SoldCalc.dbf", "Chitante.dbf", "Debit.dbf", "Gospodar.dbf", "Pag1.dbf",
+                             "Pag2.dbf", "Pag4.dbf", "Pag5.dbf", "Pag6.dbf", "Pag7.dbf", "Pag8.dbf"}) {
+        if (!tableExists(dataDir, file))
+            continue;
+        try {
+            engine::addIndex(path(dataDir, file), "IDGOS");
+        } catch (const std::exception &) {
+            // Without the index the queries only run slower.
+        }
     }
     return packed;
 }

@@ -2,7 +2,11 @@
 
 #include "child_process.h"
 #include "dbf_test_support.h"
+#include "engine/database.h"
+#include "engine/dbf/byte_order.h"
 #include "engine/error.h"
+#include "engine/table.h"
+#include "engine/transaction.h"
 #include "engine/storage/table_store.h"
 #include "temp_dir.h"
 
@@ -214,5 +218,71 @@ TEST_F(Workstations, AnotherProcesssWriteIsReadRecordByRecord)
         }
         EXPECT_EQ(copy->rowsEqualTo(1, Value::text("A")), disk->rowsEqualTo(1, Value::text("A"))) << c.name;
         EXPECT_EQ(copy->rowsEqualTo(2, Value::number(3)), disk->rowsEqualTo(2, Value::number(3))) << c.name;
+    }
+}
+
+// A write in the middle of a large table names just the records it touched in header
+// bytes 16-23, however it was made, and another process reads only those: its contents
+// must then equal a full read of the file.
+TEST_F(Workstations, AWriteInTheMiddleOfALargeTableCostsOthersOnlyItsRecords)
+{
+    const int rows = 120000; // past the size at which a reader prefers reading it all
+    store.write(table, [&](TableWriter &w) {
+        for (int i = 0; i < rows; ++i)
+            w.append({Value::number(i), Value::text("A"), Value::number(i % 100)});
+    });
+    struct Case {
+        const char *name;
+        std::function<void()> write;
+        uint32_t first;
+        uint32_t span;
+    } cases[] = {
+        {"UPDATE", [&] { Database().execute("UPDATE \"" + table + "\" SET SUMA=777 WHERE IDDAT=60000"); }, 60000, 1},
+        {"DELETE", [&] { Database().execute("DELETE FROM \"" + table + "\" WHERE IDDAT=50001"); }, 50001, 1},
+        {"two rows apart",
+         [&] { Database().execute("UPDATE \"" + table + "\" SET WHO='B' WHERE IDDAT=70000 OR IDDAT=70010"); }, 70000,
+         11},
+        {"table mode",
+         [&] {
+             Table t;
+             t.open(table);
+             ASSERT_TRUE(t.locate("IDDAT", {Value::number(80000)}));
+             t.edit();
+             t.setValue("SUMA", Value::number(5));
+             t.post();
+         },
+         80000, 1},
+        {"transaction",
+         [&] {
+             Transaction tx;
+             Database().execute("UPDATE \"" + table + "\" SET SUMA=1 WHERE IDDAT=90000");
+             tx.commit();
+         },
+         90000, 1},
+        {"append", [&] { Database().execute("INSERT INTO \"" + table + "\" VALUES (999999, 'Z', 1)"); }, rows, 1},
+    };
+    for (const Case &c : cases) {
+        const TableSnapshot *before = store.read(table).get();
+        pid_t child = spawn([&] {
+            store.clear();
+            c.write();
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        });
+        ASSERT_EQ(waitFor(child), 0) << c.name;
+        const std::vector<unsigned char> header = kadrela::testing::fileBytes(table);
+        EXPECT_EQ(dbf::getLe32(header.data() + 16), c.first) << c.name;
+        EXPECT_EQ(dbf::getLe32(header.data() + 20), c.span) << c.name;
+        auto now = store.read(table);
+        EXPECT_EQ(now.get(), before) << c.name << ": read again in full";
+        auto copy = std::make_shared<TableSnapshot>(*now);
+        now.reset();
+        store.clear();
+        auto disk = store.read(table);
+        ASSERT_EQ(copy->rowCount(), disk->rowCount()) << c.name;
+        for (size_t r = 0; r < disk->rowCount(); ++r) {
+            ASSERT_EQ(copy->recordNumber(r), disk->recordNumber(r)) << c.name;
+            for (int f = 0; f < 3; ++f)
+                ASSERT_EQ(copy->at(r, f), disk->at(r, f)) << c.name << " row " << r;
+        }
     }
 }

@@ -202,7 +202,7 @@ OpenTable openFromStore(const std::string &path, size_t position)
     auto &store = TableStore::instance();
     OpenTable t;
     try {
-        t.keep = store.read(path);
+        t.keep = store.readForLookups(path);
     } catch (const Error &) {
         // Asked only when reading failed: a statement's tables are read hundreds of times
         // a second, and the question costs a look at the folder each time.

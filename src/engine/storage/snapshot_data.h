@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace kadrela::engine {
@@ -17,6 +18,18 @@ struct HashIndex {
     bool textual = false;
     std::unordered_map<std::string, std::vector<uint32_t>> texts;
     std::unordered_map<double, std::vector<uint32_t>> numbers;
+};
+
+// The rows of a snapshot opened through the table's index file: only the records of the
+// keys asked for so far, read when first asked; complete once anything needed the whole
+// table (its rows then follow those read before, in file order).
+struct PartialRows {
+    int field = -1; // the indexed field
+    std::unordered_map<double, std::vector<uint32_t>> rowsByKey;
+    std::unordered_set<uint32_t> records;
+    bool complete = false;
+    // Completed before any key was read: the table's cached contents stand in for the rows.
+    std::shared_ptr<const TableSnapshot> whole;
 };
 
 class TableSnapshotData {
@@ -36,6 +49,8 @@ public:
     uint64_t device = 0;
     uint64_t inode = 0;
     mutable std::vector<std::unique_ptr<HashIndex>> indexes;
+    std::unique_ptr<PartialRows> partial; // null: every live record is here
+
 
     TableSnapshotData() = default;
     TableSnapshotData(const TableSnapshotData &other);
@@ -53,6 +68,13 @@ public:
     bool keyOf(int field, const Value &v, std::string &text, double &number) const;
     void indexInsert(HashIndex &ix, int field, const Value &v, uint32_t row) const;
     void indexErase(HashIndex &ix, int field, const Value &v, uint32_t row) const;
+
+    bool lacksRows() const { return partial && !partial->complete; }
+    // The rows of one key of the indexed field, read through the index file when not yet here.
+    const std::vector<uint32_t> &partialRowsOf(double key);
+    // Reads every live record not here yet.
+    void completeRows();
+    void appendRow(uint32_t record, std::vector<Value> values);
 
     // Decodes one record's fields (bytes after the deletion mark included) into out.
     void decodeRecord(const unsigned char *record, Value *out) const;

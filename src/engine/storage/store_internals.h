@@ -9,6 +9,7 @@
 
 #include "engine/dbf/dbf_format.h"
 #include "engine/dbf/table_file.h"
+#include "engine/storage/index_file.h"
 #include "engine/storage/snapshot_data.h"
 #include "engine/storage/table_store.h"
 
@@ -47,6 +48,7 @@ struct PendingChanges {
 };
 
 struct TxState;
+struct JournalTable;
 
 struct Entry {
     std::filesystem::path path;
@@ -63,6 +65,23 @@ struct Entry {
     int exclusiveHolds = 0;  // exclusive holds and maintenance of this process
     int sharedHolds = 0;     // shared holds (open tables) of this process
     TxState *tx = nullptr;   // the transaction holding the write lock to its end
+    int lookupOpens = 0;     // statements served through the index file without a full read
+    // The changes appended to the index file, as last read, and which ones they were.
+    std::shared_ptr<const index_file::Deltas> indexChanges;
+    std::pair<uint64_t, uint64_t> indexChangesToken;
+};
+
+// Keeping a table's index file true across one write: opened before the write (when the
+// table has one), the changes of its key collected, appended or written whole after.
+struct IndexUpkeep {
+    std::optional<index_file::IndexFile> file;
+    int field = -1;       // the indexed field in the table, -1 when it has gone
+    bool current = false; // the file matched the table before the write
+    std::vector<index_file::Change> changes;
+
+    bool active() const { return file && field >= 0 && current; }
+    void removed(double key, uint32_t record) { changes.push_back({key, record, false}); }
+    void added(double key, uint32_t record) { changes.push_back({key, record, true}); }
 };
 
 // A record as a transaction leaves it: its bytes, or only a deletion mark.
@@ -78,6 +97,7 @@ struct TxTable {
     uint32_t originalRecords = 0;
     uint64_t originalSize = 0;
     std::map<uint32_t, DirtyRecord> dirty;
+    dbf::FileIdentity originalIdentity;
 };
 
 // The transaction of one thread. Its changes live in the cached contents and in dirty
@@ -160,6 +180,26 @@ struct TableStore::Impl {
     void stage(Entry &e, TxTable &t, PendingChanges &pending);
     // Cuts a file back to the records its header counts and puts the end mark after them.
     void mendEnd(Entry &e, const unsigned char *header);
+
+    // --- the index file beside a table (table_index.cpp)
+    // A snapshot that reads one key's records through the table's index file when asked,
+    // or null when the table has no index file that matches it (then a stale one is
+    // written anew from a full read, under the same lock).
+    std::shared_ptr<TableSnapshot> openThroughIndex(Entry &e, const dbf::FileIdentity &id);
+    // The records of the table whose indexed field is key, and their bytes, read under the
+    // table's read lock; false when the index file does not match the table (the caller
+    // then reads the table in full).
+    bool readKeyThroughIndex(const TableSnapshotData &d, double key, std::vector<uint32_t> &records,
+                             std::vector<unsigned char> &bytes);
+    IndexUpkeep beginIndexUpkeep(Entry &e, const index_file::Stamp &before);
+    // After the write, with e's snapshot, identity and header those the write left.
+    void finishIndexUpkeep(Entry &e, IndexUpkeep &upkeep);
+    void writeIndexWhole(Entry &e, const std::string &field);
+    // The keys one statement's changes take from records and give them, read before the
+    // cached contents change.
+    void collectIndexChanges(const TableSnapshotData &d, const PendingChanges &pending, IndexUpkeep &upkeep);
+    // The same for a transaction's commit, from the journal's before-images.
+    void collectIndexChanges(const TxTable &t, const JournalTable &before, IndexUpkeep &upkeep);
 
     // --- rewrites (table_rewrite.cpp)
     struct Rewrite {

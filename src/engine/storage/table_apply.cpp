@@ -6,6 +6,7 @@
 #include "engine/storage/store_internals.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace kadrela::engine {
@@ -50,25 +51,30 @@ void TableStore::Impl::apply(Entry &e, PendingChanges &pending)
     if (l.headerLength + newRecords * l.recordLength + 1 > dbf::kMaxFileSize || newRecords > 0xFFFFFFFFu)
         throw Error("Table is full: " + e.table);
 
-    uint32_t first = static_cast<uint32_t>(newRecords);
-    uint32_t end = d.fileRecords;
     for (size_t i = 0; i < pending.appends.size(); ++i)
         pending.appends[i].record = d.fileRecords + static_cast<uint32_t>(i);
-    if (!pending.appends.empty()) {
-        first = d.fileRecords;
-        end = static_cast<uint32_t>(newRecords);
-    }
-    if (!pending.updates.empty()) {
-        first = std::min(first, pending.updates.begin()->first);
-        end = std::max(end, pending.updates.rbegin()->first + 1);
-    }
-    if (!pending.removes.empty()) {
-        first = std::min(first, *pending.removes.begin());
-        end = std::max(end, *pending.removes.rbegin() + 1);
-    }
+    // The span of records this write touches, no more: other processes read just those.
+    uint32_t first = UINT32_MAX;
+    uint32_t end = 0;
+    auto touch = [&](uint32_t from, uint32_t to) {
+        first = std::min(first, from);
+        end = std::max(end, to);
+    };
+    if (!pending.appends.empty())
+        touch(d.fileRecords, static_cast<uint32_t>(newRecords));
+    if (!pending.updates.empty())
+        touch(pending.updates.begin()->first, pending.updates.rbegin()->first + 1);
+    if (!pending.removes.empty())
+        touch(*pending.removes.begin(), *pending.removes.rbegin() + 1);
+    if (first > end)
+        first = end = d.fileRecords;
     bool wholeHeader = false;
     std::vector<unsigned char> header =
         headerAfterWrite(d.header, e.path, static_cast<uint32_t>(newRecords), first, end, wholeHeader);
+
+    IndexUpkeep upkeep = beginIndexUpkeep(e, index_file::stampOf(e.identity, e.header));
+    if (upkeep.active())
+        collectIndexChanges(d, pending, upkeep);
 
     try {
         for (const auto &[rec, row] : pending.updates)
@@ -124,6 +130,35 @@ void TableStore::Impl::apply(Entry &e, PendingChanges &pending)
     e.identity = now;
     std::memcpy(e.header, header.data(), dbf::kFileHeaderSize);
     e.valid = true;
+    finishIndexUpkeep(e, upkeep);
+}
+
+void TableStore::Impl::collectIndexChanges(const TableSnapshotData &d, const PendingChanges &pending,
+                                           IndexUpkeep &upkeep)
+{
+    const auto f = static_cast<size_t>(upkeep.field);
+    for (const auto &[rec, row] : pending.updates) {
+        if (pending.removes.count(rec))
+            continue;
+        const long r = d.rowOfRecord(rec);
+        const Value none;
+        const Value &before = r >= 0 ? d.cell(static_cast<size_t>(r), upkeep.field) : none;
+        const Value &after = row.values[f];
+        if (before.isNumber() && after.isNumber() && before.asNumber() == after.asNumber())
+            continue;
+        if (before.isNumber())
+            upkeep.removed(before.asNumber(), rec);
+        if (after.isNumber())
+            upkeep.added(after.asNumber(), rec);
+    }
+    for (uint32_t rec : pending.removes) {
+        const long r = d.rowOfRecord(rec);
+        if (r >= 0 && d.cell(static_cast<size_t>(r), upkeep.field).isNumber())
+            upkeep.removed(d.cell(static_cast<size_t>(r), upkeep.field).asNumber(), rec);
+    }
+    for (const auto &row : pending.appends)
+        if (row.values[f].isNumber())
+            upkeep.added(row.values[f].asNumber(), row.record);
 }
 
 void TableStore::Impl::mendEnd(Entry &e, const unsigned char *header)

@@ -35,7 +35,8 @@ const std::vector<uint32_t> &noRows()
 TableSnapshotData::TableSnapshotData(const TableSnapshotData &o)
     : path(o.path), table(o.table), layout(o.layout), header(o.header), fieldByName(o.fieldByName),
       fieldCount(o.fieldCount), cells(o.cells), rowSlot(o.rowSlot), rowRecord(o.rowRecord),
-      fileRecords(o.fileRecords), device(o.device), inode(o.inode)
+      fileRecords(o.fileRecords), device(o.device), inode(o.inode),
+      partial(o.partial ? std::make_unique<PartialRows>(*o.partial) : nullptr)
 {
     indexes.resize(o.indexes.size());
     for (size_t i = 0; i < o.indexes.size(); ++i)
@@ -208,16 +209,26 @@ int TableSnapshot::fieldIndex(std::string_view name) const
 
 size_t TableSnapshot::rowCount() const
 {
+    if (d->partial) {
+        if (!d->partial->complete)
+            d->completeRows();
+        if (d->partial->whole)
+            return d->partial->whole->rowCount();
+    }
     return d->rowSlot.size();
 }
 
 const Value &TableSnapshot::at(size_t row, int field) const
 {
+    if (d->partial && d->partial->whole)
+        return d->partial->whole->at(row, field);
     return d->cell(row, field);
 }
 
 uint32_t TableSnapshot::recordNumber(size_t row) const
 {
+    if (d->partial && d->partial->whole)
+        return d->partial->whole->recordNumber(row);
     return d->rowRecord[row];
 }
 
@@ -239,6 +250,14 @@ const std::vector<uint32_t> &TableSnapshot::rowsEqualTo(int field, const Value &
     double number = 0;
     if (!d->keyOf(field, key, text, number))
         return noRows();
+    if (d->partial) {
+        if (!d->partial->complete && field == d->partial->field)
+            return d->partialRowsOf(number);
+        if (!d->partial->complete)
+            d->completeRows();
+        if (d->partial->whole)
+            return d->partial->whole->rowsEqualTo(field, key);
+    }
     HashIndex &ix = d->indexFor(field);
     if (ix.textual) {
         auto it = ix.texts.find(text);

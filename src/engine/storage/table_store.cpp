@@ -550,6 +550,7 @@ void TableStore::drop(std::string_view path)
     if (::unlink(e->path.c_str()) != 0)
         throw Error("Cannot delete table " + table + ": " + std::strerror(errno));
     deleteCompanion(e->path, ".mdx");
+    deleteCompanion(e->path, ".kix");
     d->aliases.erase(table);
     d->lastEntry.erase(table);
     e->valid = false;

@@ -111,6 +111,14 @@ public:
 
     // The table's current contents. Error when the table does not exist or is damaged.
     std::shared_ptr<const TableSnapshot> read(std::string_view path);
+    // The same contents for a statement that looks rows up by the field of the table's
+    // index file: a process that has not read the table yet reads only the records of the
+    // keys it asks for (each under the read lock as it is asked) and reads the rest only
+    // when something needs the whole table.
+    std::shared_ptr<const TableSnapshot> readForLookups(std::string_view path);
+    // Keeps an index of field (a number field) in a file beside the table, which this
+    // program's writers keep true from now on. Error for an unknown or non-number field.
+    void keepIndexFile(std::string_view path, std::string_view field);
 
     // Runs fn under the table's exclusive write lock with the table's fresh contents, then
     // writes the collected changes (records first, the header last). When fn throws,

@@ -1,0 +1,250 @@
+// One household in a fresh process, on a transferred demonstration town of 1,000 and
+// 10,000 households: `kadrela-cli balance --household` as a new process (the start-up's
+// index files beside the per-household tables, and without them), beside a fresh process
+// reading the same household's rows of Datorii from SQLite through an index on IDGOS.
+// Reported per run: the child's CPU time (user + system, ms) and peak memory (MiB), which a
+// loaded machine changes far less than wall time.
+//
+//   bench_household [--benchmark_filter=...]
+
+#include "base/sql_quote.h"
+#include "engine/database.h"
+#include "engine/maintenance.h"
+#include "engine/result_set.h"
+#include "engine/storage/table_store.h"
+#include "sqlite_side.h"
+#include "storage/schema.h"
+#include "transferred_town.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace fs = std::filesystem;
+using namespace kadrela;
+
+namespace {
+
+const char *const kHouseholdTables[] = {"Datorii.dbf", "SoldCalc.dbf", "Chitante.dbf", "Debit.dbf",
+                                        "Gospodar.dbf", "Pag1.dbf",    "Pag2.dbf",     "Pag4.dbf",
+                                        "Pag5.dbf",    "Pag6.dbf",     "Pag7.dbf",     "Pag8.dbf"};
+
+struct Town : bench::TransferredTown {
+    int64_t household = 0; // one in the middle with something to pay
+    fs::path sqlite;       // Datorii in SQLite with an index on IDGOS
+};
+
+std::string self;
+
+Town &town(int households)
+{
+    static std::map<int, Town> towns;
+    Town &t = towns[households];
+    if (t.dir)
+        return t;
+    static_cast<bench::TransferredTown &>(t) = bench::buildTransferredTown(households);
+    const engine::Database db;
+    db.execute("UPDATE " + base::quoteSql(storage::tablePath(t.data, "CODCL.dbf"))
+               + " SET CODCLF=\"07.02.01\", CODCLJ=\"07.02.02\"");
+    auto rs = db.query("SELECT IDGOS FROM " + base::quoteSql(storage::tablePath(t.data, "SoldCalc.dbf"))
+                       + " WHERE REST>0 AND GRUPA=\"Impozit pe cladiri\"");
+    std::vector<int64_t> owing;
+    for (rs.first(); !rs.eof(); rs.next())
+        owing.push_back(std::llround(rs.number("IDGOS")));
+    t.household = owing.at(owing.size() / 2);
+
+    // The same rows of Datorii in SQLite, with its index on IDGOS.
+    t.sqlite = t.app / "datorii.sqlite";
+    sqlite3 *lite = nullptr;
+    sqlite3_open(t.sqlite.c_str(), &lite);
+    const auto datorii = engine::TableStore::instance().read(storage::tablePath(t.data, "Datorii.dbf"));
+    std::string create = "CREATE TABLE Datorii (";
+    for (size_t f = 0; f < datorii->fields().size(); ++f)
+        create += (f ? ", " : "") + datorii->fields()[f].name + (datorii->fields()[f].type == 'C' ? " TEXT" : " REAL");
+    sqliteExec(lite, create + ")");
+    sqliteExec(lite, "BEGIN");
+    std::string insert = "INSERT INTO Datorii VALUES (";
+    for (size_t f = 0; f < datorii->fields().size(); ++f)
+        insert += f ? ", ?" : "?";
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(lite, (insert + ")").c_str(), -1, &st, nullptr);
+    for (size_t r = 0; r < datorii->rowCount(); ++r) {
+        for (size_t f = 0; f < datorii->fields().size(); ++f) {
+            const engine::Value &v = datorii->at(r, static_cast<int>(f));
+            const int at = static_cast<int>(f) + 1;
+            if (v.isNull())
+                sqlite3_bind_null(st, at);
+            else if (v.isNumber())
+                sqlite3_bind_double(st, at, v.asNumber());
+            else
+                sqlite3_bind_text(st, at, v.asText().c_str(), -1, SQLITE_TRANSIENT);
+        }
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqliteExec(lite, "COMMIT");
+    sqliteExec(lite, "CREATE INDEX DatoriiIdgos ON Datorii (IDGOS)");
+    sqlite3_close(lite);
+    engine::TableStore::instance().clear();
+    return t;
+}
+
+// Builds (with) or removes (without) the index files the start-up keeps.
+void setIndexFiles(const Town &t, bool with)
+{
+    for (const char *file : kHouseholdTables) {
+        const fs::path table = storage::tablePath(t.data, file);
+        if (!fs::exists(table))
+            continue;
+        if (with)
+            engine::addIndex(table.string(), "IDGOS");
+        else
+            fs::remove(fs::path(table).replace_extension(".kix"));
+    }
+    engine::TableStore::instance().clear();
+}
+
+// Runs a program to its end with its output thrown away; its CPU time and peak memory.
+struct Usage {
+    double cpuMs = 0;
+    double peakMiB = 0;
+};
+
+// The peak memory comes from /usr/bin/time, a small process between: a child started
+// straight from this one would report this process's own peak, which an exec keeps.
+Usage run(const std::vector<std::string> &program, const std::vector<std::string> &extraEnv)
+{
+    const std::string peakFile = (fs::temp_directory_path() / ("kadrela-bench-peak-" + std::to_string(::getpid()))).string();
+    std::vector<std::string> args = {"/usr/bin/time", "-f", "%M", "-o", peakFile};
+    args.insert(args.end(), program.begin(), program.end());
+    std::vector<char *> argv;
+    for (const auto &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> envText(extraEnv);
+    for (char **e = environ; *e; ++e)
+        envText.emplace_back(*e);
+    std::vector<char *> envp;
+    for (auto &e : envText)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        throw std::runtime_error("cannot start " + args[0]);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    struct rusage ru {};
+    ::wait4(pid, &status, 0, &ru);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(program[0] + " failed");
+    Usage u;
+    u.cpuMs = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
+    std::ifstream peak(peakFile);
+    double kib = 0;
+    peak >> kib;
+    u.peakMiB = kib / 1024.0;
+    fs::remove(peakFile);
+    return u;
+}
+
+void report(benchmark::State &state, const std::vector<Usage> &runs)
+{
+    double cpu = 0;
+    double peak = 0;
+    for (const Usage &u : runs) {
+        cpu += u.cpuMs;
+        peak = std::max(peak, u.peakMiB);
+    }
+    state.counters["cpu_ms"] = runs.empty() ? 0 : cpu / static_cast<double>(runs.size());
+    state.counters["peak_MiB"] = peak;
+}
+
+// kadrela-cli balance --household, a new process each time. Arguments: households, index files.
+void BM_FreshBalance(benchmark::State &state)
+{
+    Town &t = town(int(state.range(0)));
+    setIndexFiles(t, state.range(1) != 0);
+    const std::string registry = "KADRELA_REGISTRY=" + (t.app / "registry.ini").string();
+    std::vector<Usage> runs;
+    for (auto _ : state)
+        runs.push_back(run({KADRELA_CLI, "--home", t.app.string(), "--today", "15.05.2013", "balance", "--household",
+                            std::to_string(t.household)},
+                           {registry}));
+    report(state, runs);
+}
+
+// A new process reading the household's rows of Datorii from SQLite through its index.
+void BM_FreshSqliteHousehold(benchmark::State &state)
+{
+    Town &t = town(int(state.range(0)));
+    std::vector<Usage> runs;
+    for (auto _ : state)
+        runs.push_back(run({self, "--read-household", t.sqlite.string(), std::to_string(t.household)}, {}));
+    report(state, runs);
+}
+
+// The child of BM_FreshSqliteHousehold.
+int readHousehold(const char *database, const char *household)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(database, &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return 1;
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM Datorii WHERE IDGOS=?", -1, &st, nullptr);
+    sqlite3_bind_double(st, 1, std::atof(household));
+    double sum = 0;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            sum += static_cast<double>(sqlite3_column_bytes(st, c));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return sum > 0 ? 0 : 1;
+}
+
+} // namespace
+
+BENCHMARK(BM_FreshBalance)
+    ->ArgNames({"households", "index"})
+    ->Args({1000, 1})
+    ->Args({1000, 0})
+    ->Args({10000, 1})
+    ->Args({10000, 0})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshSqliteHousehold)
+    ->ArgName("households")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--read-household") == 0)
+        return readHousehold(argv[2], argv[3]);
+    self = fs::absolute(fs::read_symlink("/proc/self/exe")).string();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,304 @@
+// The index file beside a table (index_file.*): reading one key's records through it,
+// keeping it true with every write of ours, and writing it anew when another program
+// changed the table behind it.
+
+#include "engine/dbf/byte_order.h"
+#include "engine/error.h"
+#include "engine/storage/store_internals.h"
+
+#include <unistd.h>
+
+#include <optional>
+
+namespace kadrela::engine {
+
+using dbf::FileIdentity;
+
+namespace {
+
+// After this many statements of one process through the index file, the table is read in
+// full and cached: a process that visits many households is better served so.
+constexpr int kLookupOpensBeforeFullRead = 64;
+
+struct StatementLock {
+    TableStore::Impl &impl;
+    Entry &e;
+    ~StatementLock() { impl.unlock(e); }
+};
+
+bool isNumberField(const std::vector<FieldInfo> &fields, int field)
+{
+    if (field < 0)
+        return false;
+    const char type = fields[static_cast<size_t>(field)].type;
+    return type == 'N' || type == 'F';
+}
+
+// The key of a record's indexed field; nullopt for a deleted record or a blank key.
+std::optional<double> keyOfRecord(const dbf::Layout &l, int field, const unsigned char *record)
+{
+    if (record[0] != dbf::kLiveMark)
+        return std::nullopt;
+    const auto f = static_cast<size_t>(field);
+    const Value v = dbf::decodeNonText(
+        l.fields[f].type,
+        std::string_view(reinterpret_cast<const char *>(record + l.offsets[f]), static_cast<size_t>(l.fields[f].length)));
+    if (v.isNull())
+        return std::nullopt;
+    return v.asNumber();
+}
+
+int indexedField(const TableSnapshot &s, const std::string &name)
+{
+    const int field = s.fieldIndex(name);
+    return isNumberField(s.fields(), field) ? field : -1;
+}
+
+} // namespace
+
+std::shared_ptr<TableSnapshot> TableStore::Impl::openThroughIndex(Entry &e, const FileIdentity &id)
+{
+    if (id.size < dbf::kFileHeaderSize)
+        return nullptr;
+    unsigned char first[dbf::kFileHeaderSize];
+    e.file->readAt(0, first, sizeof first);
+    if (first[kOffTransactionFlag] != 0)
+        return nullptr; // recovery first: the full read sees to it
+    std::optional<index_file::IndexFile> ix = index_file::IndexFile::open(e.path, false);
+    if (!ix)
+        return nullptr;
+    if (ix->stamp() != index_file::stampOf(id, first)) {
+        // Another program changed the table (or our write died before the index's): read
+        // it whole, as the caller would, and write the index anew from it.
+        try {
+            refresh(e, id);
+            writeIndexWhole(e, ix->field());
+        } catch (const HotTable &) {
+        } catch (const Error &) {
+        }
+        return nullptr;
+    }
+    dbf::Layout layout = dbf::parseFileHeader(first, sizeof first, id.size, e.table);
+    std::vector<unsigned char> header(layout.headerLength);
+    e.file->readAt(0, header.data(), header.size());
+    dbf::parseDescriptors(layout, header.data(), header.size(), id.size, e.table);
+    if (!dbf::firstMemoField(layout).empty())
+        return nullptr;
+    auto snap = std::make_shared<TableSnapshot>();
+    TableSnapshotData &d = *snap->d;
+    d.path = e.path;
+    d.table = e.table;
+    d.header = std::move(header);
+    d.fileRecords = layout.recordCount;
+    d.device = static_cast<uint64_t>(id.device);
+    d.inode = static_cast<uint64_t>(id.inode);
+    d.setLayout(std::move(layout));
+    const int field = snap->fieldIndex(ix->field());
+    if (!isNumberField(d.layout.fields, field))
+        return nullptr;
+    d.partial = std::make_unique<PartialRows>();
+    d.partial->field = field;
+    return snap;
+}
+
+bool TableStore::Impl::readKeyThroughIndex(const TableSnapshotData &d, double key, std::vector<uint32_t> &records,
+                                           std::vector<unsigned char> &bytes)
+{
+    std::lock_guard guard(mutex);
+    FileIdentity id;
+    std::shared_ptr<Entry> e = openLocked(d.path.string(), Use::Read, &id);
+    StatementLock unlock{*this, *e};
+    if (e->tx || static_cast<uint64_t>(id.inode) != d.inode || id.size < dbf::kFileHeaderSize)
+        return false; // a transaction's contents, or another file: the store's read knows
+    unsigned char first[dbf::kFileHeaderSize];
+    e->file->readAt(0, first, sizeof first);
+    if (first[kOffTransactionFlag] != 0)
+        return false;
+    std::optional<index_file::IndexFile> ix = index_file::IndexFile::open(e->path, false);
+    if (!ix || ix->stamp() != index_file::stampOf(id, first))
+        return false;
+    if (!e->indexChanges || e->indexChangesToken != ix->changesToken()) {
+        auto changes = std::make_shared<index_file::Deltas>();
+        if (!ix->readChanges(*changes))
+            return false;
+        e->indexChanges = std::move(changes);
+        e->indexChangesToken = ix->changesToken();
+    }
+    if (!ix->lookup(key, *e->indexChanges, records))
+        return false;
+    const dbf::Layout &l = d.layout;
+    const uint32_t count = dbf::getLe32(first + dbf::kOffRecordCount);
+    if (dbf::getLe16(first + dbf::kOffHeaderLength) != l.headerLength
+        || dbf::getLe16(first + dbf::kOffRecordLength) != l.recordLength)
+        return false;
+    bytes.resize(records.size() * l.recordLength);
+    // Neighbouring records in one read each.
+    for (size_t i = 0; i < records.size();) {
+        size_t j = i + 1;
+        while (j < records.size() && records[j] == records[j - 1] + 1)
+            ++j;
+        if (records[j - 1] >= count)
+            return false;
+        e->file->readAt(l.recordOffset(records[i]), bytes.data() + i * l.recordLength, (j - i) * l.recordLength);
+        i = j;
+    }
+    // Every record the index names must carry the key: a wrong index is caught, not believed.
+    for (size_t i = 0; i < records.size(); ++i) {
+        const std::optional<double> k = keyOfRecord(l, d.partial->field, bytes.data() + i * l.recordLength);
+        if (!k || *k != key)
+            return false;
+    }
+    return true;
+}
+
+void TableStore::Impl::writeIndexWhole(Entry &e, const std::string &field)
+{
+    const TableSnapshot &s = *e.snapshot;
+    const int f = indexedField(s, field);
+    if (f < 0) {
+        // The field has gone (ALTER) or is no number: the index goes too.
+        ::unlink(index_file::pathFor(e.path).c_str());
+        return;
+    }
+    const TableSnapshotData &d = *s.d;
+    std::vector<std::pair<double, uint32_t>> entries;
+    entries.reserve(d.rowSlot.size());
+    for (size_t row = 0; row < d.rowSlot.size(); ++row) {
+        const Value &v = d.cell(row, f);
+        if (v.isNumber())
+            entries.emplace_back(v.asNumber(), d.rowRecord[row]);
+    }
+    index_file::writeWhole(e.path, d.layout.fields[static_cast<size_t>(f)].name, std::move(entries),
+                           index_file::stampOf(e.identity, e.header), durable);
+    e.indexChanges.reset();
+}
+
+IndexUpkeep TableStore::Impl::beginIndexUpkeep(Entry &e, const index_file::Stamp &before)
+{
+    IndexUpkeep u;
+    u.file = index_file::IndexFile::open(e.path, true);
+    if (!u.file)
+        return u;
+    u.field = indexedField(*e.snapshot, u.file->field());
+    u.current = u.file->stamp() == before;
+    return u;
+}
+
+void TableStore::Impl::finishIndexUpkeep(Entry &e, IndexUpkeep &u)
+{
+    if (!u.file)
+        return;
+    try {
+        if (u.active() && u.file->changes() + u.changes.size() <= index_file::changeLimit(u.file->entries()))
+            u.file->append(u.changes, index_file::stampOf(e.identity, e.header));
+        else
+            writeIndexWhole(e, u.file->field());
+    } catch (const Error &) {
+        // The file keeps the stamp of the table before this write: readers pass it by
+        // and the next write or full read writes it anew.
+    }
+}
+
+// --- the public face ------------------------------------------------------------------
+
+std::shared_ptr<const TableSnapshot> TableStore::readForLookups(std::string_view path)
+{
+    std::lock_guard guard(d->mutex);
+    // The usual case, a table this process has read: straight to the cached contents,
+    // without locking the table twice.
+    if (auto last = d->lastEntry.find(std::string(path)); last != d->lastEntry.end())
+        if (std::shared_ptr<Entry> e = last->second.lock();
+            e && ((e->valid && e->snapshot) || e->tx || e->lookupOpens >= kLookupOpensBeforeFullRead))
+            return read(path);
+    {
+        FileIdentity id;
+        std::shared_ptr<Entry> e = d->openLocked(path, Impl::Use::Read, &id);
+        StatementLock unlock{*d, *e};
+        if (!e->tx && !e->writing && !(e->valid && e->snapshot) && e->lookupOpens < kLookupOpensBeforeFullRead)
+            if (std::shared_ptr<TableSnapshot> snap = d->openThroughIndex(*e, id)) {
+                ++e->lookupOpens;
+                return snap;
+            }
+    }
+    return read(path);
+}
+
+void TableStore::keepIndexFile(std::string_view path, std::string_view field)
+{
+    std::lock_guard guard(d->mutex);
+    read(path); // recovery and the contents, cached
+    FileIdentity id;
+    std::shared_ptr<Entry> e = d->openLocked(path, Impl::Use::Read, &id);
+    StatementLock unlock{*d, *e};
+    if (e->tx)
+        throw Error("Table is being changed by a transaction of this program: " + e->table);
+    d->refresh(*e, id);
+    if (indexedField(*e->snapshot, std::string(field)) < 0)
+        throw Error("Invalid field name: " + std::string(field) + " (table " + e->table + ", a number field)");
+    d->writeIndexWhole(*e, std::string(field));
+}
+
+// --- the rows of a snapshot opened through the index file -------------------------------
+
+void TableSnapshotData::appendRow(uint32_t record, std::vector<Value> values)
+{
+    const auto slot = static_cast<uint32_t>(rowSlot.size());
+    for (Value &v : values)
+        cells.push_back(std::move(v));
+    rowSlot.push_back(slot);
+    rowRecord.push_back(record);
+    partial->records.insert(record);
+}
+
+const std::vector<uint32_t> &TableSnapshotData::partialRowsOf(double key)
+{
+    auto known = partial->rowsByKey.find(key);
+    if (known != partial->rowsByKey.end())
+        return known->second;
+    std::vector<uint32_t> rows;
+    std::vector<uint32_t> records;
+    std::vector<unsigned char> bytes;
+    TableStore &store = TableStore::instance();
+    if (store.impl().readKeyThroughIndex(*this, key, records, bytes)) {
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (partial->records.count(records[i]))
+                continue; // read before under the key it had then
+            std::vector<Value> values(fieldCount);
+            decodeRecord(bytes.data() + i * layout.recordLength, values.data());
+            rows.push_back(static_cast<uint32_t>(rowSlot.size()));
+            appendRow(records[i], std::move(values));
+        }
+    } else {
+        const std::shared_ptr<const TableSnapshot> whole = store.read(path.string());
+        for (uint32_t r : whole->rowsEqualTo(partial->field, Value::number(key))) {
+            if (partial->records.count(whole->recordNumber(r)))
+                continue;
+            std::vector<Value> values(fieldCount);
+            for (size_t f = 0; f < fieldCount; ++f)
+                values[f] = whole->at(r, static_cast<int>(f));
+            rows.push_back(static_cast<uint32_t>(rowSlot.size()));
+            appendRow(whole->recordNumber(r), std::move(values));
+        }
+    }
+    return partial->rowsByKey.emplace(key, std::move(rows)).first->second;
+}
+
+void TableSnapshotData::completeRows()
+{
+    const std::shared_ptr<const TableSnapshot> whole = TableStore::instance().read(path.string());
+    partial->complete = true;
+    if (partial->records.empty()) {
+        partial->whole = whole;
+        return;
+    }
+    for (size_t r = 0; r < whole->rowCount(); ++r) {
+        if (partial->records.count(whole->recordNumber(r)))
+            continue;
+        std::vector<Value> values(fieldCount);
+        for (size_t f = 0; f < fieldCount; ++f)
+            values[f] = whole->at(r, static_cast<int>(f));
+        appendRow(whole->recordNumber(r), std::move(values));
+    }
+}
+
+} // namespace kadrela::engine

@@ -1,0 +1,261 @@
+// The index file beside a table: a process that has not read the table answers one
+// household's lookup through it, and the answer is always what a full read gives, whoever
+// changed the table and however a commit ended.
+
+#include "child_process.h"
+#include "dbf_test_support.h"
+#include "engine/database.h"
+#include "engine/error.h"
+#include "engine/maintenance.h"
+#include "engine/result_set.h"
+#include "engine/storage/table_store.h"
+#include "engine/table.h"
+#include "engine/transaction.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+
+using namespace kadrela::engine;
+using kadrela::testing::runPython;
+using kadrela::testing::spawn;
+using kadrela::testing::TempDir;
+using kadrela::testing::waitFor;
+
+namespace {
+
+constexpr int kRows = 3000;
+constexpr int kHouseholds = 300;
+
+std::string shown(const Value &v)
+{
+    if (v.isNull())
+        return "NULL";
+    if (v.isText())
+        return std::string(v.textView());
+    return std::to_string(v.asNumber());
+}
+
+class IndexFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        store.create(table, {{"IDDAT", 'N', 10, 0}, {"IDGOS", 'N', 8, 0}, {"TEXT", 'C', 10, 0}, {"SUMA", 'N', 10, 2}});
+        // A household's records lie apart, as years of appends leave them.
+        store.write(table, [](TableWriter &w) {
+            for (int i = 0; i < kRows; ++i)
+                w.append({Value::number(i), Value::number(i % kHouseholds + 1), Value::text("r" + std::to_string(i)),
+                          Value::number(i * 0.25)});
+        });
+        addIndex(table, "IDGOS");
+        store.clear();
+    }
+    void TearDown() override
+    {
+        store.clear();
+        ::unsetenv("KADRELA_CRASH_AFTER");
+        ::unsetenv("KADRELA_CRASH_IN_INDEX");
+    }
+
+    std::string quoted() const { return "\"" + table + "\""; }
+
+    // One household's rows as a statement of a fresh process gives them.
+    std::string lookup(int idgos)
+    {
+        store.clear();
+        ResultSet rs = Database().query("SELECT IDDAT, TEXT, SUMA FROM " + quoted() + " WHERE IDGOS=?",
+                                        {Value::number(idgos)});
+        std::string out;
+        for (rs.first(); !rs.eof(); rs.next())
+            out += shown(rs.value(0)) + " " + shown(rs.value(1)) + " " + shown(rs.value(2)) + "\n";
+        store.clear();
+        return out;
+    }
+
+    // The same rows picked out of a full read of the file.
+    std::string fullRead(int idgos)
+    {
+        store.clear();
+        auto s = store.read(table);
+        std::string out;
+        for (size_t r = 0; r < s->rowCount(); ++r)
+            if (s->at(r, 1) == Value::number(idgos))
+                out += shown(s->at(r, 0)) + " " + shown(s->at(r, 2)) + " " + shown(s->at(r, 3)) + "\n";
+        s.reset();
+        store.clear();
+        return out;
+    }
+
+    // Writes byte at the start of a record and gives the file back its modification time,
+    // so that the index still matches the table. A mark that is neither ' ' nor '*' makes
+    // a full read fail: a lookup that still answers has read only its own records.
+    void setMark(uint32_t record, char mark)
+    {
+        struct stat st {};
+        ASSERT_EQ(::stat(table.c_str(), &st), 0);
+        const int fd = ::open(table.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        const auto header = static_cast<off_t>(32 * 4 + 33);
+        ASSERT_EQ(::pwrite(fd, &mark, 1, header + static_cast<off_t>(record) * (1 + 10 + 8 + 10 + 10)), 1);
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ASSERT_EQ(::futimens(fd, times), 0);
+        ::close(fd);
+    }
+
+    // A lookup of these households answered without a full read, equal to a full read.
+    void expectAnsweredThroughIndex(const std::vector<int> &households, const std::string &what)
+    {
+        std::vector<std::string> expected;
+        for (int h : households)
+            expected.push_back(fullRead(h));
+        setMark(2999, 'X'); // household 300's
+        EXPECT_THROW(fullRead(300), Error) << what;
+        for (size_t i = 0; i < households.size(); ++i)
+            EXPECT_EQ(lookup(households[i]), expected[i]) << what << ", household " << households[i];
+        setMark(2999, ' ');
+    }
+
+    TempDir dir;
+    std::string table = (dir / "Datorii.dbf").string();
+    TableStore &store = TableStore::instance();
+};
+
+} // namespace
+
+TEST_F(IndexFileTest, AFreshProcessReadsOnlyTheHouseholdsRecords)
+{
+    EXPECT_TRUE(std::filesystem::exists(dir / "Datorii.kix"));
+    const std::string seven = fullRead(7);
+    EXPECT_EQ(std::count(seven.begin(), seven.end(), '\n'), kRows / kHouseholds);
+    expectAnsweredThroughIndex({7, 1, kHouseholds - 1, 12345}, "as written");
+    // A statement that needs the whole table still gets all of it.
+    setMark(2999, 'X');
+    store.clear();
+    EXPECT_THROW(Database().query("SELECT COUNT(*) FROM " + quoted() + " WHERE SUMA>1"), Error);
+    setMark(2999, ' ');
+    store.clear();
+    ResultSet rs = Database().query("SELECT COUNT(*) FROM " + quoted() + " WHERE IDGOS=7 OR IDGOS=8");
+    rs.first();
+    EXPECT_EQ(rs.value(0), Value::number(2 * kRows / kHouseholds));
+}
+
+// Every way this program writes keeps the index true for the households it touched, and
+// a fresh process still reads through it.
+TEST_F(IndexFileTest, OurWritesKeepTheIndexTrue)
+{
+    const auto sql = [this](std::string statement) {
+        return [this, statement]() mutable { Database().execute(statement.replace(statement.find("$T"), 2, quoted())); };
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> write;
+    } cases[] = {
+        {"UPDATE moves a row to another household", sql("UPDATE $T SET IDGOS=7 WHERE IDDAT=10")},
+        {"DELETE", sql("DELETE FROM $T WHERE IDDAT=6")},
+        {"INSERT", sql("INSERT INTO $T VALUES (5000, 7, 'nou', 1.5)")},
+        {"a change of other fields", sql("UPDATE $T SET SUMA=99 WHERE IDGOS=7")},
+        {"transaction",
+         [&] {
+             Transaction tx;
+             Database().execute("UPDATE " + quoted() + " SET IDGOS=7 WHERE IDDAT=20");
+             Database().execute("DELETE FROM " + quoted() + " WHERE IDDAT=306");
+             Database().execute("INSERT INTO " + quoted() + " VALUES (5001, 11, 'tx', 2)");
+             tx.commit();
+         }},
+        {"table mode",
+         [&] {
+             Table t;
+             t.open(table);
+             ASSERT_TRUE(t.locate("IDDAT", {Value::number(26)}));
+             t.edit();
+             t.setValue("IDGOS", Value::number(11));
+             t.post();
+         }},
+        {"more changes than the file takes appended", sql("UPDATE $T SET IDGOS=IDGOS+1000 WHERE IDDAT<2500")},
+        {"a blank key", sql("UPDATE $T SET IDGOS=NULL WHERE IDDAT=2506")},
+    };
+    for (const Case &c : cases) {
+        pid_t child = spawn([&] {
+            c.write();
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        });
+        ASSERT_EQ(waitFor(child), 0) << c.name;
+        expectAnsweredThroughIndex({7, 11, 1007, 1011}, c.name);
+    }
+}
+
+// Another program changes the table behind the index: the next lookup is answered as a
+// full read answers it, and the index is written anew so that the one after reads through
+// it again.
+TEST_F(IndexFileTest, AnotherProgramsChangeIsNeverBelieved)
+{
+    const std::string open = "import dbf\nt = dbf.Table(r'" + table + "')\nt.open(dbf.READ_WRITE)\n";
+    const struct {
+        const char *name;
+        std::string program;
+    } cases[] = {
+        {"a row appended", open + "t.append((9000, 7, 'py', 3.5))\nt.close()\n"},
+        {"a key changed in place",
+         open + "for r in t:\n    if r.iddat == 11:\n        dbf.write(r, idgos=7)\nt.close()\n"},
+        {"a row deleted", open + "for r in t:\n    if r.iddat == 306:\n        dbf.delete(r)\nt.close()\n"},
+    };
+    for (const auto &c : cases) {
+        // Our reader has the index's changes cached from before.
+        EXPECT_EQ(lookup(7), fullRead(7)) << c.name;
+        int rc = 0;
+        const std::string out = runPython(dir.path(), c.program, &rc);
+        ASSERT_EQ(rc, 0) << c.name << ": " << out;
+        EXPECT_EQ(lookup(7), fullRead(7)) << c.name;
+        EXPECT_EQ(lookup(12), fullRead(12)) << c.name;
+        expectAnsweredThroughIndex({7, 12}, c.name);
+    }
+    // An index file that is not one is passed by as well.
+    kadrela::testing::writeBytes(dir / "Datorii.kix", std::vector<unsigned char>(300, 'x'));
+    EXPECT_EQ(lookup(7), fullRead(7));
+}
+
+// A commit killed at any of its steps, or at any step of keeping the index after it: the
+// next process finds the table and the index agreeing, before or after the commit.
+TEST_F(IndexFileTest, AKilledCommitLeavesIndexAndTableAgreeing)
+{
+    const std::string before7 = fullRead(7);
+    for (const char *killPoints : {"KADRELA_CRASH_AFTER", "KADRELA_CRASH_IN_INDEX"}) {
+        bool completed = false;
+        for (int step = 1; step < 60 && !completed; ++step) {
+            SCOPED_TRACE(std::string(killPoints) + " at step " + std::to_string(step));
+            const auto original = kadrela::testing::fileBytes(table);
+            pid_t child = spawn([&] {
+                // The process has read the table: the commit appends to the index file.
+                store.read(table);
+                ::setenv(killPoints, std::to_string(step).c_str(), 1);
+                Transaction tx;
+                Database().execute("UPDATE " + quoted() + " SET IDGOS=7 WHERE IDDAT=10 OR IDDAT=2000");
+                Database().execute("DELETE FROM " + quoted() + " WHERE IDDAT=306");
+                Database().execute("INSERT INTO " + quoted() + " VALUES (5000, 7, 'nou', 1)");
+                tx.commit();
+                return 0;
+            });
+            const int rc = waitFor(child);
+            ASSERT_TRUE(rc == 86 || rc == 0) << rc;
+            completed = rc == 0;
+            for (int h : {7, 11, 201})
+                EXPECT_EQ(lookup(h), fullRead(h)) << "household " << h;
+            const std::string now7 = fullRead(7);
+            EXPECT_TRUE(now7 == before7 || std::count(now7.begin(), now7.end(), '\n') == 10 + 2 - 1 + 1) << now7;
+            if (completed)
+                expectAnsweredThroughIndex({7, 11, 201}, "after the commit");
+            // Back to the start, the index written anew for the table written back.
+            kadrela::testing::writeBytes(table, original);
+            store.clear();
+            addIndex(table, "IDGOS");
+            store.clear();
+        }
+        EXPECT_TRUE(completed);
+    }
+}
