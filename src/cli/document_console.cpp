@@ -121,6 +121,14 @@ int64_t parseIdentifier(const std::string &text)
     return *value;
 }
 
+int64_t parseWholeNumber(const std::string &text)
+{
+    const auto value = wholeNumberIn(text);
+    if (!value)
+        throw UsageError{"not a whole number: " + text};
+    return *value;
+}
+
 void printRows(engine::ResultSet &rs, const std::vector<std::string> &columns)
 {
     std::string out;

@@ -48,6 +48,7 @@ private:
 base::Date parseDate(const std::string &text);      // dd.MM.yyyy or a UsageError
 double parseNumber(const std::string &text);        // a number or a UsageError
 int64_t parseIdentifier(const std::string &text);   // a whole number above 0 or a UsageError
+int64_t parseWholeNumber(const std::string &text);  // a whole number or a UsageError
 
 // A result set as `sql` prints a SELECT: a header line, then tab-separated values.
 void printRows(engine::ResultSet &rs, const std::vector<std::string> &columns);

@@ -31,7 +31,7 @@ int runNotices(const Context &context, const Args &args)
     s.firstRoll = o.value("--from") ? kadrela::cli::parseNumber(*o.value("--from")) : 0;
     s.lastRoll = o.value("--to") ? kadrela::cli::parseNumber(*o.value("--to")) : 1;
     s.calculationDate = o.value("--date") ? kadrela::cli::parseDate(*o.value("--date")) : kadrela::base::Date::today();
-    s.firstNumber = o.value("--number") ? kadrela::cli::parseIdentifier(*o.value("--number")) : 1;
+    s.firstNumber = o.value("--number") ? kadrela::cli::parseWholeNumber(*o.value("--number")) : 1;
     s.registrationDate = o.value("--registration-date") ? kadrela::cli::parseDate(*o.value("--registration-date"))
                                                         : kadrela::base::Date::today();
     s.noReduction = true;

@@ -1,16 +1,20 @@
 // kadrela-cli rtf default NAME FILE — writes a default template the program carries
-//   (TITLU, CFISCAL) to FILE.
+//   (TITLU, CFISCAL, INSTIINTARE, CONFIRMARE, AIP, AFERENT) to FILE.
 // kadrela-cli rtf fill TEMPLATE OUT [--whole MARKER] --set "[NAME]=VALUE" ...
 //   [--repeat "[NAME]=V1,V2,..."] — fills TEMPLATE into OUT: one body copy with the pairs
 //   in the order given (a --repeat adds its placeholder once per value, so its line
 //   repeats), or with --whole the whole template from the first line holding MARKER.
+//   A template that is not RTF, is empty or has unbalanced braces is refused, and so is an
+//   output that names the template itself.
 
 #include "cli/command.h"
 #include "cli/document_console.h"
 #include "documents/rtf_replace.h"
 #include "storage/templates/rtf_templates.h"
 
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 #include <stdexcept>
 
 namespace {
@@ -29,6 +33,17 @@ std::pair<std::string, std::string> splitPair(const std::string &text)
     return {text.substr(0, close + 1), text.substr(close + 2)};
 }
 
+bool sameFile(const std::filesystem::path &a, const std::filesystem::path &b)
+{
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec) && !ec)
+        return true;
+    std::error_code ea, eb;
+    const auto ca = std::filesystem::weakly_canonical(a, ea);
+    const auto cb = std::filesystem::weakly_canonical(b, eb);
+    return !ea && !eb && ca == cb;
+}
+
 int runRtf(const Context &, const Args &args)
 {
     if (args.empty())
@@ -39,7 +54,8 @@ int runRtf(const Context &, const Args &args)
         try {
             kadrela::storage::writeEmbeddedRtfTemplate(args[1], "MODEL", args[2]);
         } catch (const std::invalid_argument &) {
-            throw UsageError{"the program carries no template " + args[1] + " (TITLU, CFISCAL)"};
+            throw UsageError{"the program carries no template " + args[1]
+                             + " (TITLU, CFISCAL, INSTIINTARE, CONFIRMARE, AIP, AFERENT)"};
         }
         std::cout << "written: " << args[2] << "\n";
         return 0;
@@ -80,6 +96,13 @@ int runRtf(const Context &, const Args &args)
     }
     if (files.size() != 2)
         throw UsageError{"rtf fill TEMPLATE OUT"};
+    // Writing the output over its own template would lose the template.
+    if (sameFile(files[0], files[1]))
+        throw UsageError{"the output " + files[1] + " is the template itself"};
+    if (const auto problem = documents::RtfReplace::templateProblem(files[0])) {
+        std::cerr << *problem << "\n";
+        return 1;
+    }
     documents::RtfReplace rtf;
     rtf.source = files[0];
     rtf.destination = files[1];
@@ -88,10 +111,8 @@ int runRtf(const Context &, const Args &args)
             rtf.addPair(p, v);
         rtf.fillWholeTemplate(*marker);
     } else {
-        if (!rtf.beginDocument()) {
-            std::cerr << "The template " << files[0] << " is missing or empty\n";
-            return 1;
-        }
+        if (!rtf.beginDocument())
+            throw std::runtime_error("Cannot read the template " + files[0]);
         for (const auto &[p, v] : pairs)
             rtf.addPair(p, v);
         rtf.appendBody(1);

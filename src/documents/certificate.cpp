@@ -6,6 +6,7 @@
 #include "documents/confirmations.h"
 #include "documents/document_messages.h"
 #include "documents/rtf_replace.h"
+#include "documents/template_retouch.h"
 #include "engine/database.h"
 #include "register/page_definitions.h"
 #include "storage/document_numbers.h"
@@ -317,6 +318,17 @@ std::optional<IssuedCertificate> issueCertificate(storage::Interaction &ui, cons
     }
     const std::string satul = hh.text("SATUL"), rol = hh.text("ROL"), cnp = base::trim(hh.text("CNP"));
 
+    if (!(input.stampDuty >= 0) || input.stampDuty >= LargestStampDuty) {
+        ui.fieldProblem(StampDutyField, "Taxa de timbru incorecta! Cel mult 999999,99 lei.");
+        return std::nullopt;
+    }
+    // The template first, so that a number is never taken for a document that cannot be made.
+    const std::filesystem::path templateFile = templateInDataFolder(dataDir, TemplateFile);
+    if (const auto problem = RtfReplace::templateProblem(templateFile)) {
+        ui.error("Certificat Fiscal", *problem + (std::filesystem::exists(templateFile) ? "" : "\rActualizati programul!"));
+        return std::nullopt;
+    }
+
     collections::BalanceRules rules;
     rules.naturalPerson = true;
     rules.suppressed = hh.text("NOTAX") == "DA";
@@ -325,24 +337,90 @@ std::optional<IssuedCertificate> issueCertificate(storage::Interaction &ui, cons
     const auto balance = collections::computeBalance(dataDir, idgos, input.date, fiscalYear, rules,
                                                      collections::grantedReductions(dataDir, idgos, fiscalYear));
 
-    // The template first, so that a number is never taken for a document that cannot be made.
-    storage::writeRtfTemplateIfMissing(dataDir, TemplateFile);
+    // Everything the document shows is read before the number is taken: a register that
+    // cannot be read ends the issue with nothing used.
+    const std::string purpose = base::Squeeze(input.purpose);
+    std::string property;
+    if (input.property && !base::trim(*input.property).empty()) {
+        property = base::Squeeze(*input.property);
+    } else {
+        for (const auto &line : propertyLines(dataDir, settings, idgos))
+            property += (property.empty() ? "" : ", ") + line;
+    }
+    std::vector<std::string> details;
+    if (input.registerDir) {
+        details = registerParcelLines(*input.registerDir, satul, rol, fiscalYear);
+        for (const auto &b : buildings(dataDir, idgos))
+            details.push_back(std::string(b.annex ? "Cladiri-anexe" : "Cladire") + " cu suprafata de "
+                              + numberText(b.area) + " mp, an constructie " + std::to_string(b.year)
+                              + " cod material " + materialText(b.material));
+        for (auto &v : vehicleLines(dataDir, idgos))
+            details.push_back(std::move(v));
+    }
+    if (details.empty())
+        details.push_back(" ");
+    const auto claims = claimTableRows(certificateClaims(dataDir, balance));
+
     RtfReplace rtf;
-    rtf.source = dataDir / TemplateFile;
+    rtf.source = templateFile;
     const auto prefix = outputFolder / "Cert";
     if (!rtf.pickOutputName(prefix)) {
         ui.error("Certificat Fiscal", noFreeOutputName(prefix));
         return std::nullopt;
     }
 
-    const std::string purpose = base::Squeeze(input.purpose);
+    // The document is written with its number inside the number's transaction: a document
+    // that cannot be written stores nothing and uses no number. It takes its name after
+    // the commit.
     storage::IniNumberCounter counter(storage::settingsIniPath(dataDir), "SERVER", "CFNR");
     storage::DocumentSeries series{dataDir, "certificate", "CF", counter,
                                    {{storage::tablePath(dataDir, "Jurnal.dbf"), "NR", "SERIA"}}};
     const int64_t number = storage::storeWithNextNumber(series, [&](int64_t n) {
+        if (!rtf.beginDocument())
+            throw std::runtime_error("Cannot read the template " + templateFile.string());
+        rtf.addPair("[JUDET]", settings.text("JudetulLab"));
+        rtf.addPair("[PRIMARIA]", settings.text("PrimariaLab"));
+        rtf.addPair("[PRIMAR]", settings.text("PrimarLab"));
+        rtf.addPair("[CUI]", settings.text("CUILab"));
+        rtf.addPair("[CNP]", cnp);
+        rtf.addPair("[DL]", salutation(cnp));
+        rtf.addPair("[NUMEP]", hh.text("NUMEP"));
+        rtf.addPair("[ADRESA]", hh.text("ADRESA"));
+        rtf.addPair("[ROL]", rol);
+        rtf.addPair("[CERTNR]", std::to_string(n));
+        rtf.addPair("[CERTDATA]", input.date.toString());
+        rtf.addPair("[CERENR]", input.requestNumber);
+        rtf.addPair("[CEREDATA]", input.requestDate.toString());
+        rtf.addPair("[CITIP]", input.idType);
+        rtf.addPair("[CISERIA]", input.idSeries);
+        rtf.addPair("[CINR]", input.idNumber);
+        rtf.addPair("[SUP]", property);
+        rtf.addPair("[SUPPOZ]", input.propertyLocality);
+        rtf.addPair("[SERVESTE]", purpose);
+        rtf.addPair("[TAXA]", numberText(input.stampDuty));
+        rtf.addPair("[CHITNR]", input.receiptNumber);
+        rtf.addPair("[CHITDATA]", input.receiptDate.toString());
+        for (const auto &d : details)
+            rtf.addPair("[CAP2B]", d);
+        for (size_t i = 0; i < claims.size(); ++i) {
+            const std::string k = std::to_string(i + 1);
+            rtf.addPair("." + k + ".", k);
+            rtf.addPair(".DEN" + k + ".", claims[i].grupa);
+            rtf.addPair(".C" + k + ".", std::to_string(claims[i].current));
+            rtf.addPair(".R" + k + ".", std::to_string(claims[i].arrears));
+            rtf.addPair(".M" + k + ".", std::to_string(claims[i].increases));
+            rtf.addPair(".T" + k + ".", claims[i].code);
+        }
+        for (int k = static_cast<int>(claims.size()) + 1; k <= CertificateClaimRows; ++k) {
+            const std::string t = std::to_string(k);
+            for (const std::string p : {".", ".DEN", ".C", ".R", ".M", ".T"})
+                rtf.addPair(p + t + ".", "-");
+        }
+        rtf.appendBody(1);
         storage::appendJournal(dataDir, {storage::journal_op::DocumentStored, idgos, satul, rol, "CF", n,
                                          input.stampDuty, "certificat fiscal: " + purpose});
     });
+    rtf.endDocument();
 
     // The settings the window remembers.
     base::IniFile ini(storage::settingsIniPath(dataDir));
@@ -357,71 +435,6 @@ std::optional<IssuedCertificate> issueCertificate(storage::Interaction &ui, cons
             outList << purpose << "\r\n";
         }
     }
-
-    if (!rtf.beginDocument())
-        return IssuedCertificate{number, {}};
-    rtf.addPair("[JUDET]", settings.text("JudetulLab"));
-    rtf.addPair("[PRIMARIA]", settings.text("PrimariaLab"));
-    rtf.addPair("[PRIMAR]", settings.text("PrimarLab"));
-    rtf.addPair("[CUI]", settings.text("CUILab"));
-    rtf.addPair("[CNP]", cnp);
-    rtf.addPair("[DL]", salutation(cnp));
-    rtf.addPair("[NUMEP]", hh.text("NUMEP"));
-    rtf.addPair("[ADRESA]", hh.text("ADRESA"));
-    rtf.addPair("[ROL]", rol);
-    rtf.addPair("[CERTNR]", std::to_string(number));
-    rtf.addPair("[CERTDATA]", input.date.toString());
-    rtf.addPair("[CERENR]", input.requestNumber);
-    rtf.addPair("[CEREDATA]", input.requestDate.toString());
-    rtf.addPair("[CITIP]", input.idType);
-    rtf.addPair("[CISERIA]", input.idSeries);
-    rtf.addPair("[CINR]", input.idNumber);
-    std::string property;
-    if (input.property && !base::trim(*input.property).empty()) {
-        property = base::Squeeze(*input.property);
-    } else {
-        for (const auto &line : propertyLines(dataDir, settings, idgos))
-            property += (property.empty() ? "" : ", ") + line;
-    }
-    rtf.addPair("[SUP]", property);
-    rtf.addPair("[SUPPOZ]", input.propertyLocality);
-    rtf.addPair("[SERVESTE]", purpose);
-    rtf.addPair("[TAXA]", numberText(input.stampDuty));
-    rtf.addPair("[CHITNR]", input.receiptNumber);
-    rtf.addPair("[CHITDATA]", input.receiptDate.toString());
-
-    std::vector<std::string> details;
-    if (input.registerDir) {
-        details = registerParcelLines(*input.registerDir, satul, rol, fiscalYear);
-        for (const auto &b : buildings(dataDir, idgos))
-            details.push_back(std::string(b.annex ? "Cladiri-anexe" : "Cladire") + " cu suprafata de "
-                              + numberText(b.area) + " mp, an constructie " + std::to_string(b.year)
-                              + " cod material " + materialText(b.material));
-        for (auto &v : vehicleLines(dataDir, idgos))
-            details.push_back(std::move(v));
-    }
-    if (details.empty())
-        details.push_back(" ");
-    for (const auto &d : details)
-        rtf.addPair("[CAP2B]", d);
-
-    const auto claims = claimTableRows(certificateClaims(dataDir, balance));
-    for (size_t i = 0; i < claims.size(); ++i) {
-        const std::string n = std::to_string(i + 1);
-        rtf.addPair("." + n + ".", n);
-        rtf.addPair(".DEN" + n + ".", claims[i].grupa);
-        rtf.addPair(".C" + n + ".", std::to_string(claims[i].current));
-        rtf.addPair(".R" + n + ".", std::to_string(claims[i].arrears));
-        rtf.addPair(".M" + n + ".", std::to_string(claims[i].increases));
-        rtf.addPair(".T" + n + ".", claims[i].code);
-    }
-    for (int k = static_cast<int>(claims.size()) + 1; k <= CertificateClaimRows; ++k) {
-        const std::string n = std::to_string(k);
-        for (const std::string p : {".", ".DEN", ".C", ".R", ".M", ".T"})
-            rtf.addPair(p + n + ".", "-");
-    }
-    rtf.appendBody(1);
-    rtf.endDocument();
     rtf.openOutput(ui);
     return IssuedCertificate{number, rtf.destination};
 }

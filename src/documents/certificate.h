@@ -24,6 +24,8 @@ namespace kadrela::documents {
 
 inline constexpr int CertificateClaimRows = 15;
 inline constexpr const char *PersonTypeField = "TIP";
+inline constexpr const char *StampDutyField = "TimbruVal";
+inline constexpr double LargestStampDuty = 1e6; // TimbruVal: six whole digits, no sign
 
 // The particulars of the window "Certificat Fiscal Persoana Fizica".
 struct CertificateInput {
@@ -93,10 +95,13 @@ struct IssuedCertificate {
     std::filesystem::path document;
 };
 
-// Issues the certificate: refuses a legal person (balloon at PersonTypeField), takes the
-// number, stores CFTAXAT and the purpose list CFServeste.txt, and writes the document into
-// `outputFolder` ("Cert{n}.rtf"), opened through `ui`. Throws std::runtime_error for a
-// household that does not exist.
+// Issues the certificate: refuses a legal person (balloon at PersonTypeField) and a stamp
+// duty below 0 or of more than six digits (at StampDutyField), a template that is missing
+// or unfit (a message naming it); reads the register's parcels; then takes the number and
+// writes the document into `outputFolder` ("Cert{n}.rtf") in one step, stores CFTAXAT and
+// the purpose list CFServeste.txt, and opens it through `ui`. Anything that fails before
+// the document is written whole uses no number, writes no journal row and leaves no file.
+// Throws std::runtime_error for a household that does not exist.
 std::optional<IssuedCertificate> issueCertificate(storage::Interaction &ui, const std::filesystem::path &dataDir,
                                                   const std::filesystem::path &outputFolder,
                                                   const storage::SettingsStore &settings, int64_t idgos,

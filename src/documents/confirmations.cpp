@@ -7,6 +7,7 @@
 #include "base/words.h"
 #include "documents/document_messages.h"
 #include "documents/rtf_replace.h"
+#include "documents/template_retouch.h"
 #include "engine/database.h"
 #include "engine/transaction.h"
 #include "storage/document_numbers.h"
@@ -295,9 +296,13 @@ std::optional<std::filesystem::path> printConfirmation(storage::Interaction &ui,
                                                        const std::filesystem::path &applicationFolder,
                                                        const storage::SettingsStore &settings, int64_t idconf)
 {
-    const std::filesystem::path templateFile = dataDir / "ConfirmareD.rtf";
+    const std::filesystem::path templateFile = templateInDataFolder(dataDir, "ConfirmareD.rtf");
     if (!std::filesystem::exists(templateFile)) {
         ui.error(PrintTitle, "Fisierul \\DATA\\ConfirmareD.rtf nu exista!\rActualizati programul!");
+        return std::nullopt;
+    }
+    if (const auto problem = RtfReplace::templateProblem(templateFile)) {
+        ui.error(PrintTitle, *problem);
         return std::nullopt;
     }
     RtfReplace rtf;
@@ -353,9 +358,13 @@ std::optional<std::filesystem::path> printGarnishment(storage::Interaction &ui, 
                                                       const storage::SettingsStore &settings,
                                                       const std::string &templateFile, const Taxpayer &taxpayer)
 {
-    const std::filesystem::path path = dataDir / templateFile;
+    const std::filesystem::path path = templateInDataFolder(dataDir, templateFile);
     if (!std::filesystem::exists(path)) {
         ui.error("Fisier lipsa", "Modelul " + path.string() + " nu exista!\rActualizati programul!");
+        return std::nullopt;
+    }
+    if (const auto problem = RtfReplace::templateProblem(path)) {
+        ui.error("Model deteriorat", *problem);
         return std::nullopt;
     }
     RtfReplace rtf;

@@ -6,6 +6,7 @@
 #include "documents/doc_balance.h"
 #include "documents/document_messages.h"
 #include "documents/rtf_replace.h"
+#include "documents/template_retouch.h"
 #include "engine/database.h"
 #include "storage/interaction.h"
 #include "storage/localities.h"
@@ -64,6 +65,19 @@ bool validateNoticeSelection(storage::Interaction &ui, NoticeSelection &selectio
         ui.fieldProblem(NoticeLocalityField, "Nu aveti nici o localitate selectata!");
         return false;
     }
+    // The window's fields: six digits for a roll, ten for the registration number.
+    if (!(selection.firstRoll >= 0 && selection.firstRoll <= LargestRollNumber)) {
+        ui.fieldProblem(NoticeFirstRollField, "Numar de ROL incorect!");
+        return false;
+    }
+    if (!(selection.lastRoll >= 0 && selection.lastRoll <= LargestRollNumber)) {
+        ui.fieldProblem(NoticeLastRollField, "Numar de ROL incorect!");
+        return false;
+    }
+    if (selection.firstNumber < 0 || selection.firstNumber > LargestRegistrationNumber) {
+        ui.fieldProblem(NoticeNumberField, "Numar de inregistrare incorect!");
+        return false;
+    }
     if (selection.lastRoll < selection.firstRoll) {
         ui.fieldProblem(NoticeFirstRollField, "Interval incorect!");
         return false;
@@ -80,9 +94,13 @@ std::optional<NoticeRun> generatePaymentNotices(storage::Interaction &ui, const 
                                                 const storage::SettingsStore &settings, int fiscalYear,
                                                 const NoticeSelection &selection)
 {
-    const std::filesystem::path templateFile = dataDir / "Instiintare.rtf";
+    const std::filesystem::path templateFile = templateInDataFolder(dataDir, "Instiintare.rtf");
     if (!std::filesystem::exists(templateFile)) {
         ui.error(NoticesTitle, "Va lipseste fisierul " + templateFile.string() + " !\r" + std::string(UpdateProgramHint));
+        return std::nullopt;
+    }
+    if (const auto problem = RtfReplace::templateProblem(templateFile)) {
+        ui.error(NoticesTitle, *problem);
         return std::nullopt;
     }
     RtfReplace rtf;
@@ -100,8 +118,9 @@ std::optional<NoticeRun> generatePaymentNotices(storage::Interaction &ui, const 
     engine::ResultSet households = db.query("SELECT ROL, IDGOS, NUMEP, CNP, TIP, NOTAX FROM "
                                             + table(dataDir, "Gospodar.dbf") + " WHERE SATUL="
                                             + base::quoteSql(selection.locality) + " ORDER BY ROL");
-    // The interval is applied to the roll read as a number, never compared as text.
-    const bool interval = selection.lastRoll > 1;
+    // The interval applies when the first and the last roll number together exceed 1 (so
+    // 0..1 is every roll and 1..1 is roll 1), to the roll read as a number, never as text.
+    const bool interval = selection.firstRoll + selection.lastRoll > 1;
     std::vector<engine::Bookmark> chosen;
     NoticeRun run;
     for (households.first(); !households.eof(); households.next()) {

@@ -4,6 +4,7 @@
 #include "base/files.h"
 #include "storage/interaction.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -17,22 +18,122 @@ constexpr std::string_view LineEnd = "\r\n";
 constexpr std::string_view EmptyValue = "..........";
 constexpr int LastOutputNumber = 999;
 
-unsigned char lowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
-
-// Position of `needle` in `hay` from `from`, ASCII letters compared without regard to case.
-size_t findIgnoringCase(std::string_view hay, std::string_view needle, size_t from)
+// The small letter of a code page 1250 byte; other bytes unchanged.
+unsigned char lowerCp1250(unsigned char c)
 {
-    if (needle.empty() || needle.size() > hay.size())
-        return std::string_view::npos;
-    for (size_t i = from; i + needle.size() <= hay.size(); ++i) {
-        size_t k = 0;
-        while (k < needle.size()
-               && lowerAscii(static_cast<unsigned char>(hay[i + k])) == lowerAscii(static_cast<unsigned char>(needle[k])))
-            ++k;
-        if (k == needle.size())
-            return i;
+    if (c >= 'A' && c <= 'Z')
+        return static_cast<unsigned char>(c + 32);
+    switch (c) {
+    case 0x8A: return 0x9A; // Š
+    case 0x8C: return 0x9C; // Ś
+    case 0x8D: return 0x9D; // Ť
+    case 0x8E: return 0x9E; // Ž
+    case 0x8F: return 0x9F; // Ź
+    case 0xA3: return 0xB3; // Ł
+    case 0xA5: return 0xB9; // Ą
+    case 0xAA: return 0xBA; // Ş
+    case 0xAF: return 0xBF; // Ż
+    case 0xBC: return 0xBE; // Ľ
+    default: break;
     }
-    return std::string_view::npos;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) // Ŕ .. Ţ, Ă Â Î among them
+        return static_cast<unsigned char>(c + 0x20);
+    return c;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// One character of template text at `pos`, as a code page 1250 byte: a plain byte, a hex
+// escape "\'xx", or "\uN" (with its delimiting space and its one-character fallback).
+// A letter the code page lacks reads as 0, which no placeholder holds.
+struct TextUnit {
+    unsigned char byte;
+    size_t length;
+};
+
+TextUnit textUnit(std::string_view s, size_t pos)
+{
+    if (s[pos] == '\\' && pos + 3 < s.size() && s[pos + 1] == '\'') {
+        const int hi = hexDigit(s[pos + 2]), lo = hexDigit(s[pos + 3]);
+        if (hi >= 0 && lo >= 0)
+            return {static_cast<unsigned char>(hi * 16 + lo), 4};
+    }
+    if (s[pos] == '\\' && pos + 2 < s.size() && s[pos + 1] == 'u'
+        && (isDigit(s[pos + 2]) || (s[pos + 2] == '-' && pos + 3 < s.size() && isDigit(s[pos + 3])))) {
+        size_t i = pos + 2;
+        const bool negative = s[i] == '-';
+        if (negative)
+            ++i;
+        long n = 0;
+        while (i < s.size() && isDigit(s[i]) && n < 100000)
+            n = n * 10 + (s[i++] - '0');
+        if (negative)
+            n = 65536 - n;
+        if (i < s.size() && s[i] == ' ')
+            ++i;
+        if (i < s.size()) { // the fallback for readers without Unicode
+            if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == '\'' && hexDigit(s[i + 2]) >= 0 && hexDigit(s[i + 3]) >= 0)
+                i += 4;
+            else if (s[i] != '\\' && s[i] != '{' && s[i] != '}')
+                ++i;
+        }
+        std::string utf8;
+        base::appendUtf8(utf8, static_cast<char32_t>(n));
+        const std::string cp = base::utf8ToCp1250(utf8);
+        const unsigned char byte = (cp.size() == 1 && (cp[0] != '?' || n == '?')) ? static_cast<unsigned char>(cp[0]) : 0;
+        return {byte, i - pos};
+    }
+    return {static_cast<unsigned char>(s[pos]), 1};
+}
+
+struct Match {
+    size_t at = std::string_view::npos;
+    size_t length = 0;
+    bool found() const { return at != std::string_view::npos; }
+};
+
+// The first occurrence of `needle` (code page 1250 bytes) in the template text `hay` from
+// `from`, letters compared without regard to case and read through their RTF escapes.
+Match findPlaceholder(std::string_view hay, std::string_view needle, size_t from)
+{
+    if (needle.empty())
+        return {};
+    for (size_t i = from; i < hay.size(); ++i) {
+        size_t j = i;
+        size_t k = 0;
+        while (k < needle.size() && j < hay.size()) {
+            const TextUnit u = textUnit(hay, j);
+            if (lowerCp1250(u.byte) != lowerCp1250(static_cast<unsigned char>(needle[k])))
+                break;
+            j += u.length;
+            ++k;
+        }
+        if (k == needle.size())
+            return {i, j - i};
+    }
+    return {};
+}
+
+bool samePlaceholder(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lowerCp1250(static_cast<unsigned char>(a[i])) != lowerCp1250(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
 }
 
 // Braces of one line for the depth of the document's groups: a brace right after an
@@ -52,6 +153,51 @@ int braceBalance(std::string_view line)
             --balance;
     }
     return balance;
+}
+
+// Positions, ascending, of the braces of a line that no brace of the same line pairs: the
+// closers of groups opened before the line and the openers of groups closed after it.
+std::vector<size_t> unpairedBraces(std::string_view line)
+{
+    std::vector<size_t> open, unpaired;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '\\') {
+            ++i;
+        } else if (c == '{') {
+            open.push_back(i);
+        } else if (c == '}') {
+            if (open.empty())
+                unpaired.push_back(i);
+            else
+                open.pop_back();
+        }
+    }
+    unpaired.insert(unpaired.end(), open.begin(), open.end());
+    std::sort(unpaired.begin(), unpaired.end());
+    return unpaired;
+}
+
+// Whether the line holds one of the control words that end a line of text.
+bool holdsLineEnd(std::string_view line)
+{
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+        if (line[i] != '\\') {
+            continue;
+        }
+        if (!isLetter(line[i + 1])) {
+            ++i;
+            continue;
+        }
+        size_t e = i + 1;
+        while (e < line.size() && isLetter(line[e]))
+            ++e;
+        const std::string_view word = line.substr(i + 1, e - i - 1);
+        if (word == "par" || word == "line" || word == "cell" || word == "row" || word == "page" || word == "sect")
+            return true;
+        i = e - 1;
+    }
+    return false;
 }
 
 std::string trimSpaces(std::string_view s)
@@ -83,7 +229,142 @@ void writeFile(const std::filesystem::path &file, const std::vector<std::string>
         throw fileError("Cannot write the document", file);
 }
 
+std::string readBytes(const std::filesystem::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw fileError("Cannot read the template", file);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        throw fileError("Cannot read the template", file);
+    return bytes;
+}
+
+// The header: the lines before the first line holding "\pard".
+std::string headerText(const std::vector<std::string> &lines)
+{
+    std::string header;
+    for (const auto &line : lines) {
+        const size_t pard = line.find("\\pard");
+        header += line.substr(0, pard);
+        if (pard != std::string::npos)
+            break;
+    }
+    return header;
+}
+
+// Whether the template's own letters are code page 1250 bytes for every reader: the header
+// declares the code page and every font of its font table the Central European character
+// set (238) or the symbol one (2). A font without a character set is read in the code page
+// by some readers and in their own by others.
+bool centralEuropeanTemplate(const std::string &header)
+{
+    if (header.find("\\ansicpg1250") == std::string::npos)
+        return false;
+    size_t fonts = 0;
+    for (size_t at = header.find("{\\f"); at != std::string::npos; at = header.find("{\\f", at + 1))
+        if (at + 3 < header.size() && isDigit(header[at + 3]))
+            ++fonts;
+    size_t charsets = 0;
+    for (size_t at = header.find("\\fcharset"); at != std::string::npos; at = header.find("\\fcharset", at + 1)) {
+        size_t i = at + 9;
+        int charset = 0;
+        while (i < header.size() && isDigit(header[i]))
+            charset = charset * 10 + (header[i++] - '0');
+        if (charset != 238 && charset != 2)
+            return false;
+        ++charsets;
+    }
+    return fonts > 0 && charsets >= fonts;
+}
+
+// An ASCII letter standing in for a letter outside ASCII, for readers without Unicode.
+char asciiFallback(char32_t c)
+{
+    static const struct {
+        char32_t from;
+        char to;
+    } letters[] = {
+        {0x0103, 'a'}, {0x0102, 'A'}, {0x00E2, 'a'}, {0x00C2, 'A'}, {0x00EE, 'i'}, {0x00CE, 'I'},
+        {0x015F, 's'}, {0x015E, 'S'}, {0x0219, 's'}, {0x0218, 'S'}, {0x0163, 't'}, {0x0162, 'T'},
+        {0x021B, 't'}, {0x021A, 'T'}, {0x00E1, 'a'}, {0x00C1, 'A'}, {0x00E9, 'e'}, {0x00C9, 'E'},
+        {0x00F6, 'o'}, {0x00D6, 'O'}, {0x00FC, 'u'}, {0x00DC, 'U'}, {0x0161, 's'}, {0x0160, 'S'},
+    };
+    for (const auto &l : letters)
+        if (l.from == c)
+            return l.to;
+    return '?';
+}
+
+// A value kept as code page 1250 RTF written with "\uN" letters: every byte outside ASCII
+// and every "\'xx" escape becomes the Unicode control word with its fallback, inside a
+// group that sets one fallback character whatever the template set.
+std::string unicodeLetters(std::string_view value)
+{
+    std::string out;
+    bool inRun = false;
+    auto letter = [&](unsigned char byte) {
+        const char32_t c = base::cp1250ToUnicode(byte);
+        if (!inRun) {
+            out += "{\\uc1";
+            inRun = true;
+        }
+        const long n = c > 32767 ? static_cast<long>(c) - 65536 : static_cast<long>(c);
+        out += "\\u" + std::to_string(n) + " " + asciiFallback(c);
+    };
+    auto endRun = [&] {
+        if (inRun)
+            out += '}';
+        inRun = false;
+    };
+    for (size_t i = 0; i < value.size(); ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        if (c == '\\' && i + 1 < value.size() && value[i + 1] == '\\') {
+            endRun();
+            out += "\\\\";
+            ++i;
+        } else if (c == '\\' && i + 3 < value.size() && value[i + 1] == '\'' && hexDigit(value[i + 2]) >= 0
+                   && hexDigit(value[i + 3]) >= 0) {
+            letter(static_cast<unsigned char>(hexDigit(value[i + 2]) * 16 + hexDigit(value[i + 3])));
+            i += 3;
+        } else if (c >= 0x80) {
+            letter(c);
+        } else {
+            endRun();
+            out += static_cast<char>(c);
+        }
+    }
+    endRun();
+    return out;
+}
+
+// A value kept as code page 1250 RTF with every byte outside ASCII written as its hex
+// escape "\'xx": readers take the escape in the declared code page, while some drop a raw
+// byte outside ASCII.
+std::string hexLetters(std::string_view value)
+{
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(value.size());
+    for (const char ch : value) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            out += ch;
+            continue;
+        }
+        out += "\\'";
+        out += Hex[c >> 4];
+        out += Hex[c & 0x0F];
+    }
+    return out;
+}
+
 } // namespace
+
+RtfReplace::~RtfReplace()
+{
+    discard();
+}
 
 std::string RtfReplace::escapeValue(std::string_view utf8)
 {
@@ -105,6 +386,43 @@ std::string RtfReplace::escapeValue(std::string_view utf8)
         }
     }
     return out;
+}
+
+std::optional<std::string> RtfReplace::templateProblem(const std::filesystem::path &file)
+{
+    const std::string name = "Modelul " + file.string();
+    std::error_code ec;
+    if (file.empty() || !std::filesystem::is_regular_file(file, ec))
+        return name + " nu exista!";
+    const std::string bytes = readBytes(file);
+    size_t start = 0;
+    while (start < bytes.size() && (bytes[start] == ' ' || bytes[start] == '\r' || bytes[start] == '\n' || bytes[start] == '\t'))
+        ++start;
+    if (start == bytes.size())
+        return name + " este gol!";
+    if (bytes.compare(start, 5, "{\\rtf") != 0)
+        return name + " nu este un document RTF!\rSalvati-l din editorul de texte in formatul RTF.";
+    // The braces must close the document exactly once, at its end.
+    int depth = 0;
+    size_t closed = std::string::npos;
+    for (size_t i = start; i < bytes.size() && closed == std::string::npos; ++i) {
+        const char c = bytes[i];
+        if (c == '\\') {
+            ++i;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}' && --depth == 0) {
+            closed = i;
+        }
+    }
+    bool rest = false;
+    if (closed != std::string::npos)
+        for (size_t i = closed + 1; i < bytes.size() && !rest; ++i)
+            rest = !(bytes[i] == ' ' || bytes[i] == '\r' || bytes[i] == '\n' || bytes[i] == '\t' || bytes[i] == '\0');
+    if (closed == std::string::npos || rest)
+        return name + " este deteriorat: acoladele { } nu se inchid la sfarsitul documentului!"
+                      "\rDeschideti-l in editorul de texte si salvati-l din nou in formatul RTF.";
+    return std::nullopt;
 }
 
 bool RtfReplace::pickOutputName(const std::filesystem::path &prefix)
@@ -129,12 +447,7 @@ bool RtfReplace::pickOutputName(const std::filesystem::path &prefix)
 
 std::vector<std::string> RtfReplace::readTemplate() const
 {
-    std::ifstream in(source, std::ios::binary);
-    if (!in)
-        throw fileError("Cannot read the template", source);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw fileError("Cannot read the template", source);
+    const std::string bytes = readBytes(source);
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < bytes.size()) {
@@ -151,24 +464,56 @@ std::vector<std::string> RtfReplace::readTemplate() const
     return lines;
 }
 
+std::filesystem::path RtfReplace::partialFile() const
+{
+    std::filesystem::path p = destination;
+    p += ".tmp";
+    return p;
+}
+
 void RtfReplace::appendLines(const std::vector<std::string> &lines) const
 {
-    writeFile(destination, lines, std::ios::app);
+    writeFile(partialFile(), lines, std::ios::app);
+}
+
+void RtfReplace::publish()
+{
+    std::error_code ec;
+    std::filesystem::rename(partialFile(), destination, ec);
+    if (ec)
+        throw std::runtime_error("Cannot write the document " + destination.string() + ": " + ec.message());
+    m_started = false;
+}
+
+void RtfReplace::discard()
+{
+    if (!m_started)
+        return;
+    std::error_code ignored;
+    std::filesystem::remove(partialFile(), ignored);
+    m_started = false;
+}
+
+void RtfReplace::prepareValues(const std::vector<std::string> &templateLines)
+{
+    m_unicodeLetters = !centralEuropeanTemplate(headerText(templateLines));
+    for (auto &p : m_pairs)
+        p.written = m_unicodeLetters ? unicodeLetters(p.value) : hexLetters(p.value);
 }
 
 bool RtfReplace::beginDocument()
 {
+    discard();
     m_pairs.clear();
     m_cursor = -1;
     std::error_code ec;
     if (source.empty() || !std::filesystem::is_regular_file(source, ec))
         return false;
-    writeFile(destination, {}, std::ios::trunc);
     const std::vector<std::string> lines = readTemplate();
-    if (lines.empty()) {
-        std::filesystem::remove(destination, ec);
+    if (lines.empty())
         return false;
-    }
+    m_started = true;
+    writeFile(partialFile(), {}, std::ios::trunc);
     std::vector<std::string> header;
     for (const auto &line : lines) {
         const size_t pard = line.find("\\pard");
@@ -192,7 +537,7 @@ void RtfReplace::addPair(std::string_view placeholder, std::string_view value)
 
 void RtfReplace::addRtfPair(std::string_view placeholder, std::string rtf)
 {
-    m_pairs.push_back(Pair{base::utf8ToCp1250(placeholder), std::move(rtf)});
+    m_pairs.push_back(Pair{base::utf8ToCp1250(placeholder), std::move(rtf), {}});
 }
 
 bool RtfReplace::fillBodyLine(const std::string &line, std::string &out)
@@ -211,8 +556,8 @@ bool RtfReplace::fillBodyLine(const std::string &line, std::string &out)
                 from = 0;
                 continue;
             }
-            const size_t at = findIgnoringCase(segments[si].text, placeholder, from);
-            if (at == std::string::npos) {
+            const Match m = findPlaceholder(segments[si].text, placeholder, from);
+            if (!m.found()) {
                 ++si;
                 from = 0;
                 continue;
@@ -220,9 +565,9 @@ bool RtfReplace::fillBodyLine(const std::string &line, std::string &out)
             size_t used = n;
             if (m_cursor >= 0 && m_pairs[static_cast<size_t>(m_cursor)].placeholder == placeholder)
                 used = static_cast<size_t>(m_cursor);
-            const std::string &value = m_pairs[used].value.empty() ? std::string(EmptyValue) : m_pairs[used].value;
-            Segment after{segments[si].text.substr(at + placeholder.size()), false};
-            segments[si].text.erase(at);
+            const std::string &value = m_pairs[used].written.empty() ? std::string(EmptyValue) : m_pairs[used].written;
+            Segment after{segments[si].text.substr(m.at + m.length), false};
+            segments[si].text.erase(m.at);
             segments.insert(segments.begin() + static_cast<long>(si) + 1, {Segment{value, true}, std::move(after)});
             replaced = true;
 
@@ -249,24 +594,54 @@ bool RtfReplace::fillBodyLine(const std::string &line, std::string &out)
 
 void RtfReplace::writeFilledBodyLine(const std::string &line, std::vector<std::string> &out)
 {
-    std::string filled;
-    fillBodyLine(line, filled);
-    out.push_back(filled);
+    std::vector<std::string> copies(1);
+    fillBodyLine(line, copies[0]);
+    if (m_cursor < 0) {
+        out.push_back(std::move(copies[0]));
+        return;
+    }
     // A line holding a repeated placeholder is written once per value of its run. One
     // cursor serves all runs, so a line holding two repeated placeholders could cycle: the
     // copies stop after as many as there are pairs.
-    size_t copies = 1;
-    while (m_cursor >= 0 && copies <= m_pairs.size()) {
-        fillBodyLine(line, filled);
-        out.push_back(filled);
-        ++copies;
+    const Match anchor = findPlaceholder(line, m_pairs[static_cast<size_t>(m_cursor)].placeholder, 0);
+    while (m_cursor >= 0 && copies.size() <= m_pairs.size()) {
+        copies.emplace_back();
+        fillBodyLine(line, copies.back());
     }
     m_cursor = -1;
+
+    // The braces of the line that belong to the surrounding document go out once: those in
+    // front of the repeated placeholder with the first copy, those behind it with the
+    // last. Values hold no unpaired brace, so every copy has the line's unpaired braces in
+    // the line's order.
+    const std::vector<size_t> lineBraces = unpairedBraces(line);
+    const size_t before = anchor.found()
+                              ? static_cast<size_t>(std::count_if(lineBraces.begin(), lineBraces.end(),
+                                                                  [&](size_t at) { return at < anchor.at; }))
+                              : lineBraces.size();
+    const bool separate = !holdsLineEnd(line);
+    for (size_t c = 0; c < copies.size(); ++c) {
+        const std::vector<size_t> braces = unpairedBraces(copies[c]);
+        std::string text;
+        size_t from = 0;
+        for (size_t b = 0; b < braces.size(); ++b) {
+            const bool keep = b < before ? c == 0 : c + 1 == copies.size();
+            if (keep)
+                continue;
+            text += copies[c].substr(from, braces[b] - from);
+            from = braces[b] + 1;
+        }
+        text += copies[c].substr(from);
+        if (separate && c > 0)
+            text.insert(0, "\\par ");
+        out.push_back(std::move(text));
+    }
 }
 
 void RtfReplace::appendBody(int copies)
 {
     const std::vector<std::string> lines = readTemplate();
+    prepareValues(lines);
     std::vector<std::string> out;
     for (int k = 1; k <= copies; ++k) {
         size_t i = 0;
@@ -309,6 +684,7 @@ void RtfReplace::appendPageBreak()
 void RtfReplace::endDocument()
 {
     appendLines({"}"});
+    publish();
     m_pairs.clear();
     m_cursor = -1;
 }
@@ -320,22 +696,18 @@ std::string RtfReplace::fillWholeLine(const std::string &line) const
     for (const auto &pair : m_pairs) {
         if (pair.placeholder.empty())
             continue;
-        bool seen = false;
-        for (const auto &d : done)
-            if (findIgnoringCase(d, pair.placeholder, 0) == 0 && d.size() == pair.placeholder.size())
-                seen = true;
-        if (seen)
+        if (std::any_of(done.begin(), done.end(), [&](const std::string &d) { return samePlaceholder(d, pair.placeholder); }))
             continue;
         done.push_back(pair.placeholder);
         for (size_t si = 0; si < segments.size(); ++si) {
             if (segments[si].inserted)
                 continue;
-            const size_t at = findIgnoringCase(segments[si].text, pair.placeholder, 0);
-            if (at == std::string::npos)
+            const Match m = findPlaceholder(segments[si].text, pair.placeholder, 0);
+            if (!m.found())
                 continue;
-            Segment after{segments[si].text.substr(at + pair.placeholder.size()), false};
-            segments[si].text.erase(at);
-            segments.insert(segments.begin() + static_cast<long>(si) + 1, {Segment{pair.value, true}, std::move(after)});
+            Segment after{segments[si].text.substr(m.at + m.length), false};
+            segments[si].text.erase(m.at);
+            segments.insert(segments.begin() + static_cast<long>(si) + 1, {Segment{pair.written, true}, std::move(after)});
             // The loop goes on with the inserted value (skipped) and then the rest.
         }
     }
@@ -347,7 +719,9 @@ std::string RtfReplace::fillWholeLine(const std::string &line) const
 
 void RtfReplace::fillWholeTemplate(std::string_view marker)
 {
+    discard();
     const std::vector<std::string> lines = readTemplate();
+    prepareValues(lines);
     std::vector<std::string> out;
     out.reserve(lines.size());
     bool filling = false;
@@ -356,7 +730,9 @@ void RtfReplace::fillWholeTemplate(std::string_view marker)
             filling = true;
         out.push_back(filling ? fillWholeLine(line) : line);
     }
-    writeFile(destination, out, std::ios::trunc);
+    m_started = true;
+    writeFile(partialFile(), out, std::ios::trunc);
+    publish();
     m_pairs.clear();
     m_cursor = -1;
 }

@@ -6,6 +6,7 @@
 #include "collections/increase.h"
 #include "documents/document_messages.h"
 #include "documents/rtf_replace.h"
+#include "documents/template_retouch.h"
 #include "engine/database.h"
 #include "engine/transaction.h"
 #include "storage/document_numbers.h"
@@ -174,6 +175,21 @@ bool approveSummonsLines(storage::Interaction &ui, const std::vector<SummonsLine
            == storage::ResultDa;
 }
 
+namespace {
+
+// Titlu.rtf, its default written first when missing; a template missing or unfit is a
+// message naming it.
+bool templateFit(storage::Interaction &ui, const std::filesystem::path &dataDir)
+{
+    const std::filesystem::path file = templateInDataFolder(dataDir, TemplateFile);
+    const auto problem = RtfReplace::templateProblem(file);
+    if (problem)
+        ui.error(NothingTitle, *problem + (std::filesystem::exists(file) ? "" : "\rActualizati programul!"));
+    return !problem;
+}
+
+} // namespace
+
 std::optional<int64_t> issueSummons(storage::Interaction &ui, const SummonsRequest &request)
 {
     const auto &dataDir = request.dataDir;
@@ -199,7 +215,8 @@ std::optional<int64_t> issueSummons(storage::Interaction &ui, const SummonsReque
         total += l.total();
 
     // The template first, so that a summons is never stored without a document to print.
-    storage::writeRtfTemplateIfMissing(dataDir, TemplateFile);
+    if (!templateFit(ui, dataDir))
+        return std::nullopt;
 
     const engine::Database db;
     storage::IniNumberCounter counter(storage::settingsIniPath(dataDir), "SERVER", "IDSOM");
@@ -250,7 +267,8 @@ std::optional<std::filesystem::path> printSummons(storage::Interaction &ui, cons
     const auto summons = readSummons(dataDir, idsom);
     if (!summons)
         return std::nullopt;
-    storage::writeRtfTemplateIfMissing(dataDir, TemplateFile);
+    if (!templateFit(ui, dataDir))
+        return std::nullopt;
     RtfReplace rtf;
     rtf.source = dataDir / TemplateFile;
     const auto prefix = applicationFolder / "SomTit";

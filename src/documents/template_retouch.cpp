@@ -4,6 +4,9 @@
 #include "storage/templates/rtf_templates.h"
 #include "storage/interaction.h"
 
+#include <stdexcept>
+#include <system_error>
+
 namespace kadrela::documents {
 
 const std::vector<RetouchEntry> &retouchEntries()
@@ -19,11 +22,23 @@ const std::vector<RetouchEntry> &retouchEntries()
     return all;
 }
 
-bool openTemplateForRetouch(storage::Interaction &ui, const std::filesystem::path &dataDir, const std::string &file)
+std::filesystem::path templateInDataFolder(const std::filesystem::path &dataDir, const std::string &file)
 {
     const std::filesystem::path path = dataDir / file;
-    if (!std::filesystem::exists(path) && storage::rtfTemplateForFile(file))
-        storage::writeRtfTemplateIfMissing(dataDir, file);
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec) && storage::rtfTemplateForFile(file)) {
+        try {
+            storage::writeRtfTemplateIfMissing(dataDir, file);
+        } catch (const std::runtime_error &) {
+            // A data folder that cannot be written: the template stays missing.
+        }
+    }
+    return path;
+}
+
+bool openTemplateForRetouch(storage::Interaction &ui, const std::filesystem::path &dataDir, const std::string &file)
+{
+    const std::filesystem::path path = templateInDataFolder(dataDir, file);
     if (!std::filesystem::exists(path)) {
         ui.error("Fisier lipsa", "Modelul " + path.string() + " nu exista!\rActualizati programul!");
         return false;

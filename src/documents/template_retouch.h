@@ -19,6 +19,11 @@ struct RetouchEntry {
 // The six entries of the submenu, in its order.
 const std::vector<RetouchEntry> &retouchEntries();
 
+// The data folder's template `file`, its default written first when the program carries
+// one and the folder lacks it. A folder where the default cannot be written keeps the
+// template missing, for the document's own message.
+std::filesystem::path templateInDataFolder(const std::filesystem::path &dataDir, const std::string &file);
+
 // Opens the data folder's template with its associated program. A template the program
 // carries (Titlu.rtf, CFiscal2.rtf) is written from its default first when missing; a
 // missing template the town hall writes itself gets "Modelul PATH nu exista!" +

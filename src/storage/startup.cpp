@@ -410,8 +410,8 @@ StartupReport runStartup(const std::filesystem::path &applicationFolder, base::R
 
         if (local) {
             report.tablesCreated = createMissingTables(data, settings, &report.templatesWritten);
-            if (writeRtfTemplateIfMissing(data, "Titlu.rtf"))
-                report.templatesWritten.push_back("Titlu.rtf");
+            for (auto &file : writeStartUpRtfTemplates(data))
+                report.templatesWritten.push_back(std::move(file));
             if (report.firstStartOfDay) {
                 engine::packTable(tablePath(data, "Datorii.dbf"));
                 report.datoriiPacked = true;

@@ -90,6 +90,44 @@ private slots:
         QCOMPARE(result, int(kadrela::storage::ResultDa));
     }
 
+    // A document that no program can open still reaches the clerk: the message names its
+    // full path and DA opens the folder that holds it.
+    void unopenableDocumentTellsItsPath()
+    {
+        kadrela::testing::TempDir dir;
+        const std::filesystem::path document = dir.path() / "Instiintare0.rtf";
+        QWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QtInteraction interaction(&window);
+        QList<QUrl> asked;
+        QtInteraction::setUrlOpener([&](const QUrl &url) {
+            asked << url;
+            return asked.size() > 1; // the document cannot be opened, its folder can
+        });
+        auto shown = kadrela::testing::answerMessage("DA");
+        interaction.openWithAssociatedProgram(document);
+        QVERIFY(shown->shown);
+        QVERIFY2(shown->lines.join(" ").contains(QString::fromStdString(document.string())),
+                 qPrintable(shown->lines.join(" | ")));
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked[0], QUrl::fromLocalFile(QString::fromStdString(document.string())));
+        QCOMPARE(asked[1], QUrl::fromLocalFile(QString::fromStdString(dir.path().string())));
+
+        // Opened at once: no message.
+        asked.clear();
+        QtInteraction::setUrlOpener([&](const QUrl &url) {
+            asked << url;
+            return true;
+        });
+        auto none = kadrela::testing::answerMessage("DA");
+        interaction.openWithAssociatedProgram(document);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(!none->shown);
+        kadrela::testing::cancelPendingPollers();
+        QtInteraction::setUrlOpener({});
+    }
+
     void filtersInQtForm()
     {
         QCOMPARE(QtInteraction::qtFilter("Arhiva taxe si impozite 2012|*.kdr"), QString("Arhiva taxe si impozite 2012 (*.kdr)"));

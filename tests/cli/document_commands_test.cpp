@@ -48,13 +48,36 @@ TEST_F(DocumentCommandsTest, StartUpWroteTheSummonsTemplateAndRtfFills)
     EXPECT_EQ(fill.exitCode, 0) << fill.err;
     EXPECT_EQ(readFile(dir / "o.rtf"), "{\\rtf1\r\n\\pard x(y): 1\\par\r\n\\pard x(y): 2\\par\r\n}\r\n");
     EXPECT_EQ(runCli(dir, "rtf fill m.rtf o.rtf --set A=1").exitCode, 2);
+
+    // The output never overwrites its own template, however it is named.
+    for (const char *out : {"m.rtf", "./m.rtf", "sub/../m.rtf"}) {
+        std::filesystem::create_directories(dir / "sub");
+        const CliRun same = runCli(dir, std::string("rtf fill m.rtf ") + out + " --set '[A]=x'");
+        EXPECT_EQ(same.exitCode, 2) << out;
+        EXPECT_NE(same.err.find("is the template itself"), std::string::npos) << same.err;
+        EXPECT_EQ(readFile(dir / "m.rtf"), "{\\rtf1\r\n\\pard [A]: [L]\\par\r\n}\r\n");
+    }
+    // A template that is not RTF or has unbalanced braces is refused, naming it; nothing written.
+    for (const char *bytes : {"[A] text\r\n", "{\\rtf1\r\n\\pard [A]\\par\r\n"}) {
+        writeFile(dir / "rau.rtf", bytes);
+        const CliRun bad = runCli(dir, "rtf fill rau.rtf r.rtf --set '[A]=x'");
+        EXPECT_EQ(bad.exitCode, 1) << bytes;
+        EXPECT_NE(bad.err.find("rau.rtf"), std::string::npos) << bad.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "r.rtf"));
+    }
+    // The defaults of the notice, the confirmation and the garnishment address, by name.
+    for (const char *name : {"INSTIINTARE", "CONFIRMARE", "AIP", "AFERENT"})
+        EXPECT_EQ(runCli(dir, std::string("rtf default ") + name + " d.rtf").exitCode, 0) << name;
 }
 
 TEST_F(DocumentCommandsTest, NoticesPrintTheirFileAndNumbers)
 {
-    const CliRun missing = runCli(dir, home() + " notices --locality Bran --date 15.05.2013");
-    EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_NE(missing.err.find("Va lipseste fisierul"), std::string::npos);
+    // A new data folder prints from the default template.
+    for (const char *file : {"Instiintare.rtf", "ConfirmareD.rtf", "AIP.rtf", "Aferent.rtf"})
+        EXPECT_TRUE(std::filesystem::exists(dir / "Data" / file)) << file;
+    const CliRun first = runCli(dir, home() + " notices --locality Bran --date 15.05.2013");
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_NE(first.out.find("notices: 1\n"), std::string::npos) << first.out;
 
     writeFile(dir / "Data" / "Instiintare.rtf", "{\\rtf1\r\n\\pard [Nr] [ROL] [TOTAL1] [Total]\\par\r\n}\r\n");
     const CliRun run = runCli(dir, home() + " notices --locality Bran --from 5 --to 40 --date 15.05.2013 --number 7"
@@ -65,6 +88,16 @@ TEST_F(DocumentCommandsTest, NoticesPrintTheirFileAndNumbers)
     EXPECT_NE(run.out.find("notices: 1\nnumbers: 7-7\n"), std::string::npos) << run.out;
     EXPECT_NE(readFile(file).find("\\pard 7 12 270 270\\par"), std::string::npos);
     EXPECT_EQ(runCli(dir, home() + " notices --locality Bran --from 9 --to 3").exitCode, 1);
+    // Roll 1 alone is an interval: Bran has roll 12 only.
+    EXPECT_EQ(runCli(dir, home() + " notices --locality Bran --from 1 --to 1").exitCode, 1);
+    // The registration number within its field: ten digits, never negative.
+    for (const char *number : {"9223372036854775807", "10000000000", "-1"}) {
+        const CliRun big = runCli(dir, home() + " notices --locality Bran --number " + number);
+        EXPECT_EQ(big.exitCode, 1) << number;
+        EXPECT_NE(big.err.find("Numar de inregistrare incorect!"), std::string::npos) << big.err;
+    }
+    const CliRun largest = runCli(dir, home() + " notices --locality Bran --date 15.05.2013 --number 9999999999");
+    EXPECT_NE(largest.out.find("numbers: 9999999999-9999999999\n"), std::string::npos) << largest.out << largest.err;
     EXPECT_EQ(runCli(dir, home() + " notices --from 1").exitCode, 2);
 }
 
@@ -95,7 +128,15 @@ TEST_F(DocumentCommandsTest, GarnishmentAndPatrimonyXml)
     const CliRun g = runCli(dir, home() + " garnishment --household 1 --kind aip");
     ASSERT_EQ(g.exitCode, 0) << g.err;
     EXPECT_NE(readFile(dir / "Cert0.rtf").find("doamna POP ANA"), std::string::npos);
-    EXPECT_EQ(runCli(dir, home() + " garnishment --household 1 --kind aferent").exitCode, 1);
+    // The annex from the default that start-up wrote; refused when its template is not RTF.
+    const CliRun annex = runCli(dir, home() + " garnishment --household 1 --kind aferent");
+    EXPECT_EQ(annex.exitCode, 0) << annex.err;
+    EXPECT_NE(annex.out.find("opened: " + (dir / "Cert0.rtf").string()), std::string::npos) << annex.out;
+    writeFile(dir / "Data" / "Aferent.rtf", "ANEXA [NUMEP]\r\n");
+    const CliRun broken = runCli(dir, home() + " garnishment --household 1 --kind aferent");
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_NE(broken.err.find((dir / "Data" / "Aferent.rtf").string() + " nu este un document RTF"), std::string::npos)
+        << broken.err;
 
     // No fiscal code of the town hall yet.
     EXPECT_EQ(runCli(dir, home() + " patrimony-xml a.xml --declarant-name A --declarant-firstname B"

@@ -2,11 +2,13 @@
 // summons issued, confirmed, blocking the next, cancelled, listed and printed again; the
 // fiscal certificate's numbers; each with its journal rows and its refusals.
 
+#include "file_bytes.h"
 #include "run_cli.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -153,9 +155,30 @@ TEST_F(SummonsCertificateCommandTest, CertificateNumbersAndRefusals)
     run = cli("certificate --household 7 --ra '" + dir.path().string() + "'");
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.err.find("Baza de date Registru Agricol nedisponibila!"), std::string::npos) << run.err;
+    // A register folder with Cap2B.dbf but without Volume.dbf fails while it is read, and a
+    // stamp duty outside its field is refused: neither uses a number, writes a journal row
+    // or leaves a document behind.
+    std::filesystem::create_directories(dir / "RA");
+    sql("CREATE TABLE \"" + (dir / "RA" / "Cap2B.dbf").string() + "\" (IDID DECIMAL(10,0), ANUL DECIMAL(4,0))");
+    for (const std::string &args : {"--ra '" + (dir / "RA").string() + "'", std::string("--stamp-duty -5"),
+                                     std::string("--stamp-duty 99999999999")}) {
+        run = cli("--today 15.11.2013 certificate --household 7 " + args);
+        EXPECT_NE(run.exitCode, 0) << args;
+        EXPECT_EQ(run.out.find("number:"), std::string::npos) << args << run.out;
+        if (args.rfind("--stamp-duty", 0) == 0) {
+            EXPECT_NE(run.err.find("Taxa de timbru incorecta!"), std::string::npos) << run.err;
+        }
+    }
     EXPECT_EQ(count("Jurnal.dbf", "SERIA=\"CF\""), "N\n2\n");
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path())) {
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+        if (entry.path().filename().string().rfind("Cert", 0) == 0) { // the second certificate, whole
+            EXPECT_EQ(kadrela::testing::readFile(entry.path()).substr(entry.file_size() - 3), "}\r\n") << entry.path();
+        }
+    }
     run = cli("--today 15.11.2013 certificate --household 7");
     EXPECT_NE(run.out.find("number: 3\n"), std::string::npos) << run.out;
+    EXPECT_NE(unrtf(pathAfter(run.out, "document: ")).find("Taxa de timbru de 0 lei"), std::string::npos);
 }
 
 } // namespace

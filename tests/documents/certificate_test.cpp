@@ -6,6 +6,7 @@
 
 #include "base/identifiers.h"
 #include "documents/certificate.h"
+#include "documents/rtf_replace.h"
 #include "storage/startup.h"
 
 #include "ra_fixture.h"
@@ -48,6 +49,40 @@ protected:
     std::optional<documents::IssuedCertificate> issue(int64_t idgos, const documents::CertificateInput &in)
     {
         return documents::issueCertificate(ui, data, app, settings, idgos, Year, in);
+    }
+
+    // An agricultural register whose roll 12 of Bran has the parcels T1 and T2 this year;
+    // the same roll elsewhere, a cancelled household of that roll and an older year are
+    // there to be left out.
+    std::filesystem::path registerWithParcels()
+    {
+        const auto ra = dir.path() / "RA";
+        std::filesystem::create_directories(ra);
+        auto create = [&](const char *file, std::vector<storage::FieldDef> fields) {
+            db.execute(storage::createTableStatement(ra, storage::TableDef{file, std::move(fields)}));
+        };
+        create("Volume.dbf", {{"IDVOL", 'N', 10, 0}, {"LOCALIT", 'C', 40, 0}, {"TIPRA", 'N', 1, 0}});
+        create("Identificare.dbf",
+               {{"IDID", 'N', 10, 0}, {"IDVOL", 'N', 10, 0}, {"ROL", 'C', 9, 0}, {"ANULAT", 'C', 2, 0}, {"NUME1", 'C', 60, 0}});
+        create("Cap2B.dbf", {{"IDID", 'N', 10, 0}, {"ANUL", 'N', 4, 0}, {"RAND", 'N', 4, 0}, {"TARLA", 'C', 10, 0},
+                             {"NRTARLA", 'C', 10, 0}, {"NRPARC", 'C', 10, 0}, {"SUPIN", 'N', 10, 4}, {"SUPEX", 'N', 10, 4}});
+        auto q = [&](const char *file) { return base::quoteSql(storage::tablePath(ra, file)); };
+        db.execute("INSERT INTO " + q("Volume.dbf") + " (IDVOL, LOCALIT, TIPRA) VALUES (1, \"Bran\", 1)");
+        db.execute("INSERT INTO " + q("Volume.dbf") + " (IDVOL, LOCALIT, TIPRA) VALUES (2, \"Simon\", 1)");
+        db.execute("INSERT INTO " + q("Identificare.dbf") + " (IDID, IDVOL, ROL, ANULAT) VALUES (10, 2, \"12\", \"NU\")");
+        db.execute("INSERT INTO " + q("Identificare.dbf") + " (IDID, IDVOL, ROL, ANULAT) VALUES (11, 1, \"12\", \"DA\")");
+        db.execute("INSERT INTO " + q("Identificare.dbf") + " (IDID, IDVOL, ROL, ANULAT) VALUES (12, 1, \"12\", \"NU\")");
+        auto parcel = [&](int idid, int year, int rand, const char *tarla, double in, double ex) {
+            db.execute("INSERT INTO " + q("Cap2B.dbf") + " (IDID, ANUL, RAND, TARLA, NRTARLA, NRPARC, SUPIN, SUPEX) VALUES ("
+                       + std::to_string(idid) + ", " + std::to_string(year) + ", " + std::to_string(rand) + ", \"" + tarla
+                       + "\", \"4\", \"17\", " + std::to_string(in) + ", " + std::to_string(ex) + ")");
+        };
+        parcel(10, Year, 1, "SIMON", 0, 1.5);   // same roll, other locality
+        parcel(11, Year, 1, "ANULAT", 0, 2);    // cancelled household
+        parcel(12, Year, 2, "T2", 0, 0.75);
+        parcel(12, Year, 1, "T1", 0.25, 0);
+        parcel(12, Year - 1, 1, "VECHI", 1, 0); // another year
+        return ra;
     }
 };
 
@@ -152,33 +187,7 @@ TEST_F(CertificateTest, NumberIsTakenOnAcceptanceAndNeverGivenTwice)
 // locality, and a cancelled household of that roll is skipped.
 TEST_F(CertificateTest, RegisterParcelsMatchLocalityAndRollAndSkipCancelledRows)
 {
-    const auto ra = dir.path() / "RA";
-    std::filesystem::create_directories(ra);
-    auto create = [&](const char *file, std::vector<storage::FieldDef> fields) {
-        db.execute(storage::createTableStatement(ra, storage::TableDef{file, std::move(fields)}));
-    };
-    create("Volume.dbf", {{"IDVOL", 'N', 10, 0}, {"LOCALIT", 'C', 40, 0}, {"TIPRA", 'N', 1, 0}});
-    create("Identificare.dbf",
-           {{"IDID", 'N', 10, 0}, {"IDVOL", 'N', 10, 0}, {"ROL", 'C', 9, 0}, {"ANULAT", 'C', 2, 0}, {"NUME1", 'C', 60, 0}});
-    create("Cap2B.dbf", {{"IDID", 'N', 10, 0}, {"ANUL", 'N', 4, 0}, {"RAND", 'N', 4, 0}, {"TARLA", 'C', 10, 0},
-                         {"NRTARLA", 'C', 10, 0}, {"NRPARC", 'C', 10, 0}, {"SUPIN", 'N', 10, 4}, {"SUPEX", 'N', 10, 4}});
-    auto q = [&](const char *file) { return base::quoteSql(storage::tablePath(ra, file)); };
-    db.execute("INSERT INTO " + q("Volume.dbf") + " (IDVOL, LOCALIT, TIPRA) VALUES (1, \"Bran\", 1)");
-    db.execute("INSERT INTO " + q("Volume.dbf") + " (IDVOL, LOCALIT, TIPRA) VALUES (2, \"Simon\", 1)");
-    db.execute("INSERT INTO " + q("Identificare.dbf") + " (IDID, IDVOL, ROL, ANULAT) VALUES (10, 2, \"12\", \"NU\")");
-    db.execute("INSERT INTO " + q("Identificare.dbf") + " (IDID, IDVOL, ROL, ANULAT) VALUES (11, 1, \"12\", \"DA\")");
-    db.execute("INSERT INTO " + q("Identificare.dbf") + " (IDID, IDVOL, ROL, ANULAT) VALUES (12, 1, \"12\", \"NU\")");
-    auto parcel = [&](int idid, int year, int rand, const char *tarla, double in, double ex) {
-        db.execute("INSERT INTO " + q("Cap2B.dbf") + " (IDID, ANUL, RAND, TARLA, NRTARLA, NRPARC, SUPIN, SUPEX) VALUES ("
-                   + std::to_string(idid) + ", " + std::to_string(year) + ", " + std::to_string(rand) + ", \"" + tarla
-                   + "\", \"4\", \"17\", " + std::to_string(in) + ", " + std::to_string(ex) + ")");
-    };
-    parcel(10, Year, 1, "SIMON", 0, 1.5);   // same roll, other locality
-    parcel(11, Year, 1, "ANULAT", 0, 2);    // cancelled household
-    parcel(12, Year, 2, "T2", 0, 0.75);
-    parcel(12, Year, 1, "T1", 0.25, 0);
-    parcel(12, Year - 1, 1, "VECHI", 1, 0); // another year
-
+    const auto ra = registerWithParcels();
     EXPECT_EQ(documents::registerParcelLines(ra, "Bran", "12", Year),
               (std::vector<std::string>{"Tarla T1 nr.4, Parcela 17, Suprafata: 0.25 HA, intravilan;",
                                         "Tarla T2 nr.4, Parcela 17, Suprafata: 0.75 HA, extravilan;"}));
@@ -210,6 +219,92 @@ TEST_F(CertificateTest, RegisterTablesWithMemoFieldsAreRead)
     EXPECT_EQ(documents::registerParcelLines(folder, "Bran", "12", Year),
               (std::vector<std::string>{"Tarla T1 nr.4, Parcela 17, Suprafata: 0.25 HA, intravilan;",
                                         "Tarla T2 nr.4, Parcela 17, Suprafata: 0.75 HA, extravilan;"}));
+}
+
+// CFiscal2.rtf re-saved by LibreOffice Writer: its [Cap2B] line ends with the brace of
+// the run's group; repeated once per parcel, the document still reaches its end (the
+// mayor's signature), and the Romanian letters read right whatever the template declares.
+TEST_F(CertificateTest, TemplateSavedByWriterGivesTheWholeCertificateWithItsLetters)
+{
+    std::filesystem::copy_file(std::filesystem::path(KADRELA_DOCUMENTS_DATA) / "writer" / "CFiscal2.rtf",
+                               data / "CFiscal2.rtf");
+    settings.setText("", "PrimarLab", "\xC8\x98tefan \xC8\x9A\xC4\x83ranu"); // Ștefan Țăranu, comma below
+    household(1, "Bran", "12", "\xC3\x8Env\xC4\x83\xC8\x9B\xC4\x83tor \xC3\x82ngel", "1800101080011"); // Învățător Ângel
+    auto in = input();
+    in.registerDir = registerWithParcels();
+    in.purpose = "bancă şi notariat";
+    const auto issued = issue(1, in);
+    ASSERT_TRUE(issued);
+    EXPECT_EQ(documents::RtfReplace::templateProblem(issued->document), std::nullopt);
+    const std::string text = textOfRtf(issued->document);
+    ASSERT_FALSE(text.empty()) << "unrtf could not read the document";
+    EXPECT_EQ(occurrences(text, "CERTIFICAT FISCAL PRIVIND IMPOZITELE \xC5\x9EI TAXELE LOCALE \xC3\x8EN CAZUL"), 1u);
+    for (const char *expected : {"domnul \xC3\x8Env\xC4\x83\xC5\xA3\xC4\x83tor \xC3\x82ngel", "Tarla T1", "Tarla T2",
+                                 "banc\xC4\x83 \xC5\x9Fi notariat", "\xC5\x9E" "tefan \xC5\xA2\xC4\x83ranu"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    EXPECT_LT(text.find("Tarla T2"), text.find("\xC5\x9E" "tefan \xC5\xA2\xC4\x83ranu"));
+}
+
+// A certificate that cannot be made takes no number, writes no journal row and leaves no
+// file: a template unfit for filling, a stamp duty out of its field, a register that
+// lacks a table.
+TEST_F(CertificateTest, FailedIssueUsesNoNumberAndLeavesNothing)
+{
+    household(1, "Bran", "12", "Popescu Ion", "1800101080011");
+    base::IdentifierAllocator ids(storage::settingsIniPath(data));
+    const auto brokenRegister = dir.path() / "RA-fara-volume";
+    std::filesystem::create_directories(brokenRegister);
+    db.execute(storage::createTableStatement(
+        brokenRegister, storage::TableDef{"Cap2B.dbf", {{"IDID", 'N', 10, 0}, {"ANUL", 'N', 4, 0}}}));
+    const struct {
+        const char *templateText; // nullptr: the default template
+        double stampDuty;
+        bool brokenRegister;
+        const char *problem;      // in the message or the balloon; nullptr: the issue throws
+    } cases[] = {
+        {"", 2, false, "este gol"},
+        {"Certificat fiscal nr. [CertNr]\r\n", 2, false, "nu este un document RTF"},
+        {"{\\rtf1\\ansi\r\n\\pard [CertNr]\\par\r\n", 2, false, "acoladele"},
+        {nullptr, -5, false, "Taxa de timbru incorecta!"},
+        {nullptr, 1e6, false, "Taxa de timbru incorecta!"},
+        {nullptr, 99999999999, false, "Taxa de timbru incorecta!"},
+        {nullptr, 2, true, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.templateText ? c.templateText : c.problem ? c.problem : "register");
+        std::filesystem::remove(data / "CFiscal2.rtf");
+        if (c.templateText)
+            writeFile(data / "CFiscal2.rtf", c.templateText);
+        auto in = input();
+        in.stampDuty = c.stampDuty;
+        if (c.brokenRegister)
+            in.registerDir = brokenRegister;
+        ui.messages.clear();
+        ui.fieldProblems.clear();
+        if (c.problem) {
+            EXPECT_FALSE(issue(1, in));
+            const std::string said = !ui.messages.empty()        ? ui.messages.back().text
+                                     : !ui.fieldProblems.empty() ? ui.fieldProblems.back().second
+                                                                 : std::string();
+            EXPECT_NE(said.find(c.problem), std::string::npos) << said;
+            if (c.templateText) {
+                EXPECT_NE(said.find((data / "CFiscal2.rtf").string()), std::string::npos) << said;
+            }
+        } else {
+            EXPECT_ANY_THROW(issue(1, in));
+        }
+        EXPECT_EQ(ids.peek("SERVER", "CFNR"), 1);
+        EXPECT_EQ(ids.read("SERVER", "CFTAXAT"), "");
+        auto journal = db.query("SELECT COUNT(*) FROM " + table("Jurnal.dbf"));
+        journal.first();
+        EXPECT_EQ(journal.value(0).asNumber(), 0);
+        for (const auto &entry : std::filesystem::directory_iterator(app))
+            EXPECT_NE(entry.path().filename().string().rfind("Cert", 0), 0u) << entry.path();
+        EXPECT_TRUE(ui.opened.empty());
+    }
+    // The same household, with the default template back, gets number 1.
+    std::filesystem::remove(data / "CFiscal2.rtf");
+    EXPECT_EQ(issue(1, input())->number, 1);
 }
 
 } // namespace

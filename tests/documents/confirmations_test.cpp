@@ -5,6 +5,7 @@
 
 #include "base/identifiers.h"
 #include "documents/confirmations.h"
+#include "documents/rtf_replace.h"
 #include "storage/journal.h"
 
 namespace kadrela::documents {
@@ -193,7 +194,10 @@ TEST_F(ConfirmationsTest, PrintFillsTheTemplate)
 {
     const auto id = addConfirmation(ui, data, input(1));
     ASSERT_TRUE(id);
+    // Missing, and its default cannot be written there.
+    std::filesystem::create_directory(data / "ConfirmareD.rtf.tmp");
     EXPECT_FALSE(printConfirmation(ui, data, app, settings, *id));
+    std::filesystem::remove(data / "ConfirmareD.rtf.tmp");
     EXPECT_EQ(ui.messages.back().title, "Listare Confirmare de primire a debitelor");
     EXPECT_EQ(ui.messages.back().text, "Fisierul \\DATA\\ConfirmareD.rtf nu exista!\rActualizati programul!");
     writeFile(data / "ConfirmareD.rtf",
@@ -230,6 +234,7 @@ TEST_F(ConfirmationsTest, GarnishmentAddressAndItsChecks)
     EXPECT_EQ(ui.fieldProblems.back().second, "Nu exista Titularul in satul ales!");
     const auto who = checkChosenTaxpayer(ui, data, "Bran", 2);
     ASSERT_TRUE(who);
+    std::filesystem::create_directory(data / "AIP.rtf.tmp");
     EXPECT_FALSE(printGarnishment(ui, data, app, settings, "AIP.rtf", *who));
     EXPECT_EQ(ui.messages.back().title, "Fisier lipsa");
     EXPECT_EQ(ui.messages.back().text, "Modelul " + (data / "AIP.rtf").string() + " nu exista!\rActualizati programul!");
@@ -242,6 +247,81 @@ TEST_F(ConfirmationsTest, GarnishmentAddressAndItsChecks)
                               "Catre doamna POPA ANA, rol 13, .........., CNP 2800101080011\\par\r\n}\r\n");
     EXPECT_EQ(taxpayersOf(data, "Bran").front().entry, "POPA ANA rol.13");
     EXPECT_EQ(taxpayerLocalities(data), (std::vector<std::string>{"Bran", "Moieciu"}));
+}
+
+// The confirmation, the garnishment address and its annex from the program's defaults
+// (written when missing) and from the same templates re-saved by LibreOffice Writer: every
+// placeholder filled, the Romanian letters read right by an outside reader.
+TEST_F(ConfirmationsTest, DocumentsFromTheDefaultsAndFromWriterCopies)
+{
+    household(4, "Bra\xC5\x9Fov", "21", "\xC8\x98" "ERBAN \xC3\x82NGEL \xC8\x9A\xC4\x82RANU", "2800101080011", "FIZICA",
+              "NU", "Str. \xC3\x8Entregii nr. 3"); // ȘERBAN ÂNGEL ȚĂRANU, Str. Întregii
+    auto in = input(4);
+    in.locality = "Bra\xC5\x9Fov";
+    in.recipientName = "Poli\xC8\x9Bia Ra\xC8\x99nov";
+    const auto id = addConfirmation(ui, data, in);
+    ASSERT_TRUE(id);
+    const auto who = checkChosenTaxpayer(ui, data, "Bra\xC5\x9Fov", 4);
+    ASSERT_TRUE(who);
+    const std::string name = "\xC5\x9E" "ERBAN \xC3\x82NGEL \xC5\xA2\xC4\x82RANU";
+    const struct {
+        const char *file;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"ConfirmareD.rtf",
+         {name, "CONFIRMARE DE PRIMIRE A DEBITULUI", "Poli\xC5\xA3ia Ra\xC5\x9Fnov", "nr. 501 din 02.04.2013",
+          "borderoul nr. 77 din 01.04.2013", "150 lei (adic\xC4\x83 unasutacincizeci)", "Amenzi, cod de clasificare 350202",
+          "Str. \xC3\x8Entregii nr. 3", "PRIM\xC4\x82RIA Bran"}},
+        {"AIP.rtf", {"doamna " + name + ", CNP 2800101080011, rol nominal unic 21", "ADRES\xC4\x82 DE \xC3\x8ENFIIN\xC5\xA2" "ARE A POPRIRII", "Ion Mare"}},
+        {"Aferent.rtf", {"Debitorul: doamna " + name + ", CNP 2800101080011, rol nominal unic 21", "ANEX\xC4\x82", "Ion Mare"}},
+    };
+    for (const bool writer : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.file) + (writer ? " (Writer)" : ""));
+            std::filesystem::remove(data / c.file);
+            if (writer)
+                std::filesystem::copy_file(std::filesystem::path(KADRELA_DOCUMENTS_DATA) / "writer" / c.file, data / c.file);
+            const auto out = std::string(c.file) == "ConfirmareD.rtf"
+                                 ? printConfirmation(ui, data, app, settings, *id)
+                                 : printGarnishment(ui, data, app, settings, c.file, *who);
+            ASSERT_TRUE(out);
+            EXPECT_EQ(RtfReplace::templateProblem(*out), std::nullopt);
+            const std::string text = testing::textOfRtf(*out);
+            ASSERT_FALSE(text.empty()) << "unrtf could not read the document";
+            for (const auto &e : c.expected)
+                EXPECT_NE(text.find(e), std::string::npos) << e << "\n" << text;
+            EXPECT_EQ(text.find("[NUM"), std::string::npos);
+            EXPECT_EQ(text.find("[SUMA"), std::string::npos);
+        }
+    }
+}
+
+// Templates unfit for filling are refused with a message naming them; nothing is opened
+// and no document is left.
+TEST_F(ConfirmationsTest, TemplatesUnfitForFillingAreRefused)
+{
+    const auto id = addConfirmation(ui, data, input(1));
+    ASSERT_TRUE(id);
+    const auto who = checkChosenTaxpayer(ui, data, "Bran", 2);
+    ASSERT_TRUE(who);
+    const char *broken[] = {"", "Confirmare nr. [NRCONF]\r\n", "{\\rtf1\\ansi\r\n\\pard [NUMEP]\\par\r\n",
+                            "{\\rtf1 [NUMEP]}\r\n}\r\n"};
+    for (const char *file : {"ConfirmareD.rtf", "AIP.rtf", "Aferent.rtf"}) {
+        for (const char *bytes : broken) {
+            SCOPED_TRACE(std::string(file) + ": " + bytes);
+            writeFile(data / file, bytes);
+            ui.messages.clear();
+            const auto out = std::string(file) == "ConfirmareD.rtf"
+                                 ? printConfirmation(ui, data, app, settings, *id)
+                                 : printGarnishment(ui, data, app, settings, file, *who);
+            EXPECT_FALSE(out);
+            ASSERT_EQ(ui.messages.size(), 1u);
+            EXPECT_NE(ui.messages[0].text.find((data / file).string()), std::string::npos) << ui.messages[0].text;
+            EXPECT_TRUE(ui.opened.empty());
+            for (const auto &entry : std::filesystem::directory_iterator(app))
+                EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+        }
+    }
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
 
 namespace kadrela::testing {
@@ -92,5 +94,73 @@ protected:
 };
 
 inline base::Date day(const char *text) { return *base::Date::parse(text); }
+
+// The text of an RTF document as unrtf (a reader we did not write) understands it, in
+// UTF-8: its HTML output with the tags dropped and the character references decoded, so
+// that letters written as code page bytes and as "\uN" both read as the letters they are.
+// Empty when unrtf cannot read the file.
+inline std::string textOfRtf(const std::filesystem::path &file)
+{
+    const std::string command = "unrtf --html '" + file.string() + "' 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string html;
+    char buffer[4096];
+    size_t n = 0;
+    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
+        html.append(buffer, n);
+    static const std::pair<const char *, char32_t> named[] = {
+        {"Acirc", 0xC2}, {"acirc", 0xE2}, {"Icirc", 0xCE}, {"icirc", 0xEE}, {"amp", '&'},
+        {"lt", '<'},     {"gt", '>'},     {"quot", '"'},   {"nbsp", ' '},   {"apos", '\''},
+    };
+    auto append = [](std::string &out, char32_t c) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    };
+    std::string text;
+    bool inTag = false;
+    for (size_t i = 0; i < html.size(); ++i) {
+        const char c = html[i];
+        if (inTag) {
+            inTag = c != '>';
+        } else if (c == '<') {
+            inTag = true;
+        } else if (c == '&') {
+            const size_t end = html.find(';', i);
+            const std::string entity = end == std::string::npos ? "" : html.substr(i + 1, end - i - 1);
+            char32_t decoded = 0;
+            if (entity.size() > 1 && entity[0] == '#')
+                decoded = static_cast<char32_t>(std::stoul(entity.substr(1)));
+            for (const auto &[name, code] : named)
+                if (entity == name)
+                    decoded = code;
+            if (decoded == 0) {
+                text += c;
+                continue;
+            }
+            append(text, decoded);
+            i = end;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+// How many times `needle` occurs in `text`.
+inline size_t occurrences(const std::string &text, const std::string &needle)
+{
+    size_t count = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
+        ++count;
+    return count;
+}
 
 } // namespace kadrela::testing

@@ -4,6 +4,8 @@
 
 #include "documents/doc_balance.h"
 #include "documents/payment_notices.h"
+#include "documents/rtf_replace.h"
+#include "storage/templates/rtf_templates.h"
 
 namespace kadrela::documents {
 namespace {
@@ -252,7 +254,7 @@ TEST_F(PaymentNoticesTest, CreditShownAsBalanceWithZeroArrearsAndCurrent)
 TEST_F(PaymentNoticesTest, RollIntervalIsNumeric)
 {
     int64_t id = 0;
-    for (const char *rol : {"5", "12", "40", "100", "101", "3", "7A"}) {
+    for (const char *rol : {"5", "12", "40", "100", "101", "3", "7A", "1"}) {
         ++id;
         household(id, "Bran", rol, std::string("TITULAR") + rol);
         taxGroup(id, id, "Bran", Buildings, 100, 100, 0);
@@ -263,8 +265,9 @@ TEST_F(PaymentNoticesTest, RollIntervalIsNumeric)
         int nonNumeric;
     } cases[] = {
         {5, 100, {"5", "12", "40", "100", "7A"}, 1},
-        {1, 50, {"5", "12", "40", "3", "7A"}, 1},
-        {0, 1, {"5", "12", "40", "100", "101", "3", "7A"}, 0},
+        {1, 50, {"5", "12", "40", "3", "7A", "1"}, 1},
+        {0, 1, {"5", "12", "40", "100", "101", "3", "7A", "1"}, 0},
+        {1, 1, {"1", "7A"}, 1}, // the first and the last together above 1: roll 1 alone
     };
     for (const auto &c : cases) {
         selection.firstRoll = c.first;
@@ -287,7 +290,9 @@ TEST_F(PaymentNoticesTest, MissingTemplateAndEmptySelection)
     EXPECT_EQ(ui.messages[0].text, "Nu exista nici un ROL in conditiile alese!");
     EXPECT_TRUE(ui.opened.empty());
 
+    // Missing, and its default cannot be written there.
     std::filesystem::remove(data / "Instiintare.rtf");
+    std::filesystem::create_directory(data / "Instiintare.rtf.tmp");
     EXPECT_FALSE(generatePaymentNotices(ui, data, app, settings, Year, selection));
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[1].title, "Instiintari de plata");
@@ -299,12 +304,18 @@ TEST_F(PaymentNoticesTest, SelectionChecksInOrder)
     const struct {
         const char *locality;
         double first, last;
+        int64_t number;
         const char *field;
         const char *text;
     } cases[] = {
-        {"", 5, 1, "SATUL", "Nu aveti nici o localitate selectata!"},
-        {"Bran", 5.7, 4.2, "ROL0", "Interval incorect!"},
-        {"Bran", 0, 0.4, "ROL1", "Nu ati ales intervalul!"},
+        {"", 5, 1, 1, "SATUL", "Nu aveti nici o localitate selectata!"},
+        {"Bran", -3, 5, 1, "ROL0", "Numar de ROL incorect!"},
+        {"Bran", 0, 1000000, 1, "ROL1", "Numar de ROL incorect!"},
+        {"Bran", 0, 1, -1, "NrInreg", "Numar de inregistrare incorect!"},
+        {"Bran", 0, 1, 10000000000, "NrInreg", "Numar de inregistrare incorect!"},
+        {"Bran", 0, 1, 9223372036854775807, "NrInreg", "Numar de inregistrare incorect!"},
+        {"Bran", 5.7, 4.2, 1, "ROL0", "Interval incorect!"},
+        {"Bran", 0, 0.4, 1, "ROL1", "Nu ati ales intervalul!"},
     };
     for (const auto &c : cases) {
         testing::ScriptedInteraction check;
@@ -312,6 +323,7 @@ TEST_F(PaymentNoticesTest, SelectionChecksInOrder)
         s.locality = c.locality;
         s.firstRoll = c.first;
         s.lastRoll = c.last;
+        s.firstNumber = c.number;
         EXPECT_FALSE(validateNoticeSelection(check, s));
         ASSERT_EQ(check.fieldProblems.size(), 1u);
         EXPECT_EQ(check.fieldProblems[0].first, c.field);
@@ -321,9 +333,92 @@ TEST_F(PaymentNoticesTest, SelectionChecksInOrder)
     ok.locality = "Bran";
     ok.firstRoll = 2.9;
     ok.lastRoll = 9.5;
+    ok.firstNumber = 9999999999;
     EXPECT_TRUE(validateNoticeSelection(ui, ok));
     EXPECT_EQ(ok.firstRoll, 2);
     EXPECT_EQ(ok.lastRoll, 9);
+}
+
+// The sample notice re-saved by LibreOffice Writer: no code page declared, Western fonts,
+// and every line's run closed by a brace at its end. Each household gets its notice with
+// its details one per line, and the Romanian letters read right.
+TEST_F(PaymentNoticesTest, TemplateSavedByWriterGivesOneNoticePerHouseholdWithItsLetters)
+{
+    std::filesystem::copy_file(std::filesystem::path(KADRELA_DOCUMENTS_DATA) / "writer" / "Instiintare.rtf",
+                               data / "Instiintare.rtf", std::filesystem::copy_options::overwrite_existing);
+    const std::string iasi = "Ia\xC5\x9Fi";
+    selection.locality = iasi;
+    household(1, iasi, "1", "\xC5\x9E" "ERBAN \xC5\xA2U\xC5\xA2U");                 // ŞERBAN ŢUŢU
+    household(2, iasi, "2", "\xC8\x99tefan C\xC3\xA2mpeanu");                        // ștefan Câmpeanu
+    household(3, iasi, "3", "\xC3\x8Env\xC4\x83\xC5\xA3\xC4\x83tor {Ion}");          // Învăţător {Ion}
+    for (int64_t id = 1; id <= 3; ++id)
+        taxGroup(10 + id, id, iasi, Buildings, 100, 100, 0);
+    owed(21, 1, iasi, Buildings, "Cas\xC4\x83", 0, 0, 0, 120, "mp");                // Casă
+    owed(22, 1, iasi, Buildings, "Anex\xC4\x83", 0, 0, 0, 20, "mp");
+    owed(23, 1, iasi, Buildings, "\xC8\x98" "opron", 0, 0, 0, 8, "mp");             // Șopron
+    const std::string out = run();
+    ASSERT_EQ(last.notices, 3);
+    EXPECT_EQ(RtfReplace::templateProblem(last.output), std::nullopt);
+    const std::string text = testing::textOfRtf(last.output);
+    ASSERT_FALSE(text.empty()) << "unrtf could not read the notices";
+    EXPECT_EQ(testing::occurrences(text, "\xC3\x8EN\xC5\x9ETIIN\xC5\xA2" "ARE DE PLAT\xC4\x82"), 3u) << text;
+    EXPECT_EQ(testing::occurrences(text, "TOTAL DE PLAT\xC4\x82: 100 lei"), 3u);
+    // The reader shows a run of spaces as one.
+    for (const std::string &expected :
+         {"C\xC4\x83tre \xC5\x9E" "ERBAN \xC5\xA2U\xC5\xA2U, C.N.P. .........., rol 1, localitatea " + iasi,
+          std::string("\xC5\x9Ftefan C\xC3\xA2mpeanu"), std::string("\xC3\x8Env\xC4\x83\xC5\xA3\xC4\x83tor (Ion)"),
+          std::string("Cas\xC4\x83 : 120mp;"), std::string("Anex\xC4\x83 : 20mp;"),
+          std::string("\xC5\x9Eopron : 8mp;")})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    // The details stand on lines of their own.
+    EXPECT_EQ(text.find("20mp;\xC5\x9E"), std::string::npos);
+}
+
+// A template unfit for filling is refused with a message naming it, before anything is
+// written or opened.
+TEST_F(PaymentNoticesTest, TemplatesUnfitForFillingAreRefused)
+{
+    household(1, "Bran", "1", "ANA");
+    taxGroup(11, 1, "Bran", Buildings, 100, 100, 0);
+    const struct {
+        const char *bytes;
+        const char *problem;
+    } cases[] = {
+        {"", "este gol"},
+        {"Instiintare nr. [Nr]\r\n\f\r\nInstiintare nr. [Nr]\r\n", "nu este un document RTF"},
+        {"{\\rtf1\\ansi\r\n\\pard [Nr] [NumeP]\\par\r\n", "acoladele"},
+        {"{\\rtf1\\ansi\r\n\\pard [Nr]}\\par\r\n}\r\n", "acoladele"},
+    };
+    for (const auto &c : cases) {
+        writeFile(data / "Instiintare.rtf", c.bytes);
+        ui.messages.clear();
+        EXPECT_FALSE(generatePaymentNotices(ui, data, app, settings, Year, selection)) << c.problem;
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].title, "Instiintari de plata");
+        EXPECT_NE(ui.messages[0].text.find((data / "Instiintare.rtf").string()), std::string::npos);
+        EXPECT_NE(ui.messages[0].text.find(c.problem), std::string::npos) << ui.messages[0].text;
+        for (const auto &entry : std::filesystem::directory_iterator(app))
+            EXPECT_NE(entry.path().filename().string().rfind("Instiintare", 0), 0u) << entry.path();
+        EXPECT_TRUE(ui.opened.empty());
+    }
+}
+
+// A new data folder has no notice template: the program's default is written and used.
+TEST_F(PaymentNoticesTest, DefaultTemplateWrittenWhenMissing)
+{
+    std::filesystem::remove(data / "Instiintare.rtf");
+    household(1, "Bran", "4", "\xC5\x9E" "tefan Ion");
+    taxGroup(11, 1, "Bran", Buildings, 100, 100, 0);
+    owed(21, 1, "Bran", "Salubritate", "Gunoi", 60, 0, 0, 0, "", "HCL 3", "05.02.2013");
+    run();
+    ASSERT_EQ(last.notices, 1);
+    EXPECT_EQ(readFile(data / "Instiintare.rtf"), std::string(storage::embeddedRtfTemplate("INSTIINTARE", "MODEL")));
+    const std::string text = testing::textOfRtf(last.output);
+    for (const char *expected : {"\xC3\x8EN\xC5\x9ETIIN\xC5\xA2" "ARE DE PLAT\xC4\x82", "\xC5\x9E" "tefan Ion", "Nr. 10 din 20.02.2013",
+                                 "Gunoi HCL 3 din 05.02.2013", "TOTAL DE PLAT\xC4\x82: 160 lei", "Impozit pe cladiri"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    EXPECT_EQ(text.find("[NumeP]"), std::string::npos);
+    EXPECT_EQ(text.find("[Taxe]"), std::string::npos);
 }
 
 } // namespace

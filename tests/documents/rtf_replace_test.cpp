@@ -1,6 +1,7 @@
 // The RTF filler: a small template filled byte for byte in both modes, the escaping of
 // values, placeholder matching, repeated lines, output names and an outside RTF reader.
 
+#include "documents_fixture.h"
 #include "file_bytes.h"
 #include "scripted_interaction.h"
 #include "temp_dir.h"
@@ -91,10 +92,12 @@ protected:
         for (const auto &[p, v] : pairs)
             rtf.addPair(p, v);
         rtf.appendBody(1);
+        rtf.endDocument();
         const std::string out = readFile(rtf.destination);
         const std::string prefix = "{\\rtf1\r\n\\pard\r\n";
         EXPECT_EQ(out.substr(0, prefix.size()), prefix);
-        return out.substr(prefix.size());
+        EXPECT_EQ(out.substr(out.size() - 3), "}\r\n");
+        return out.substr(prefix.size(), out.size() - prefix.size() - 3);
     }
 };
 
@@ -299,6 +302,172 @@ TEST(RtfTemplatesTest, DefaultsCarryTheirPlaceholdersOnOneLineEach)
     EXPECT_NE(cert.find("\\pard"), std::string::npos);
 }
 
+// Every placeholder each document fills is in its default, whole on one line, so a new town
+// hall prints every document from the first day.
+TEST(RtfTemplatesTest, DefaultsOfTheOtherDocumentsCarryEveryPlaceholderTheirDocumentFills)
+{
+    const struct {
+        const char *name;
+        std::vector<std::string> placeholders;
+    } cases[] = {
+        {"INSTIINTARE",
+         {"[Judet]", "[PRIMARIA]", "[Nr]", "[Data]", "[CUI]", "[NumeP]", "[CNP]", "[TIPCNP]", "[ROL]", "[Localitate]",
+          "[Total]", "[GRUPA1]", "[SOLD1]", "[REST1]", "[CURENT1]", "[PENAL1]", "[TOTAL1]", "[Detalii1]", "[GRUPA4]",
+          "[SOLD4]", "[REST4]", "[CURENT4]", "[PENAL4]", "[TOTAL4]", "[Detalii4]", "[Taxe]", "[Debite]"}},
+        {"CONFIRMARE",
+         {"[JUDET]", "[LOCALITATEA]", "[CF]", "[NRCONF]", "[DATACONF]", "[BORDNR]", "[BORDATA]", "[CODCL]",
+          "[NUMEDEST]", "[ADRDEST]", "[ROL]", "[NUMEP]", "[ADRESA]", "[LOCDEST]", "[SUMA]", "[SUMATEXT]", "[ADRNR]",
+          "[ADRDATA]", "[NATCL]", "[SATUL]"}},
+        {"AIP", {"[JUDET]", "[PRIMARIA]", "[PRIMAR]", "[CUI]", "[ROL]", "[DL]", "[NUMEP]", "[ADRESA]", "[CNP]"}},
+        {"AFERENT", {"[JUDET]", "[PRIMARIA]", "[PRIMAR]", "[CUI]", "[ROL]", "[DL]", "[NUMEP]", "[ADRESA]", "[CNP]"}},
+    };
+    for (const auto &c : cases) {
+        const std::string bytes(embeddedRtfTemplate(c.name, "MODEL"));
+        ASSERT_FALSE(bytes.empty()) << c.name;
+        for (const auto &p : c.placeholders)
+            EXPECT_NE(bytes.find(p), std::string::npos) << c.name << " " << p;
+    }
+}
+
+// How letters outside ASCII reach the document depends on what the template declares:
+// code page bytes only where every reader takes them as Central European.
+TEST_F(RtfReplaceTest, LettersFollowWhatTheTemplateDeclares)
+{
+    const std::string value = "\xC5\x9E" "erban \xC5\xA3\xC4\x83r\xC3\xA2\xC3\xAE"; // Şerban ţărâî
+    const std::string bytes = "\\'aaerban \\'fe\\'e3r\\'e2\\'ee";
+    const std::string unicode = "{\\uc1\\u350 S}erban {\\uc1\\u355 t\\u259 a}r{\\uc1\\u226 a\\u238 i}";
+    const struct {
+        const char *header;
+        std::string written;
+    } cases[] = {
+        {"{\\rtf1\\ansi\\ansicpg1250\\deff0\r\n{\\fonttbl{\\f0\\fcharset238 Times;}{\\f1\\fcharset2 Symbol;}}", bytes},
+        // a font of no declared character set: readers differ on it
+        {"{\\rtf1\\ansi\\ansicpg1250\\deff0\r\n{\\fonttbl{\\f0 Arial;}}", unicode},
+        // LibreOffice Writer: no code page, Western fonts
+        {"{\\rtf1\\ansi\\deff3\\adeflang1025\r\n{\\fonttbl{\\f0\\froman\\fprq2\\fcharset0 Times New Roman;}}", unicode},
+        // Word on a Western system; and a Central European code page with a Western font
+        {"{\\rtf1\\adeflang1025\\ansi\\ansicpg1252\\uc1\r\n{\\fonttbl{\\f0\\fcharset0 Times New Roman;}}", unicode},
+        {"{\\rtf1\\ansi\\ansicpg1250\r\n{\\fonttbl{\\f0\\fcharset0 Times New Roman;}}", unicode},
+    };
+    for (const auto &c : cases) {
+        writeFile(dir / "L.rtf", std::string(c.header) + "\r\n\\pard Nume: [N]\\par\r\n}\r\n");
+        rtf.source = dir / "L.rtf";
+        rtf.destination = dir / "L-out.rtf";
+        ASSERT_TRUE(rtf.beginDocument());
+        rtf.addPair("[N]", value);
+        rtf.appendBody(1);
+        rtf.endDocument();
+        EXPECT_EQ(readFile(rtf.destination), std::string(c.header) + "\r\n\\pard Nume: " + c.written + "\\par\r\n}\r\n")
+            << c.header;
+        EXPECT_NE(testing::textOfRtf(rtf.destination).find("Nume: " + value), std::string::npos) << c.header;
+    }
+}
+
+// A line that repeats keeps the braces that open or close the document's groups once: the
+// ones in front of the repeated placeholder with the first copy, the ones behind it with
+// the last; a line without its own paragraph mark gets one between the copies.
+TEST_F(RtfReplaceTest, RepeatedLineKeepsTheDocumentsGroups)
+{
+    const struct {
+        const char *body;
+        const char *filled;
+    } cases[] = {
+        // LibreOffice Writer closes the run's group at the end of the line
+        {"\\pard{\\b\r\n[D]}\r\n\\par }", "\\pard{\\b\r\n1\r\n\\par 2\r\n\\par 3}\r\n\\par \r\n"},
+        // a group opened on the line and closed further on
+        {"\\pard {\\b [D]\\par\r\n}\\par }", "\\pard {\\b 1\\par\r\n\\pard \\b 2\\par\r\n\\pard \\b 3\\par\r\n}\\par \r\n"},
+        // a group closed and another opened in front of the placeholder
+        {"\\pard{\\b x\r\n}{\\i [D] \\line\r\n}}", "\\pard{\\b x\r\n}{\\i 1 \\line\r\n\\i 2 \\line\r\n\\i 3 \\line\r\n}\r\n"},
+        // Word: each run a group of its own, the next run's group opened behind it
+        {"\\pard\\plain {\\rtlch\\insrsid1 [D]}{\\rtlch\\insrsid1 \r\n\\par }\r\n}",
+         "\\pard\\plain {\\rtlch\\insrsid1 1}\\rtlch\\insrsid1 \r\n\\par \\pard\\plain {\\rtlch\\insrsid1 2}\\rtlch\\insrsid1 \r\n"
+         "\\par \\pard\\plain {\\rtlch\\insrsid1 3}{\\rtlch\\insrsid1 \r\n\\par }\r\n"},
+        // groups of the line itself repeat with it; the program's own form is unchanged
+        {"\\pard {\\b [D]}\\par\r\n}", "\\pard {\\b 1}\\par\r\n\\pard {\\b 2}\\par\r\n\\pard {\\b 3}\\par\r\n"},
+    };
+    for (const auto &c : cases) {
+        writeFile(dir / "R.rtf", std::string("{\\rtf1\r\n") + c.body + "\r\n");
+        rtf.source = dir / "R.rtf";
+        rtf.destination = dir / "R-out.rtf";
+        ASSERT_TRUE(rtf.beginDocument());
+        for (const char *v : {"1", "2", "3"})
+            rtf.addPair("[D]", v);
+        rtf.appendBody(1);
+        rtf.endDocument();
+        const std::string out = readFile(rtf.destination);
+        EXPECT_EQ(out, std::string("{\\rtf1\r\n") + c.filled + "}\r\n") << c.body;
+        EXPECT_EQ(RtfReplace::templateProblem(rtf.destination), std::nullopt) << out;
+    }
+}
+
+// Letters of a placeholder match whatever their case and however the template writes them:
+// a code page byte, a hex escape or a Unicode control word with its fallback.
+TEST_F(RtfReplaceTest, RomanianLettersOfPlaceholdersMatchWithoutRegardToCase)
+{
+    const struct {
+        std::string line;
+        std::string placeholder;
+    } cases[] = {
+        {"[\xFE" "ara]\\par", "[\xC5\xA2" "ARA]"},            // ţ in the template, Ţ asked
+        {"[\xDE" "ARA]\\par", "[\xC5\xA3" "ara]"},            // the other way round
+        {"[\\'fe" "ara]\\par", "[\xC5\xA2" "ARA]"},          // a hex escape
+        {"[\\u354\\'3fARA]\\par", "[\xC5\xA3" "ara]"},     // LibreOffice's \uN with its fallback
+        {"[\\u350 S\\u258 A]\\par", "[\xC5\x9F\xC4\x83]"}, // a space-delimited \uN, letter fallback
+        {"[\xCE" "N\xAA" "IR]\\par", "[\xC3\xAE" "n\xC5\x9F" "ir]"}, // Î Ş
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(fillLine(c.line, {{c.placeholder, "RO"}}), "RO\\par\r\n") << c.line;
+    EXPECT_EQ(fillLine("[\xFE" "ara]\\par", {{"[\xC5\xA2" "AR]", "RO"}}), "[\xFE" "ara]\\par\r\n");
+}
+
+TEST(TemplateProblemTest, RefusesWhatWouldMakeABrokenDocument)
+{
+    testing::TempDir dir;
+    const struct {
+        std::string bytes;
+        const char *problem; // nullptr: fit
+    } cases[] = {
+        {"", "este gol"},
+        {" \r\n\r\n", "este gol"},
+        {"Nume: [NUMEP]\r\n\f\r\n", "nu este un document RTF"},
+        {"{\\rtf1 {\\b [A]}\r\n", "acoladele"},
+        {"{\\rtf1 [A]}}\r\n", "acoladele"},
+        {"{\\rtf1 [A]}\r\n{\\rtf1 [B]}\r\n", "acoladele"},
+        {"{\\rtf1 \\{ [A]}\r\n", nullptr},
+        {"\r\n{\\rtf1\\ansi {\\b [A]}\\par }\r\n", nullptr},
+    };
+    for (const auto &c : cases) {
+        writeFile(dir / "M.rtf", c.bytes);
+        const auto problem = RtfReplace::templateProblem(dir / "M.rtf");
+        if (!c.problem) {
+            EXPECT_EQ(problem, std::nullopt) << c.bytes;
+            continue;
+        }
+        ASSERT_TRUE(problem) << c.bytes;
+        EXPECT_EQ(problem->rfind("Modelul " + (dir / "M.rtf").string() + " ", 0), 0u) << *problem;
+        EXPECT_NE(problem->find(c.problem), std::string::npos) << *problem;
+    }
+    EXPECT_EQ(RtfReplace::templateProblem(dir / "nu.rtf"), "Modelul " + (dir / "nu.rtf").string() + " nu exista!");
+}
+
+// The document takes its name only when complete; one dropped half-way leaves nothing.
+TEST_F(RtfReplaceTest, UnfinishedDocumentLeavesNoFile)
+{
+    writeFile(dir / "Model.rtf", NoticeTemplate);
+    {
+        RtfReplace unfinished;
+        unfinished.source = dir / "Model.rtf";
+        unfinished.destination = dir / "Out.rtf";
+        ASSERT_TRUE(unfinished.beginDocument());
+        unfinished.addPair("[NumeP]", "ION POP");
+        unfinished.appendBody(1);
+        EXPECT_FALSE(std::filesystem::exists(dir / "Out.rtf"));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(fillTwoNotices(NoticeTemplate), NoticeFile);
+    EXPECT_FALSE(std::filesystem::exists(dir / "Out.rtf.tmp"));
+}
+
 TEST(RtfTemplatesTest, WrittenOnlyWhenMissing)
 {
     testing::TempDir dir;
@@ -307,7 +476,7 @@ TEST(RtfTemplatesTest, WrittenOnlyWhenMissing)
     writeFile(dir / "CFiscal2.rtf", "retusat");
     EXPECT_FALSE(writeRtfTemplateIfMissing(dir.path(), "CFiscal2.rtf"));
     EXPECT_EQ(readFile(dir / "CFiscal2.rtf"), "retusat");
-    EXPECT_THROW(writeRtfTemplateIfMissing(dir.path(), "Instiintare.rtf"), std::invalid_argument);
+    EXPECT_THROW(writeRtfTemplateIfMissing(dir.path(), "Somatie.rtf"), std::invalid_argument);
 }
 
 } // namespace
@@ -326,7 +495,8 @@ TEST(TemplateRetouchTest, CarriedTemplatesAreWrittenFirstOthersReported)
     ASSERT_EQ(ui.opened.size(), 1u);
     EXPECT_EQ(ui.opened[0], dir / "CFiscal2.rtf");
     EXPECT_EQ(readFile(dir / "CFiscal2.rtf"), std::string(storage::embeddedRtfTemplate("CFISCAL", "MODEL")));
-    EXPECT_FALSE(openTemplateForRetouch(ui, dir.path(), "AIP.rtf"));
+    // A data folder where the default cannot be written.
+    EXPECT_FALSE(openTemplateForRetouch(ui, dir / "lipsa", "AIP.rtf"));
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].title, "Fisier lipsa");
     EXPECT_EQ(ui.opened.size(), 1u);

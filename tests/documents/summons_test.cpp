@@ -5,6 +5,7 @@
 #include "documents_fixture.h"
 
 #include "base/identifiers.h"
+#include "documents/rtf_replace.h"
 #include "documents/summons.h"
 #include "storage/startup.h"
 
@@ -271,6 +272,54 @@ TEST_F(SummonsTest, DocumentFromTheDefaultTemplateReadsBackWithAnOutsideReader)
     EXPECT_EQ(text.find("[NA"), std::string::npos);
     EXPECT_EQ(text.find("[No"), std::string::npos);
     EXPECT_EQ(text.find("[T"), std::string::npos);
+}
+
+// Titlu.rtf re-saved by LibreOffice Writer is filled whole: the values' Romanian letters
+// read right although the template declares no code page, and both pages are there.
+TEST_F(SummonsTest, TemplateSavedByWriterGivesBothPagesWithTheirLetters)
+{
+    std::filesystem::copy_file(std::filesystem::path(KADRELA_DOCUMENTS_DATA) / "writer" / "Titlu.rtf", data / "Titlu.rtf");
+    household(2, "Bran", "13", "\xC8\x98" "erban \xC8\x9Au\xC8\x9Bu", "1800101080011", "FIZICA", "NU",
+              "Str. C\xC3\xA2mpului, \xC3\x8Entre r\xC3\xA2uri"); // Șerban Țuțu, Str. Câmpului, Între râuri
+    taxGroup(10, 2, "Bran", "Impozit pe cl\xC4\x83" "diri", 100, 100, 0, 50);
+    auto r = request("15.11.2013");
+    r.idgos = 2;
+    r.print = true;
+    const auto idsom = documents::issueSummons(ui, r);
+    ASSERT_TRUE(idsom);
+    ASSERT_EQ(ui.opened.size(), 1u);
+    EXPECT_EQ(documents::RtfReplace::templateProblem(ui.opened[0]), std::nullopt);
+    const std::string text = textOfRtf(ui.opened[0]);
+    ASSERT_FALSE(text.empty()) << "unrtf could not read the document";
+    for (const char *expected : {"SOMA\xC5\xA2IE", "TITLU EXECUTORIU", "\xC5\x9E" "erban \xC5\xA2u\xC5\xA3u",
+                                 "Str. C\xC3\xA2mpului, \xC3\x8Entre r\xC3\xA2uri", "Impozit pe cl\xC4\x83" "diri"})
+        EXPECT_EQ(occurrences(text, expected) >= 1, true) << expected << "\n" << text;
+    EXPECT_EQ(occurrences(text, "\xC5\x9E" "erban \xC5\xA2u\xC5\xA3u"), 2u); // on each page
+    EXPECT_EQ(text.find("[NUMEP]"), std::string::npos);
+    EXPECT_EQ(text.find("[Na1]"), std::string::npos);
+}
+
+// A Titlu.rtf unfit for filling is refused before the summons is stored: no row, no
+// number, no journal row, no document.
+TEST_F(SummonsTest, TemplateUnfitForFillingStoresNothing)
+{
+    taxGroup(10, 1, "Bran", "Impozit pe cladiri", 100, 100, 0, 50);
+    const auto next = base::IdentifierAllocator(storage::settingsIniPath(data)).peek("SERVER", "IDSOM");
+    for (const char *bytes : {"", "SOMATIE nr. [NR]\r\n", "{\\rtf1\\ansi\r\n\\pard JUDETUL [JUDET]\\par\r\n"}) {
+        SCOPED_TRACE(bytes);
+        writeFile(data / "Titlu.rtf", bytes);
+        ui.messages.clear();
+        auto r = request("15.11.2013");
+        r.print = true;
+        EXPECT_FALSE(documents::issueSummons(ui, r));
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_NE(ui.messages[0].text.find((data / "Titlu.rtf").string()), std::string::npos) << ui.messages[0].text;
+        EXPECT_EQ(count("Somatii.dbf"), 0);
+        EXPECT_EQ(count("SomDet.dbf"), 0);
+        EXPECT_EQ(count("Jurnal.dbf"), 0);
+        EXPECT_EQ(base::IdentifierAllocator(storage::settingsIniPath(data)).peek("SERVER", "IDSOM"), next);
+        EXPECT_TRUE(ui.opened.empty());
+    }
 }
 
 } // namespace

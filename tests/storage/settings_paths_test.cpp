@@ -161,8 +161,8 @@ TEST(SettingsListingModels, ModelsTheProgramCarriesAreWrittenWhenMissing)
     EXPECT_TRUE(ui.messages.empty());
 
     // A model missing that the program does not carry is reported.
-    EXPECT_FALSE(openListingModel(ui, dir.path(), ListingModel{"Model Instiintare", "Instiintare.rtf"}));
+    EXPECT_FALSE(openListingModel(ui, dir.path(), ListingModel{"Model Somatie", "Somatie.rtf"}));
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].title, "Model Instiintare");
+    EXPECT_EQ(ui.messages[0].title, "Model Somatie");
     EXPECT_EQ(ui.messages[0].kind, KindError);
 }

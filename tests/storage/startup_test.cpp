@@ -132,7 +132,9 @@ TEST_F(StartupTest, EmptyFolderGetsEveryTableWithExactlyItsFields)
     EXPECT_EQ(codes.at(0, "IDCOD"), "1");
     EXPECT_EQ(codes.at(11, "IDCOD"), "12");
 
-    EXPECT_EQ(r.templatesWritten, (std::vector<std::string>{"RegCasa.xls", "ListPlat.xls", "Titlu.rtf"}));
+    EXPECT_EQ(r.templatesWritten, (std::vector<std::string>{"RegCasa.xls", "ListPlat.xls", "Titlu.rtf",
+                                                            "Instiintare.rtf", "ConfirmareD.rtf", "AIP.rtf",
+                                                            "Aferent.rtf"}));
     EXPECT_GT(fs::file_size(data / "RegCasa.xls"), 0u);
     EXPECT_GT(fs::file_size(data / "ListPlat.xls"), 0u);
     EXPECT_GT(fs::file_size(data / "Titlu.rtf"), 0u);

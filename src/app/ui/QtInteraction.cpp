@@ -139,9 +139,40 @@ std::optional<std::filesystem::path> QtInteraction::chooseFolder(const std::stri
                          QString::fromStdU16String(start.u16string()), QString());
 }
 
+namespace {
+
+QtInteraction::UrlOpener &urlOpener()
+{
+    static QtInteraction::UrlOpener opener;
+    return opener;
+}
+
+bool openUrl(const QUrl &url)
+{
+    return urlOpener() ? urlOpener()(url) : QDesktopServices::openUrl(url);
+}
+
+} // namespace
+
+void QtInteraction::setUrlOpener(UrlOpener opener)
+{
+    urlOpener() = std::move(opener);
+}
+
 void QtInteraction::openWithAssociatedProgram(const std::filesystem::path &file)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdU16String(file.u16string())));
+    const std::filesystem::path full = std::filesystem::absolute(file);
+    if (openUrl(QUrl::fromLocalFile(QString::fromStdU16String(full.u16string()))))
+        return;
+    // The document is written; the clerk must learn where, to open or print it by hand.
+    const int answer = message("Deschidere document",
+                               "Documentul nu a putut fi deschis cu programul asociat fisierelor de acest tip.\r"
+                               "Il gasiti in fisierul " + full.string() + "\rDoriti sa deschideti folderul lui?",
+                               storage::ButtonsDaNu, storage::KindWarning);
+    if (answer == storage::ResultDa
+        && !openUrl(QUrl::fromLocalFile(QString::fromStdU16String(full.parent_path().u16string()))))
+        message("Deschidere document", "Nici folderul " + full.parent_path().string() + " nu a putut fi deschis.",
+                storage::ButtonOk, storage::KindError);
 }
 
 } // namespace kadrela::app

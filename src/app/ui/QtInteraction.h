@@ -6,7 +6,10 @@
 #include "storage/interaction.h"
 
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
+
+#include <functional>
 
 namespace kadrela::app {
 
@@ -28,7 +31,15 @@ public:
     std::optional<std::filesystem::path> chooseSaveFile(const std::string &title, const std::string &filter,
                                                         const std::filesystem::path &suggested) override;
     std::optional<std::filesystem::path> chooseFolder(const std::string &title, const std::filesystem::path &start) override;
+    // Hands the file to its associated program; when none can open it, says so with the
+    // file's full path and offers to open the folder that holds it.
     void openWithAssociatedProgram(const std::filesystem::path &file) override;
+
+    // How a file or folder reaches the program associated with it: QDesktopServices by
+    // default; tests stand in for a machine where nothing can open it. Returns whether the
+    // program could be started. An empty function restores the default.
+    using UrlOpener = std::function<bool(const QUrl &)>;
+    static void setUrlOpener(UrlOpener opener);
 
     QWidget *owner() const { return m_owner; }
 

@@ -11,6 +11,10 @@ namespace kadrela::storage {
 namespace embedded {
 std::string_view Titlu();
 std::string_view CFiscal2();
+std::string_view Instiintare();
+std::string_view ConfirmareD();
+std::string_view AIP();
+std::string_view Aferent();
 } // namespace embedded
 
 namespace {
@@ -30,8 +34,12 @@ bool sameText(std::string_view a, std::string_view b)
 const std::vector<RtfTemplateInfo> &rtfTemplateCatalogue()
 {
     static const std::vector<RtfTemplateInfo> all = {
-        {"TITLU", "MODEL", "Titlu.rtf"},
-        {"CFISCAL", "MODEL", "CFiscal2.rtf"},
+        {"TITLU", "MODEL", "Titlu.rtf", true},
+        {"CFISCAL", "MODEL", "CFiscal2.rtf", false},
+        {"INSTIINTARE", "MODEL", "Instiintare.rtf", true},
+        {"CONFIRMARE", "MODEL", "ConfirmareD.rtf", true},
+        {"AIP", "MODEL", "AIP.rtf", true},
+        {"AFERENT", "MODEL", "Aferent.rtf", true},
     };
     return all;
 }
@@ -52,6 +60,14 @@ std::string_view embeddedRtfTemplate(std::string_view name, std::string_view kin
         return embedded::Titlu();
     if (sameText(name, "CFISCAL"))
         return embedded::CFiscal2();
+    if (sameText(name, "INSTIINTARE"))
+        return embedded::Instiintare();
+    if (sameText(name, "CONFIRMARE"))
+        return embedded::ConfirmareD();
+    if (sameText(name, "AIP"))
+        return embedded::AIP();
+    if (sameText(name, "AFERENT"))
+        return embedded::Aferent();
     return {};
 }
 
@@ -92,6 +108,15 @@ bool writeRtfTemplateIfMissing(const std::filesystem::path &dataDir, std::string
         return false;
     writeEmbeddedRtfTemplate(info->name, info->kind, target);
     return true;
+}
+
+std::vector<std::string> writeStartUpRtfTemplates(const std::filesystem::path &dataDir)
+{
+    std::vector<std::string> written;
+    for (const auto &t : rtfTemplateCatalogue())
+        if (t.atStartUp && writeRtfTemplateIfMissing(dataDir, t.file))
+            written.emplace_back(t.file);
+    return written;
 }
 
 } // namespace kadrela::storage

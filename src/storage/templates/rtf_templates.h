@@ -5,6 +5,7 @@
 // library, so that the start-up can write them.
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,10 +15,13 @@ struct RtfTemplateInfo {
     std::string_view name; // "TITLU"
     std::string_view kind; // "MODEL"
     std::string_view file; // in the data folder: "Titlu.rtf"
+    bool atStartUp;        // written at start-up when missing; otherwise when first needed
 };
 
-// TITLU (Titlu.rtf, the summons with its enforcement title) and CFISCAL (CFiscal2.rtf, the
-// fiscal certificate).
+// TITLU (Titlu.rtf, the summons with its enforcement title), CFISCAL (CFiscal2.rtf, the
+// fiscal certificate), INSTIINTARE (Instiintare.rtf, the payment notice), CONFIRMARE
+// (ConfirmareD.rtf, the debit receipt confirmation), AIP (AIP.rtf, the garnishment address)
+// and AFERENT (Aferent.rtf, its annex).
 const std::vector<RtfTemplateInfo> &rtfTemplateCatalogue();
 // The entry whose file name equals `file` (any case), or nullptr.
 const RtfTemplateInfo *rtfTemplateForFile(std::string_view file);
@@ -35,5 +39,9 @@ void writeEmbeddedRtfTemplate(std::string_view name, std::string_view kind, cons
 // Writes the default of the data folder's template `file` ("Titlu.rtf") when the folder has
 // no such file. Returns whether it wrote one.
 bool writeRtfTemplateIfMissing(const std::filesystem::path &dataDir, std::string_view file);
+
+// Start-up: writes every default written at start-up that the data folder lacks. Returns
+// the files written.
+std::vector<std::string> writeStartUpRtfTemplates(const std::filesystem::path &dataDir);
 
 } // namespace kadrela::storage
