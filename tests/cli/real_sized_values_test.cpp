@@ -285,4 +285,28 @@ TEST_F(RealSizedValues, AnImportTakesEveryHouseholdOverLeavingOutOnlyWhatDoesNot
     EXPECT_EQ(read(oldHome, "Pag1.dbf", std::stoi(byRoll("15")), "L1B"), "2");
 }
 
+// The demonstration town is one to try: right after it is made and transferred, the
+// cashier takes a receipt (the group has its classification code) and the company owing
+// over a million lei pays a million of it.
+TEST(DemoTown, TakesAReceiptRightAfterTheTransfer)
+{
+    TempDir dir;
+    setenv("KADRELA_REGISTRY", (dir / "registry.ini").c_str(), 1);
+    const std::string home = "--home '" + dir.path().string() + "' ";
+    ASSERT_EQ(runCli(dir, home + "init").exitCode, 0);
+    ASSERT_EQ(runCli(dir, home + "demo --households 30 --seed 3").exitCode, 0);
+    ASSERT_EQ(runCli(dir, home + "transfer --all").exitCode, 0);
+    const CliRun receipt = runCli(dir, home + "collect --household 1 --pay 'Impozit pe cladiri=10'");
+    ASSERT_EQ(receipt.exitCode, 0) << receipt.err;
+    EXPECT_EQ(cell(receipt.out, "IDCHIT\t", "1\t", "CODCLAS"), "07.02.01.01") << receipt.out;
+    EXPECT_EQ(cell(receipt.out, "IDCHIT\t", "1\t", "TOTAL"), "10") << receipt.out;
+
+    const fs::path gospodar = dir / "Data" / "Gospodar.dbf";
+    const std::string company = readBack(dir, gospodar, "TIP", "JURIDICA", "IDGOS");
+    ASSERT_NE(company, "missing");
+    const CliRun large = runCli(dir, home + "collect --household " + company + " --pay 'Impozit pe cladiri=1000000'");
+    ASSERT_EQ(large.exitCode, 0) << large.err;
+    EXPECT_NE(large.out.find("\t1000000\tC\n"), std::string::npos) << large.out;
+}
+
 } // namespace
