@@ -7,7 +7,9 @@
 // the sales and purchases, the balances carried and the totals per group beside last
 // year's. --dry-run computes everything in a staging copy and changes nothing; the real run
 // applies what the dry run showed: with --expect FILE (the dry run's printout) it changes
-// nothing unless it comes to the same report. A failure changes nothing either.
+// nothing unless it comes to the same report. A failure changes nothing either. A value
+// that cannot be applied is left out, the rest taken over; the report's last line counts
+// them, and the exit status is 1 when there are any.
 
 #include "cli/command.h"
 #include "cli/console_interaction.h"
@@ -64,9 +66,17 @@ int runNewYear(const Context &context, const Args &args)
     try {
         const yearend::NewYearReport report = yearend::runNewYear(oldData, context.home, options, ui);
         std::cout << yearend::reportText(report);
-        std::cerr << (options.dryRun ? "Simulare: nicio modificare nu a fost facuta in datele programului\n"
-                                     : "Importul s-a incheiat cu succes!\n");
-        return 0;
+        const int refused = report.refused();
+        if (options.dryRun)
+            std::cerr << "Simulare: nicio modificare nu a fost facuta in datele programului"
+                      << (refused ? "; " + std::to_string(refused) + " valori nu ar putea fi aplicate" : std::string())
+                      << "\n";
+        else if (refused == 0)
+            std::cerr << "Importul s-a incheiat cu succes!\n";
+        else
+            std::cerr << "Importul s-a incheiat, dar " << refused
+                      << " valori nu au putut fi aplicate (vezi coloana RESPINS a raportului)\n";
+        return refused == 0 ? 0 : 1;
     } catch (const yearend::NewYearError &e) {
         std::cerr << e.what() << "\n";
         return 1;

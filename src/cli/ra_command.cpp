@@ -54,8 +54,14 @@ int finish(const yearend::RaRun &run)
     if (run.outcome != yearend::RaRun::Outcome::DryRun && run.outcome != yearend::RaRun::Outcome::Imported)
         return 1;
     std::cout << yearend::reportText(run.plan);
-    std::cout << (run.outcome == yearend::RaRun::Outcome::DryRun ? kDryRunTrailer : "preluat\n");
-    return 0;
+    const int refused = run.plan.totals.refused();
+    if (run.outcome == yearend::RaRun::Outcome::DryRun)
+        std::cout << kDryRunTrailer;
+    else if (refused == 0)
+        std::cout << "preluat\n";
+    else
+        std::cerr << "preluat, cu " << refused << " respinse (vezi raportul)\n";
+    return refused == 0 ? 0 : 1;
 }
 
 // --expect FILE after a command's options, read; refused with --dry-run.

@@ -177,18 +177,18 @@ Balance computeBalance(const std::filesystem::path &dataDir, int64_t idgos, Date
 
 namespace {
 
-const char *kImpoziteFields = "IDRES DECIMAL(10,0), GRUPA CHAR(60), SUMA DECIMAL(6,0), REST DECIMAL(6,0),"
-                              " REDUC DECIMAL(6,0), SCUTIRE DECIMAL(6,0), DATOR DECIMAL(6,0), DEPOZ DECIMAL(6,0),"
-                              " MAJOR DECIMAL(6,0), TIP CHAR(1), CUR1 DECIMAL(6,0), RAM1 DECIMAL(6,0),"
-                              " MAJOR1 DECIMAL(6,0), RED1 DECIMAL(6,0), SCUT1 DECIMAL(6,0), DEPLATA DECIMAL(6,0),"
-                              " ACHITAT DECIMAL(6,0)";
+const char *kImpoziteFields = "IDRES DECIMAL(10,0), GRUPA CHAR(60), SUMA DECIMAL(11,0), REST DECIMAL(11,0),"
+                              " REDUC DECIMAL(11,0), SCUTIRE DECIMAL(11,0), DATOR DECIMAL(11,0), DEPOZ DECIMAL(11,0),"
+                              " MAJOR DECIMAL(11,0), TIP CHAR(1), CUR1 DECIMAL(11,0), RAM1 DECIMAL(11,0),"
+                              " MAJOR1 DECIMAL(11,0), RED1 DECIMAL(11,0), SCUT1 DECIMAL(11,0), DEPLATA DECIMAL(11,0),"
+                              " ACHITAT DECIMAL(11,0)";
 const char *kTaxeFields = "IDDAT DECIMAL(10,0), GRUPA CHAR(60), DENUM CHAR(50), DOCJUS CHAR(50), NR DECIMAL(10,0),"
-                          " TIP CHAR(1), SUMA DECIMAL(6,0), SUMA2 DECIMAL(6,0), RESTINI DECIMAL(6,0),"
-                          " REST DECIMAL(6,0), REDUC DECIMAL(6,0), DINDATA DATE, CUR1 DECIMAL(6,0),"
-                          " REST1 DECIMAL(6,0), DEPLATA DECIMAL(6,0), ACHITAT DECIMAL(6,0)";
+                          " TIP CHAR(1), SUMA DECIMAL(11,0), SUMA2 DECIMAL(11,0), RESTINI DECIMAL(11,0),"
+                          " REST DECIMAL(11,0), REDUC DECIMAL(11,0), DINDATA DATE, CUR1 DECIMAL(11,0),"
+                          " REST1 DECIMAL(11,0), DEPLATA DECIMAL(11,0), ACHITAT DECIMAL(11,0)";
 const char *kDebiteFields = "IDDEB DECIMAL(10,0), GRUPA CHAR(60), DOCJUS CHAR(50), DENUM CHAR(50), NR DECIMAL(10,0),"
-                            " CATEG CHAR(9), DINDATA DATE, PENDATA DATE, SUMAINI DECIMAL(6,0), SUMAC DECIMAL(6,0),"
-                            " MAJOR DECIMAL(6,0), DEPLATA DECIMAL(6,0), ACHITAT DECIMAL(6,0)";
+                            " CATEG CHAR(9), DINDATA DATE, PENDATA DATE, SUMAINI DECIMAL(11,0), SUMAC DECIMAL(11,0),"
+                            " MAJOR DECIMAL(11,0), DEPLATA DECIMAL(11,0), ACHITAT DECIMAL(11,0)";
 
 std::string num(int64_t v) { return std::to_string(v); }
 std::string txt(const std::string &v) { return base::quoteSql(v); }

@@ -218,9 +218,9 @@ DocBalanceTables writeWorkingTables(const std::filesystem::path &folder, const D
     DocBalanceTables tables;
     tables.taxeTmp = createWorkingTable(
         folder, "TaxeTmp",
-        "IDDAT DECIMAL(10,0), GRUPA CHAR(60), DENUM CHAR(50), DOCJUS CHAR(50), TIP CHAR(1), SUMA DECIMAL(6,0), "
-        "DINDATA DATE, SUMA2 DECIMAL(6,0), RESTINI DECIMAL(6,0), REST DECIMAL(6,0), REDUC DECIMAL(6,0), "
-        "CUR1 DECIMAL(6,0), REST1 DECIMAL(6,0), DEPLATA DECIMAL(6,0)");
+        "IDDAT DECIMAL(10,0), GRUPA CHAR(60), DENUM CHAR(50), DOCJUS CHAR(50), TIP CHAR(1), SUMA DECIMAL(11,0), "
+        "DINDATA DATE, SUMA2 DECIMAL(11,0), RESTINI DECIMAL(11,0), REST DECIMAL(11,0), REDUC DECIMAL(11,0), "
+        "CUR1 DECIMAL(11,0), REST1 DECIMAL(11,0), DEPLATA DECIMAL(11,0)");
     for (const auto &f : result.fees)
         insertRow(db, tables.taxeTmp,
                   {{"IDDAT", std::to_string(f.IDDAT)}, {"GRUPA", base::quoteSql(f.GRUPA)},
@@ -231,10 +231,10 @@ DocBalanceTables writeWorkingTables(const std::filesystem::path &folder, const D
                    {"REST1", std::to_string(f.REST1)}, {"DEPLATA", std::to_string(f.DEPLATA)}});
     tables.impTmp = createWorkingTable(
         folder, "ImpTmp",
-        "IDRES DECIMAL(10,0), GRUPA CHAR(60), SUMA DECIMAL(6,0), REST DECIMAL(6,0), REDUC DECIMAL(6,0), "
-        "SCUTIRE DECIMAL(6,0), DATOR DECIMAL(6,0), DEPOZ DECIMAL(6,0), MAJOR DECIMAL(6,0), TIP CHAR(1), "
-        "CUR1 DECIMAL(6,0), RAM1 DECIMAL(6,0), MAJOR1 DECIMAL(6,0), RED1 DECIMAL(6,0), SCUT1 DECIMAL(6,0), "
-        "DEPLATA DECIMAL(6,0)");
+        "IDRES DECIMAL(10,0), GRUPA CHAR(60), SUMA DECIMAL(11,0), REST DECIMAL(11,0), REDUC DECIMAL(11,0), "
+        "SCUTIRE DECIMAL(11,0), DATOR DECIMAL(11,0), DEPOZ DECIMAL(11,0), MAJOR DECIMAL(11,0), TIP CHAR(1), "
+        "CUR1 DECIMAL(11,0), RAM1 DECIMAL(11,0), MAJOR1 DECIMAL(11,0), RED1 DECIMAL(11,0), SCUT1 DECIMAL(11,0), "
+        "DEPLATA DECIMAL(11,0)");
     for (const auto &t : result.taxes)
         insertRow(db, tables.impTmp,
                   {{"IDRES", std::to_string(t.IDRES)}, {"GRUPA", base::quoteSql(t.GRUPA)}, {"SUMA", std::to_string(t.SUMA)},
@@ -247,7 +247,7 @@ DocBalanceTables writeWorkingTables(const std::filesystem::path &folder, const D
     tables.debTmp = createWorkingTable(
         folder, "DebTmp",
         "IDDEB DECIMAL(10,0), GRUPA CHAR(60), DENUM CHAR(50), DOCJUS CHAR(50), CATEG CHAR(9), DINDATA DATE, "
-        "PENDATA DATE, SUMAC DECIMAL(6,0), MAJOR DECIMAL(6,0), DEPLATA DECIMAL(6,0)");
+        "PENDATA DATE, SUMAC DECIMAL(11,0), MAJOR DECIMAL(11,0), DEPLATA DECIMAL(11,0)");
     for (const auto &d : result.debits)
         insertRow(db, tables.debTmp,
                   {{"IDDEB", std::to_string(d.IDDEB)}, {"GRUPA", base::quoteSql(d.GRUPA)},

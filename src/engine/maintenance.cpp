@@ -1,6 +1,9 @@
 #include "engine/maintenance.h"
 
+#include "engine/dbf/dbf_format.h"
 #include "engine/error.h"
+
+#include <algorithm>
 
 namespace kadrela::engine {
 
@@ -24,6 +27,29 @@ void addIndex(std::string_view path, std::string field)
 void widenCharField(std::string_view path, std::string_view field, int newLength)
 {
     TableStore::instance().widenCharField(path, field, newLength);
+}
+
+void widenNumberFields(std::string_view path, const std::vector<std::pair<std::string, int>> &widths)
+{
+    TableStore::instance().widenFields(path, 'N', widths);
+}
+
+int decimalFieldWidth(int precision, int scale)
+{
+    return scale > 0 ? precision + 1 : precision;
+}
+
+bool fitsField(const Value &value, const FieldInfo &field, std::string *why)
+{
+    std::vector<unsigned char> bytes(static_cast<size_t>(std::max(field.length, 1)));
+    try {
+        dbf::encodeField(value, field, bytes.data(), "");
+        return true;
+    } catch (const Error &e) {
+        if (why)
+            *why = e.what();
+        return false;
+    }
 }
 
 std::vector<FieldInfo> tableFields(std::string_view path)

@@ -1,6 +1,6 @@
 #pragma once
-// Table maintenance: packing, indexes, widening a text field, and reading a table's
-// field list (the schema upgrade asks which fields a table has).
+// Table maintenance: packing, indexes, widening fields, and reading a table's field list
+// (the schema upgrade asks which fields a table has).
 
 #include "engine/storage/table_store.h"
 
@@ -24,6 +24,20 @@ void addIndex(std::string_view path, std::string field);
 // Makes a text field wider keeping its data. Error for a narrower width, a field that is
 // not text or an unknown field; the table is then unchanged.
 void widenCharField(std::string_view path, std::string_view field, int newLength);
+
+// Makes number fields wider keeping their values, all in one rewrite of the table:
+// widths holds (field, new width). Error for a narrower width, a field that is not a
+// number or an unknown field; the table is then unchanged.
+void widenNumberFields(std::string_view path, const std::vector<std::pair<std::string, int>> &widths);
+
+// The width of the dBase N field that holds DECIMAL(precision, scale): precision digits
+// and, with decimals, the point. The sign takes the place of a digit, as in dBase.
+int decimalFieldWidth(int precision, int scale);
+
+// Whether value can be stored in field as it is (a number within its width after rounding
+// to its decimals, a text within its length, a date): true, or false with why set to the
+// engine's message. Lets a long run check a value before a statement that would fail.
+bool fitsField(const Value &value, const FieldInfo &field, std::string *why = nullptr);
 
 std::vector<FieldInfo> tableFields(std::string_view path);
 

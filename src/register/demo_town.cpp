@@ -165,6 +165,52 @@ void plausibleConstants(storage::SettingsStore &s)
     s.switches.reductionLegal = true;
 }
 
+// The town hall's own data, as the administrator fills it on the general page.
+void townHall(storage::SettingsStore &s)
+{
+    auto set = [&](const std::string &name, const std::string &value) {
+        s.setText(storage::findConstant(name)->group, name, value);
+    };
+    set("PrimariaLab", "PRIMARIA COMUNEI VALEA VERDE");
+    set("LocalitateaLab", "VALEA VERDE");
+    set("CUILab", "4278310");
+    set("JudetulLab", "BACAU");
+    set("PrimarLab", "POPESCU ION");
+    set("ContabilLab", "STAN MARIA");
+}
+
+// Budget classification codes for every group of CODCL.dbf that has none yet: the
+// receipts print them, and a group without one cannot be collected.
+void classificationCodes(engine::Database &db, const std::filesystem::path &dataDir)
+{
+    struct Code {
+        const char *group, *natural, *legal;
+    };
+    static const Code known[] = {
+        {"Impozit pe cladiri", "07.02.01.01", "07.02.01.02"},
+        {"Impozit pe teren intravilan", "07.02.02.01", "07.02.02.02"},
+        {"Impozit pe teren extravilan", "07.02.02.03", "07.02.02.03"},
+        {"Impozit pe mijloace de transport", "16.02.02.01", "16.02.02.02"},
+        {"Salubritate", "36.02.06", "36.02.06"},
+        {"Concesionari", "30.02.05.30", "30.02.05.30"},
+        {"Taxa pe pasune", "30.02.05.30", "30.02.05.30"},
+        {"Vehicule lente", "16.02.50", "16.02.50"},
+        {"Auto neinmatriculate", "16.02.50", "16.02.50"},
+    };
+    const std::string codes = base::quoteSql(storage::tablePath(dataDir, "CODCL.dbf"));
+    auto rs = db.query("SELECT IDCOD, GRUPA FROM " + codes + " WHERE CODCLF=\"\" OR CODCLJ=\"\"");
+    for (rs.first(); !rs.eof(); rs.next()) {
+        std::string natural = "36.02.50", legal = "36.02.50"; // other local taxes and fees
+        for (const auto &c : known)
+            if (rs.text("GRUPA") == c.group) {
+                natural = c.natural;
+                legal = c.legal;
+            }
+        db.execute("UPDATE " + codes + " SET CODCLF=" + base::quoteSql(natural) + ", CODCLJ=" + base::quoteSql(legal)
+                   + " WHERE IDCOD=" + std::to_string(std::llround(rs.number("IDCOD"))));
+    }
+}
+
 // One row of a page table: every field of the table from the pages it holds, the fields
 // no page shows as the table's default row writes them.
 std::string pageRowValues(const storage::TableDef &table, const std::map<std::string, const PageValues *> &byField,
@@ -279,8 +325,8 @@ Patrimony patrimony(Draw &draw, const Place &place, bool legal)
         }
     }
 
-    // Land inside the built-up area: the yard in the locality's zone, sometimes a garden.
-    // (the fields hold up to 999.9999 m2 per zone; a company's premises spread over two zones)
+    // Land inside the built-up area: the yard in the locality's zone, sometimes a garden
+    // (a company's premises spread over two zones).
     p4.setNumber(std::string("ICC") + place.zone, draw.amount(legal ? 500 : 150, 999, 0));
     if (legal)
         p4.setNumber(std::string("ICC") + landZones[draw.between(0, 4)], draw.amount(300, 999, 0));
@@ -393,8 +439,10 @@ DemoTown buildDemoTown(const std::filesystem::path &dataDir, int households, uin
             throw DemoTownError("The data folder already holds households: " + dataDir.string());
     }
     plausibleConstants(settings);
+    townHall(settings);
     storage::createMissingTables(dataDir, settings);
     settings.save(dataDir);
+    classificationCodes(db, dataDir);
 
     base::IdentifierAllocator ids(storage::settingsIniPath(dataDir));
     DemoTown town;
@@ -410,8 +458,9 @@ DemoTown buildDemoTown(const std::filesystem::path &dataDir, int households, uin
 
     Draw draw(seed);
     const int64_t firstId = households > 0 ? ids.allocate("SERVER", "IDGOS", households) : 0;
-    std::array<int, kPlaces.size()> nextRoll{};
-    nextRoll.fill(1);
+    // Roll numbers are unique across the town, as the register's duplicate check wants them.
+    int nextRoll = 1;
+    bool largeArrears = false; // the one company with arrears over a million lei
     int totalWeight = 0;
     for (const auto &place : kPlaces)
         totalWeight += place.weight;
@@ -456,7 +505,8 @@ DemoTown buildDemoTown(const std::filesystem::path &dataDir, int households, uin
             ++placeIndex;
         }
         const Place &place = kPlaces[placeIndex];
-        const bool legal = draw.chance(7);
+        // A town without any company gets one in its last household.
+        const bool legal = draw.chance(7) || (i == households - 1 && town.legalPersons == 0);
         const bool man = draw.chance(60);
         std::string name, code;
         if (legal) {
@@ -467,18 +517,33 @@ DemoTown buildDemoTown(const std::filesystem::path &dataDir, int households, uin
             name = std::string(draw.pick(kSurnames)) + " " + (man ? draw.pick(kMen) : draw.pick(kWomen));
             code = cnp(draw, man);
         }
-        const std::string address = std::string("STR. ") + draw.pick(kStreets) + " NR. " + std::to_string(draw.between(1, 250));
+        std::string address = std::string("STR. ") + draw.pick(kStreets) + " NR. " + std::to_string(draw.between(1, 250));
+        // The holes of a real register: a few people without a personal code or an address.
+        if (!legal && i % 37 == 17)
+            code.clear();
+        if (!legal && i % 41 == 23)
+            address.clear();
         const bool scclad = draw.chance(2), sccc = draw.chance(2), scti = draw.chance(1), scauto = draw.chance(1);
         const int scte = !legal && draw.chance(4) ? draw.between(5, 60) : 0;
         const bool notax = draw.chance(2);
         auto flag = [](bool on) { return std::string(on ? "\"DA\"" : "\"NU\""); };
         gospodar += std::string(gospodar.empty() ? "" : ",\n") + "(" + std::to_string(idgos) + ", "
-                    + base::quoteSql(place.name) + ", " + base::quoteSql(std::to_string(nextRoll[placeIndex]++)) + ", "
+                    + base::quoteSql(place.name) + ", " + base::quoteSql(std::to_string(nextRoll++)) + ", "
                     + base::quoteSql(name) + ", " + base::quoteSql(code) + ", " + base::quoteSql(address) + ", "
                     + (legal ? "\"JURIDICA\"" : "\"FIZICA\"") + ", " + flag(scclad) + ", " + flag(sccc) + ", "
                     + flag(scti) + ", " + flag(scauto) + ", " + std::to_string(scte) + ", \"\", " + flag(notax) + ")";
 
-        const Patrimony p = patrimony(draw, place, legal);
+        Patrimony p = patrimony(draw, place, legal);
+        // A few yards over 1,000 m2, and one company's arrears of buildings tax over a
+        // million lei with their increases: values every town has somewhere.
+        if (!legal && i % 29 == 11)
+            p.pages[4].setNumber(std::string("ICC") + place.zone, Decimal::fromInt(1000 + (i * 97) % 1500));
+        if (legal && !largeArrears) {
+            p.pages[11].setNumber("NumericEdit13", Decimal::fromInt(1250000 + (i * 7919) % 100000));
+            p.pages[11].setNumber("Pen13", Decimal::fromInt(180000));
+            p.pages[11].setNumber("Sold2", Decimal()); // arrears, not a credit, on the group
+            largeArrears = true;
+        }
         for (const auto &table : tables) {
             std::map<std::string, const PageValues *> byField;
             for (int page : pagesOfTable(table))

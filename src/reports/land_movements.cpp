@@ -48,12 +48,12 @@ std::vector<LandMovement> landMovements(const std::filesystem::path &dataDir, ba
         if (use == 0)
             continue;
         const bool intravilan = rs.text("GRUPA") == "Impozit pe teren intravilan";
-        // VAL1 as written, a decimal comma included; 0 when it is not a number.
+        // VAL1 as written, a decimal comma included; 0 when it is not a number. Inside and
+        // outside the built-up area alike, the categories of the list are in hectares, as the
+        // debit change asks for them and page 4 holds them.
         double q = reg::debitValueNumber(rs.text("VAL1")).value_or(base::Decimal()).toDouble();
         if (rs.text("CATEG") == "Vanzare")
             q = -q;
-        if (intravilan)
-            q /= 10000;
         LandMovement m;
         m.localit = rs.text("SATUL");
         m.rol = rs.text("ROL");

@@ -81,7 +81,7 @@ void appendJournal(const std::filesystem::path &dataDir, const JournalEntry &ent
         // transaction (creating it changes nothing a rollback would have to undo).
         std::vector<engine::FieldInfo> fields;
         for (const FieldDef &f : def->fields)
-            fields.push_back({f.name, f.type, f.length, f.decimals});
+            fields.push_back({f.name, f.type, storedWidth(f), f.decimals});
         store.create(path, fields);
     }
     const std::time_t now = std::time(nullptr);

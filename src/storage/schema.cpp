@@ -2,6 +2,7 @@
 
 #include "base/sql_quote.h"
 #include "base/text.h"
+#include "engine/maintenance.h"
 
 namespace kadrela::storage {
 
@@ -11,6 +12,8 @@ FieldDef chr(std::string name, int length) { return {std::move(name), 'C', lengt
 FieldDef dec(std::string name, int precision, int scale = 0) { return {std::move(name), 'N', precision, scale}; }
 FieldDef date(std::string name) { return {std::move(name), 'D', 8, 0}; }
 FieldDef id(std::string name) { return dec(std::move(name), 10); }
+// Whole lei: 9,999,999,999 and its negative fit.
+FieldDef money(std::string name) { return dec(std::move(name), kMoneyDigits); }
 
 // name + first .. last, each with the same type.
 void numbered(std::vector<FieldDef> &out, const std::string &prefix, int first, int last, const FieldDef &like,
@@ -32,7 +35,7 @@ TableDef gospodar()
 {
     return {"Gospodar.dbf",
             {id("IDGOS"), chr("SATUL", 32), chr("ROL", 9), chr("NUMEP", 40), chr("CNP", 13), chr("ADRESA", 80),
-             chr("TIP", 8), chr("SCCLAD", 2), chr("SCCC", 2), chr("SCTI", 2), chr("SCAUTO", 2), dec("SCTE", 6),
+             chr("TIP", 8), chr("SCCLAD", 2), chr("SCCC", 2), chr("SCTI", 2), chr("SCAUTO", 2), money("SCTE"),
              chr("OBS", 240), chr("NOTAX", 2)}};
 }
 
@@ -118,9 +121,9 @@ TableDef pag7()
 TableDef pag8()
 {
     TableDef t{"Pag8.dbf", {id("IDGOS")}};
-    numbered(t.fields, "LIN", 1, 11, dec("", 6));
-    numbered(t.fields, "PEN", 1, 4, dec("", 6));
-    numbered(t.fields, "SOLD", 1, 4, dec("", 6));
+    numbered(t.fields, "LIN", 1, 11, money(""));
+    numbered(t.fields, "PEN", 1, 4, money(""));
+    numbered(t.fields, "SOLD", 1, 4, money(""));
     return t;
 }
 
@@ -128,9 +131,9 @@ TableDef datorii()
 {
     return {"Datorii.dbf",
             {id("IDDAT"), id("IDGOS"), date("DINDATA"), chr("SATUL", 32), chr("ROL", 9), chr("GRUPA", 60),
-             chr("DENUM", 50), chr("DOCJUS", 50), dec("NR", 10), dec("SUMA", 6), dec("REST", 6), dec("REDUC", 6),
-             chr("UM", 8), dec("CANT", 9, 4), dec("REDUCP", 6), dec("SCUTIT", 6), chr("TIP", 1), dec("SUMA2", 6),
-             dec("RESTINI", 6)}};
+             chr("DENUM", 50), chr("DOCJUS", 50), dec("NR", 10), money("SUMA"), money("REST"), money("REDUC"),
+             chr("UM", 8), dec("CANT", 9, 4), dec("REDUCP", 6), money("SCUTIT"), chr("TIP", 1), money("SUMA2"),
+             money("RESTINI")}};
 }
 
 // SUMA .. MAJORI of SoldCalc and UndelSold.
@@ -138,7 +141,7 @@ std::vector<FieldDef> balanceAmounts()
 {
     std::vector<FieldDef> out;
     for (const char *name : {"SUMA", "REST", "REDUC", "SCUTIRE", "DATOR", "DEPOZ", "MAJOR", "DATORI", "DEPOZI", "MAJORI"})
-        out.push_back(dec(name, 6));
+        out.push_back(money(name));
     return out;
 }
 
@@ -160,8 +163,8 @@ TableDef debit()
         t.fields.push_back(chr("CAMP" + std::to_string(k), 6));
         t.fields.push_back(chr("VAL" + std::to_string(k), 10));
     }
-    t.fields.push_back(dec("SUMAINI", 6));
-    t.fields.push_back(dec("SUMAC", 6));
+    t.fields.push_back(money("SUMAINI"));
+    t.fields.push_back(money("SUMAC"));
     return t;
 }
 
@@ -171,8 +174,8 @@ TableDef chitante()
             {id("IDCHIT"), id("IDGOS"), id("IDANUL"), chr("SERIA", 10), dec("NR", 10), date("DATAI"), chr("SATUL", 32),
              chr("ROL", 9), chr("GRUPA", 60), chr("DENUM", 50), chr("CODCLAS", 24), chr("NUMEP", 40), chr("CNP", 13),
              chr("ADRESA", 80), chr("TIPF", 1), chr("PLATNUME", 40), chr("INCANUME", 32), chr("LEGITIMA", 32),
-             dec("RESTANTA", 6), dec("MAJOREST", 6), dec("DEPOZIT", 6), dec("CURENT", 6), dec("MAJOR", 6),
-             dec("REDUCERE", 6), dec("TOTAL", 6), chr("TIP", 1)}};
+             money("RESTANTA"), money("MAJOREST"), money("DEPOZIT"), money("CURENT"), money("MAJOR"),
+             money("REDUCERE"), money("TOTAL"), chr("TIP", 1)}};
 }
 
 TableDef chitAnul()
@@ -186,8 +189,8 @@ TableDef chitAnul()
 TableDef undelDat()
 {
     return {"UndelDat.dbf",
-            {id("IDANUL"), id("IDGOS"), id("IDDAT"), dec("SUMA", 6), dec("REST", 6), dec("REDUC", 6), dec("SUMA2", 6),
-             dec("RESTINI", 6)}};
+            {id("IDANUL"), id("IDGOS"), id("IDDAT"), money("SUMA"), money("REST"), money("REDUC"), money("SUMA2"),
+             money("RESTINI")}};
 }
 
 TableDef undelSold()
@@ -200,13 +203,13 @@ TableDef undelSold()
 
 TableDef undelDebit()
 {
-    return {"UndelDebit.dbf", {id("IDANUL"), id("IDGOS"), id("IDDEB"), dec("SUMAINI", 6), dec("SUMAC", 6)}};
+    return {"UndelDebit.dbf", {id("IDANUL"), id("IDGOS"), id("IDDEB"), money("SUMAINI"), money("SUMAC")}};
 }
 
 TableDef regCasa()
 {
     return {"RegCasa.dbf",
-            {id("IDRC"), date("DATAI"), chr("DOCJUS", 50), chr("INCANUME", 32), dec("PLATIT", 6), dec("INCASAT", 6)}};
+            {id("IDRC"), date("DATAI"), chr("DOCJUS", 50), chr("INCANUME", 32), money("PLATIT"), money("INCASAT")}};
 }
 
 TableDef confirm()
@@ -214,7 +217,7 @@ TableDef confirm()
     return {"CONFIRM.dbf",
             {id("IDCONF"), id("IDGOS"), dec("NRCONF", 10), date("DATACONF"), dec("BORDNR", 10), date("BORDATA"),
              chr("ROL", 9), chr("CODCL", 24), chr("NUMEDEST", 40), chr("ADRDEST", 40), chr("LOCDEST", 32),
-             dec("ADRNR", 10), date("ADRDATA"), dec("SUMA", 6), chr("NATCL", 60), chr("NUMEP", 40), chr("ADRESA", 80),
+             dec("ADRNR", 10), date("ADRDATA"), money("SUMA"), chr("NATCL", 60), chr("NUMEP", 40), chr("ADRESA", 80),
              chr("SATUL", 32)}};
 }
 
@@ -222,15 +225,15 @@ TableDef somatii()
 {
     // DINDATA and DATACONF are day numbers kept in numeric fields, not DATE fields.
     return {"Somatii.dbf",
-            {id("IDSOM"), id("IDGOS"), dec("NR", 10), dec("DINDATA", 6), dec("SUMA", 10), dec("DATACONF", 6),
+            {id("IDSOM"), id("IDGOS"), dec("NR", 10), dec("DINDATA", 6), money("SUMA"), dec("DATACONF", 6),
              chr("TIPCONF", 12), chr("ANULAT", 2), chr("OBS", 32)}};
 }
 
 TableDef somDet()
 {
     return {"SomDet.dbf",
-            {id("IDSOM"), id("IDGOS"), chr("GRUPA", 60), dec("TERMEN", 6), dec("RAMASITA", 10), dec("CURENT", 10),
-             dec("ACCESORII", 10), chr("DOCJUS", 50)}};
+            {id("IDSOM"), id("IDGOS"), chr("GRUPA", 60), dec("TERMEN", 6), money("RAMASITA"), money("CURENT"),
+             money("ACCESORII"), chr("DOCJUS", 50)}};
 }
 
 // Ours: the audit journal (storage/journal.h).
@@ -276,6 +279,11 @@ const TableDef *findTable(std::string_view fileName)
         if (base::equalsIgnoreCase(t.fileName, fileName))
             return &t;
     return nullptr;
+}
+
+int storedWidth(const FieldDef &field)
+{
+    return field.type == 'N' ? engine::decimalFieldWidth(field.length, field.decimals) : field.length;
 }
 
 std::string fieldDeclaration(const FieldDef &field)

@@ -33,6 +33,14 @@ const std::vector<TableDef> &permanentTables();
 // The table of that file name (matched without regard to case), or nullptr.
 const TableDef *findTable(std::string_view fileName);
 
+// Digits of the whole-lei amount fields of the tables (DECIMAL(11,0)): 9,999,999,999 lei
+// and its negative. Working tables declare their amounts with the same precision.
+inline constexpr int kMoneyDigits = 11;
+
+// The width of the field in the dBase file: DECIMAL(p,s) takes one place more for the
+// point when s > 0.
+int storedWidth(const FieldDef &field);
+
 // "IDGOS DECIMAL(10,0)", "SATUL CHAR(32)", "DINDATA DATE".
 std::string fieldDeclaration(const FieldDef &field);
 

@@ -209,6 +209,42 @@ std::vector<std::string> createMissingTables(const std::filesystem::path &dataDi
     return created;
 }
 
+namespace {
+
+std::vector<std::pair<std::string, std::vector<std::pair<std::string, int>>>>
+narrowNumberFields(const std::filesystem::path &dataDir)
+{
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, int>>>> out;
+    for (const auto &table : permanentTables()) {
+        if (!tableExists(dataDir, table.fileName))
+            continue;
+        std::vector<std::pair<std::string, int>> narrow;
+        for (const auto &f : engine::tableFields(path(dataDir, table.fileName))) {
+            const FieldDef *def = table.field(f.name);
+            // A field of another program's layout (other decimals or type) is left as it is.
+            if (!def || def->type != 'N' || f.type != 'N' || f.decimals != def->decimals)
+                continue;
+            if (f.length < storedWidth(*def))
+                narrow.emplace_back(f.name, storedWidth(*def));
+        }
+        if (!narrow.empty())
+            out.emplace_back(table.fileName, std::move(narrow));
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<std::string> widenNumberFields(const std::filesystem::path &dataDir)
+{
+    std::vector<std::string> widened;
+    for (const auto &[file, widths] : narrowNumberFields(dataDir)) {
+        engine::widenNumberFields(path(dataDir, file), widths);
+        widened.push_back(file);
+    }
+    return widened;
+}
+
 SchemaState readSchemaState(const std::filesystem::path &dataDir)
 {
     engine::Database db;
@@ -230,6 +266,7 @@ SchemaState readSchemaState(const std::filesystem::path &dataDir)
                  .isEmpty();
     s.pag6HasVn1 = hasField(dataDir, "Pag6.dbf", "VN1");
     s.pag2HasDinv1 = hasField(dataDir, "Pag2.dbf", "DINV1");
+    s.narrowNumberFields = narrowNumberFields(dataDir);
     return s;
 }
 
@@ -271,6 +308,15 @@ std::vector<std::string> upgradeSchema(const std::filesystem::path &dataDir, con
     if (!state.iniHasEc11ze && tableExists(dataDir, "Ini.dbf") && tableExists(dataDir, "Pag1.dbf")) {
         upgradeZoneE(db, dataDir);
         done.push_back("Ini.dbf, Pag1.dbf: zona E a terenului extravilan");
+    }
+    // Fields the steps above add or create already have their full width.
+    for (const auto &[file, widths] : state.narrowNumberFields) {
+        try {
+            engine::widenNumberFields(path(dataDir, file), widths);
+            done.push_back(file + ": campuri numerice largite");
+        } catch (const std::exception &) {
+            // A table another program keeps open stays as it is until a later start.
+        }
     }
     return done;
 }

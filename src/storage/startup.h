@@ -86,8 +86,17 @@ struct SchemaState {
     bool codesHaveDrinkingWater = false; // a row "Apa potabila" with IDCOD below 12
     bool pag6HasVn1 = false;
     bool pag2HasDinv1 = false;
+    // Per table file, its number fields narrower than the schema declares (an older
+    // layout: DECIMAL(p,s) written p wide with the point, amounts in six digits), each
+    // with the width it gets.
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, int>>>> narrowNumberFields;
 };
 SchemaState readSchemaState(const std::filesystem::path &dataDir);
+
+// Widens the number fields of the folder's tables that are narrower than the schema
+// declares (tables of an older layout or another year), keeping their values; returns the
+// tables widened. Error when a table cannot be rewritten (another program has it open).
+std::vector<std::string> widenNumberFields(const std::filesystem::path &dataDir);
 
 // Brings the tables of older layouts to the current one; returns what it changed.
 std::vector<std::string> upgradeSchema(const std::filesystem::path &dataDir, const SchemaState &state);

@@ -8,6 +8,7 @@
 #include "storage/backup_swap.h"
 #include "storage/journal.h"
 #include "storage/schema.h"
+#include "storage/startup.h"
 #include "storage/xls_templates.h"
 #include "yearend/new_year_steps.h"
 
@@ -192,6 +193,9 @@ NewYearReport runNewYear(const fs::path &oldDataFolder, const fs::path &applicat
         }
         for (const std::string &name : templateFiles())
             copyInto(oldDataFolder, staged, name, name, report.files);
+        // Last year's tables may be of an older layout: their number fields get the widths
+        // of ours before anything is written to them.
+        storage::widenNumberFields(staged);
         if (options.checkpoint)
             options.checkpoint("copy");
 
@@ -240,11 +244,24 @@ NewYearReport runNewYear(const fs::path &oldDataFolder, const fs::path &applicat
     } catch (const std::exception &e) {
         discard();
         ui.progressHide();
-        throw NewYearError(std::string("Preluarea datelor din 2012 a esuat: ") + e.what() + kUnchanged);
+        // The engine names the staging copy's files: the person knows them by their names.
+        std::string why = e.what();
+        const std::string copy = (staged / "").string();
+        for (size_t at; (at = why.find(copy)) != std::string::npos;)
+            why.erase(at, copy.size());
+        throw NewYearError(std::string("Preluarea datelor din 2012 a esuat: ") + why + kUnchanged);
     }
     discard();
     ui.progressHide();
     return report;
+}
+
+int NewYearReport::refused() const
+{
+    int n = 0;
+    for (const auto &c : pageChanges)
+        n += c.refused;
+    return n;
 }
 
 std::string reportText(const NewYearReport &r)
@@ -269,6 +286,7 @@ std::string reportText(const NewYearReport &r)
     for (const auto &t : r.totals)
         out << t.grupa << "\t" << t.closing << "\t" << t.closingIncreases << "\t" << t.carried << "\t" << t.carriedIncreases
             << "\t" << (t.carried + t.carriedIncreases) - (t.closing + t.closingIncreases) << "\n";
+    out << "\nValori respinse: " << r.refused() << "\n";
     return out.str();
 }
 

@@ -49,6 +49,7 @@ struct PageChange {
     std::string satul, rol, categ, fisier;
     std::string applied;  // "C1S=C1S+25.5, C1Z=\"A\"", empty when nothing applied
     std::string rejected; // the reasons, "; " between them, empty when all applied
+    int refused = 0;      // the pairs refused (the reasons in rejected)
 };
 
 // One household of the old year (a roll of the new year).
@@ -85,6 +86,8 @@ struct NewYearReport {
     std::vector<RollLine> rolls;
     std::vector<CarriedLine> carried; // in roll order, then by group
     std::vector<GroupTotal> totals;   // the four taxes first, then the other groups by name
+
+    int refused() const; // the pairs and values that could not be applied
 };
 
 // A refusal or failure of the import; the data folder is unchanged when it is thrown.
@@ -106,7 +109,7 @@ NewYearReport runNewYear(const std::filesystem::path &oldDataFolder, const std::
 
 // The report as tab-separated tables, each headed by its column names, with a blank line
 // between them: the files, the rolls, the sales and purchases, the balances carried, the
-// totals per group.
+// totals per group; the last line "Valori respinse: N" counts what was not applied.
 std::string reportText(const NewYearReport &report);
 
 } // namespace kadrela::yearend

@@ -3,7 +3,10 @@
 // to eight field and value pairs. Only the roll's page tables and their own fields are
 // accepted, and the field's type decides the assignment: a number field changes by the
 // amount, a text or date field takes the value, always placed in the statement as a quoted
-// or checked value. A pair that does not fit is left out and reported, the others applied.
+// or checked value. A pair that does not fit is left out and reported, the others applied:
+// every value is checked against its field before the statement, so no household stops
+// the others. A purchased building takes the household's first empty house (C1..C4) or
+// annex (CA, CA2) place, never one that describes a building already.
 
 #include "yearend/new_year_steps.h"
 
@@ -20,6 +23,8 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <map>
+#include <optional>
 #include <set>
 
 namespace kadrela::yearend::new_year_steps {
@@ -49,6 +54,33 @@ void addReason(PageChange &change, const std::string &reason)
     if (!change.rejected.empty())
         change.rejected += "; ";
     change.rejected += reason;
+    ++change.refused;
+}
+
+// A building's place on page 2: house 1..4 or annex 1..2, and the letter of the field
+// (S surface, A year, C material, Z zone, R rank).
+struct BuildingField {
+    bool annex = false;
+    int place = 0;
+    char letter = 0;
+};
+
+std::optional<BuildingField> buildingField(const std::string &field)
+{
+    const std::string f = upper(field);
+    auto letter = [](char c) { return std::string_view("SACZR").find(c) != std::string_view::npos; };
+    if (f.size() == 3 && f[0] == 'C' && f[1] >= '1' && f[1] <= '4' && letter(f[2]))
+        return BuildingField{false, f[1] - '0', f[2]};
+    if (f.size() >= 3 && f.size() <= 4 && f[0] == 'C' && f[1] == 'A' && letter(f[2]) && (f.size() == 3 || f[3] == '2'))
+        return BuildingField{true, f.size() == 3 ? 1 : 2, f[2]};
+    return std::nullopt;
+}
+
+std::string buildingFieldName(bool annex, int place, char letter)
+{
+    if (annex)
+        return std::string("CA") + letter + (place == 2 ? "2" : "");
+    return "C" + std::to_string(place) + letter;
 }
 
 // Page 2's year of construction (C1A..C4A, CAA, CAA2) and material code (C1C..C4C, CAC,
@@ -67,6 +99,74 @@ struct PageTable {
     std::vector<engine::FieldInfo> fields; // as the staged file has them
     std::set<int64_t> rows;               // the households that have a row
 };
+
+// The household's row of the page as the transaction sees it (empty when it has none).
+std::map<std::string, engine::Value> pageRow(const engine::Database &db, const PageTable &table, int64_t idgos)
+{
+    std::map<std::string, engine::Value> row;
+    engine::ResultSet rs = db.query("SELECT * FROM " + base::quoteSql(table.path) + " WHERE IDGOS=" + std::to_string(idgos));
+    rs.first();
+    if (!rs.eof())
+        for (int c = 0; c < rs.columnCount(); ++c)
+            row[upper(rs.columnName(c))] = rs.value(c);
+    return row;
+}
+
+// The first house or annex place whose surface is empty, or 0 when every place holds a
+// building.
+int firstEmptyPlace(const std::map<std::string, engine::Value> &row, bool annex)
+{
+    for (int place = 1; place <= (annex ? 2 : 4); ++place) {
+        const auto it = row.find(buildingFieldName(annex, place, 'S'));
+        if (it == row.end() || it->second.isNull() || it->second.asNumber() == 0)
+            return place;
+    }
+    return 0;
+}
+
+// A purchase on page 2 that names the fields of a building: the pairs moved to the first
+// empty place of that kind; left out, with the reason, when every place is taken.
+void placePurchasedBuilding(std::vector<std::pair<std::string, std::string>> &pairs,
+                            const std::map<std::string, engine::Value> &row, PageChange &change)
+{
+    for (const bool annex : {false, true}) {
+        bool names = false;
+        for (const auto &[camp, v] : pairs)
+            if (const auto b = buildingField(camp); b && b->annex == annex)
+                names = true;
+        if (!names)
+            continue;
+        const int place = firstEmptyPlace(row, annex);
+        if (place == 0) {
+            std::string fields;
+            for (const auto &[camp, v] : pairs)
+                if (const auto b = buildingField(camp); b && b->annex == annex)
+                    fields += (fields.empty() ? "" : ", ") + camp + "=" + v;
+            addReason(change, std::string(annex ? "cladirea anexa" : "cladirea") + " cumparata (" + fields
+                                  + ") nu are loc: toate " + (annex ? "cele 2 locuri de anexe" : "cele 4 locuri de case")
+                                  + " ale paginii 2 sunt ocupate");
+            std::erase_if(pairs, [&](const auto &pair) {
+                const auto b = buildingField(pair.first);
+                return b && b->annex == annex;
+            });
+            continue;
+        }
+        for (auto &[camp, v] : pairs)
+            if (const auto b = buildingField(camp); b && b->annex == annex)
+                camp = buildingFieldName(annex, place, b->letter);
+    }
+}
+
+// Whether the number the pair leaves in the field fits it; when not, the reason (field,
+// the computation, the field's capacity) joins the change's refusals.
+bool fits(const engine::FieldInfo &field, base::Decimal value, const std::string &shown, PageChange &change)
+{
+    if (engine::fitsField(engine::Value::number(value.toDouble()), field))
+        return true;
+    addReason(change, field.name + ": " + shown + " = " + value.toString() + " nu incape in camp (N("
+                          + std::to_string(field.length) + "," + std::to_string(field.decimals) + "))");
+    return false;
+}
 
 } // namespace
 
@@ -136,6 +236,9 @@ std::vector<PageChange> applySalesAndPurchases(const std::filesystem::path &old,
             addReason(change, "tabela \"" + change.fisier + "\" nu este o pagina a rolului");
         } else {
             PageTable &table = pageTable(fisier);
+            const std::map<std::string, engine::Value> row = pageRow(db, table, change.idgos);
+            if (purchase && fisier == "PAG2")
+                placePurchasedBuilding(pairs, row, change);
             std::vector<std::string> numbersChanged;
             for (const auto &[camp, v] : pairs) {
                 const engine::FieldInfo *field = nullptr;
@@ -161,14 +264,22 @@ std::vector<PageChange> applySalesAndPurchases(const std::filesystem::path &old,
                         // sale leaves the building's description as it was.
                         if (!purchase)
                             continue;
+                        if (!fits(*field, *amount, v, change))
+                            continue;
                         assignment = field->name + "=" + amount->toString();
                         if (!change.applied.empty())
                             change.applied += ", ";
                         change.applied += assignment;
                         continue;
                     }
-                    numbersChanged.push_back(field->name);
                     const base::Decimal delta = purchase ? *amount : -*amount;
+                    const auto current = row.find(upper(field->name));
+                    const base::Decimal before = current == row.end() || current->second.isNull()
+                                                     ? base::Decimal()
+                                                     : base::Decimal::fromDouble(current->second.asNumber());
+                    if (!fits(*field, before + delta, before.toString() + (purchase ? " + " : " - ") + v, change))
+                        continue;
+                    numbersChanged.push_back(field->name);
                     const bool down = delta < base::Decimal();
                     assignment = field->name + "=" + field->name + (down ? "-" : "+") + delta.abs().toString();
                 } else if (field->type == 'D') {
@@ -181,6 +292,10 @@ std::vector<PageChange> applySalesAndPurchases(const std::filesystem::path &old,
                 } else if (field->type == 'C') {
                     if (characters(v) > static_cast<size_t>(field->length)) {
                         addReason(change, field->name + ": \"" + v + "\" este prea lung");
+                        continue;
+                    }
+                    if (std::string why; !engine::fitsField(engine::Value::text(v), *field, &why)) {
+                        addReason(change, field->name + ": \"" + v + "\" nu poate fi scris");
                         continue;
                     }
                     assignment = field->name + "=" + base::quoteSql(v);

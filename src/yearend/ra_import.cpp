@@ -500,11 +500,24 @@ RaPlan planImport(const fs::path &dataDir, const RaDatabase &database, const RaO
             reasons.push_back(std::string("valori in afara domeniului (") + e.what() + ")");
         }
 
-        // Every value checked against its field before anything is written.
-        for (const auto &[file, target] : targets.tables)
-            for (const auto &[key, value] : target)
-                if (std::string why = misfit(table(file), value); !why.empty())
+        // Every value checked against its field before anything is written. A value that
+        // does not fit is left out and reported, the household's others taken over (an
+        // existing household keeps what it holds there). A new household whose identification
+        // cannot be stored whole is not added at all: it would come in without its key or name.
+        std::vector<std::string> refusedValues;
+        for (auto &[file, target] : targets.tables)
+            for (auto it = target.begin(); it != target.end();) {
+                std::string why = misfit(table(file), it->second);
+                if (why.empty()) {
+                    ++it;
+                    continue;
+                }
+                if (file == "Gospodar.dbf" && (!existing || it->second.field == "SATUL" || it->second.field == "ROL"))
                     reasons.push_back(std::move(why));
+                else
+                    refusedValues.push_back(std::move(why));
+                it = target.erase(it);
+            }
         if (!reasons.empty()) {
             report.status = RaStatus::Rejected;
             report.idgos = idgos;
@@ -567,6 +580,10 @@ RaPlan planImport(const fs::path &dataDir, const RaDatabase &database, const RaO
         }
         report.idgos = idgos;
         report.changes = changes;
+        for (const auto &r : refusedValues)
+            report.reason += (report.reason.empty() ? "valori respinse: " : "; ") + r;
+        report.refused = static_cast<int>(refusedValues.size());
+        plan.totals.refusedValues += report.refused;
         report.status = !existing ? RaStatus::Added : changes.empty() ? RaStatus::Unchanged : RaStatus::Changed;
         if (report.status == RaStatus::Added)
             ++plan.totals.added;
@@ -682,6 +699,8 @@ std::string reportText(const RaPlan &plan)
     out << "anulate in RA\t" << plan.totals.cancelled << '\n';
     for (const auto &[table, n] : plan.totals.completed)
         out << "completate " << table << '\t' << n << '\n';
+    out << "valori respinse\t" << plan.totals.refusedValues << '\n';
+    out << "respinse in total\t" << plan.totals.refused() << '\n';
     return out.str();
 }
 

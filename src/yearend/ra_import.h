@@ -41,7 +41,8 @@ struct RaRollReport {
     std::string name;
     RaStatus status = RaStatus::Unchanged;
     std::string changes; // "Gospodar(NUMEP,ADRESA) Pag1(L1A)"
-    std::string reason;  // why it was rejected
+    std::string reason;  // why it was rejected, or the values left out
+    int refused = 0;     // values left out of a household taken over
 };
 
 // One value a planned row writes.
@@ -71,6 +72,9 @@ struct RaTotals {
     int rejected = 0;
     int cancelled = 0;               // households cancelled in the register (not imported)
     std::map<std::string, int> completed; // rows appended for households without one, per table
+    int refusedValues = 0;           // values left out of the households taken over
+    // Households rejected and values left out: what the run did not take over.
+    int refused() const { return rejected + refusedValues; }
     friend bool operator==(const RaTotals &, const RaTotals &) = default;
 };
 
@@ -84,9 +88,10 @@ struct RaPlan {
 // The plan of an import of database into the data folder, reading the live tables
 // (Gospodar.dbf, Pag1/2/4.dbf and the other pages for the completion, DefZone.dbf). Every
 // value is checked against the width of its field in the live table before anything is
-// written: a household with a value that does not fit (or a character code page 1250 lacks)
-// is rejected with the reason, and so is one without a volume, without a locality or with
-// a kind of volume other than 1 to 4. Throws engine::Error.
+// written: a value that does not fit (or a character code page 1250 lacks) is left out and
+// reported with the household, its other values taken over; a household without a volume,
+// without a locality, with a kind of volume other than 1 to 4 or whose locality or roll
+// does not fit is rejected with the reason. Throws engine::Error.
 RaPlan planImport(const std::filesystem::path &dataDir, const RaDatabase &database, const RaOptions &options,
                   const reg::PageDefaults &defaults, int fiscalYear);
 
@@ -101,7 +106,8 @@ std::vector<int64_t> applyImport(const std::filesystem::path &dataDir, const RaP
                                  storage::Interaction *ui = nullptr);
 
 // The report as tab-separated lines: a header line, one line per household, then the
-// totals ("adaugate\tN", ...).
+// totals ("adaugate\tN", ...); the last line "respinse in total\tN" counts the households
+// rejected and the values left out.
 std::string reportText(const RaPlan &plan);
 
 } // namespace kadrela::yearend

@@ -202,8 +202,13 @@ RaRun importArchive(storage::Interaction &ui, const storage::Folders &folders, c
         return run;
     run = importPrepared(ui, folders, prepared.database, choice->options, defaults, choice->dryRun, fiscalYear,
                          manualTitles, {}, choice->shownReport);
-    if (run.outcome == RaRun::Outcome::Imported)
+    if (run.outcome == RaRun::Outcome::Imported && run.plan.totals.refused() == 0)
         ui.information("Preluare date", "Preluarea s-a incheiat cu succes !");
+    else if (run.outcome == RaRun::Outcome::Imported)
+        ui.message("Preluare date",
+                   "Preluarea s-a incheiat, dar " + std::to_string(run.plan.totals.refused())
+                       + " gospodarii sau valori au fost respinse; vedeti raportul preluarii.",
+                   storage::ButtonOk, storage::KindWarning);
     return run;
 }
 

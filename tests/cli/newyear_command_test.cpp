@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -68,7 +69,8 @@ protected:
 TEST_F(NewYearCommandTest, TheDryRunShowsWhatTheRealRunDoesAndTheBalancesAreLastYears)
 {
     const fs::path data = newHome / "Data";
-    const std::string before = query("SELECT C1S FROM \"" + (oldHome / "Data").string() + "/Pag2.dbf\" WHERE IDGOS=2");
+    const std::string houses = "SELECT C1S, C2S, C3S, C4S, C1A, C2A, C3A, C4A FROM ";
+    const std::string before = query(houses + "\"" + (oldHome / "Data").string() + "/Pag2.dbf\" WHERE IDGOS=2");
     const auto untouched = snapshot(data);
     const CliRun dry = in(newHome, "newyear --from '" + oldHome.string() + "' --dry-run");
     ASSERT_EQ(dry.exitCode, 0) << dry.err;
@@ -107,10 +109,32 @@ TEST_F(NewYearCommandTest, TheDryRunShowsWhatTheRealRunDoesAndTheBalancesAreLast
     ::pclose(pipe);
     EXPECT_EQ(verdict, "ok\n");
 
-    // The house bought is on page 2 of the new year; the households and templates came over.
-    const std::string after = query("SELECT C1S FROM \"" + data.string() + "/Pag2.dbf\" WHERE IDGOS=2");
-    const double was = std::stod(before.substr(before.find('\n') + 1));
-    EXPECT_DOUBLE_EQ(std::stod(after.substr(after.find('\n') + 1)), was + 45.5);
+    // The house bought is on page 2 of the new year, in the first empty house place, the
+    // houses already there as they were; the households and templates came over.
+    auto cells = [](const std::string &text) {
+        std::vector<std::string> out;
+        std::istringstream row(text.substr(text.find('\n') + 1));
+        for (std::string c; std::getline(row, c, '\t');)
+            out.push_back(c.substr(0, c.find('\n')));
+        return out;
+    };
+    const auto was = cells(before);
+    const auto now = cells(query(houses + "\"" + data.string() + "/Pag2.dbf\" WHERE IDGOS=2"));
+    ASSERT_EQ(was.size(), 8u);
+    ASSERT_EQ(now.size(), 8u);
+    size_t place = 0;
+    while (place < 4 && !(was[place].empty() || std::stod(was[place]) == 0))
+        ++place;
+    ASSERT_LT(place, 4u) << before;
+    for (size_t k = 0; k < 4; ++k) {
+        if (k == place) {
+            EXPECT_DOUBLE_EQ(std::stod(now[k]), 45.5);
+            EXPECT_EQ(now[k + 4], "1990");
+        } else {
+            EXPECT_EQ(now[k], was[k]) << k;
+            EXPECT_EQ(now[k + 4], was[k + 4]) << k;
+        }
+    }
     EXPECT_EQ(query("SELECT Count(*) AS N FROM \"" + data.string() + "/Gospodar.dbf\""), "N\n40\n");
     EXPECT_TRUE(fs::exists(data / "Titlu.rtf"));
     EXPECT_TRUE(fs::exists(data / "Sate.lst"));

@@ -2,7 +2,9 @@
 // byte by byte as other dBase programs write them read by ours.
 
 #include "dbf_test_support.h"
+#include "engine/database.h"
 #include "engine/error.h"
+#include "engine/maintenance.h"
 #include "engine/storage/table_store.h"
 #include "temp_dir.h"
 
@@ -181,4 +183,81 @@ print('ok')
     EXPECT_EQ(clipper->fields()[0], (FieldInfo{"OBS", 'C', 300, 0}));
     EXPECT_EQ(clipper->at(0, 0), Value::text(std::string(300, 'o')));
     EXPECT_EQ(clipper->at(0, 1), Value::number(5));
+}
+
+// DECIMAL(p,s) holds p digits with s decimals: at and past each boundary of a yard
+// (DECIMAL(8,4)) and a whole-lei amount (DECIMAL(11,0)), the value is stored whole and read
+// back by dbfread, or the statement is refused and the file keeps its rows.
+TEST_F(DbfInterop, DecimalDeclarationsHoldTheirDigits)
+{
+    const std::string p = (dir / "Limits.dbf").string();
+    Database db;
+    db.execute("CREATE TABLE \"" + p + "\" (N DECIMAL(3,0), CC DECIMAL(8,4), SUMA DECIMAL(11,0))");
+    struct Case {
+        const char *cc, *suma;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"999.9999", "999999", true},        {"1000", "1000000", true},      {"9999.9999", "9999999999", true},
+        {"-999.9999", "-9999999999", true},  {"10000", "0", false},          {"0", "99999999999", true},
+        {"0", "100000000000", false},        {"-1000", "0", false},          {"0.00005", "0", true},
+    };
+    std::string expected = "fields [('N', 'N', 3, 0), ('CC', 'N', 9, 4), ('SUMA', 'N', 11, 0)]\n";
+    int n = 0;
+    for (const Case &c : cases) {
+        const std::string insert = "INSERT INTO \"" + p + "\" (N, CC, SUMA) VALUES (" + std::to_string(n + 1) + ", "
+                                   + c.cc + ", " + c.suma + ")";
+        if (!c.fits) {
+            EXPECT_THROW(db.execute(insert), Error) << c.cc << " " << c.suma;
+            continue;
+        }
+        EXPECT_NO_THROW(db.execute(insert)) << c.cc << " " << c.suma;
+        ++n;
+        expected += std::string("[") + std::to_string(n) + ", " + c.cc + ", " + c.suma + "]\n";
+    }
+    // dbfread gives Decimal for fields with decimals; printed as floats to compare the figures.
+    EXPECT_EQ(runPython(dir.path(), R"(
+import dbfread
+t = dbfread.DBF(')" + p + R"(')
+print('fields', [(f.name, f.type, f.length, f.decimal_count) for f in t.fields])
+for r in t:
+    print('[%d, %s, %d]' % (r['N'], ('%.4f' % r['CC']).rstrip('0').rstrip('.'), r['SUMA']))
+)"),
+              [&] {
+                  // 0.00005 rounds half away from zero to 0.0001.
+                  std::string e = expected;
+                  const std::string from = ", 0.00005,";
+                  e.replace(e.find(from), from.size(), ", 0.0001,");
+                  return e;
+              }());
+    EXPECT_THROW(db.execute("CREATE TABLE \"" + (dir / "Bad.dbf").string() + "\" (X DECIMAL(4,4))"), Error);
+    EXPECT_THROW(db.execute("CREATE TABLE \"" + (dir / "Bad.dbf").string() + "\" (X DECIMAL(20,2))"), Error);
+}
+
+// A table of the older layout (DECIMAL(8,4) written N(8,4), amounts N(6,0)) widened: every
+// value reads the same to dbfread, blanks stay blank, and a field of another type is refused
+// with the table unchanged.
+TEST_F(DbfInterop, WideningNumberFieldsKeepsTheirValues)
+{
+    const std::string p = (dir / "Pag4.dbf").string();
+    store.create(p, {{"IDGOS", 'N', 10, 0}, {"CCA", 'N', 8, 4}, {"OBS", 'C', 5, 0}, {"LIN2", 'N', 6, 0}});
+    store.write(p, [](TableWriter &w) {
+        w.append({Value::number(1), Value::number(999.9999), Value::text("a"), Value::number(999999)});
+        w.append({Value::number(2), Value::number(-99.5), Value::text("b"), Value::number(-99999)});
+        w.append({Value::number(3), Value(), Value::text("c"), Value()});
+    });
+    const std::string before = dbfreadDump(dir, "Pag4.dbf");
+    EXPECT_THROW(widenNumberFields(p, {{"OBS", 8}}), Error);
+    EXPECT_THROW(widenNumberFields(p, {{"CCA", 7}}), Error);
+    EXPECT_EQ(dbfreadDump(dir, "Pag4.dbf"), before);
+
+    widenNumberFields(p, {{"CCA", 9}, {"LIN2", 11}});
+    std::string after = before;
+    after.replace(after.find("('CCA', 'N', 8, 4)"), 18, "('CCA', 'N', 9, 4)");
+    after.replace(after.find("('LIN2', 'N', 6, 0)"), 19, "('LIN2', 'N', 11, 0)");
+    EXPECT_EQ(dbfreadDump(dir, "Pag4.dbf"), after);
+    // The wider fields take what the old ones could not.
+    Database().execute("UPDATE \"" + p + "\" SET CCA=9999.9999, LIN2=9999999999 WHERE IDGOS=3");
+    EXPECT_NE(dbfreadDump(dir, "Pag4.dbf").find("[3, 9999.9999, 'c', 9999999999]"), std::string::npos)
+        << dbfreadDump(dir, "Pag4.dbf");
 }

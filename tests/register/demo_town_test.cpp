@@ -90,10 +90,14 @@ TEST(DemoTown, ATownTheProgramAccepts)
     auto rs = engine::Database().query("SELECT * FROM " + table(dir.path(), "Gospodar.dbf"));
     for (rs.first(); !rs.eof(); rs.next()) {
         const Household h = Household::fromRow(rs);
-        if (h.legalPerson())
+        // A code is valid where there is one; a few natural persons have none.
+        if (h.legalPerson()) {
             EXPECT_TRUE(base::ValidCUI(h.cnp)) << h.cnp;
-        else
+        } else if (!h.cnp.empty()) {
             EXPECT_TRUE(base::ValidCNP(h.cnp)) << h.cnp;
+        }
+        kinds["without a personal code"] += !h.legalPerson() && h.cnp.empty();
+        kinds["without an address"] += h.adresa.empty();
         std::array<PageValues, 12> p;
         for (int n = 1; n <= 11; ++n)
             p[size_t(n)] = pages.load(n, h.idgos, h.legalPerson());
@@ -115,6 +119,21 @@ TEST(DemoTown, ATownTheProgramAccepts)
     }
     for (const auto &[kind, households] : kinds)
         EXPECT_GT(households, 0) << kind;
+
+    // A real town: rolls unique across the town, yards over 1,000 m2, one company owing
+    // over a million lei, the town hall's data and a classification code for every group.
+    auto rolls = engine::Database().query("SELECT Count(DISTINCT ROL) AS N FROM " + table(dir.path(), "Gospodar.dbf"));
+    rolls.first();
+    EXPECT_EQ(rolls.number("N"), 400);
+    EXPECT_GT(count(dir.path(), "PAG4.dbf", "CCA>1000 OR CCB>1000 OR CCC>1000 OR CCD>1000 OR CCE>1000"), 2);
+    EXPECT_EQ(count(dir.path(), "PAG8.dbf", "LIN2>1000000"), 1);
+    EXPECT_EQ(count(dir.path(), "Gospodar.dbf",
+                    "TIP=\"JURIDICA\" AND IDGOS IN (SELECT IDGOS FROM " + table(dir.path(), "PAG8.dbf") + " WHERE LIN2>1000000)"),
+              1);
+    EXPECT_EQ(count(dir.path(), "CODCL.dbf"), 12);
+    EXPECT_EQ(count(dir.path(), "CODCL.dbf", "CODCLF=\"\" OR CODCLJ=\"\""), 0);
+    EXPECT_FALSE(settings.text("PrimariaLab").empty());
+    EXPECT_FALSE(settings.text("CUILab").empty());
 }
 
 TEST(DemoTown, TheWholeTownTransfersAndASecondRunChangesNothing)

@@ -248,7 +248,8 @@ check(sh.nrows == 8, sh.nrows)
 
 TEST_F(TownLists, LandMovementsInHectaresWithTheSignOfTheMovement)
 {
-    debit(1, 1, "Impozit pe teren intravilan", 11, "05.03.2013", -300, "Vanzare", "Teren arabil", "5000", "contract");
+    // Intravilan land is in hectares, as the debit change asks for it and page 4 holds it.
+    debit(1, 1, "Impozit pe teren intravilan", 11, "05.03.2013", -300, "Vanzare", "Teren arabil", "0.5", "contract");
     debit(2, 2, "Impozit pe teren extravilan", 12, "06.03.2013", 80, "Cumparare", "Vie pe rod", "0,5", "act");
     debit(3, 3, "Impozit pe teren extravilan", 13, "07.03.2013", 10, "Cumparare", "Teren cu ape", "2");
     debit(4, 3, "Impozit pe teren extravilan", 14, "07.03.2013", -10, "Reducere", "Teren arabil", "2");

@@ -37,7 +37,7 @@ TEST(SchemaTables, EveryTableFitsTheDbaseLimits)
             if (f.type == 'N') {
                 EXPECT_LT(f.decimals, f.length) << f.name;
             }
-            recordLength += f.length;
+            recordLength += storedWidth(f);
         }
         EXPECT_LE(t.fields.size(), 128u);
         EXPECT_LT(recordLength, 4000);

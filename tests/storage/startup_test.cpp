@@ -10,6 +10,7 @@
 #include "base/sql_quote.h"
 #include "engine/database.h"
 #include "engine/maintenance.h"
+#include "engine/storage/table_store.h"
 #include "storage/constants_catalogue.h"
 #include "storage/localities.h"
 #include "storage/schema.h"
@@ -119,7 +120,7 @@ TEST_F(StartupTest, EmptyFolderGetsEveryTableWithExactlyItsFields)
         const auto dbf = kt::readDbfIndependently(data / t.fileName);
         std::vector<std::string> expected, actual;
         for (const auto &f : t.fields)
-            expected.push_back(upper(f.name) + " " + f.type + " " + std::to_string(f.length) + " " +
+            expected.push_back(upper(f.name) + " " + f.type + " " + std::to_string(storedWidth(f)) + " " +
                                std::to_string(f.decimals));
         for (const auto &f : dbf.fields)
             actual.push_back(upper(f.substr(0, f.find(' '))) + f.substr(f.find(' ')));
@@ -410,6 +411,64 @@ TEST_F(StartupTest, UpgradeOfOlderLayoutsKeepsTheData)
     EXPECT_EQ(count("Ini.dbf", "NUME=\"EC2ZE\""), 1) << "a row already there is not added twice";
 
     // The upgraded database is current: the next start (another day) finds nothing to do.
+    base::Clock::set(dayOfMarch(5));
+    const StartupReport next = start();
+    ASSERT_TRUE(next.completed) << next.error;
+    EXPECT_TRUE(next.upgradeSteps.empty());
+}
+
+TEST_F(StartupTest, NumberFieldsOfOlderWidthsAreWidenedKeepingTheirValues)
+{
+    // Every table as older versions wrote it: DECIMAL(p,s) p wide with the point, the
+    // whole-lei amounts six wide.
+    fs::create_directories(data);
+    for (const auto &t : permanentTables()) {
+        if (t.fileName == "Ini.dbf")
+            continue;
+        std::vector<engine::FieldInfo> fields;
+        for (const auto &f : t.fields)
+            fields.push_back({f.name, f.type, f.type == 'N' && f.length == kMoneyDigits ? 6 : f.length, f.decimals});
+        engine::TableStore::instance().create(tablePath(data, t.fileName), fields);
+    }
+    SettingsStore().createIniTable(data);
+    sql("INSERT INTO " + table("Gospodar.dbf") + " (IDGOS, SATUL, ROL, SCTE) VALUES (1, \"DEALU\", \"1\", 999999)");
+    sql("INSERT INTO " + table("Pag4.dbf") + " (IDGOS, CCA, AL1B) VALUES (1, 999.9999, 0.5)");
+    sql("INSERT INTO " + table("Pag4.dbf") + " (IDGOS, CCA) VALUES (2, -99.25)");
+    sql("INSERT INTO " + table("Pag8.dbf") + " (IDGOS, LIN2, SOLD1) VALUES (1, 999999, -99999)");
+    sql("INSERT INTO " + table("SoldCalc.dbf") + " (IDRES, IDGOS, SATUL, ROL, GRUPA, SUMA, REST) VALUES (1, 1, \"DEALU\", "
+        "\"1\", \"Impozit pe cladiri\", 500, 250)");
+
+    const StartupReport r = start();
+    ASSERT_TRUE(r.completed) << r.error;
+    for (const char *file : {"Gospodar.dbf", "Pag4.dbf", "Pag8.dbf", "SoldCalc.dbf", "Pag1.dbf", "Datorii.dbf"})
+        EXPECT_NE(std::find(r.upgradeSteps.begin(), r.upgradeSteps.end(), std::string(file) + ": campuri numerice largite"),
+                  r.upgradeSteps.end())
+            << file;
+    for (const auto &t : permanentTables()) {
+        SCOPED_TRACE(t.fileName);
+        const auto dbf = kt::readDbfIndependently(data / t.fileName);
+        for (size_t i = 0; i < t.fields.size(); ++i)
+            EXPECT_EQ(dbf.fields.at(i).substr(dbf.fields.at(i).find(' ') + 1),
+                      std::string(1, t.fields[i].type) + " " + std::to_string(storedWidth(t.fields[i])) + " "
+                          + std::to_string(t.fields[i].decimals))
+                << t.fields[i].name;
+    }
+    const auto pag4 = kt::readDbfIndependently(data / "Pag4.dbf");
+    EXPECT_EQ(pag4.at(0, "CCA"), "999.9999");
+    EXPECT_EQ(pag4.at(0, "AL1B"), "0.5");
+    EXPECT_EQ(pag4.at(1, "CCA"), "-99.25");
+    EXPECT_EQ(pag4.at(1, "AL1B"), "None");
+    const auto pag8 = kt::readDbfIndependently(data / "Pag8.dbf");
+    EXPECT_EQ(pag8.at(0, "LIN2"), "999999");
+    EXPECT_EQ(pag8.at(0, "SOLD1"), "-99999");
+    EXPECT_EQ(kt::readDbfIndependently(data / "SoldCalc.dbf").at(0, "REST"), "250");
+    EXPECT_EQ(kt::readDbfIndependently(data / "Gospodar.dbf").at(0, "SCTE"), "999999");
+
+    // What the old widths refused now fits; the next start finds nothing left to widen.
+    sql("UPDATE " + table("Pag4.dbf") + " SET CCA=9999.9999 WHERE IDGOS=1");
+    sql("UPDATE " + table("Pag8.dbf") + " SET LIN2=9999999999 WHERE IDGOS=1");
+    EXPECT_EQ(kt::readDbfIndependently(data / "Pag4.dbf").at(0, "CCA"), "9999.9999");
+    EXPECT_EQ(kt::readDbfIndependently(data / "Pag8.dbf").at(0, "LIN2"), "9999999999");
     base::Clock::set(dayOfMarch(5));
     const StartupReport next = start();
     ASSERT_TRUE(next.completed) << next.error;

@@ -143,8 +143,8 @@ TEST_F(NewYearTest, SalesAndPurchasesChangeOnlyThePagesFieldsTheyName)
     // only its second pair.
     debit(1, 1, "Cumparare", "PAG1", {{"L1A", "0,25"}});
     debit(2, 1, "Vanzare", "PAG1", {{"L1A", "0"}, {"L2A", "0.5"}});
-    // A building bought: its area adds, its year and material are set, its texts replaced
-    // (a double quote in a value stays a value).
+    // A building bought takes the first empty house place (house 1 is kept): its area, its
+    // year and its texts (a double quote in a value stays a value).
     debit(3, 1, "Cumparare", "PAG2", {{"C1S", "20.5"}, {"C1A", "1990"}, {"C1R", "A\"B"}});
     // A sale of a building keeps its year.
     debit(4, 2, "Vanzare", "PAG2", {{"C1A", "1970"}, {"C1S", "10"}});
@@ -164,9 +164,12 @@ TEST_F(NewYearTest, SalesAndPurchasesChangeOnlyThePagesFieldsTheyName)
     EXPECT_DOUBLE_EQ(number(pag1, "L4A"), 1.0);
     EXPECT_DOUBLE_EQ(number(pag1, "L5A"), 0.0);
     const std::string pag2 = "SELECT * FROM " + table(data, "Pag2.dbf") + " WHERE IDGOS=";
-    EXPECT_DOUBLE_EQ(number(pag2 + "1", "C1S"), 100.5);
-    EXPECT_DOUBLE_EQ(number(pag2 + "1", "C1A"), 1990) << "a year is set, not added to";
-    EXPECT_EQ(text(pag2 + "1", "C1R"), "A\"B");
+    EXPECT_DOUBLE_EQ(number(pag2 + "1", "C1S"), 80);
+    EXPECT_DOUBLE_EQ(number(pag2 + "1", "C1A"), 1950);
+    EXPECT_EQ(text(pag2 + "1", "C1R"), "IV");
+    EXPECT_DOUBLE_EQ(number(pag2 + "1", "C2S"), 20.5);
+    EXPECT_DOUBLE_EQ(number(pag2 + "1", "C2A"), 1990) << "a year is set, not added to";
+    EXPECT_EQ(text(pag2 + "1", "C2R"), "A\"B");
     EXPECT_DOUBLE_EQ(number(pag2 + "2", "C1S"), -10);
     EXPECT_DOUBLE_EQ(number(pag2 + "2", "C1A"), 0) << "a sale leaves the year";
     EXPECT_EQ(text("SELECT NOTAX FROM " + table(data, "Gospodar.dbf") + " WHERE IDGOS=1", "NOTAX"), "NU");
@@ -178,7 +181,7 @@ TEST_F(NewYearTest, SalesAndPurchasesChangeOnlyThePagesFieldsTheyName)
     ASSERT_EQ(byId.size(), 9u);
     EXPECT_EQ(byId[1].applied, "L1A=L1A+0.25");
     EXPECT_EQ(byId[2].applied, "L2A=L2A-0.5");
-    EXPECT_EQ(byId[3].applied, "C1S=C1S+20.5, C1A=1990, C1R=\"A\"\"B\"");
+    EXPECT_EQ(byId[3].applied, "C2S=C2S+20.5, C2A=1990, C2R=\"A\"\"B\"");
     EXPECT_EQ(byId[5].applied, "");
     EXPECT_NE(byId[5].rejected.find("GOSPODAR"), std::string::npos);
     EXPECT_EQ(byId[6].applied, "L4A=L4A+1");

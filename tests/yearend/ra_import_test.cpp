@@ -48,7 +48,10 @@ TEST_F(RaImportTest, DryRunChangesNothingAndTheRealRunDoesWhatItReported)
     const RaRun real = import(rg1, false);
     ASSERT_EQ(real.outcome, RaRun::Outcome::Imported) << (ui.messages.empty() ? "" : ui.messages.back().text);
     EXPECT_EQ(yearend::reportText(real.plan), yearend::reportText(dry.plan));
-    EXPECT_EQ(ui.messages.back().text, "Preluarea s-a incheiat cu succes !");
+    // Households were rejected: the closing message says so instead of a plain success.
+    EXPECT_EQ(real.plan.totals.refused(), 3);
+    EXPECT_EQ(ui.messages.back().text,
+              "Preluarea s-a incheiat, dar 3 gospodarii sau valori au fost respinse; vedeti raportul preluarii.");
     EXPECT_FALSE(std::filesystem::exists(yearend::manualWorkFolder(folders)));
 
     std::map<int64_t, std::string> status;

@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "engine/error.h"
+#include "engine/maintenance.h"
 #include "engine/sql/binder.h"
 #include "engine/sql/expression.h"
 #include "engine/sql/parser.h"
@@ -727,11 +728,12 @@ FieldInfo fieldOf(const ColumnDef &c)
     for (char &ch : f.name)
         ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     f.type = c.type;
-    f.length = c.length;
+    f.length = c.type == 'N' ? decimalFieldWidth(c.length, c.decimals) : c.length;
     f.decimals = c.decimals;
     if (c.type == 'C' && (c.length < 1 || c.length > 254))
         throw Error("Invalid length for field " + c.name + ": CHAR(" + std::to_string(c.length) + ")");
-    if (c.type == 'N' && (c.length < 1 || c.length > 20 || c.decimals < 0 || (c.decimals > 0 && c.decimals > c.length - 2)))
+    // DECIMAL(p,s) keeps a whole digit: s < p, and the dBase width stays at most 20.
+    if (c.type == 'N' && (c.length < 1 || f.length > 20 || c.decimals < 0 || (c.decimals > 0 && c.decimals >= c.length)))
         throw Error("Invalid size for field " + c.name + ": DECIMAL(" + std::to_string(c.length) + "," +
                     std::to_string(c.decimals) + ")");
     return f;

@@ -1,4 +1,4 @@
-// Rewrites of a whole table (pack, ALTER, widening a text field): a complete new file is
+// Rewrites of a whole table (pack, ALTER, widening fields): a complete new file is
 // written beside the table and renamed over it, so an interrupted rewrite leaves the old
 // table intact.
 
@@ -121,7 +121,11 @@ void TableStore::Impl::rewrite(std::string_view path, const std::function<Rewrit
                 const FieldInfo &of = old.fields[static_cast<size_t>(src)];
                 const FieldInfo &nfield = r.fields[fi];
                 size_t n2 = static_cast<size_t>(std::min(of.length, nfield.length));
-                std::memcpy(out.data() + at + newOffsets[fi], rec + old.offsets[static_cast<size_t>(src)], n2);
+                // Numbers are right aligned: a wider number field gets the blanks on its left.
+                size_t shift = (nfield.type == 'N' || nfield.type == 'F') && nfield.length > of.length
+                    ? static_cast<size_t>(nfield.length - of.length)
+                    : 0;
+                std::memcpy(out.data() + at + newOffsets[fi] + shift, rec + old.offsets[static_cast<size_t>(src)], n2);
             }
         }
         put(out.data(), out.size());
@@ -189,30 +193,33 @@ void TableStore::pack(std::string_view path)
 
 void TableStore::widenCharField(std::string_view path, std::string_view field, int newLength)
 {
+    widenFields(path, 'C', {{std::string(field), newLength}});
+}
+
+void TableStore::widenFields(std::string_view path, char type, const std::vector<std::pair<std::string, int>> &widths)
+{
     std::lock_guard guard(d->mutex);
     std::string table(path);
-    std::string name(field);
     d->rewrite(path, [&](const dbf::Layout &old) {
         Impl::Rewrite r;
         r.fields = old.fields;
-        int found = -1;
-        for (size_t i = 0; i < old.fields.size(); ++i) {
+        for (size_t i = 0; i < old.fields.size(); ++i)
             r.source.push_back(static_cast<int>(i));
-            if (upperAscii(old.fields[i].name) == upperAscii(name))
-                found = static_cast<int>(i);
+        for (const auto &[name, newLength] : widths) {
+            auto it = std::find_if(r.fields.begin(), r.fields.end(),
+                                   [&](const FieldInfo &f) { return upperAscii(f.name) == upperAscii(name); });
+            if (it == r.fields.end())
+                throw Error("Invalid field name: " + name + " (table " + table + ")");
+            if (it->type != type)
+                throw Error(std::string(type == 'C' ? "Field is not a text field: " : "Field is not a number field: ")
+                            + name + " (table " + table + ")");
+            if (newLength < it->length)
+                throw Error("Field " + name + " of table " + table + " is " + std::to_string(it->length)
+                            + " characters wide; it cannot be made narrower");
+            it->length = newLength;
         }
-        if (found < 0)
-            throw Error("Invalid field name: " + name + " (table " + table + ")");
-        FieldInfo &f = r.fields[static_cast<size_t>(found)];
-        if (f.type != 'C')
-            throw Error("Field is not a text field: " + name + " (table " + table + ")");
-        if (newLength < f.length)
-            throw Error("Field " + name + " of table " + table + " is " + std::to_string(f.length)
-                        + " characters wide; it cannot be made narrower");
-        f.length = newLength;
         return r;
     });
 }
-
 
 } // namespace kadrela::engine

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kadrela::engine {
@@ -144,6 +145,10 @@ public:
     // Makes a text field wider keeping its data. Error for a narrower width, a field that
     // is not text, or an unknown field.
     void widenCharField(std::string_view path, std::string_view field, int newLength);
+    // Makes fields of one type ('C' or 'N') wider in one rewrite, keeping their values
+    // (numbers stay right aligned). Error, table unchanged, for a narrower width, a field
+    // of another type or an unknown field.
+    void widenFields(std::string_view path, char type, const std::vector<std::pair<std::string, int>> &widths);
     // The fields of a table as its file declares them.
     std::vector<FieldInfo> fields(std::string_view path);
 

@@ -151,7 +151,8 @@ DebitChangeWindow::DebitChangeWindow(app::Session &session, const QString &title
     // TI
     QWidget *ti = page(m_details, f);
     m_tiCategory = choices(ti, "CategTI", intravilanDebitCategories());
-    m_tiArea = numberField(ti, "SupTI", {8, 2, false});
+    // Hectares with the four decimals page 4 keeps (square metres for the yard).
+    m_tiArea = numberField(ti, "SupTI", {8, 4, false});
     m_tiUnit = new QLabel(ti);
     auto *tiArea = new QWidget(ti);
     auto *tiRow = new QHBoxLayout(tiArea);

@@ -22,12 +22,13 @@ namespace {
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 QString n(int v) { return QString::number(v); }
 
-// The number form of a page field: the digits its DECIMAL(p,s) column holds.
+// The number form of a page field: the digits its DECIMAL(p,s) column holds (p digits,
+// s of them decimals).
 app::NumberForm formOf(const PageDefinition &def, const PageField &field)
 {
     if (const auto *table = storage::findTable(def.table))
         if (const auto *f = table->field(field.field)) {
-            const int integer = f->length - f->decimals - (f->decimals > 0 ? 1 : 0);
+            const int integer = f->length - f->decimals;
             return app::NumberForm{std::max(1, integer), f->decimals, false};
         }
     return app::NumberForm{9, 2, false};

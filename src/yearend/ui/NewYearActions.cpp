@@ -102,6 +102,14 @@ bool importPreviousYear(QWidget *parent, app::Session &session, const std::files
         ui.error(kNewYearTitle, "Importul NU s-a facut!\r" + exec.failure());
         return false;
     }
+    if (const int refused = exec.report()->refused(); refused > 0) {
+        // The town is taken over; what was not is shown before the closing message.
+        ui.message(kNewYearTitle,
+                   std::to_string(refused) + " valori nu au putut fi aplicate; ele sunt in coloana RESPINS a raportului.",
+                   storage::ButtonOk, storage::KindWarning);
+        NewYearReportWindow window(*exec.report(), parent);
+        window.exec();
+    }
     return true;
 }
 
