@@ -228,26 +228,26 @@ Decimal operator/(Decimal a, Decimal b)
     return Decimal::fromScaled(narrow(divideHalfEven(numerator, denominator), "a division"));
 }
 
-int32_t Round(Decimal x)
+int64_t Round(Decimal x)
 {
     const int64_t t = x.scaled() / Decimal::kScale; // toward zero
     const int64_t dropped = x.scaled() - t * Decimal::kScale;
-    const int64_t result = dropped >= Decimal::kScale / 2 ? t + 1 : t;
-    if (result > std::numeric_limits<int32_t>::max() || result < std::numeric_limits<int32_t>::min())
-        throw std::overflow_error("Amount too large to round to whole lei: " + x.toString());
-    return static_cast<int32_t>(result);
+    // t is at most the int64 range divided by the scale, so t + 1 cannot overflow.
+    return dropped >= Decimal::kScale / 2 ? t + 1 : t;
 }
 
-int32_t Round(double x)
+int64_t Round(double x)
 {
     if (std::isnan(x))
         throw std::overflow_error("Amount to round is not a number");
     const double t = std::trunc(x);
     // x - t is exact: both share the exponent range of x.
     const double result = x - t >= 0.5 ? t + 1 : t;
-    if (result > std::numeric_limits<int32_t>::max() || result < std::numeric_limits<int32_t>::min())
+    // The same whole range as a Decimal's, so both overloads refuse the same amounts.
+    constexpr double limit = static_cast<double>(std::numeric_limits<int64_t>::max() / Decimal::kScale);
+    if (result > limit || result < -limit)
         throw std::overflow_error("Amount too large to round to whole lei");
-    return static_cast<int32_t>(result);
+    return static_cast<int64_t>(result);
 }
 
 } // namespace kadrela::base

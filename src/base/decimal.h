@@ -69,8 +69,10 @@ private:
 
 // The money rounding rule: t = x truncated toward zero; t + 1 when x - t >= 0.5, else t.
 // So 2.5 -> 3, 2.49 -> 2, -2.5 -> -2, -2.7 -> -2 (negative amounts are only truncated).
-// Throws std::overflow_error when the result does not fit in 32 bits (or x is NaN).
-int32_t Round(Decimal x);
-int32_t Round(double x);
+// Whole lei in 64 bits: a town's largest amounts (ten digits) round without a limit of
+// their own. A double beyond the range of whole numbers a Decimal holds, or NaN, throws
+// std::overflow_error.
+int64_t Round(Decimal x);
+int64_t Round(double x);
 
 } // namespace kadrela::base

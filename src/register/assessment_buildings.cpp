@@ -76,7 +76,7 @@ Decimal houseValue(Decimal area, Decimal unit, int age, int order, std::vector<s
     return value;
 }
 
-int32_t legalBuildingTax(Decimal value, base::Date valuation, bool depreciated, const std::array<Decimal, 3> &rates)
+int64_t legalBuildingTax(Decimal value, base::Date valuation, bool depreciated, const std::array<Decimal, 3> &rates)
 {
     if (depreciated)
         return base::Round(value * *Decimal::fromString("0.85") * rates[0] / kHundred);
@@ -94,7 +94,7 @@ void assessBuildings(const PageValues &page2, const AssessmentConstants &c, Asse
             const std::string k = std::to_string(n);
             const Decimal value = page2.number("CladJur" + k);
             quantity += value;
-            const int32_t tax = legalBuildingTax(value, page2.date("DataEval" + k), page2.checked("Amor" + k), c.cotaPJC);
+            const int64_t tax = legalBuildingTax(value, page2.date("DataEval" + k), page2.checked("Amor" + k), c.cotaPJC);
             total += Decimal::fromInt(tax);
             if (!value.isZero())
                 rows.note("Cladirea " + k + ": valoare inventar " + value.toString() + " lei, evaluata "
@@ -162,7 +162,7 @@ void assessAnnexes(const PageValues &page3, const AssessmentConstants &c, Assess
             const std::string k = std::to_string(j);
             const Decimal value = page3.number("ValInvCAPJ" + k);
             quantity += value;
-            const int32_t tax = legalBuildingTax(value, page3.date("DataECA" + k), page3.checked("AmoCA" + k), c.cotaPJCA);
+            const int64_t tax = legalBuildingTax(value, page3.date("DataECA" + k), page3.checked("AmoCA" + k), c.cotaPJCA);
             total += Decimal::fromInt(tax);
             if (!value.isZero())
                 rows.note("Anexa " + k + ": valoare inventar " + value.toString() + " lei, evaluata "

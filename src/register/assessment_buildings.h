@@ -31,7 +31,7 @@ base::Decimal houseValue(base::Decimal area, base::Decimal perSquareMetre, int a
 // A legal person's building or annex: value x rate / 100, the rate chosen by the years
 // since the valuation (0-3 rates[0], 4-5 rates[1], otherwise rates[2], a valuation after
 // the fiscal year included); fully depreciated: value x 0.85 x rates[0] / 100. Whole lei.
-int32_t legalBuildingTax(base::Decimal value, base::Date valuation, bool depreciated,
+int64_t legalBuildingTax(base::Decimal value, base::Date valuation, bool depreciated,
                          const std::array<base::Decimal, 3> &rates);
 
 // The row "Cladiri".

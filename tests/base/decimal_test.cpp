@@ -21,12 +21,15 @@ TEST(RoundTest, MoneyRoundingRule)
 {
     struct Case {
         const char *x;
-        int32_t expected;
+        int64_t expected;
     };
     const Case cases[] = {
         {"0.5", 1},     {"-0.5", 0},  {"12.4999", 12}, {"2.5", 3},  {"2.49", 2},   {"-2.5", -2},
         {"-2.7", -2},   {"0", 0},     {"7", 7},        {"-7", -7},  {"99.9999", 100}, {"-0.0001", 0},
         {"2147483646.5", 2147483647}, {"-2147483648.9", -2147483648},
+        // Past 32 bits: a town's ten-digit amounts.
+        {"2147483647.5", 2147483648}, {"9999999999.4999", 9999999999}, {"9999999999.5", 10000000000},
+        {"-9999999999.9", -9999999999},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(Round(dec(c.x)), c.expected) << c.x;
@@ -34,10 +37,10 @@ TEST(RoundTest, MoneyRoundingRule)
     }
 }
 
-TEST(RoundTest, ResultBeyond32BitsIsAnError)
+TEST(RoundTest, ADoubleBeyondADecimalsRangeIsAnError)
 {
-    EXPECT_THROW(Round(dec("2147483647.5")), std::overflow_error);
-    EXPECT_THROW(Round(3e9), std::overflow_error);
+    EXPECT_THROW(Round(1e15), std::overflow_error);
+    EXPECT_THROW(Round(-1e15), std::overflow_error);
     EXPECT_THROW(Round(std::numeric_limits<double>::quiet_NaN()), std::overflow_error);
 }
 

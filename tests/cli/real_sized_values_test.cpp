@@ -142,12 +142,7 @@ TEST_F(RealSizedValues, YardsAndAmountsAtTheirBoundariesGoThroughTheYear)
         const char *yard;    // Pag4.CCA, m2
         const char *arrears; // Pag8.LIN2, lei
     };
-    // The stored fields hold 9,999,999,999 (the page table below takes it); the rounding of
-    // computed amounts to whole lei still stops at 2,147,483,647, so the year runs with the
-    // largest amount below that.
-    const Case cases[] = {{1, "999.9999", "999999"}, {2, "1000", "1000000"}, {3, "9999.9999", "2000000000"}};
-    sql("UPDATE " + table(oldHome, "Pag8.dbf") + " SET LIN2=9999999999 WHERE IDGOS=3");
-    EXPECT_EQ(read(oldHome, "Pag8.dbf", 3, "LIN2"), "9999999999");
+    const Case cases[] = {{1, "999.9999", "999999"}, {2, "1000", "1000000"}, {3, "9999.9999", "9999999999"}};
     for (const Case &c : cases) {
         sql("UPDATE " + table(oldHome, "Pag4.dbf") + " SET CCA=" + c.yard + " WHERE IDGOS=" + std::to_string(c.idgos));
         sql("UPDATE " + table(oldHome, "Pag8.dbf") + " SET LIN2=" + c.arrears + " WHERE IDGOS=" + std::to_string(c.idgos));
