@@ -53,6 +53,20 @@ private:
 
 } // namespace
 
+engine::ResultSet householdRows(const std::filesystem::path &dataDir, const std::optional<std::string> &locality,
+                                std::optional<int64_t> idgos)
+{
+    std::string where;
+    if (locality)
+        where += "\nWHERE SATUL=" + base::quoteSql(base::trim(*locality));
+    if (idgos)
+        where += (where.empty() ? "\nWHERE " : " AND ") + std::string("IDGOS=") + std::to_string(*idgos);
+    return engine::Database().query("SELECT IDGOS, SATUL, ROL, NUMEP, CNP, ADRESA, TIP, SCCLAD, SCCC, SCTI, SCAUTO, SCTE, "
+                                    "OBS, NOTAX\nFROM "
+                                    + base::quoteSql(storage::tablePath(dataDir, "Gospodar.dbf")) + where
+                                    + "\nORDER BY SATUL, NUMEP, ROL");
+}
+
 HouseholdRegister::HouseholdRegister(std::filesystem::path dataDir, storage::Interaction &ui, LocalityList &localities,
                                      const PatrimonyPages &pages, bool adminLocked)
     : m_dataDir(std::move(dataDir)), m_ui(ui), m_localities(localities), m_pages(pages), m_adminLocked(adminLocked)

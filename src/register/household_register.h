@@ -16,6 +16,11 @@
 
 namespace kadrela::reg {
 
+// Gospodar.dbf's fields of the households in the register's order (locality, name, roll):
+// those of one locality, one household, or all of them.
+engine::ResultSet householdRows(const std::filesystem::path &dataDir, const std::optional<std::string> &locality,
+                                std::optional<int64_t> idgos);
+
 class HouseholdRegister {
 public:
     // localities: the register's list of localities, built at start-up (LocalityList::build)

@@ -1,6 +1,13 @@
 #include "register/page_editor.h"
 
+#include "register/operation_log.h"
+#include "register/page_entry.h"
+
 namespace kadrela::reg {
+
+namespace {
+const std::string kStoreTitle = "Modificare matricola";
+}
 
 PageEditor::PageEditor(const PatrimonyPages &pages, storage::Interaction &ui, bool adminLocked, VehicleDetails *details)
     : m_pages(pages), m_ui(ui), m_adminLocked(adminLocked), m_details(details)
@@ -59,9 +66,14 @@ bool PageEditor::store()
         m_ui.fieldProblem(refusal->control, refusal->text);
         return false;
     }
+    const HouseholdName household = householdName(m_pages.dataDir(), m_idgos);
+    if (const auto refusal = unfitValueRefusal(m_values, household)) {
+        m_ui.fieldProblem(refusal->control, refusal->text);
+        return false;
+    }
     if (m_adminLocked) {
         reload();
-        m_ui.message("Modificare matricola", "Nu puteti modifica !\rAnuntati seful de retea sau lucrati la altceva!",
+        m_ui.message(kStoreTitle, "Nu puteti modifica !\rAnuntati seful de retea sau lucrati la altceva!",
                      storage::ButtonOk, storage::KindError);
         m_changed = false;
         return false;
@@ -71,9 +83,32 @@ bool PageEditor::store()
         m_ui.fieldProblem(refusal->control, refusal->text);
         return false;
     }
-    m_pages.save(m_values, m_idgos);
+    // The household held against other workstations, the row and its journal row in one
+    // transaction. The journal names the fields whose stored value changes.
+    const PageValues stored = m_pages.load(m_values.page(), m_idgos, m_legalPerson);
+    OperationLog entry;
+    entry.operation = "Modificare pagina";
+    entry.idgos = m_idgos;
+    entry.satul = household.satul;
+    entry.rol = household.rol;
+    entry.before = "pagina " + std::to_string(m_values.page()) + ":";
+    for (const auto &f : m_values.definition().fields) {
+        const std::string was = pageFieldText(stored, f);
+        const std::string now = pageFieldText(m_values, f);
+        if (was == now)
+            continue;
+        entry.before += " " + f.field + "=" + was;
+        entry.after += (entry.after.empty() ? "" : " ") + f.field + "=" + now;
+    }
+    bool written = false;
+    if (!runLogged(m_pages.dataDir(), m_ui, kStoreTitle, entry, [&] {
+            const int64_t rows = m_pages.save(m_values, m_idgos);
+            written = rows > 0;
+            return rows;
+        }))
+        return false;
     m_changed = false;
-    return true;
+    return written;
 }
 
 void PageEditor::discard()

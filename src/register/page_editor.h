@@ -23,6 +23,7 @@ public:
     // Loads page 1 to 11 of the household and hides the changed mark.
     void load(int page, int64_t idgos, bool legalPerson);
 
+    const PatrimonyPages &pages() const { return m_pages; }
     bool isLoaded() const { return m_values.page() != 0; }
     int page() const { return m_values.page(); }
     int64_t household() const { return m_idgos; }
@@ -36,9 +37,12 @@ public:
     void setChecked(std::string_view control, bool on);
     void setDate(std::string_view control, base::Date date);
 
-    // "Memoreaza modificarile": the capacity check of page 5, the lock (the page reloaded and
-    // "Nu puteti modifica !" shown), then the save with page 11's balance check. True when the
-    // row was written. A refused page keeps its changed mark and the values typed.
+    // "Memoreaza modificarile": the capacity check of page 5, every number fitting its column
+    // (unfitValueRefusal), the administration lock (the page reloaded and "Nu puteti modifica !"
+    // shown), page 11's balance check, then the row written under the household lock in one
+    // transaction with its journal row (runLogged; another workstation holding the household
+    // refuses it). True when the row was written. A refused page keeps its changed mark and
+    // the values typed.
     bool store();
 
     // "Anuleaza modificarile": reload from the table.

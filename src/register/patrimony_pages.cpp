@@ -189,10 +189,10 @@ std::string PatrimonyPages::updateStatement(const PageValues &values, int64_t id
     return sql;
 }
 
-void PatrimonyPages::save(const PageValues &values, int64_t idgos) const
+int64_t PatrimonyPages::save(const PageValues &values, int64_t idgos) const
 {
     engine::Database db;
-    db.execute(updateStatement(values, idgos));
+    return db.execute(updateStatement(values, idgos));
 }
 
 std::string PatrimonyPages::defaultRowStatement(std::string_view table, int64_t idgos) const

@@ -49,6 +49,7 @@ public:
     PatrimonyPages(std::filesystem::path dataDir, PageDefaults defaults);
 
     const PageDefaults &defaults() const { return m_defaults; }
+    const std::filesystem::path &dataDir() const { return m_dataDir; }
 
     // Page 1 to 11 of the household. A household without a row in the page's table gets the
     // cleared page, and the table's default row is inserted so the row exists from now on.
@@ -59,9 +60,10 @@ public:
     // row read once.
     std::array<PageValues, 12> loadAll(int64_t idgos, bool legalPerson) const;
 
-    // The page's UPDATE of the household's row; no checks (see capacityRefusal and
-    // balanceRefusal). An engine error leaves the row as it was.
-    void save(const PageValues &values, int64_t idgos) const;
+    // The page's UPDATE of the household's row; no checks, no lock, no journal (PageEditor::store
+    // is the one caller that stores a page). Returns the rows written. An engine error leaves
+    // the row as it was.
+    int64_t save(const PageValues &values, int64_t idgos) const;
     std::string updateStatement(const PageValues &values, int64_t idgos) const;
 
     // The seven default rows of a new household, PAG1 to PAG8.

@@ -30,6 +30,10 @@ NumberFormValidator::NumberFormValidator(NumberForm form, QObject *parent)
 
 QValidator::State NumberFormValidator::validate(QString &input, int &) const
 {
+    // The decimal separator is the point whatever the system settings; a comma typed or
+    // pasted for it is read as the point ("0,35" is 0.35, not 035).
+    if (m_form.decimals > 0 && input.count(QLatin1Char(',')) == 1 && !input.contains(QLatin1Char('.')))
+        input.replace(QLatin1Char(','), QLatin1Char('.'));
     int i = 0;
     if (m_form.allowMinus && input.startsWith(QLatin1Char('-')))
         ++i;

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,6 +17,17 @@
 namespace kadrela::reg::ui {
 
 namespace {
+
+// The combo box's items are suggested in a list under the field as the clerk types, never
+// completed into the text: Enter keeps what was typed ("NR. 7" never becomes "NR. 70").
+void offerInAList(QComboBox *box)
+{
+    auto *completer = new QCompleter(box->model(), box);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    box->setCompleter(completer);
+}
+
 QString q(const std::string &s) { return QString::fromStdString(s); }
 std::string s(const QString &q) { return q.toStdString(); }
 } // namespace
@@ -112,6 +124,8 @@ HouseholdDialog::HouseholdDialog(reg::HouseholdDialog dialog, std::function<bool
     m_address->lineEdit()->setMaxLength(80);
     for (const auto &a : m_dialog.addresses)
         m_address->addItem(q(a));
+    offerInAList(m_locality);
+    offerInAList(m_address);
     m_remarks = new QPlainTextEdit(this);
     m_remarks->setObjectName(QStringLiteral("Memo1"));
     m_remarks->setTabChangesFocus(true);

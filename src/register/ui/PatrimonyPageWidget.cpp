@@ -1,7 +1,8 @@
 #include "register/ui/PatrimonyPageWidget.h"
 
+#include "app/ui/FieldBalloon.h"
 #include "app/ui/Fields.h"
-#include "storage/schema.h"
+#include "register/page_entry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,16 +23,11 @@ namespace {
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 QString n(int v) { return QString::number(v); }
 
-// The number form of a page field: the digits its DECIMAL(p,s) column holds (p digits,
-// s of them decimals).
+// The number form of a page field: the digits its DECIMAL(p,s) column holds, no minus.
 app::NumberForm formOf(const PageDefinition &def, const PageField &field)
 {
-    if (const auto *table = storage::findTable(def.table))
-        if (const auto *f = table->field(field.field)) {
-            const int integer = f->length - f->decimals;
-            return app::NumberForm{std::max(1, integer), f->decimals, false};
-        }
-    return app::NumberForm{9, 2, false};
+    const NumberCapacity c = numberCapacity(def, field);
+    return app::NumberForm{std::max(1, c.integerDigits), c.decimals, false};
 }
 
 QLabel *label(const QString &text, QWidget *parent, bool bold = false)
@@ -50,6 +46,10 @@ struct GridRow {
     QString label;
     QStringList controls;
 };
+
+// The order Enter walks a grid's controls: along each row, or (houses and annexes, one
+// column each) down each column.
+enum class EntryOrder { ByRow, ByColumn };
 
 } // namespace
 
@@ -95,6 +95,7 @@ PatrimonyPageWidget::PatrimonyPageWidget(int page, PageEditor &editor, ConstantL
     markRow->addWidget(label(QStringLiteral("Pagina are modificari nememorate."), m_mark));
     markRow->addStretch(1);
     auto *store = new QPushButton(QStringLiteral("Memoreaza modificarile"), m_mark);
+    m_store = store;
     store->setObjectName(QStringLiteral("Memorare") + n(page));
     auto *discard = new QPushButton(QStringLiteral("Anuleaza modificarile"), m_mark);
     discard->setObjectName(QStringLiteral("Anulare") + n(page));
@@ -105,7 +106,22 @@ PatrimonyPageWidget::PatrimonyPageWidget(int page, PageEditor &editor, ConstantL
     connect(store, &QPushButton::clicked, this, [this] { m_actions.store(); });
     connect(discard, &QPushButton::clicked, this, [this] { m_actions.discard(); });
     layout->addWidget(m_mark);
-    m_mark->hide();
+    showMark();
+    // Enter moves to the next field; on the last one it stores the page (when changed).
+    app::installEnterNavigation(this, m_entryOrder, store);
+}
+
+void PatrimonyPageWidget::showMark()
+{
+    const bool changed = m_editor.page() == m_page && m_editor.changed();
+    m_mark->setVisible(changed);
+    m_store->setEnabled(changed);
+}
+
+void PatrimonyPageWidget::refuseTyped(const PageField &field)
+{
+    const auto household = householdName(m_editor.pages().dataDir(), m_editor.household());
+    app::FieldBalloon::ShowFieldProblem(q(typedValueRefusalText(household, m_page, field)), c(q(field.control)));
 }
 
 void PatrimonyPageWidget::addBelow(QWidget *widget)
@@ -131,6 +147,8 @@ QWidget *PatrimonyPageWidget::makeControl(const PageField &field)
         e->setMaximumWidth(std::max(70, e->fontMetrics().horizontalAdvance(QLatin1Char('9')) * (e->form().integerDigits + e->form().decimals + 2) + 12));
         e->setAlignment(Qt::AlignRight);
         connect(e, &QLineEdit::textEdited, this, [this, field] { edited(field); });
+        // A key the field cannot take (a letter, a minus, a digit too many) is refused visibly.
+        connect(e, &QLineEdit::inputRejected, this, [this, field] { refuseTyped(field); });
         w = e;
         break;
     }
@@ -194,7 +212,7 @@ void PatrimonyPageWidget::edited(const PageField &field)
     }
     }
     refreshTaxableValues();
-    m_mark->setVisible(m_editor.changed());
+    showMark();
     if (m_actions.edited)
         m_actions.edited();
 }
@@ -230,7 +248,7 @@ void PatrimonyPageWidget::showValues()
     if (m_panels)
         m_panels->setCurrentIndex(v.legalPersonPanel() ? 1 : 0);
     refreshTaxableValues();
-    m_mark->setVisible(m_editor.changed());
+    showMark();
     m_showing = false;
 }
 
@@ -254,7 +272,8 @@ QWidget *PatrimonyPageWidget::buildLayout()
     outer->setContentsMargins(0, 0, 0, 0);
 
     // A grid: heading row, then one row per label with its controls.
-    auto grid = [this](const QStringList &heads, const std::vector<GridRow> &rows, QWidget *parent) {
+    auto grid = [this](const QStringList &heads, const std::vector<GridRow> &rows, QWidget *parent,
+                       EntryOrder order = EntryOrder::ByRow) {
         auto *g = new QGridLayout;
         g->setHorizontalSpacing(10);
         g->setVerticalSpacing(4);
@@ -278,6 +297,18 @@ QWidget *PatrimonyPageWidget::buildLayout()
                 }
             }
         }
+        int columns = 0;
+        for (const auto &row : rows)
+            columns = std::max(columns, int(row.controls.size()));
+        const int lines = order == EntryOrder::ByRow ? int(rows.size()) : columns;
+        const int across = order == EntryOrder::ByRow ? columns : int(rows.size());
+        for (int a = 0; a < lines; ++a)
+            for (int b = 0; b < across; ++b) {
+                const auto &row = rows[size_t(order == EntryOrder::ByRow ? a : b)];
+                const int k = order == EntryOrder::ByRow ? b : a;
+                if (k < row.controls.size() && m_controls.contains(row.controls[k]))
+                    m_entryOrder << m_controls.value(row.controls[k]);
+            }
         g->setColumnStretch(int(heads.size()), 1);
         g->setRowStretch(int(rows.size()) + 1, 1);
         return g;
@@ -332,7 +363,7 @@ QWidget *PatrimonyPageWidget::buildLayout()
         hl->setContentsMargins(0, 0, 0, 0);
         hl->addLayout(grid({QString(), QStringLiteral("Cladirea 1"), QStringLiteral("Cladirea 2"),
                             QStringLiteral("Cladirea 3"), QStringLiteral("Cladirea 4")},
-                           rows, houses));
+                           rows, houses, EntryOrder::ByColumn));
         hl->addStretch(1);
         auto *legal = new QWidget(m_panels);
         std::vector<GridRow> lrows;
@@ -364,7 +395,8 @@ QWidget *PatrimonyPageWidget::buildLayout()
         };
         auto *al = new QVBoxLayout(annexes);
         al->setContentsMargins(0, 0, 0, 0);
-        al->addLayout(grid({QString(), QStringLiteral("Anexa 1"), QStringLiteral("Anexa 2")}, rows, annexes));
+        al->addLayout(grid({QString(), QStringLiteral("Anexa 1"), QStringLiteral("Anexa 2")}, rows, annexes,
+                           EntryOrder::ByColumn));
         al->addStretch(1);
         auto *legal = new QWidget(m_panels);
         const std::vector<GridRow> lrows{

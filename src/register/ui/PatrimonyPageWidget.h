@@ -40,11 +40,15 @@ public:
     QWidget *changedMark() const { return m_mark; }
     // Page 5 puts its vehicle details under the values.
     void addBelow(QWidget *widget);
+    // The fields in the order Enter walks them (the hidden panel's fields are skipped then).
+    const QList<QWidget *> &entryOrder() const { return m_entryOrder; }
 
 private:
     QWidget *makeControl(const PageField &field);
     void edited(const PageField &field);
     void refreshTaxableValues();
+    void showMark();
+    void refuseTyped(const PageField &field);
     QWidget *buildLayout();
     QWidget *c(const QString &name) const;
 
@@ -56,6 +60,8 @@ private:
     QHash<QString, QLabel *> m_taxable; // ValImp1..4, ValImpA1..2
     QStackedWidget *m_panels = nullptr; // pages 2 and 3: natural / legal person
     QWidget *m_mark = nullptr;
+    QPushButton *m_store = nullptr;
+    QList<QWidget *> m_entryOrder;
     QWidget *m_body = nullptr;
     bool m_showing = false;
 };

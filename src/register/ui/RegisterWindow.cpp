@@ -720,9 +720,9 @@ void RegisterWindow::vehicleDetailDialog(bool modify)
 
 void RegisterWindow::storePage()
 {
-    // Changes of a household's pages are stored one workstation at a time: the household
-    // lock (storage/household_lock.h) is taken here, around store(), once it exists.
-    m_editor.store();
+    // The editor stores under the household lock, with the change's journal row; an engine
+    // error leaves the row as it was and is shown.
+    app::runOperation(m_ui, "Modificare matricola", [&] { return m_editor.store(); });
     if (auto *w = pageWidget(m_editor.page()))
         w->showValues();
 }

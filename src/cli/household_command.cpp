@@ -1,0 +1,189 @@
+// kadrela-cli household list|show|add|modify|delete — the household register as the register
+// window keeps it. The identification page's fields are options named as the fields of
+// Gospodar.dbf: --satul, --rol, --numep, --cnp, --adresa, --obs, --tip FIZICA|JURIDICA,
+// --scclad/--sccc/--scti/--scauto DA|NU, --scte LEI, --notax DA|NU (only where the "Fara
+// majorari" field is shown, FARAMAJORARI). add and modify run the dialog's checks and
+// questions ("&Memoreaza"), delete asks the window's four questions; questions are answered
+// by --answer DA|NU in order, the global ones first. Each prints the household's row as
+// `sql` prints a SELECT (delete: the row it deleted); a refusal prints the message on stderr
+// and exits 1.
+
+#include "base/text.h"
+#include "cli/arguments.h"
+#include "cli/register_options.h"
+#include "register/household_register.h"
+#include "register/locality_list.h"
+#include "register/patrimony_pages.h"
+
+namespace {
+
+using namespace kadrela::cli;
+namespace reg = kadrela::reg;
+namespace base = kadrela::base;
+namespace storage = kadrela::storage;
+
+// An upper-case text field of the dialog: as the field shows what is typed, at most `length`
+// characters (a longer text is refused, never cut).
+std::string upperField(const std::string &text, const std::string &option, size_t length)
+{
+    const std::string upper = base::upperRomanian(text);
+    if (upper.size() > length)
+        throw UsageError{option + " takes at most " + std::to_string(length) + " characters"};
+    return upper;
+}
+
+std::string textField(const std::string &text, const std::string &option, size_t length)
+{
+    if (text.size() > length)
+        throw UsageError{option + " takes at most " + std::to_string(length) + " characters"};
+    return text;
+}
+
+bool flag(const std::string &v, const std::string &option)
+{
+    if (v == "DA")
+        return true;
+    if (v == "NU")
+        return false;
+    throw UsageError{option + " takes DA or NU"};
+}
+
+// The options laid over the dialog's fields.
+void applyOptions(const RegisterOptions &o, reg::HouseholdForm &f, bool noIncreasesShown)
+{
+    if (auto v = o.get("--satul"))
+        f.satul = upperField(*v, "--satul", 32);
+    if (auto v = o.get("--rol"))
+        f.rol = upperField(*v, "--rol", 9);
+    if (auto v = o.get("--numep"))
+        f.numep = upperField(*v, "--numep", 40);
+    if (auto v = o.get("--cnp")) {
+        if (v->find_first_not_of("0123456789") != std::string::npos)
+            throw UsageError{"--cnp takes digits only"};
+        f.cnp = textField(*v, "--cnp", 13);
+    }
+    if (auto v = o.get("--adresa"))
+        f.adresa = textField(*v, "--adresa", 80);
+    if (auto v = o.get("--obs"))
+        f.obs = {textField(*v, "--obs", 240)};
+    if (auto v = o.get("--tip")) {
+        if (*v != "FIZICA" && *v != "JURIDICA")
+            throw UsageError{"--tip takes FIZICA or JURIDICA"};
+        f.tip = *v;
+    }
+    if (auto v = o.get("--notax")) {
+        if (!noIncreasesShown)
+            throw UsageError{"--notax: the \"Fara majorari\" field is not shown (FARAMAJORARI is not DA)"};
+        f.notax = flag(*v, "--notax") ? "DA" : "NU";
+    }
+    if (auto v = o.get("--scclad"))
+        f.scclad = flag(*v, "--scclad");
+    if (auto v = o.get("--sccc"))
+        f.sccc = flag(*v, "--sccc");
+    if (auto v = o.get("--scti"))
+        f.scti = flag(*v, "--scti");
+    if (auto v = o.get("--scauto"))
+        f.scauto = flag(*v, "--scauto");
+    if (auto v = o.get("--scte")) {
+        const int64_t lei = wholeNumber(*v, "--scte");
+        if (lei < 0 || lei > 999999)
+            throw UsageError{"--scte takes a whole number of lei, 0 to 999999"};
+        f.scte = std::to_string(lei);
+    }
+}
+
+bool exists(const Context &c, int64_t idgos) { return !reg::householdRows(c.dataDir(), std::nullopt, idgos).isEmpty(); }
+
+int runHousehold(const Context &context, const Args &args)
+{
+    if (args.empty())
+        throw UsageError{"expected list, show, add, modify or delete"};
+    const std::string verb = args[0];
+    // Each operation knows its own options; any other is a usage error.
+    const std::vector<std::string> fieldOptions{"--satul", "--rol",  "--numep", "--cnp",  "--adresa", "--obs", "--tip",
+                                                "--notax", "--scclad", "--sccc", "--scti", "--scauto", "--scte"};
+    std::vector<std::string> known;
+    if (verb == "list")
+        known = {"--satul"};
+    else if (verb == "show")
+        known = {"--household"};
+    else if (verb == "add" || verb == "modify") {
+        known = fieldOptions;
+        known.push_back("--answer");
+        if (verb == "modify")
+            known.push_back("--household");
+    } else if (verb == "delete")
+        known = {"--household", "--answer"};
+    else
+        throw UsageError{"unknown household operation " + verb};
+    const RegisterOptions o(args, 1, known);
+    const std::optional<int64_t> idgos =
+        verb == "list" || verb == "add" ? std::nullopt : std::optional<int64_t>(householdArgument(o.require("--household")));
+    if (!dataFolderReady(context))
+        return 1;
+    const auto dataDir = context.dataDir();
+
+    if (verb == "list") {
+        printRows(reg::householdRows(dataDir, o.get("--satul"), std::nullopt));
+        return 0;
+    }
+    if (idgos && !exists(context, *idgos)) {
+        std::cerr << "no household " << *idgos << "\n";
+        return 1;
+    }
+    if (verb == "show") {
+        printRows(reg::householdRows(dataDir, std::nullopt, idgos));
+        return 0;
+    }
+
+    std::vector<std::string> answers = context.answers;
+    for (const auto &a : o.all("--answer"))
+        answers.push_back(a);
+    AnsweringInteraction ui(answers);
+    const char *title = verb == "add" ? "Adaugare gospodarie" : verb == "modify" ? "Modificare gospodarie" : "Stergere gospodarie";
+    if (refusedByLock(context, ui, title))
+        return 1;
+    storage::SettingsStore settings;
+    settings.load(dataDir);
+    reg::LocalityList localities = reg::LocalityList::build(dataDir);
+    const reg::PatrimonyPages pages(dataDir, reg::pageDefaultsFrom(settings));
+    reg::HouseholdRegister households(dataDir, ui, localities, pages, false);
+    households.open();
+
+    if (verb == "add") {
+        auto dialog = households.prepareAdd();
+        // The locality is the one given: the window's preselected locality has no meaning here.
+        dialog->form.satul.clear();
+        applyOptions(o, dialog->form, settings.switches.noIncreases);
+        const auto added = households.add(*dialog);
+        if (!added)
+            return 1;
+        printRows(reg::householdRows(dataDir, std::nullopt, *added));
+        return 0;
+    }
+    households.chooseLocality("");
+    households.moveTo(*idgos);
+    if (verb == "modify") {
+        auto dialog = households.prepareModify();
+        applyOptions(o, dialog->form, settings.switches.noIncreases);
+        if (!households.modify(*dialog))
+            return 1;
+        printRows(reg::householdRows(dataDir, std::nullopt, idgos));
+        return 0;
+    }
+    auto before = reg::householdRows(dataDir, std::nullopt, idgos);
+    if (!households.remove())
+        return 1;
+    printRows(std::move(before));
+    return 0;
+}
+
+const CommandRegistration householdRegistration{
+    "household",
+    "household list [--satul L] | show --household IDGOS | add --satul L [--rol R] --numep NAME [--cnp C] [--adresa A] "
+    "[--obs TEXT] [--tip FIZICA|JURIDICA] [--scclad|--sccc|--scti|--scauto DA|NU] [--scte LEI] [--notax DA|NU] | "
+    "modify --household IDGOS [same options] | delete --household IDGOS   (the register; --answer DA|NU answers the "
+    "questions in order)",
+    &runHousehold};
+
+} // namespace

@@ -1,0 +1,207 @@
+// The patrimony pages typed from the keyboard as a roll officer types them: Enter walks every
+// field of each page and, on the last one, stores the page; a decimal comma is read as the
+// point; a key a number field cannot take is refused with a balloon naming the household, the
+// page and the field; the household dialog offers its address suggestions in a list and
+// never completes them into the text.
+
+#include "app/ui/FieldBalloon.h"
+#include "register/page_definitions.h"
+#include "register/ui/HouseholdDialog.h"
+#include "register/ui/PatrimonyPageWidget.h"
+#include "register_window_fixture.h"
+#include "ui_test_support.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSet>
+#include <QtTest>
+
+using namespace kadrela;
+
+namespace {
+
+void retype(QWidget *field, const QString &text)
+{
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+}
+
+void chooseByKeyboard(reg::ui::RegisterWindow &w, int entry)
+{
+    QListWidget *list = w.navigation();
+    list->setFocus();
+    while (list->currentRow() < entry)
+        QTest::keyClick(list, Qt::Key_Down);
+    while (list->currentRow() > entry)
+        QTest::keyClick(list, Qt::Key_Up);
+}
+
+// The page's control that holds the focus (the focus may sit in a control's inner editor).
+QWidget *focusedControl(const QSet<QWidget *> &controls)
+{
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (controls.contains(w))
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+class TestPatrimonyPages : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        kadrela::testing::cancelPendingPollers();
+        QTest::qWait(30);
+    }
+
+    void enterWalksEveryFieldAndStoresOnTheLast_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<double>("stored");
+        QTest::newRow("1 land outside") << 1 << "0,35" << "PAG1.dbf" << "L1A" << 0.35;
+        QTest::newRow("2 houses") << 2 << "120" << "PAG2.dbf" << "C1S" << 120.0;
+        QTest::newRow("3 annexes") << 3 << "15,5" << "PAG2.dbf" << "CAS" << 15.5;
+        QTest::newRow("4 land inside") << 4 << "0,35" << "PAG4.dbf" << "CCA" << 0.35;
+        QTest::newRow("5 vehicles") << 5 << "2" << "PAG5.dbf" << "AUTO16" << 2.0;
+        QTest::newRow("6 unregistered") << 6 << "1400" << "PAG6.dbf" << "VN1" << 1400.0;
+        QTest::newRow("7 other taxes") << 7 << "3" << "PAG7.dbf" << "LIN1" << 3.0;
+        QTest::newRow("8 goods vehicles") << 8 << "1" << "PAG5.dbf" << "G1A" << 1.0;
+        QTest::newRow("9 combinations") << 9 << "1" << "PAG5.dbf" << "GC1A" << 1.0;
+        QTest::newRow("10 water") << 10 << "2" << "PAG5.dbf" << "APA1" << 2.0;
+        QTest::newRow("11 arrears") << 11 << "10" << "PAG8.dbf" << "SOLD1" << 10.0;
+    }
+
+    void enterWalksEveryFieldAndStoresOnTheLast()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, typed);
+        QFETCH(QString, table);
+        QFETCH(QString, field);
+        QFETCH(double, stored);
+        testing::RegisterWindowFixture f;
+        f.insertHousehold(1, "DEALU", "5", "POPESCU ION");
+        f.reloadSession();
+        auto w = f.open();
+        chooseByKeyboard(*w, page + 1);
+        QCOMPARE(w->shownPage(), page);
+        auto *pw = w->pageWidget(page);
+
+        // Every control of the page the clerk can see.
+        QSet<QWidget *> shown;
+        for (const auto &def : reg::pageDefinition(page).fields) {
+            QWidget *c = pw->control(QString::fromStdString(def.control));
+            QVERIFY(c);
+            if (c->isVisible())
+                shown.insert(c);
+        }
+        QVERIFY(!shown.isEmpty());
+
+        // The first field typed into, then Enter from field to field.
+        QWidget *first = nullptr;
+        for (QWidget *c : pw->entryOrder())
+            if (shown.contains(c)) {
+                first = c;
+                break;
+            }
+        QVERIFY(first);
+        retype(first, typed);
+        QVERIFY(pw->changedMark()->isVisible());
+        QList<QWidget *> walked{first};
+        while (pw->changedMark()->isVisible() && walked.size() <= shown.size()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            if (!pw->changedMark()->isVisible())
+                break; // stored from the last field
+            QWidget *now = focusedControl(shown);
+            QVERIFY2(now, "Enter left the page's fields");
+            QVERIFY2(!walked.contains(now), qPrintable(now->objectName() + QStringLiteral(" reached twice")));
+            walked << now;
+        }
+        QCOMPARE(walked.size(), shown.size());
+        QVERIFY(!pw->changedMark()->isVisible());
+        const auto row = f.query("SELECT " + field.toStdString() + " FROM " + f.table(table.toStdString()) + " WHERE IDGOS=1");
+        QCOMPARE(row.number(field.toStdString()), stored);
+        QCOMPARE(f.count("Jurnal.dbf", "OPERATIE=\"Modificare pagina\" AND IDGOS=1"), 1);
+    }
+
+    void typedValuesLandInTheirFieldsAndWrongKeysAreRefusedVisibly()
+    {
+        testing::RegisterWindowFixture f;
+        f.insertHousehold(1, "DEALU", "5", "POPESCU ION");
+        f.reloadSession();
+        auto w = f.open();
+        chooseByKeyboard(*w, 3); // "   - cladiri"
+        auto *houses = w->pageWidget(2);
+        auto *area = qobject_cast<QLineEdit *>(houses->control(QStringLiteral("NumericEdit2")));
+        auto *year = qobject_cast<QLineEdit *>(houses->control(QStringLiteral("NumericEdit3")));
+        retype(area, QStringLiteral("120"));
+        QTest::keyClick(area, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), year);
+        QTest::keyClicks(year, QStringLiteral("1945"));
+        QCOMPARE(area->text(), QStringLiteral("120"));
+        QCOMPARE(year->text(), QStringLiteral("1945"));
+
+        // A letter is not taken: the field keeps its text and a balloon says what it takes.
+        QTest::keyClick(area, Qt::Key_End);
+        area->setFocus();
+        QTest::keyClicks(area, QStringLiteral("x"));
+        QCOMPARE(area->text(), QStringLiteral("120"));
+        QVERIFY(app::FieldBalloon::current());
+        QCOMPARE(app::FieldBalloon::current()->field(), area);
+        QCOMPARE(app::FieldBalloon::current()->text(),
+                 QStringLiteral("Gospodaria DEALU, rol 5, pagina 2 (Impozit pe cladiri), campul C1S primeste numai numere "
+                                "de la 0 la 999999.99!"));
+
+        // A count takes no decimals and no seventh digit.
+        houses->findChild<QPushButton *>(QStringLiteral("Anulare2"))->click();
+        chooseByKeyboard(*w, 6); // "   - mijloace de transport"
+        auto *cars = qobject_cast<QLineEdit *>(w->pageWidget(5)->control(QStringLiteral("AUTO1")));
+        retype(cars, QStringLiteral("1234567"));
+        QCOMPARE(cars->text(), QStringLiteral("123456"));
+        QCOMPARE(app::FieldBalloon::current()->field(), cars);
+        retype(cars, QStringLiteral("1,5"));
+        QCOMPARE(cars->text(), QStringLiteral("15"));
+    }
+
+    void addressSuggestionsComeInAListAndEnterKeepsWhatWasTyped()
+    {
+        reg::HouseholdDialog prepared;
+        prepared.caption = "Adaugare gospodarie";
+        prepared.localities = {"DEALU"};
+        prepared.addresses = {"STR. MORII NR. 70", "STR. MORII NR. 71"};
+        std::optional<reg::HouseholdForm> accepted;
+        reg::ui::HouseholdDialog dialog(
+            prepared, [&](reg::HouseholdDialog &d) { accepted = d.form; return false; }, false);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *address = dialog.findChild<QComboBox *>(QStringLiteral("Adresa"));
+        QVERIFY(address);
+        address->setFocus();
+        QTest::keyClicks(address->lineEdit(), QStringLiteral("STR. MORII NR. 7"));
+        QCOMPARE(address->lineEdit()->text(), QStringLiteral("STR. MORII NR. 7"));
+        QVERIFY(address->completer());
+        QTRY_VERIFY(address->completer()->popup()->isVisible());
+        QCOMPARE(address->completer()->completionCount(), 2);
+        // Enter with no suggestion chosen keeps the text typed; a chosen one is taken whole.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(address->currentText(), QStringLiteral("STR. MORII NR. 7"));
+        retype(address->lineEdit(), QStringLiteral("str. morii nr. 7"));
+        QTRY_VERIFY(address->completer()->popup()->isVisible());
+        QTest::keyClick(address->completer()->popup(), Qt::Key_Down);
+        QTest::keyClick(address->completer()->popup(), Qt::Key_Return);
+        QCOMPARE(address->currentText(), QStringLiteral("STR. MORII NR. 70"));
+    }
+};
+
+QTEST_MAIN(TestPatrimonyPages)
+#include "tst_patrimonypages.moc"
