@@ -156,6 +156,10 @@ TEST_F(PageCommandsTest, ShowListsEveryFieldAndSetStoresWhatTheWindowStores)
     ASSERT_EQ(set.exitCode, 0) << set.err;
     EXPECT_NE(set.out.find("\nCCA\tICCA\t999.9999\n"), std::string::npos) << set.out;
     EXPECT_EQ(pageRow("Pag4.dbf", 1, "CCA AL1A AL8E CCB"), "1 999.9999 0.35 0.0001 0\n");
+    // Yards of 1,000 m2 and more: the yard fields hold four whole digits and four decimals.
+    auto yards = cli("page set --household 1 --page 4 CCB=1200 CCC=9999,9999");
+    ASSERT_EQ(yards.exitCode, 0) << yards.err;
+    EXPECT_EQ(pageRow("Pag4.dbf", 1, "CCB CCC"), "1 1200 9999.9999\n");
     auto houses = cli("page set --household 1 --page 2 C2S=84,79 C2A=1945 C2C='3,4 SAU 5' C2Z=B C2R=IV NR2=MOSTENITA "
                       "AM3=DA DINV3=15.03.2012");
     ASSERT_EQ(houses.exitCode, 0) << houses.err;
