@@ -209,7 +209,7 @@ void CashierDeskTest::receiptByKeyboard()
     QVERIFY(text.find("STR. MĂRĂŞEŞTI 1") != std::string::npos);
     QVERIFY(text.find("POPESCU ANA") != std::string::npos);
     QCOMPARE(std::system(("pdftotext -layout '" + pdf.toStdString()
-                          + "' - | grep -cE 'Impozit pe cladiri +07.02.01 +150 +100 +20 +0 +270' | grep -q '^2$'")
+                          + "' - | grep -cE 'Impozit pe cladiri - +07.02.01 +150 +100 +20 +0 +270' | grep -q '^2$'")
                              .c_str()),
              0);
 }
