@@ -9,6 +9,7 @@
 #include "storage/schema.h"
 #include "ui_test_support.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -148,7 +149,7 @@ void CashBookTest::operationsByGrade()
     w.show();
     setDay(w, "10.05.2013");
     QString missing;
-    bool saw = false;
+    bool saw = false, enterFromKind = false, enterFromAmount = false;
     whenModal<cui::CashOperationDialog>([&](cui::CashOperationDialog *d) {
         saw = true;
         // Nothing typed: the balloon at the text.
@@ -161,10 +162,21 @@ void CashBookTest::operationsByGrade()
         static_cast<QComboBox *>(d->field(QStringLiteral("TipOp")))->setCurrentIndex(1);
         static_cast<QLineEdit *>(d->field(QStringLiteral("Suma")))->setText(QStringLiteral("150"));
         static_cast<QLineEdit *>(d->field(QStringLiteral("DataOp")))->setText(QStringLiteral("10.05.2013"));
+        // Enter moves on from the kind of operation too, then from the amount.
+        d->activateWindow();
+        QApplication::setActiveWindow(d);
+        (void)QTest::qWaitForWindowActive(d);
+        d->field(QStringLiteral("TipOp"))->setFocus();
+        QTest::keyClick(d->field(QStringLiteral("TipOp")), Qt::Key_Return);
+        enterFromKind = QApplication::focusWidget() == d->field(QStringLiteral("Suma"));
+        QTest::keyClick(d->field(QStringLiteral("Suma")), Qt::Key_Return);
+        enterFromAmount = QApplication::focusWidget() == d->field(QStringLiteral("DataOp"));
         QTest::keyClick(d->field(QStringLiteral("DataOp")), Qt::Key_Return);
     });
     w.button(QStringLiteral("Adauga incasare/plata"))->click();
     QVERIFY(saw);
+    QVERIFY(enterFromKind);
+    QVERIFY(enterFromAmount);
     QCOMPARE(missing, QStringLiteral("Lipseste Documentul justificativ!"));
     QCOMPARE(rows("SELECT DATAI, DOCJUS, PLATIT, INCASAT, INCANUME FROM " + table("RegCasa.dbf")),
              std::string("10.05.2013|Depunere \"banca\"|150|0|ADMIN\n"));
