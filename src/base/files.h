@@ -21,6 +21,9 @@ bool fileInUse(const std::filesystem::path &file);
 // to 100 whose file does not exist, or exists, is not in use (see fileInUse) and can be
 // deleted, in which case it is deleted. An empty path when none of the 101 names can be
 // used. The extension is given with its dot (".dbf", ".xls").
+// Between processes the name is taken by creating its file exclusively, under the folder's
+// lock, and stays the taking process's for its life: several processes on one folder never
+// receive the same name, even while its file is absent. The file does not exist on return.
 std::filesystem::path workingName(const std::filesystem::path &folder, std::string_view stem,
                                   std::string_view extension);
 

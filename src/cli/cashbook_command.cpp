@@ -138,6 +138,9 @@ int runCashbook(const Context &context, const Args &args)
         return 0;
     }
 
+    if ((what == "add" || what == "modify" || what == "delete")
+        && kadrela::cli::refusedUnderAdminLock(context, ui, "Registru de Casa"))
+        return 1;
     col::CashBook book(dataDir, user, grade, ui);
     if (what == "add") {
         const auto idrc = book.add(operation(parse(args, 1, {})));

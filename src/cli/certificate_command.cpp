@@ -5,6 +5,7 @@
 // writes Cert{n}.rtf in the application folder and prints the number and the path.
 // --ra names the agricultural register's data folder whose parcels go into the certificate.
 
+#include "cli/admin_lock.h"
 #include "cli/command.h"
 #include "cli/document_console.h"
 #include "documents/certificate.h"
@@ -29,6 +30,8 @@ int runCertificate(const Context &context, const Args &args)
     ui.answers = o.answers();
     kadrela::storage::SettingsStore settings;
     settings.load(dataDir);
+    if (cli::refusedUnderAdminLock(context, ui, "Certificat fiscal"))
+        return 1;
 
     const int64_t idgos = cli::parseIdentifier(o.required("--household"));
     const auto today = kadrela::base::Date::today();

@@ -124,6 +124,8 @@ int runCollect(const Context &context, const Args &args)
 
     kadrela::cli::ConsoleInteraction ui;
     ui.setAnswers(context.answers);
+    if (kadrela::cli::refusedUnderAdminLock(context, ui, "Operare"))
+        return 1;
     const auto desk = kadrela::cli::openDesk(context, ui, idgos, date, true);
     if (!desk)
         return 1;
@@ -135,6 +137,9 @@ int runCollect(const Context &context, const Args &args)
     const col::PendingDocument *doc = desk->operate();
     if (!doc)
         return 1;
+    if (choice.virament && doc->settlement.kind != col::DocumentKind::Receipt)
+        throw UsageError{"--virament applies to a receipt only (amounts paid in), not to a payment order or an"
+                         " accounting note"};
 
     // Corrections grouped per line of the document, each applied as one "Memoreaza".
     std::map<size_t, col::LineAmounts> corrected;

@@ -9,6 +9,7 @@
 // the last one (after the question, answered by --answer), print from Data/ConfirmareD.rtf,
 // show or set the next number.
 
+#include "cli/admin_lock.h"
 #include "cli/command.h"
 #include "cli/document_console.h"
 #include "documents/confirmations.h"
@@ -51,6 +52,9 @@ int runConfirm(const Context &context, const Args &args)
     const auto dataDir = cli::requireDataFolder(context);
     cli::DocumentConsole ui;
     ui.answers = o.answers();
+    if ((action == "add" || action == "delete" || (action == "number" && !o.positional().empty()))
+        && cli::refusedUnderAdminLock(context, ui, "Confirmari de primire"))
+        return 1;
 
     if (action == "list") {
         auto rs = documents::listConfirmations(dataDir, o.value("--rol").value_or(""), o.value("--name").value_or(""));

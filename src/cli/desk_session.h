@@ -3,6 +3,7 @@
 // settings, the collector of --user and one household on the calculation date.
 
 #include "base/date.h"
+#include "cli/admin_lock.h"
 #include "cli/arguments.h"
 #include "cli/command.h"
 #include "collections/collection.h"

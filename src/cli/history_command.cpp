@@ -64,6 +64,9 @@ int runHistory(const Context &context, const Args &args)
     storage::setJournalUser(context.user);
     kadrela::cli::ConsoleInteraction ui;
     ui.setAnswers(context.answers);
+    if ((what == "cancel" || what == "renumber" || what == "delete")
+        && kadrela::cli::refusedUnderAdminLock(context, ui, "Istoric chitante"))
+        return 1;
 
     if (what == "list") {
         std::optional<int64_t> idgos;
@@ -128,7 +131,13 @@ int runHistory(const Context &context, const Args &args)
         const std::filesystem::path file = args[2];
         done = history.reprint(idchit, col::TownHall::load(dataDir), [&](const col::ReceiptContent &receipt) {
             kadrela::cli::ensurePainting();
-            kadrela::collections::print::writeReceiptPdf(file, receipt, kadrela::collections::print::coatOfArms(dataDir));
+            try {
+                kadrela::collections::print::writeReceiptPdf(file, receipt,
+                                                             kadrela::collections::print::coatOfArms(dataDir));
+            } catch (const std::runtime_error &) {
+                ui.error("Listare chitanta", kadrela::collections::print::PrinterNotReady);
+                return false;
+            }
             return true;
         });
         if (done)

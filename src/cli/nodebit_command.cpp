@@ -8,6 +8,7 @@
 #include "base/sql_quote.h"
 #include "cli/command.h"
 #include "cli/console_interaction.h"
+#include "cli/desk_session.h"
 #include "cli/result_output.h"
 #include "engine/database.h"
 #include "storage/schema.h"
@@ -68,6 +69,8 @@ int runNoDebit(const Context &context, const Args &args)
 
     kadrela::cli::ConsoleInteraction ui;
     ui.setAnswers(context.answers);
+    if (kadrela::cli::refusedUnderAdminLock(context, ui, "Fara debit"))
+        return 1;
     col::NoDebitDocument doc(dataDir, collector, ui);
     doc.setKind(kind == "plata" ? col::NoDebitKind::Payment : col::NoDebitKind::Receipt);
     doc.setTitular(name);

@@ -54,7 +54,12 @@ int runReceipt(const Context &context, const Args &args)
     }
 #ifdef KADRELA_HAVE_PRINT
     kadrela::cli::ensurePainting();
-    kadrela::collections::print::writeReceiptPdf(args[2], *receipt, kadrela::collections::print::coatOfArms(dataDir));
+    try {
+        kadrela::collections::print::writeReceiptPdf(args[2], *receipt, kadrela::collections::print::coatOfArms(dataDir));
+    } catch (const std::runtime_error &) {
+        std::cerr << "Listare chitanta: " << kadrela::collections::print::PrinterNotReady << "\n";
+        return 1;
+    }
     std::cout << args[2] << "\n";
     return 0;
 #else

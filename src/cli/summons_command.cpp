@@ -7,6 +7,7 @@
 // day (its lines are printed, then the IDSOM stored and the document written from
 // Data/Titlu.rtf), confirm its receipt, cancel it, list the register, print it again.
 
+#include "cli/admin_lock.h"
 #include "cli/command.h"
 #include "cli/document_console.h"
 #include "documents/summons.h"
@@ -53,6 +54,9 @@ int runSummons(const Context &context, const Args &args)
     ui.answers = o.answers();
     kadrela::storage::SettingsStore settings;
     settings.load(dataDir);
+    if ((action == "issue" || action == "confirm" || action == "cancel")
+        && cli::refusedUnderAdminLock(context, ui, "Somatii"))
+        return 1;
 
     if (action == "issue") {
         documents::SummonsRequest request{dataDir, context.home, settings, context.user};

@@ -125,6 +125,10 @@ int64_t CollectionDesk::setTaxAmount(size_t row, int64_t amount)
     auto &r = m_balance.taxes.at(row);
     if (amount < 0 && amount < r.deplata)
         amount = r.deplata;
+    // Only a credit is paid out: a total below 0 that comes of increases paid ahead (a
+    // negative MAJOR) is not money held for the household.
+    if (amount < 0 && amount < -r.depoz)
+        amount = std::min<int64_t>(0, -r.depoz);
     return r.achitat = amount;
 }
 
@@ -304,21 +308,28 @@ bool CollectionDesk::checkConfirmation(const Confirmation &choice, char kind)
                                                + "!\rApasati pe butonul Coduri clasificare si adaugati-l!");
             return false;
         }
-    if (kind == 'C' && !choice.virament) {
+    // The number proposed is only shown: the receipt takes the collector's next free number
+    // when it is stored. A number typed over it is checked here and again when storing.
+    if (kind == 'C' && !choice.virament && choice.number != m_pending->number) {
         m_ui.progressShow();
         m_ui.progressDescribe("Verific dubluri la chitanta...");
-        auto rs = engine::Database().query("SELECT ROL FROM " + table(m_dataDir, "Chitante.dbf") + " WHERE SERIA="
-                                           + base::quoteSql(m_pending->series) + " AND NR="
-                                           + std::to_string(choice.number));
+        const bool free = !refuseDuplicate(m_pending->series, choice.number);
         m_ui.progressHide();
-        if (!rs.isEmpty()) {
-            rs.first();
-            m_ui.error("Verificare de dubluri",
-                       "Mai exista chitanta aceasta la  ROL " + rs.text("ROL")
-                           + " !\rContactati Operatorul de ROL sau Administratorul sa va modifice numarul chitantei!");
-            return false;
-        }
+        return free;
     }
+    return true;
+}
+
+bool CollectionDesk::refuseDuplicate(const std::string &series, int64_t number)
+{
+    auto rs = engine::Database().query("SELECT ROL FROM " + table(m_dataDir, "Chitante.dbf") + " WHERE SERIA="
+                                       + base::quoteSql(series) + " AND NR=" + std::to_string(number));
+    if (rs.isEmpty())
+        return false;
+    rs.first();
+    m_ui.error("Verificare de dubluri",
+               "Mai exista chitanta aceasta la  ROL " + rs.text("ROL")
+                   + " !\rContactati Operatorul de ROL sau Administratorul sa va modifice numarul chitantei!");
     return true;
 }
 

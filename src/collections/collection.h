@@ -150,6 +150,8 @@ private:
     void recompute();
     std::string codeOf(const std::string &grupa) const;
     bool checkConfirmation(const Confirmation &choice, char kind);
+    // Shows the duplicate receipt's refusal when the series and number are stored already.
+    bool refuseDuplicate(const std::string &series, int64_t number);
     std::optional<StoredDocument> store(const Confirmation &choice);
     void writeDocument(const StoredDocument &doc, const std::string &payer);
     void step(StoreStep s) const

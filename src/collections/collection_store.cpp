@@ -156,16 +156,24 @@ std::optional<StoredDocument> CollectionDesk::store(const Confirmation &choice)
         return out;
     }
 
-    // The receipt number: the collector's counter, stepping over numbers of the series
-    // already stored, taken and stored under the series' lock in one transaction.
+    // The receipt number: the number proposed is the collector's counter, taken when
+    // storing (stepping over numbers of the series already stored, under the series' lock
+    // shared by every workstation), so the number shown may have moved on; a number typed
+    // over it is stored as typed unless it was taken meanwhile.
     out.series = collectorSeries(m_dataDir, m_collector.name);
     storage::IniNumberCounter counter(storage::settingsIniPath(m_dataDir), m_collector.name, "CHIT");
     const storage::DocumentSeries series{m_dataDir, "chitante-" + out.series, out.series, counter,
                                          {{storage::tablePath(m_dataDir, "Chitante.dbf"), "NR", "SERIA"}}};
-    out.number = storage::storeWithNextNumber(series, [&](int64_t number) {
+    const auto write = [&](int64_t number) {
         out.number = number;
         writeDocument(out, payer);
-    });
+    };
+    if (choice.number == doc.number) {
+        out.number = storage::storeWithNextNumber(series, write);
+    } else if (!storage::storeWithChosenNumber(series, choice.number, write)) {
+        refuseDuplicate(out.series, choice.number);
+        return std::nullopt;
+    }
     step(StoreStep::Committed);
     step(StoreStep::Counter);
     return out;

@@ -98,7 +98,7 @@ std::optional<ReceiptContent> readReceipt(const std::filesystem::path &dataDir, 
     for (const auto &[key, s] : byClaim) {
         const auto &[grupa, denum, codclas] = key;
         ReceiptLine line;
-        line.claim = denum.empty() ? grupa : grupa + " - " + denum;
+        line.claim = grupa + " - " + denum; // the dash also before an empty explanation
         line.code = codclas;
         line.current = std::llabs(s.current);
         line.arrears = std::llabs(s.arrears);

@@ -51,6 +51,42 @@ private:
     std::string m_grupa, m_denum;
 };
 
+// A payment A smaller than the arrears D, their carried increases M and this year's
+// increase I on D. The arrears take their share of A; this year's increase on the arrears
+// paid is what I falls by once the arrears are lower (it is reckoned again on what is left
+// of D, so that part is paid now, as MAJOR); the rest of A lowers the carried increases.
+// So the group's total falls by exactly A, whatever the rounding of the increases.
+struct ArrearsPart {
+    int64_t restanta = 0, majorest = 0, major = 0;
+};
+
+ArrearsPart payArrearsInPart(int64_t a, int64_t d, int64_t m, int64_t inc, int fiscalYear, Date calc, bool f)
+{
+    const auto increaseOn = [&](int64_t arrears) {
+        return arrears > 0 ? CalcMajorare(arrears, firstOfJanuary(fiscalYear), calc, f) : 0;
+    };
+    // What paying x of the arrears costs with this year's increase on it.
+    const auto cost = [&](int64_t x) { return x + inc - increaseOn(d - x); };
+    const int64_t t = d + m + inc;
+    int64_t x = (m == 0 && inc == 0) ? a : std::clamp<int64_t>(share(a, t, d), 0, d);
+    // The share is proportional to the whole debt; where the carried increases are small or
+    // negative it may cost more than was paid: the most of the arrears the payment covers.
+    if (cost(x) > a) {
+        int64_t lo = 0, hi = x; // cost(lo) <= a < cost(hi)
+        while (hi - lo > 1) {
+            const int64_t mid = lo + (hi - lo) / 2;
+            (cost(mid) <= a ? lo : hi) = mid;
+        }
+        x = lo;
+    } else if (m <= 0) {
+        // Nothing carried to lower: as much of the arrears as the payment covers.
+        while (x < d && cost(x + 1) <= a)
+            ++x;
+    }
+    const int64_t major = inc - increaseOn(d - x);
+    return ArrearsPart{x, a - x - major, major};
+}
+
 } // namespace
 
 NewGroupBalance settleTaxGroup(const TaxGroupRow &row, int64_t amount, Date calc, int fiscalYear, DocumentKind kind,
@@ -59,7 +95,11 @@ NewGroupBalance settleTaxGroup(const TaxGroupRow &row, int64_t amount, Date calc
     const bool f = suppressed;
     const int64_t s = row.suma;
     int64_t r = row.rest;
-    const int64_t red = kind == DocumentKind::AccountingNote ? 0 : row.red1;
+    // The reduction shown counts for every kind of document: a note that left it out would
+    // charge the household more than the total shown, or take it away from a group it did not
+    // touch.
+    (void)kind;
+    const int64_t red = row.red1;
     int64_t d = row.dator;
     int64_t p = row.depoz;
     // Carried increases are charged only where the balance shows them (not under suppression,
@@ -70,19 +110,13 @@ NewGroupBalance settleTaxGroup(const TaxGroupRow &row, int64_t amount, Date calc
 
     auto finish = [&] { return NewGroupBalance{row.idres, s, r, red, d, p, f ? row.major : m}; };
 
-    // The credit against the arrears and carried increases. A credit too small for both is set
-    // against the arrears alone, as the balance shows it (RAM1 = DATOR - DEPOZ); what is left of
-    // it then goes on to the current year.
-    if (p > 0 && d + m > 0) {
-        if (d + m <= p) {
-            p -= d + m;
-            d = 0;
-            m = 0;
-        } else if (d > 0) {
-            const int64_t used = std::min(p, d);
-            p -= used;
-            d -= used;
-        }
+    // The credit against the arrears, as the balance shows it (RAM1 = DATOR - DEPOZ): the
+    // carried increases stay where they are, so what is left of the credit lessens the base of
+    // this year's increases exactly as shown, and the group owes the same after as before.
+    if (p > 0 && d > 0) {
+        const int64_t used = std::min(p, d);
+        p -= used;
+        d -= used;
     }
     // The credit against the current year.
     if (p > 0 && r > 0) {
@@ -116,11 +150,10 @@ NewGroupBalance settleTaxGroup(const TaxGroupRow &row, int64_t amount, Date calc
                 d = 0;
                 m = 0;
             } else {
-                const int64_t arrears = (m == 0 && inc == 0) ? a : share(a, t, d);
-                const int64_t rest = a - arrears;
-                lines.add(LineAmounts{.restanta = arrears, .majorest = rest});
-                m -= rest;
-                d -= arrears;
+                const ArrearsPart part = payArrearsInPart(a, d, m, inc, fiscalYear, calc, f);
+                lines.add(LineAmounts{.restanta = part.restanta, .majorest = part.majorest, .major = part.major});
+                m -= part.majorest;
+                d -= part.restanta;
                 a = 0;
             }
         }
@@ -128,7 +161,6 @@ NewGroupBalance settleTaxGroup(const TaxGroupRow &row, int64_t amount, Date calc
 
     // The current year.
     if (a > 0 && r > 0) {
-        const Instalments split = splitInstalments(s, r);
         if (calc <= firstDue(fiscalYear)) {
             if (a >= r - red) {
                 const int64_t extra = a - (r - red);
@@ -141,48 +173,36 @@ NewGroupBalance settleTaxGroup(const TaxGroupRow &row, int64_t amount, Date calc
             }
             return finish();
         }
-        const int64_t i1 = split.unpaidFirst > 0 ? CalcMajorare(split.unpaidFirst, firstDue(fiscalYear), calc, f) : 0;
-        if (calc <= secondDue(fiscalYear)) {
-            if (a >= r + i1) {
-                const int64_t extra = a - (r + i1);
-                lines.add(LineAmounts{.depozit = extra, .curent = r, .major = i1});
-                r = 0;
-                p += extra;
-            } else {
-                // Nothing overdue (first instalment paid, no increase): all of it is current.
-                const int64_t y = split.unpaidFirst + i1;
-                const int64_t j = y > 0 ? share(a, y, i1, true) : 0;
-                lines.add(LineAmounts{.curent = a - j, .major = j});
-                r -= a - j;
-            }
+        // After 31 March: the instalments with their increases, the first one first. What
+        // the current year owes with its increases, for a rest of `left`, as the balance shows it.
+        const auto owed = [&](int64_t left) {
+            TaxGroupRow probe;
+            probe.suma = s;
+            probe.rest = left;
+            reckonTaxGroup(probe, calc, fiscalYear, BalanceRules{.suppressed = f}, true);
+            return probe.deplata;
+        };
+        const int64_t full = owed(r);
+        if (a >= full) {
+            lines.add(LineAmounts{.depozit = a - full, .curent = r, .major = full - r});
+            p += a - full;
+            r = 0;
             return finish();
         }
-        // After 30 September: the first instalment, then the second.
-        const int64_t x1 = split.unpaidFirst + i1;
-        if (a >= x1) {
-            lines.add(LineAmounts{.curent = split.unpaidFirst, .major = i1});
-            a -= x1;
-            r -= split.unpaidFirst;
-        } else {
-            const int64_t j = share(a, x1, i1);
-            lines.add(LineAmounts{.curent = a - j, .major = j});
-            r -= a - j;
-            return finish();
+        // In part: the most of the rest the payment covers with the increases that fall
+        // away with it; a leu the rounding of the increases leaves over lowers the carried
+        // increases, so the group owes exactly the amount less.
+        int64_t lo = 0, hi = r; // full - owed(r - lo) <= a < full - owed(r - hi)
+        while (hi - lo > 1) {
+            const int64_t mid = lo + (hi - lo) / 2;
+            (full - owed(r - mid) <= a ? lo : hi) = mid;
         }
-        if (split.unpaidSecond > 0 && a > 0) {
-            const int64_t i2 = CalcMajorare(split.unpaidSecond, secondDue(fiscalYear), calc, f);
-            const int64_t x2 = split.unpaidSecond + i2;
-            if (a >= x2) {
-                lines.add(LineAmounts{.curent = split.unpaidSecond, .major = i2});
-                a -= x2;
-                r -= split.unpaidSecond;
-            } else {
-                const int64_t j = share(a, x2, i2);
-                lines.add(LineAmounts{.curent = a - j, .major = j});
-                r -= a - j;
-                return finish();
-            }
-        }
+        const int64_t paidIncrease = full - owed(r - lo) - lo;
+        const int64_t over = a - lo - paidIncrease;
+        lines.add(LineAmounts{.majorest = over, .curent = lo, .major = paidIncrease});
+        r -= lo;
+        m -= over;
+        return finish();
     }
 
     // Whatever is left goes to the credit.
@@ -222,7 +242,33 @@ NewClaimBalance settleClaim(const ClaimRow &row, std::vector<SettlementLine> &ou
     return NewClaimBalance{row.iddat, s, r};
 }
 
-NewDebitBalance settleDebit(const DebitRow &row, std::vector<SettlementLine> &out)
+// The most of the change a payment A below its total covers: the largest c with
+// c + W - increase(SUMAC - c) <= A, starting from the proportional share.
+int64_t debitPaidInPart(const DebitRow &row, int64_t a, Date calc)
+{
+    const int64_t v = row.sumac, w = row.major;
+    const auto cost = [&](int64_t c) {
+        DebitRow left = row;
+        left.sumac = v - c;
+        reckonDebit(left, calc);
+        return c + w - left.major;
+    };
+    int64_t c = std::clamp<int64_t>(share(a, v + w, v), 0, v);
+    if (cost(c) > a) {
+        int64_t lo = 0, hi = c;
+        while (hi - lo > 1) {
+            const int64_t mid = lo + (hi - lo) / 2;
+            (cost(mid) <= a ? lo : hi) = mid;
+        }
+        c = lo;
+    } else {
+        while (c < v && cost(c + 1) <= a)
+            ++c;
+    }
+    return c;
+}
+
+NewDebitBalance settleDebit(const DebitRow &row, std::vector<SettlementLine> &out, Date calc)
 {
     int64_t v = row.sumac;
     const int64_t w = row.major;
@@ -233,7 +279,9 @@ NewDebitBalance settleDebit(const DebitRow &row, std::vector<SettlementLine> &ou
         lines.add(LineAmounts{.curent = a - w, .major = w});
         v = -t;
     } else if (a >= 0) {
-        const int64_t c = w == 0 ? a : share(a, v + w, v);
+        // The increase is reckoned again on what is left of the change, so the part of the
+        // payment that is increase is what the increase falls by.
+        const int64_t c = w == 0 ? a : debitPaidInPart(row, a, calc);
         lines.add(LineAmounts{.curent = c, .major = a - c});
         v -= c;
     } else {
@@ -256,7 +304,7 @@ Settlement settle(const Balance &balance, Date calc, int fiscalYear, DocumentKin
             out.claims.push_back(settleClaim(row, out.lines));
     for (const auto &row : balance.debits)
         if (row.achitat != 0)
-            out.debits.push_back(settleDebit(row, out.lines));
+            out.debits.push_back(settleDebit(row, out.lines, calc));
     return out;
 }
 

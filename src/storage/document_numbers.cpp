@@ -87,29 +87,49 @@ void TableNumberCounter::used(int64_t number)
                                + m_keyField + "=" + base::quoteSql(m_key));
 }
 
+namespace {
+
+// Whether a row of the series already carries the number.
+bool numberTaken(const DocumentSeries &series, int64_t number)
+{
+    const engine::Database db;
+    for (const NumberedRows &r : series.rows) {
+        std::string sql = "SELECT COUNT(*) FROM " + base::quoteSql(r.table) + " WHERE " + r.numberField + "="
+            + std::to_string(number);
+        if (!r.seriesField.empty())
+            sql += " AND " + r.seriesField + "=" + base::quoteSql(series.series);
+        engine::ResultSet rs = db.query(sql);
+        rs.first();
+        if (rs.value(0).asNumber() > 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool storeWithChosenNumber(const DocumentSeries &series, int64_t number, const std::function<void(int64_t number)> &store)
+{
+    base::ExclusiveFileLock lock(series.dataDir / lockName(series.name));
+    if (numberTaken(series, number))
+        return false;
+    std::vector<std::string> tables;
+    for (const NumberedRows &r : series.rows)
+        tables.push_back(r.table);
+    engine::Transaction tx(tables);
+    store(number);
+    tx.commit();
+    return true;
+}
+
 int64_t storeWithNextNumber(const DocumentSeries &series, const std::function<void(int64_t number)> &store)
 {
     // Between workstations the lock file excludes; the transaction then keeps what is
     // stored whole.
     base::ExclusiveFileLock lock(series.dataDir / lockName(series.name));
-    engine::Database db;
     int64_t number = series.counter.next();
-    for (bool stored = true; stored;) {
-        stored = false;
-        for (const NumberedRows &r : series.rows) {
-            std::string sql = "SELECT COUNT(*) FROM " + base::quoteSql(r.table) + " WHERE " + r.numberField + "="
-                + std::to_string(number);
-            if (!r.seriesField.empty())
-                sql += " AND " + r.seriesField + "=" + base::quoteSql(series.series);
-            engine::ResultSet rs = db.query(sql);
-            rs.first();
-            if (rs.value(0).asNumber() > 0) {
-                stored = true;
-                ++number;
-                break;
-            }
-        }
-    }
+    while (numberTaken(series, number))
+        ++number;
     std::vector<std::string> tables;
     for (const NumberedRows &r : series.rows)
         tables.push_back(r.table);

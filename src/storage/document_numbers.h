@@ -82,4 +82,10 @@ struct DocumentSeries {
 // store throws, nothing is stored, the counter is unchanged and the exception goes on.
 int64_t storeWithNextNumber(const DocumentSeries &series, const std::function<void(int64_t number)> &store);
 
+// Under the series' lock: stores the rows of a number chosen by hand (not the counter's).
+// False, with nothing stored, when a row of the series already carries it; the counter is
+// left as it is (it steps over the number when it reaches it).
+bool storeWithChosenNumber(const DocumentSeries &series, int64_t number,
+                           const std::function<void(int64_t number)> &store);
+
 } // namespace kadrela::storage

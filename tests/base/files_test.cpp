@@ -8,7 +8,12 @@
 
 #include <fcntl.h>
 #include <fstream>
+#include <algorithm>
 #include <functional>
+#include <set>
+#include <sstream>
+#include <sys/wait.h>
+#include <vector>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -42,6 +47,69 @@ TEST(WorkingNameTest, FirstFreeNumberFromZero)
     // An old working file nobody holds is deleted and its name reused.
     EXPECT_EQ(workingName(dir.path(), "Lista", ".xls"), dir / "Lista0.xls");
     EXPECT_FALSE(fs::exists(dir / "Lista0.xls"));
+}
+
+// Processes working in one folder at once each receive a name of their own, also while
+// the file of a name taken is absent (a working table dropped before it is made again);
+// the names of a process that ended are free again.
+TEST(WorkingNameTest, ProcessesOnOneFolderNeverShareAName)
+{
+    kadrela::testing::TempDir dir;
+    constexpr int kProcesses = 6;
+    int names[2], release[2];
+    ASSERT_EQ(::pipe(names), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(release[1]);
+            std::string taken = workingName(dir.path(), "Impozite", ".dbf").filename().string();
+            // Made, then dropped again, as the balance does before every new reckoning.
+            touch(dir / taken);
+            fs::remove(dir / taken);
+            taken += "\n";
+            const bool written = ::write(names[1], taken.data(), taken.size()) == static_cast<ssize_t>(taken.size());
+            char c;
+            while (::read(release[0], &c, 1) > 0) {
+            }
+            ::_exit(written ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    ::close(names[1]);
+    ::close(release[0]);
+    std::string text;
+    char buffer[256];
+    while (std::count(text.begin(), text.end(), '\n') < kProcesses) {
+        const ssize_t n = ::read(names[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    // While they live, the folder has none of the names free.
+    const auto meanwhile = workingName(dir.path(), "Impozite", ".dbf");
+    ::close(release[1]);
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    ::close(names[0]);
+    std::set<std::string> distinct;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        distinct.insert(line);
+    EXPECT_EQ(distinct.size(), static_cast<size_t>(kProcesses)) << text;
+    EXPECT_EQ(distinct.count(meanwhile.filename().string()), 0u) << text;
+    EXPECT_FALSE(distinct.count(""));
+    // The ended processes' names are given again, their lists gone.
+    EXPECT_EQ(workingName(dir.path(), "Impozite", ".dbf"), dir / "Impozite0.dbf");
+    int lists = 0;
+    for (const auto &e : fs::directory_iterator(dir.path()))
+        lists += e.path().filename().string().rfind(".kadrela-working-", 0) == 0;
+    EXPECT_EQ(lists, 1);
 }
 
 TEST(WorkingNameTest, FileInUseIsSkipped)
@@ -94,7 +162,8 @@ TEST(WorkingNameTest, FolderThatForbidsDeletingIsSkipped)
     fs::permissions(dir.path(), fs::perms::owner_write, fs::perm_options::remove);
     const auto name = workingName(dir.path(), "Bord", ".xls");
     fs::permissions(dir.path(), fs::perms::owner_write, fs::perm_options::add);
-    EXPECT_EQ(name, dir / "Bord1.xls");
+    // Nothing can be created there either, so no name is usable.
+    EXPECT_EQ(name, fs::path());
     EXPECT_TRUE(fs::exists(dir / "Bord0.xls"));
 }
 

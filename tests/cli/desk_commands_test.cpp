@@ -1,11 +1,17 @@
 // The cashier's desk on the command line: majorare, balance and collect on a data folder
 // made by init.
 
+#include "base/ini_file.h"
 #include "run_cli.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -67,25 +73,170 @@ TEST_F(DeskCommandsTest, CollectStoresOrRefusesWhole)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("Nota contabila nu se inchide cu 0!"), std::string::npos) << run.err;
     EXPECT_EQ(receipts(), "TIP\tNR\tGRUPA\tTOTAL\n");
+    // A transfer is a receipt paid by bank: on a payment order it is a usage error.
+    run = cli("--today 15.05.2013 collect --household 7 --pay 'Impozit pe teren intravilan=-50' --number 3 --virament");
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_EQ(receipts(), "TIP\tNR\tGRUPA\tTOTAL\n");
 
-    // An accounting note moves the credit to the worked group (42 of arrears, 8 of increases),
-    // then a receipt pays the rest, 217 (58 + 2 + 5 on arrears, 150 + 2 current), with its
-    // increases of this year booked as current.
+    // An accounting note moves the credit to the worked group: 42 of arrears, 3 of this
+    // year's increase on them and 5 of the carried increases; then a receipt pays the rest,
+    // 220 (58 + 5 + 5 on arrears, 150 + 2 current), with its increases of this year booked
+    // as current.
     run = cli("--today 15.05.2013 collect --household 7 --pay 'Impozit pe cladiri=50' --pay 'Impozit pe teren intravilan=-50' --number 3");
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    run = cli("--today 15.05.2013 --user ADMIN collect --household 7 --pay 'Impozit pe cladiri=217' --payer 'ANA  POP'"
+    EXPECT_NE(cli("--today 15.05.2013 balance --household 7").out.find("Total datorie\t220\n"), std::string::npos);
+    run = cli("--today 15.05.2013 --user ADMIN collect --household 7 --pay 'Impozit pe cladiri=220' --payer 'ANA  POP'"
               " --detail 'Impozit pe cladiri:MAJOR=0' --detail 'Impozit pe cladiri:CURENT=157'");
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find("\tANA POP\tADMIN\t\t58\t2\t0\t157\t0\t0\t217\tC\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\tANA POP\tADMIN\t\t58\t5\t0\t157\t0\t0\t220\tC\n"), std::string::npos) << run.out;
     EXPECT_EQ(receipts(), "TIP\tNR\tGRUPA\tTOTAL\n"
                           "N\t3\tImpozit pe cladiri\t50\n"
                           "N\t3\tImpozit pe teren intravilan\t-50\n"
-                          "C\t1\tImpozit pe cladiri\t217\n");
+                          "C\t1\tImpozit pe cladiri\t220\n");
     EXPECT_NE(cli("--today 15.05.2013 balance --household 7").out.find("Total datorie\t0\n"), std::string::npos);
 
     // A payment line that is not in the balance is refused.
     run = cli("--today 15.05.2013 collect --household 7 --pay 'Taxa pe nimic=5'");
     EXPECT_EQ(run.exitCode, 1);
+}
+
+// Eight workstations, each its own application folder over one shared data folder, one
+// collector, eight households at the same moment: every receipt is stored, the numbers
+// follow on without a gap or a repeat and the collector's counter ends past them.
+TEST_F(DeskCommandsTest, EightWorkstationsOfOneCollectorStoreEightReceipts)
+{
+    constexpr int kStations = 8;
+    const std::string data = (dir / "Data").string();
+    for (int w = 0; w < kStations; ++w) {
+        const std::string id = std::to_string(101 + w);
+        sql("INSERT INTO \"" + data + "/Gospodar.dbf\" (IDGOS, SATUL, ROL, NUMEP, TIP, NOTAX) VALUES (" + id
+            + ", \"DEALU\", \"" + id + "\", \"POP ION\", \"FIZICA\", \"NU\")");
+        sql("INSERT INTO \"" + data + "/SoldCalc.dbf\" (IDRES, IDGOS, SATUL, ROL, GRUPA, SUMA, REST) VALUES (" + id
+            + "0, " + id + ", \"DEALU\", \"" + id + "\", \"Impozit pe cladiri\", 300, 300)");
+        const auto home = dir / ("post" + std::to_string(w));
+        std::filesystem::create_directories(home);
+        std::filesystem::create_directory_symlink(dir / "Data", home / "Data");
+    }
+    // Every program waits for the same signal, then collects.
+    const auto go = dir / "go";
+    std::string script;
+    for (int w = 0; w < kStations; ++w)
+        script += "(while [ ! -e '" + go.string() + "' ]; do sleep 0.01; done; " + KADRELA_CLI + " --home '"
+                  + (dir / ("post" + std::to_string(w))).string() + "' --today 15.05.2013 collect --household "
+                  + std::to_string(101 + w) + " --pay 'Impozit pe cladiri=" + std::to_string(10 + w)
+                  + "' >/dev/null 2>'" + (dir / ("err" + std::to_string(w))).string() + "' || echo FAIL " + std::to_string(w)
+                  + ") & ";
+    script += "sleep 0.2; touch '" + go.string() + "'; wait";
+    const std::string failures = dir.path().string() + "/failures";
+    ASSERT_EQ(std::system(("{ " + script + "; } >'" + failures + "' 2>&1").c_str()), 0);
+    std::string failed;
+    for (int w = 0; w < kStations; ++w)
+        if (FILE *f = std::fopen((dir / ("err" + std::to_string(w))).c_str(), "rb")) {
+            char buffer[512];
+            const size_t n = std::fread(buffer, 1, sizeof buffer, f);
+            failed.append(buffer, n);
+            std::fclose(f);
+        }
+    EXPECT_EQ(failed, "");
+
+    const auto out = cli("sql 'SELECT NR, IDGOS, TOTAL FROM \"" + data + "/Chitante.dbf\" ORDER BY NR'").out;
+    std::istringstream lines(out);
+    std::string line;
+    std::getline(lines, line); // the column names
+    std::vector<int> numbers;
+    std::set<int> households;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        int nr = 0, idgos = 0, total = 0;
+        fields >> nr >> idgos >> total;
+        numbers.push_back(nr);
+        households.insert(idgos);
+        EXPECT_EQ(total, 10 + idgos - 101) << line;
+    }
+    ASSERT_EQ(numbers.size(), static_cast<size_t>(kStations)) << out;
+    EXPECT_EQ(households.size(), static_cast<size_t>(kStations)) << out;
+    for (int i = 0; i < kStations; ++i)
+        EXPECT_EQ(numbers[static_cast<size_t>(i)], i + 1) << out;
+    EXPECT_EQ(kadrela::base::IniFile(dir / "Data" / "Kadrela.set").read("ADMIN", "CHIT"), "9");
+}
+
+// Under the administration lock every writing command of the desk and of the numbered
+// documents is refused, exits 1 and leaves the data folder as it was; the reading ones
+// still work.
+TEST_F(DeskCommandsTest, AdministrationLockRefusesEveryWritingCommand)
+{
+    ASSERT_EQ(cli("--today 15.05.2013 collect --household 7 --pay 'Impozit pe cladiri=10'").exitCode, 0);
+    const auto added = cli("cashbook add --date 15.05.2013 --docjus 'Depunere banca' --out 10");
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    const std::string idrc = added.out.substr(0, added.out.find('\n'));
+    const auto ids = cli("sql 'SELECT IDCHIT FROM \"" + (dir / "Data").string() + "/Chitante.dbf\"'").out;
+    const std::string idchit = ids.substr(ids.find('\n') + 1, ids.size() - ids.find('\n') - 2);
+    kadrela::base::IniFile(dir / "Data" / "Kadrela.set").write("SERVER", "ADMINBLOCAT", "da");
+
+    // Every file of the data folder but the locks' own, as it stands.
+    const auto contents = [&] {
+        std::map<std::string, std::string> out;
+        for (const auto &e : std::filesystem::directory_iterator(dir / "Data")) {
+            if (!e.is_regular_file() || e.path().filename().string().rfind(".kadrela", 0) == 0)
+                continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            out[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return out;
+    };
+    const auto before = contents();
+    const std::string writing[] = {
+        "--today 15.05.2013 collect --household 7 --pay 'Impozit pe cladiri=20'",
+        "--today 15.05.2013 collect --household 7 --pay 'Impozit pe teren intravilan=-50'",
+        "nodebit --kind incasare --name 'POPA DAN' --address X --line 'Salubritate=5'",
+        "nodebit --kind plata --name 'POPA DAN' --address X --line 'Salubritate=5'",
+        "--answer DA history cancel " + idchit,
+        "history renumber " + idchit + " --series X --number 5",
+        "--answer DA history delete " + idchit,
+        "cashbook add --date 15.05.2013 --docjus 'Depunere banca' --out 20",
+        "cashbook modify " + idrc + " --date 15.05.2013 --docjus 'Depunere banca' --out 30",
+        "--answer DA cashbook delete " + idrc,
+        "certificate --household 7",
+        "summons issue --household 7",
+        "confirm add --household 7",
+        "confirm number 50",
+    };
+    for (const auto &command : writing) {
+        const auto run = cli(command);
+        EXPECT_EQ(run.exitCode, 1) << command << "\n" << run.out << run.err;
+        EXPECT_NE((run.out + run.err).find("Nu puteti modifica !"), std::string::npos) << command << "\n" << run.err;
+        EXPECT_TRUE(contents() == before) << command << " wrote to the data folder";
+    }
+    EXPECT_EQ(cli("--today 15.05.2013 balance --household 7").exitCode, 0);
+    EXPECT_EQ(cli("history list --household 7").exitCode, 0);
+}
+
+// Eight programs on one application folder reckon the balance at the same moment: each
+// works in working tables of its own, so every one prints the whole balance.
+TEST_F(DeskCommandsTest, ProgramsOnOneApplicationFolderKeepTheirOwnWorkingTables)
+{
+    const auto expected = cli("--today 15.03.2013 balance --household 7");
+    ASSERT_EQ(expected.exitCode, 0) << expected.err;
+    constexpr int kPrograms = 8;
+    const auto go = dir / "go";
+    std::string script;
+    for (int p = 0; p < kPrograms; ++p) {
+        const std::string out = (dir / ("out" + std::to_string(p))).string();
+        script += "(while [ ! -e '" + go.string() + "' ]; do sleep 0.01; done; for i in 1 2 3; do " + KADRELA_CLI
+                  + " --home '" + dir.path().string() + "' --today 15.03.2013 balance --household 7 >'" + out
+                  + "'.$i 2>&1 || echo FAIL >>'" + out + "'.$i; done) & ";
+    }
+    script += "sleep 0.2; touch '" + go.string() + "'; wait";
+    ASSERT_EQ(std::system(("{ " + script + "; } >/dev/null 2>&1").c_str()), 0);
+    for (int p = 0; p < kPrograms; ++p)
+        for (int i = 1; i <= 3; ++i) {
+            std::ifstream in(dir / ("out" + std::to_string(p) + "." + std::to_string(i)));
+            const std::string text{std::istreambuf_iterator<char>(in), {}};
+            EXPECT_EQ(text, expected.out) << "program " << p << ", run " << i;
+        }
+    // The working tables went with their programs.
+    for (const auto &e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_NE(e.path().extension(), ".dbf") << e.path();
 }
 
 } // namespace

@@ -85,8 +85,8 @@ TEST_F(PrintCommandsTest, ReceiptPdfHoldsTwoCopiesOfLinesTotalsAndTheSealNote)
     EXPECT_EQ(occurrences(text, "15.05.2013"), 2u);
     EXPECT_NE(text.find("Seria AB"), std::string::npos);
     // The two lines: claim, code, current, arrears, increases, reduction, total.
-    EXPECT_EQ(capture("pdftotext -layout '" + file + "' - | grep -cE 'Impozit pe cladiri +07.01.01 +150 +100 +0 +0 +250'"), "2\n");
-    EXPECT_EQ(capture("pdftotext -layout '" + file + "' - | grep -cE 'Salubritate +07.01.01 +60 +0 +0 +0 +60'"), "2\n");
+    EXPECT_EQ(capture("pdftotext -layout '" + file + "' - | grep -cE 'Impozit pe cladiri - +07.01.01 +150 +100 +0 +0 +250'"), "2\n");
+    EXPECT_EQ(capture("pdftotext -layout '" + file + "' - | grep -cE 'Salubritate - +07.01.01 +60 +0 +0 +0 +60'"), "2\n");
     EXPECT_EQ(capture("pdftotext -layout '" + file + "' - | grep -cE 'T ?O ?T ?A ?L +210 +100 +0 +0 +310'"), "2\n");
     EXPECT_EQ(capture("pdfinfo '" + file + "' | grep -cE '^Pages: +1$'"), "1\n");
 }
@@ -112,7 +112,13 @@ TEST_F(PrintCommandsTest, ReceiptShowAndNothingToPrint)
     line(8, "Impozit pe cladiri", -40, 0, "O");
     auto run = cli("receipt show 5");
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find("Impozit pe cladiri\t07.01.01\t150\t100\t0\t0\t250\n"), std::string::npos) << run.out;
+    // The dash stands between the group and its explanation, also an empty one.
+    EXPECT_NE(run.out.find("Impozit pe cladiri - \t07.01.01\t150\t100\t0\t0\t250\n"), std::string::npos) << run.out;
+    // A PDF that cannot be written: the cashier is told to print again from the history.
+    const auto unwritable = cli("receipt pdf 5 '" + (dir / "no such folder" / "chit.pdf").string() + "'");
+    EXPECT_EQ(unwritable.exitCode, 1);
+    EXPECT_NE(unwritable.err.find("Imprimanta nu este pregatita sau nu este instalata!\rIntrati la istoric chitante si listati din nou!"),
+              std::string::npos) << unwritable.err;
     EXPECT_NE(run.out.find("T O T A L\t\t150\t100\t0\t0\t250\n"), std::string::npos);
     run = cli("receipt show 8");
     EXPECT_EQ(run.exitCode, 1);

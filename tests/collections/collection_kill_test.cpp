@@ -142,7 +142,7 @@ TEST_F(CollectionKillTest, TwoWorkstationsNeverStoreTheSameReceiptNumber)
                 try {
                     CollectionDesk desk(dataDir(), appDir() / std::to_string(w), 2013, {}, {"ADMIN", ""}, ui);
                     desk.open(w == 0 ? kIdgos : 8, day("15.05.2013"));
-                    desk.setTaxAmount(w == 0 ? 1 : 0, 1);
+                    desk.setTaxAmount(0, 1); // "Impozit pe cladiri", which has its budget code
                     const auto *doc = desk.operate();
                     if (!doc || !desk.confirm({.number = doc->number, .payer = "X"}))
                         ++failures;
@@ -157,12 +157,11 @@ TEST_F(CollectionKillTest, TwoWorkstationsNeverStoreTheSameReceiptNumber)
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
-        // A receipt refused because the other workstation stored the number shown is
-        // allowed (the cashier confirms again); a number stored twice is not.
-        EXPECT_LE(WEXITSTATUS(status), kEach);
+        // The number shown is only proposed: every receipt is stored, under the next free number.
+        EXPECT_EQ(WEXITSTATUS(status), 0);
     }
     const int64_t stored = number("SELECT COUNT(*) FROM " + table("Chitante.dbf"));
-    EXPECT_GT(stored, 0);
+    EXPECT_EQ(stored, 2 * kEach);
     EXPECT_EQ(number("SELECT COUNT(DISTINCT NR) FROM " + table("Chitante.dbf")), stored);
     EXPECT_EQ(number("SELECT MAX(NR) FROM " + table("Chitante.dbf")), 40 + stored);
     EXPECT_EQ(ini().read("ADMIN", "CHIT"), std::to_string(41 + stored));

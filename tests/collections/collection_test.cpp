@@ -171,7 +171,7 @@ TEST_F(CollectionTest, RefusalsChangeNothing)
     addGroup({.suma = 200, .rest = 150, .dator = 100, .major = 10});
     addGroup({.grupa = "Impozit pe teren intravilan", .suma = 100, .rest = 100});
     addGroup({.grupa = "Impozit pe mijloace de transport", .depoz = 60}); // no budget code, a credit
-    db.execute("INSERT INTO " + table("Chitante.dbf") + " (IDCHIT, IDGOS, SERIA, NR, ROL) VALUES (1, 99, \"AB\", 41, \"1234\")");
+    db.execute("INSERT INTO " + table("Chitante.dbf") + " (IDCHIT, IDGOS, SERIA, NR, ROL) VALUES (1, 99, \"AB\", 30, \"1234\")");
     const std::string before = state();
 
     struct Case {
@@ -191,7 +191,7 @@ TEST_F(CollectionTest, RefusalsChangeNothing)
         {"no budget code", {{2, -30}}, {.number = 42, .payer = "X"}, nullptr, "",
          "Nu aveti Contul la Impozit pe mijloace de transport!\rApasati pe butonul Coduri clasificare si adaugati-l!",
          "FCHITGrid"},
-        {"receipt number stored at another roll", {{0, 50}}, {.number = 41, .payer = "X"}, nullptr,
+        {"receipt number typed, stored at another roll", {{0, 50}}, {.number = 30, .payer = "X"}, nullptr,
          "Verificare de dubluri",
          "Mai exista chitanta aceasta la  ROL 1234 !\rContactati Operatorul de ROL sau Administratorul sa va modifice "
          "numarul chitantei!",
@@ -224,6 +224,54 @@ TEST_F(CollectionTest, RefusalsChangeNothing)
         EXPECT_FALSE(desk->pending());
     }
     EXPECT_EQ(state(), before);
+}
+
+// The number the confirmation shows is a proposal: kept, the receipt takes the next free
+// number when it is stored; typed over, the typed number is stored, or refused when it
+// was taken in the meantime.
+TEST_F(CollectionTest, ReceiptNumberIsTakenWhenStored)
+{
+    addGroup({.suma = 200, .rest = 200});
+    const auto receipt = [&](const std::function<int64_t(int64_t shown)> &number) -> std::optional<StoredDocument> {
+        auto desk = openDesk("15.05.2013");
+        desk->setTaxAmount(0, 10);
+        const PendingDocument *doc = desk->operate();
+        EXPECT_TRUE(doc);
+        return desk->confirm({.number = number(doc->number), .payer = "X"});
+    };
+    const auto storedElsewhere = [&](int64_t nr) {
+        db.execute("INSERT INTO " + table("Chitante.dbf") + " (IDCHIT, IDGOS, SERIA, NR, ROL) VALUES (" + std::to_string(nr)
+                   + ", 99, \"AB\", " + std::to_string(nr) + ", \"1234\")");
+    };
+
+    // Another workstation stores 41 and 42 while the window shows 41.
+    auto stored = receipt([&](int64_t shown) {
+        EXPECT_EQ(shown, 41);
+        storedElsewhere(41);
+        storedElsewhere(42);
+        return shown;
+    });
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->number, 43);
+    EXPECT_EQ(count("Chitante.dbf", "IDGOS=7 AND NR=43"), 1);
+    EXPECT_EQ(ini().read("ADMIN", "CHIT"), "44");
+
+    // Typed by hand: stored as typed, the counter left where it was.
+    stored = receipt([](int64_t) { return 60; });
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->number, 60);
+    EXPECT_EQ(ini().read("ADMIN", "CHIT"), "44");
+
+    // Typed by hand and taken meanwhile: refused, nothing stored.
+    ui.messages.clear();
+    stored = receipt([&](int64_t) {
+        storedElsewhere(70);
+        return 70;
+    });
+    EXPECT_FALSE(stored);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].title, "Verificare de dubluri");
+    EXPECT_EQ(count("Chitante.dbf", "IDGOS=7"), 2);
 }
 
 TEST_F(CollectionTest, LineCorrectionChangesOnlyTheChosenLine)

@@ -46,7 +46,7 @@ TEST_F(ReceiptContentTest, OneLineSumsItsPartsAndShowsCreditAsCurrent)
     ASSERT_TRUE(r);
     ASSERT_EQ(r->lines.size(), 1u);
     const auto &l = r->lines[0];
-    EXPECT_EQ(l.claim, "Impozit pe cladiri");
+    EXPECT_EQ(l.claim, "Impozit pe cladiri - ");
     EXPECT_EQ(l.code, "07.01.01");
     EXPECT_EQ(l.current, 180);
     EXPECT_EQ(l.arrears, 100);
@@ -143,7 +143,7 @@ TEST_F(ReceiptContentTest, TextListsLinesAndTotals)
     store({"Impozit pe cladiri", "", 100, 10, 0, 150, 10, 0});
     store({"Salubritate", "Contract 4", 0, 0, 0, 60, 0, 0});
     const auto text = collections::receiptText(*read());
-    EXPECT_NE(text.find("Impozit pe cladiri\t07.01.01\t150\t100\t20\t0\t270\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Impozit pe cladiri - \t07.01.01\t150\t100\t20\t0\t270\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Salubritate - Contract 4\t07.01.01\t60\t0\t0\t0\t60\n"), std::string::npos) << text;
     EXPECT_NE(text.find("T O T A L\t\t210\t100\t20\t0\t330\n"), std::string::npos) << text;
 }

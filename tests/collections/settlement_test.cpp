@@ -67,16 +67,17 @@ TEST(SettleTaxGroupTest, Cases)
          {.restanta = 67, .majorest = 33}, {0, 0, 0, 0, 13, 0, 7}},
         {"first instalment paid, nothing overdue (no division by zero)", {.suma = 200, .rest = 100}, "15.05.2013", 50,
          C, false, {.curent = 50}, {0, 200, 50, 0, 0, 0, 0}},
-        {"credit covers arrears and increases, then lessens the current year", {.suma = 200, .rest = 150, .dator = 100,
-         .depoz = 150, .major = 10}, "15.05.2013", 0, C, false, {}, {0, 200, 110, 0, 0, 0, 0}},
+        {"credit set against the arrears as shown, the carried increases kept, the rest lessens the current year",
+         {.suma = 200, .rest = 150, .dator = 100, .depoz = 150, .major = 10}, "15.05.2013", 0, C, false, {},
+         {0, 200, 100, 0, 0, 0, 10}},
         {"credit smaller than the arrears is set against them alone", {.dator = 100, .depoz = 30, .major = 10},
          "15.05.2013", 0, C, false, {}, {0, 0, 0, 0, 70, 0, 10}},
         {"with credit left the amount goes to the credit", {.depoz = 40}, "15.05.2013", 25, C, false,
          {.depozit = 25}, {0, 0, 0, 0, 0, 65, 0}},
         {"payment order draws the credit", {.depoz = 80}, "15.05.2013", -80, DocumentKind::PaymentOrder, false,
          {.depozit = -80}, {0, 0, 0, 0, 0, 0, 0}},
-        {"accounting note grants no reduction", worked(20), "15.03.2013", 130, DocumentKind::AccountingNote, false,
-         {.restanta = 100, .majorest = 10, .curent = 16, .major = 4}, {0, 200, 134, 0, 0, 0, 0}},
+        {"an accounting note keeps the reduction shown", worked(20), "15.03.2013", 130, DocumentKind::AccountingNote,
+         false, {.restanta = 100, .majorest = 10, .curent = 16, .major = 4}, {0, 200, 134, 20, 0, 0, 0}},
         {"suppressed: no increase charged, carried ones kept", worked(0), "15.05.2013", 270, C, true,
          {.restanta = 100, .depozit = 20, .curent = 150}, {0, 200, 0, 0, 0, 20, 10}},
         {"suppressed: part of the arrears is all arrears", worked(0), "15.05.2013", 60, C, true,
@@ -129,13 +130,15 @@ TEST(SettleClaimAndDebitTest, Cases)
     const DebitCase debits[] = {
         {300, 18, 318, {.curent = 300, .major = 18}, 0},
         {300, 18, 400, {.curent = 382, .major = 18}, -82},
-        {300, 18, 100, {.curent = 94, .major = 6}, 206}, // q = 0.3145 of 300 = 94.35
+        {300, 18, 100, {.curent = 94, .major = 6}, 206}, // 94 + the increase falling from 18 to 12 on 206
         {300, 0, 100, {.curent = 100}, 200},
         {300, 18, -50, {.curent = -50}, 350},
     };
     for (const auto &c : debits) {
         Balance b;
-        b.debits.push_back(DebitRow{.iddeb = 4, .grupa = "Impozit pe cladiri", .docjus = "Contract", .sumac = c.sumac,
+        // Bought on 10 February: 3 month changes to 15 May, 6% of 300 = 18.
+        b.debits.push_back(DebitRow{.iddeb = 4, .grupa = "Impozit pe cladiri", .docjus = "Contract", .categ = "Cumparare",
+                                    .pendata = c.major ? day("10.02.2013") : day("10.06.2013"), .sumac = c.sumac,
                                     .major = c.major, .achitat = c.amount});
         const Settlement s = settle(b, day("15.05.2013"), 2013, C, false);
         ASSERT_EQ(s.lines.size(), 1u);

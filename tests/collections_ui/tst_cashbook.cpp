@@ -9,6 +9,7 @@
 #include "storage/schema.h"
 #include "ui_test_support.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -43,6 +44,7 @@ private slots:
     void dayByCollector();
     void operationsByGrade();
     void summariesOfAPeriod();
+    void everySummaryWritesItsFile();
 
 private:
     void sql(const std::string &statement) { engine::Database().execute(statement); }
@@ -147,7 +149,7 @@ void CashBookTest::operationsByGrade()
     w.show();
     setDay(w, "10.05.2013");
     QString missing;
-    bool saw = false;
+    bool saw = false, enterFromKind = false, enterFromAmount = false;
     whenModal<cui::CashOperationDialog>([&](cui::CashOperationDialog *d) {
         saw = true;
         // Nothing typed: the balloon at the text.
@@ -160,10 +162,21 @@ void CashBookTest::operationsByGrade()
         static_cast<QComboBox *>(d->field(QStringLiteral("TipOp")))->setCurrentIndex(1);
         static_cast<QLineEdit *>(d->field(QStringLiteral("Suma")))->setText(QStringLiteral("150"));
         static_cast<QLineEdit *>(d->field(QStringLiteral("DataOp")))->setText(QStringLiteral("10.05.2013"));
+        // Enter moves on from the kind of operation too, then from the amount.
+        d->activateWindow();
+        QApplication::setActiveWindow(d);
+        (void)QTest::qWaitForWindowActive(d);
+        d->field(QStringLiteral("TipOp"))->setFocus();
+        QTest::keyClick(d->field(QStringLiteral("TipOp")), Qt::Key_Return);
+        enterFromKind = QApplication::focusWidget() == d->field(QStringLiteral("Suma"));
+        QTest::keyClick(d->field(QStringLiteral("Suma")), Qt::Key_Return);
+        enterFromAmount = QApplication::focusWidget() == d->field(QStringLiteral("DataOp"));
         QTest::keyClick(d->field(QStringLiteral("DataOp")), Qt::Key_Return);
     });
     w.button(QStringLiteral("Adauga incasare/plata"))->click();
     QVERIFY(saw);
+    QVERIFY(enterFromKind);
+    QVERIFY(enterFromAmount);
     QCOMPARE(missing, QStringLiteral("Lipseste Documentul justificativ!"));
     QCOMPARE(rows("SELECT DATAI, DOCJUS, PLATIT, INCASAT, INCANUME FROM " + table("RegCasa.dbf")),
              std::string("10.05.2013|Depunere \"banca\"|150|0|ADMIN\n"));
@@ -258,6 +271,54 @@ void CashBookTest::summariesOfAPeriod()
     w.button(QStringLiteral("Chitante - Numar Cont"))->click();
     QVERIFY(transfersOffered);
     QCOMPARE(opened.urls.size(), 1);
+}
+
+// Each of the six summaries of the group "Centralizatoare" writes its own file in the
+// application folder from the window, holding its title (read back by xlrd).
+void CashBookTest::everySummaryWritesItsFile()
+{
+    sql("UPDATE " + table("Chitante.dbf") + " SET RESTANTA=CURENT, MAJOREST=0, CURENT=0 WHERE IDCHIT=2");
+    cui::CashBookWindow w(**fixture);
+    w.show();
+    struct Case {
+        const char *caption;
+        const char *title;
+    };
+    const Case cases[] = {
+        {"Incasari - Denumire Cont", "CENTRALIZATOR DE INCASARI SI PLATI"},
+        {"Chitante - Numar Cont", "CENTRALIZATOR DE INCASARI SI PLATI PE NUMAR DE CONT"},
+        {"Chitante - Incasator", "LISTA CHITANTELOR ELIBERATE"},
+        {"Conturi - Incasatori total", "BORDEROU CENTRALIZATOR"},
+        {"Conturi - Totaluri", "CENTRALIZATOR TOTAL CONTURI"},
+        {"Incasari Ramasite", "BORDEROU INCASARI RAMASITE"},
+    };
+    QStringList files;
+    for (const auto &c : cases) {
+        whenModal<cui::PeriodDialog>([&](cui::PeriodDialog *d) {
+            d->fromField()->setText(QStringLiteral("01.05.2013"));
+            d->toField()->setText(QStringLiteral("31.05.2013"));
+            QTest::keyClick(d->toField(), Qt::Key_Return);
+        });
+        const qsizetype before = opened.urls.size();
+        w.button(QString::fromLatin1(c.caption))->click();
+        QVERIFY2(opened.urls.size() == before + 1, c.caption);
+        const QString file = opened.urls.back().toLocalFile();
+        QVERIFY2(QFileInfo::exists(file), qPrintable(QString::fromLatin1(c.caption) + QStringLiteral(": ") + file));
+        QVERIFY2(!files.contains(file), qPrintable(file));
+        files << file;
+        const std::string probe = "/usr/bin/python3 -c \"import xlrd; sh = xlrd.open_workbook('" + file.toStdString()
+                                  + "').sheet_by_index(0); print('|'.join(str(sh.cell_value(r, k)).upper() for r in "
+                                    "range(sh.nrows) for k in range(sh.ncols)))\"";
+        std::string out;
+        if (FILE *p = ::popen(probe.c_str(), "r")) {
+            char buffer[4096];
+            while (size_t n = std::fread(buffer, 1, sizeof buffer, p))
+                out.append(buffer, n);
+            ::pclose(p);
+        }
+        QVERIFY2(out.find(c.title) != std::string::npos, qPrintable(QString::fromLatin1(c.caption) + QStringLiteral(": ")
+                                                                     + QString::fromStdString(out.substr(0, 400))));
+    }
 }
 
 QTEST_MAIN(CashBookTest)

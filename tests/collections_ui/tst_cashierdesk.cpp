@@ -2,7 +2,10 @@
 // printed receipt; a payment order; an accounting note that does not close; a payment
 // without debit.
 
+#include "app/ui/Grids.h"
+#include "collections/ui/CashBookWindow.h"
 #include "collections/ui/CollectionWindow.h"
+#include "collections/ui/HistoryWindows.h"
 #include "collections/ui/DeskLoop.h"
 #include "collections/ui/NoDebitWindow.h"
 #include "collections/ui/SearchWindow.h"
@@ -45,6 +48,7 @@ private slots:
     void accountingNoteThatDoesNotClose();
     void noDebitReceiptAndPayment();
     void adminLockHidesOperations();
+    void vehicleDetailsOfTheHousehold();
     void claimAddedAtTheDeskShowsInItsGrid();
 
 private:
@@ -205,7 +209,7 @@ void CashierDeskTest::receiptByKeyboard()
     QVERIFY(text.find("STR. MĂRĂŞEŞTI 1") != std::string::npos);
     QVERIFY(text.find("POPESCU ANA") != std::string::npos);
     QCOMPARE(std::system(("pdftotext -layout '" + pdf.toStdString()
-                          + "' - | grep -cE 'Impozit pe cladiri +07.02.01 +150 +100 +20 +0 +270' | grep -q '^2$'")
+                          + "' - | grep -cE 'Impozit pe cladiri - +07.02.01 +150 +100 +20 +0 +270' | grep -q '^2$'")
                              .c_str()),
              0);
 }
@@ -315,7 +319,48 @@ void CashierDeskTest::adminLockHidesOperations()
     QVERIFY(!desk.button(QStringLiteral("FARA DEBIT"))->isVisible());
     QVERIFY(!desk.button(QStringLiteral("Adauga o taxa/amenda"))->isVisible());
     QVERIFY(!desk.button(QStringLiteral("Certificat Fiscal PF"))->isEnabled());
+    QVERIFY(!desk.button(QStringLiteral("Emitere Somatie si Titlu"))->isEnabled());
     QVERIFY(desk.button(QStringLiteral("Pagina de &ROL"))->isVisible());
+    // The history is read and reprinted only.
+    bool historyLocked = false;
+    whenModal<cui::ReceiptHistoryWindow>([&](cui::ReceiptHistoryWindow *w) {
+        historyLocked = !w->button(QStringLiteral("Anuleaza"))->isEnabled()
+                        && !w->button(QStringLiteral("Modifica"))->isEnabled()
+                        && w->button(QStringLiteral("Listeaza"))->isEnabled();
+        w->reject();
+    });
+    desk.button(QStringLiteral("&Istoric chitante"))->click();
+    QVERIFY(historyLocked);
+    // So is the cash book.
+    cui::CashBookWindow book(**fixture);
+    QVERIFY(!book.button(QStringLiteral("Adauga incasare/plata"))->isEnabled());
+    QVERIFY(!book.button(QStringLiteral("Modifica incasare/plata"))->isEnabled());
+    QVERIFY(!book.button(QStringLiteral("Sterge incasare/plata"))->isEnabled());
+    QVERIFY(book.button(QStringLiteral("Listeaza Registru de casa"))->isEnabled());
+}
+
+// "Detalii auto" lists the vehicle details of the household of the window, and only its.
+void CashierDeskTest::vehicleDetailsOfTheHousehold()
+{
+    sql("INSERT INTO " + table("AutoDet.dbf") + " (IDDETA, IDGOS, NrDos, TipAuto, Marca, Capacit, Serie, SerieM, Obs)"
+        " VALUES (1, 7, \"D12\", \"Autoturisme\", \"DACIA\", 1400, \"UU1234\", \"M55\", \"\"),"
+        " (2, 8, \"D13\", \"Remorci\", \"* nespecificata *\", 0, \"R1\", \"\", \"\")");
+    cui::CollectionWindow desk(**fixture, 7, "DEALU");
+    desk.show();
+    QVERIFY(desk.button(QStringLiteral("Detalii auto"))->isEnabled());
+    QList<QStringList> shown;
+    QString title;
+    whenModal<cui::VehicleDetailsListWindow>([&](cui::VehicleDetailsListWindow *w) {
+        title = w->windowTitle();
+        for (int r = 0; r < w->rows()->rowCount(); ++r)
+            shown << w->rows()->row(r);
+        w->reject();
+    });
+    desk.button(QStringLiteral("Detalii auto"))->click();
+    QCOMPARE(title, QStringLiteral("Detalii Auto"));
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].mid(0, 3), (QStringList{QStringLiteral("D12"), QStringLiteral("Autoturisme"), QStringLiteral("DACIA")}));
+    QCOMPARE(shown[0][4], QStringLiteral("UU1234"));
 }
 
 // "Adauga o taxa/amenda" opens the register's claim window; the stored claim is a row of

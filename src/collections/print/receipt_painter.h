@@ -15,6 +15,10 @@ namespace kadrela::collections::print {
 // Throws std::runtime_error when the device fails.
 void paintReceipt(QPagedPaintDevice &device, const ReceiptContent &receipt, const QImage &arms);
 
+// What the cashier is told when the receipt could not be printed or written.
+inline constexpr const char *PrinterNotReady =
+    "Imprimanta nu este pregatita sau nu este instalata!\rIntrati la istoric chitante si listati din nou!";
+
 // Writes the receipt as a PDF file. Throws std::runtime_error.
 void writeReceiptPdf(const std::filesystem::path &file, const ReceiptContent &receipt, const QImage &arms);
 

@@ -1,5 +1,6 @@
 #include "collections/ui/CashBookWindow.h"
 
+#include "app/ui/Fields.h"
 #include "app/ui/Grids.h"
 #include "app/ui/Hints.h"
 #include "app/ui/Operation.h"
@@ -45,7 +46,7 @@ struct Summary {
 constexpr Summary Summaries[] = {
     {"Incasari - Denumire Cont", "Bord", false},   {"Chitante - Numar Cont", "CentrZ", true},
     {"Chitante - Incasator", "ListaC", false},     {"Conturi - Incasatori total", "BordCen", false},
-    {"Conturi - Totaluri", "CenTot", true},        {"Incasari Ramasite", "Rap", false},
+    {"Conturi - Totaluri", "CenTot", true},        {"Incasari Ramasite", "IncRam", false},
     {"Lista plati", "ListPlat", false},
 };
 
@@ -166,6 +167,10 @@ CashBookWindow::CashBookWindow(app::Session &session, QWidget *parent)
                        QStringLiteral("Doar administratorul si operatorul de rol modifica operatiunile."));
     app::setEnabledFor(button(QStringLiteral("Sterge incasare/plata")), !casier,
                        QStringLiteral("Doar administratorul si operatorul de rol sterg operatiunile."));
+    // Under the administration lock the book is read and listed only.
+    if (session.settings.adminLocked())
+        for (const char *writes : {"Adauga incasare/plata", "Modifica incasare/plata", "Sterge incasare/plata"})
+            app::setEnabledFor(button(QString::fromLatin1(writes)), false, app::lockedByAdministration());
 
     connect(button(QStringLiteral("Adauga incasare/plata")), &QPushButton::clicked, this, &CashBookWindow::addOperation);
     connect(button(QStringLiteral("Modifica incasare/plata")), &QPushButton::clicked, this,
@@ -269,6 +274,8 @@ void CashBookWindow::refresh()
 
 void CashBookWindow::addOperation()
 {
+    if (m_session.settings.adminLocked())
+        return;
     std::vector<std::string> texts;
     app::runOperation(*m_ui, "Registru de Casa", [&] { texts = cashBookTexts(m_session.dataFolder()); });
     CashOperation initial;
@@ -287,6 +294,8 @@ void CashBookWindow::addOperation()
 
 void CashBookWindow::modifyOperation()
 {
+    if (m_session.settings.adminLocked())
+        return;
     if (m_session.user.grade != storage::Grade::Admin && m_session.user.grade != storage::Grade::OperatorDeRol) {
         m_ui->fieldProblem("Modifica incasare/plata", "Nu aveti ce cauta aici!");
         return;
@@ -322,6 +331,8 @@ void CashBookWindow::modifyOperation()
 
 void CashBookWindow::deleteOperation()
 {
+    if (m_session.settings.adminLocked())
+        return;
     const auto line = selectedLine();
     if (m_session.user.grade == storage::Grade::Casier) {
         m_ui->fieldProblem("Sterge incasare/plata", "Nu aveti ce cauta aici!");
@@ -378,7 +389,7 @@ void CashBookWindow::centralizer(const QString &caption)
                          return reports::collectorTotals(c, from, to, file);
                      if (which == "CenTot")
                          return reports::accountTotals(c, from, to, transfers, file);
-                     if (which == "Rap")
+                     if (which == "IncRam")
                          return reports::arrearsCollected(c, from, to, file);
                      return reports::paymentsList(c, from, to, scope, file);
                  });
@@ -433,9 +444,9 @@ CashOperationDialog::CashOperationDialog(const QString &title, const std::vector
     layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &CashOperationDialog::store);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter moves on from every field, the last one stores.
+    app::installEnterNavigation(this, {m_text, m_kind, m_amount, m_date}, ok);
     connect(m_text->lineEdit(), &QLineEdit::returnPressed, this, [this] { m_kind->setFocus(); });
-    connect(m_amount, &QLineEdit::returnPressed, this, [this] { m_date->setFocus(); });
-    connect(m_date, &QLineEdit::returnPressed, this, &CashOperationDialog::store);
     m_text->setFocus();
 }
 

@@ -210,13 +210,18 @@ CollectionWindow::CollectionWindow(app::Session &session, int64_t idgos, const s
         m_buttons << b;
     }
     layout->addLayout(buttons);
-    // The vehicles' details window belongs to the register and is not wired here yet.
-    for (const char *later : {"Detalii auto"})
-        button(QString::fromLatin1(later))->setEnabled(false);
+    connect(button(QStringLiteral("Detalii auto")), &QPushButton::clicked, this, [this] {
+        VehicleDetailsListWindow window(m_session, m_desk->household().idgos, this);
+        if (window.opened())
+            window.exec();
+    });
     for (const char *document : {"Certificat Fiscal PF", "Emitere Somatie si Titlu"}) {
         QPushButton *b = button(QString::fromLatin1(document));
         const CollectionWindowAction action = windowActions().value(b->text());
-        app::setEnabledFor(b, static_cast<bool>(action), QStringLiteral("Documentul nu este disponibil in acest program."));
+        if (session.settings.adminLocked())
+            app::setEnabledFor(b, false, app::lockedByAdministration());
+        else
+            app::setEnabledFor(b, static_cast<bool>(action), QStringLiteral("Documentul nu este disponibil in acest program."));
         if (action)
             connect(b, &QPushButton::clicked, this, [this, action] { action(*this); });
     }
@@ -370,6 +375,8 @@ void CollectionWindow::rowDoubleClicked(QTableWidget *grid, int row)
 
 void CollectionWindow::operate()
 {
+    if (m_session.settings.adminLocked()) // the buttons are hidden; a shortcut must not reach here
+        return;
     // An amount still being typed is posted first: the editor commits as it loses the focus.
     if (QWidget *focus = QApplication::focusWidget())
         for (auto *grid : {m_taxes, m_debits, m_claims})
@@ -392,6 +399,8 @@ void CollectionWindow::operate()
 
 void CollectionWindow::addClaim()
 {
+    if (m_session.settings.adminLocked()) // the buttons are hidden; a shortcut must not reach here
+        return;
     // The register's claim window; the desk stores the claim and computes the balance again.
     reg::ClaimWindow window(
         m_session, QString::fromLatin1(reg::kClaimAddTitle), reg::prepareClaimForm(m_session.dataFolder()),
@@ -416,6 +425,8 @@ void CollectionWindow::history(bool household)
 
 void CollectionWindow::noDebit()
 {
+    if (m_session.settings.adminLocked()) // the buttons are hidden; a shortcut must not reach here
+        return;
     NoDebitWindow window(m_session, this);
     if (window.exec() != QDialog::Accepted || !window.stored())
         return;

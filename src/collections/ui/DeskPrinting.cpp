@@ -17,8 +17,7 @@ namespace kadrela::collections::ui {
 
 namespace {
 
-const char *const PrinterNotReady =
-    "Imprimanta nu este pregatita sau nu este instalata!\rIntrati la istoric chitante si listati din nou!";
+using print::PrinterNotReady;
 
 void preview(QWidget *parent, const QString &title, const std::function<void(QPrinter &)> &paint)
 {

@@ -9,6 +9,10 @@
 #include "collections/print/cancelled_summary_painter.h"
 #include "collections/print/document_painter.h"
 #include "collections/ui/DeskPrinting.h"
+#include "base/sql_quote.h"
+#include "engine/database.h"
+#include "register/vehicle_details.h"
+#include "storage/schema.h"
 #include "storage/startup.h"
 
 #include <QGridLayout>
@@ -93,6 +97,10 @@ ReceiptHistoryWindow::ReceiptHistoryWindow(app::Session &session, std::optional<
     if (session.user.grade == storage::Grade::Casier)
         app::setEnabledFor(button(QStringLiteral("Modifica")), false,
                            QStringLiteral("Casierul nu poate modifica seria si numarul documentelor."));
+    // Under the administration lock the history is read and reprinted only.
+    if (session.settings.adminLocked())
+        for (const char *writes : {"Modifica", "Anuleaza", "Sterge chitanta"})
+            app::setEnabledFor(button(QString::fromLatin1(writes)), false, app::lockedByAdministration());
 
     connect(button(QStringLiteral("Inchide")), &QPushButton::clicked, this, &QDialog::reject);
     connect(button(QStringLiteral("Anuleaza")), &QPushButton::clicked, this, &ReceiptHistoryWindow::cancelSelected);
@@ -158,6 +166,8 @@ void ReceiptHistoryWindow::showLines()
 
 void ReceiptHistoryWindow::cancelSelected()
 {
+    if (m_session.settings.adminLocked())
+        return;
     const auto doc = selected();
     bool done = false;
     app::runOperation(*m_ui, "Anulare chitanta", [&] { done = m_history->cancel(doc ? doc->idchit : -1); });
@@ -169,6 +179,8 @@ void ReceiptHistoryWindow::cancelSelected()
 
 void ReceiptHistoryWindow::renumberSelected()
 {
+    if (m_session.settings.adminLocked())
+        return;
     const auto doc = selected();
     std::optional<HistoryDocument> checked;
     app::runOperation(*m_ui, "Modificare chitanta", [&] { checked = m_history->checkRenumber(doc ? doc->idchit : -1); });
@@ -192,6 +204,8 @@ void ReceiptHistoryWindow::reprintSelected()
 
 void ReceiptHistoryWindow::deleteSelected()
 {
+    if (m_session.settings.adminLocked())
+        return;
     const auto doc = selected();
     if (!doc)
         return;
@@ -438,5 +452,47 @@ DebitDetailsWindow::DebitDetailsWindow(app::Session &session, int64_t idgos, con
 }
 
 DebitDetailsWindow::~DebitDetailsWindow() = default;
+
+// ---------------------------------------------------------------------------------------
+
+VehicleDetailsListWindow::VehicleDetailsListWindow(app::Session &session, int64_t idgos, QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Detalii Auto"));
+    auto *layout = new QVBoxLayout(this);
+    QStringList captions;
+    for (const auto &c : reg::readOnlyListColumns())
+        captions << QString::fromLatin1(c.heading.data(), static_cast<qsizetype>(c.heading.size()));
+    m_rows = new app::RowsModel(captions, this);
+    auto *grid = new app::Grid(this);
+    grid->setObjectName(QStringLiteral("AutoDet"));
+    grid->setModel(m_rows);
+    layout->addWidget(grid, 1);
+    auto *buttons = new QHBoxLayout;
+    auto *close = new QPushButton(QStringLiteral("Inchide"), this);
+    close->setAutoDefault(false);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    resize(900, 400);
+
+    app::QtInteraction ui(parent ? parent : this);
+    std::vector<QStringList> rows;
+    m_opened = app::runOperation(ui, "Detalii Auto", [&] {
+        auto rs = engine::Database().query("SELECT * FROM "
+                                           + base::quoteSql(storage::tablePath(session.dataFolder(), "AutoDet.dbf"))
+                                           + " WHERE IDGOS=" + std::to_string(idgos));
+        for (rs.first(); !rs.eof(); rs.next()) {
+            QStringList row;
+            for (const auto &c : reg::readOnlyListColumns())
+                row << qs(rs.text(c.field));
+            rows.push_back(std::move(row));
+        }
+    });
+    m_rows->setRows(std::move(rows));
+}
+
+VehicleDetailsListWindow::~VehicleDetailsListWindow() = default;
 
 } // namespace kadrela::collections::ui

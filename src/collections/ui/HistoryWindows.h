@@ -128,4 +128,19 @@ private:
     bool m_opened = false;
 };
 
+// "Detalii Auto": the vehicle details of one household, read only.
+class VehicleDetailsListWindow : public QDialog {
+    Q_OBJECT
+public:
+    VehicleDetailsListWindow(app::Session &session, int64_t idgos, QWidget *parent = nullptr);
+    ~VehicleDetailsListWindow() override;
+    app::RowsModel *rows() const { return m_rows; }
+    // False when AutoDet could not be read (the message was shown).
+    bool opened() const { return m_opened; }
+
+private:
+    app::RowsModel *m_rows;
+    bool m_opened = false;
+};
+
 } // namespace kadrela::collections::ui
