@@ -7,6 +7,7 @@
 #include "base/sql_quote.h"
 #include "base/identifiers.h"
 #include "base/text.h"
+#include "cli/admin_lock.h"
 #include "cli/register_options.h"
 #include "register/claims.h"
 #include "register/locality_claims.h"
@@ -75,7 +76,7 @@ int runClaim(const Context &context, const Args &args)
             std::cerr << "no household " << idgos << "\n";
             return 1;
         }
-        if (refusedByLock(context, ui, "Adaugare taxa"))
+        if (refusedUnderAdminLock(context, ui, "Adaugare taxa"))
             return 1;
         reg::ClaimForm form = reg::prepareClaimForm(dataDir);
         applyOptions(o, form);
@@ -87,7 +88,7 @@ int runClaim(const Context &context, const Args &args)
     }
     if (verb == "modify" || verb == "delete") {
         const int64_t iddat = wholeNumber(o.require("--id"), "--id");
-        if (refusedByLock(context, ui, verb == "modify" ? "Modificare taxa" : "Stergere taxa / amenda"))
+        if (refusedUnderAdminLock(context, ui, verb == "modify" ? "Modificare taxa" : "Stergere taxa / amenda"))
             return 1;
         if (verb == "modify") {
             const auto stored = reg::readClaim(dataDir, iddat);
@@ -106,7 +107,7 @@ int runClaim(const Context &context, const Args &args)
     }
     if (verb == "fixed-quantity" || verb == "add-to-all") {
         const std::string locality = o.require("--locality");
-        if (refusedByLock(context, ui, verb == "add-to-all" ? "Adaugare taxa la toti" : "Adaugare taxa fixa"))
+        if (refusedUnderAdminLock(context, ui, verb == "add-to-all" ? "Adaugare taxa la toti" : "Adaugare taxa fixa"))
             return 1;
         reg::FixedValueChoice choice;
         choice.housesOnly = o.has("--houses-only");

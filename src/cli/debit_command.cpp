@@ -8,6 +8,7 @@
 
 #include "base/sql_quote.h"
 #include "base/text.h"
+#include "cli/admin_lock.h"
 #include "cli/register_options.h"
 #include "register/debit_changes.h"
 #include "register/patrimony_pages.h"
@@ -155,7 +156,7 @@ int runDebit(const Context &context, const Args &args)
             std::cerr << "no household " << idgos << "\n";
             return 1;
         }
-        if (refusedByLock(context, ui, "Adaugare Debit"))
+        if (refusedUnderAdminLock(context, ui, "Adaugare Debit"))
             return 1;
         reg::DebitForm form = reg::prepareDebitForm(defaults, o.require("--group"), o.require("--categ"));
         if (reg::detailPageFor(form.group, *legal) == reg::DetailPage::TE)
@@ -169,7 +170,7 @@ int runDebit(const Context &context, const Args &args)
     }
     if (verb == "modify" || verb == "delete") {
         const int64_t iddeb = wholeNumber(o.require("--id"), "--id");
-        if (refusedByLock(context, ui, verb == "modify" ? "Modifica debit" : "Stergere Debit"))
+        if (refusedUnderAdminLock(context, ui, verb == "modify" ? "Modifica debit" : "Stergere Debit"))
             return 1;
         const auto stored = reg::readDebit(dataDir, iddeb);
         if (verb == "delete") {

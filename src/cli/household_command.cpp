@@ -10,6 +10,7 @@
 
 #include "base/text.h"
 #include "cli/arguments.h"
+#include "cli/admin_lock.h"
 #include "cli/register_options.h"
 #include "register/household_register.h"
 #include "register/locality_list.h"
@@ -141,7 +142,7 @@ int runHousehold(const Context &context, const Args &args)
         answers.push_back(a);
     AnsweringInteraction ui(answers);
     const char *title = verb == "add" ? "Adaugare gospodarie" : verb == "modify" ? "Modificare gospodarie" : "Stergere gospodarie";
-    if (refusedByLock(context, ui, title))
+    if (refusedUnderAdminLock(context, ui, title))
         return 1;
     storage::SettingsStore settings;
     settings.load(dataDir);

@@ -8,6 +8,7 @@
 // nothing and exits 1.
 
 #include "base/sql_quote.h"
+#include "cli/admin_lock.h"
 #include "cli/arguments.h"
 #include "cli/register_options.h"
 #include "register/household_record.h"
@@ -88,6 +89,9 @@ int runPage(const Context &context, const Args &args)
         return 1;
     }
     AnsweringInteraction ui(context.answers);
+    // Refused before the page is read: reading a page the household has no row of yet adds it.
+    if (verb == "set" && refusedUnderAdminLock(context, ui, "Modificare matricola"))
+        return 1;
     storage::SettingsStore settings;
     settings.load(dataDir);
     const reg::PatrimonyPages pages(dataDir, reg::pageDefaultsFrom(settings));

@@ -7,6 +7,7 @@
 // nothing and prints what the real run would do; --expect FILE (that printout) makes the real
 // run write only when it comes to the same report.
 
+#include "cli/admin_lock.h"
 #include "cli/command.h"
 #include "cli/console_interaction.h"
 #include "cli/expected_report.h"
@@ -132,6 +133,8 @@ int importFile(const Context &context, const Args &args)
     requireAdministrator(context);
     kadrela::cli::ConsoleInteraction ui;
     ui.setAnswers(context.answers);
+    if (!dryRun && kadrela::cli::refusedUnderAdminLock(context, ui, "Incarcare din Registrul Agricol 2010"))
+        return 1;
     storage::SettingsStore settings;
     settings.load(context.dataDir());
     const storage::Folders folders = storage::prepareFolders(context.home);
@@ -162,6 +165,8 @@ int automatic(const Context &context, const Args &args)
     storage::SettingsStore settings;
     settings.load(context.dataDir());
     const storage::Folders folders = storage::prepareFolders(context.home);
+    if (!dryRun && !ifDue && kadrela::cli::refusedUnderAdminLock(context, ui, "Actualizare din RA"))
+        return 1;
     if (ifDue) {
         const auto tick = yearend::decideAutoUpdate(settings.switches, true, yearend::lastAutoUpdateDay(folders.data),
                                                     kadrela::base::Clock::now(), false);

@@ -134,17 +134,6 @@ inline bool dataFolderReady(const Context &context)
     return false;
 }
 
-// Under the administration lock the register's add, modify and delete are refused.
-inline bool refusedByLock(const Context &context, storage::Interaction &ui, const std::string &title)
-{
-    storage::SettingsStore settings;
-    settings.load(context.dataDir());
-    if (!settings.adminLocked())
-        return false;
-    ui.error(title, "Nu puteti modifica !\rAnuntati seful de retea sau lucrati la altceva!");
-    return true;
-}
-
 inline void printRows(engine::ResultSet rs)
 {
     std::string out;

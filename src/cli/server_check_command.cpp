@@ -7,6 +7,7 @@
 // numeric field per table). Exit 1 when something does not match.
 
 #include "cli/server_commands.h"
+#include "engine/maintenance.h"
 #include "engine/server/dbase_transfer.h"
 #include "storage/schema.h"
 
@@ -30,10 +31,12 @@ std::string tableNameOf(const std::string &fileName)
     return lowerAscii(std::filesystem::path(fileName).stem().string());
 }
 
+// A number column is as wide as the dBase field that holds the declared DECIMAL(p,s).
 bool sameField(const engine::FieldInfo &column, const storage::FieldDef &declared)
 {
+    const int width = declared.type == 'N' ? engine::decimalFieldWidth(declared.length, declared.decimals) : declared.length;
     return lowerAscii(column.name) == lowerAscii(declared.name) && column.type == declared.type
-           && column.length == declared.length && column.decimals == declared.decimals;
+           && column.length == width && column.decimals == declared.decimals;
 }
 
 // "ok", or the first way the columns differ from the program's fields.

@@ -2,6 +2,7 @@
 
 #include "register/operation_log.h"
 #include "register/page_entry.h"
+#include "storage/admin_lock.h"
 
 namespace kadrela::reg {
 
@@ -73,7 +74,7 @@ bool PageEditor::store()
     }
     if (m_adminLocked) {
         reload();
-        m_ui.message(kStoreTitle, "Nu puteti modifica !\rAnuntati seful de retea sau lucrati la altceva!",
+        m_ui.message(kStoreTitle, storage::kAdminLockedMessage,
                      storage::ButtonOk, storage::KindError);
         m_changed = false;
         return false;

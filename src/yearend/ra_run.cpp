@@ -221,7 +221,8 @@ AutoTick decideAutoUpdate(const storage::Switches &switches, bool databaseIsLoca
     const base::Date today = *base::Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
     if (!switches.autoUpdate || !databaseIsLocal || base::trim(lastDay) == std::to_string(today.dayNumber()))
         return AutoTick::Stop;
-    if (modalWindowOpen)
+    // Not while the administrator holds the data: the update waits for the lock to end.
+    if (modalWindowOpen || switches.adminLocked)
         return AutoTick::Wait;
     const std::string wanted = storage::normaliseTimeText(switches.autoUpdateTime).value_or("00:00:00");
     char nowText[16];

@@ -67,6 +67,7 @@ enum class AutoTick {
 };
 // AUTORA on, a local database, the day of the last update (AutoRADate, "" when never) not
 // today and the time of day at or past ORAAUTORA: Run; before that hour: Wait; else Stop.
+// The administration lock on means Wait too: the update changes stored data.
 // A modal window open (the cashier's desk, a dialog) means Wait whatever the rest: the
 // update never runs under a person's open window.
 AutoTick decideAutoUpdate(const storage::Switches &switches, bool databaseIsLocal, const std::string &lastDay,

@@ -160,8 +160,8 @@ TEST_F(DeskCommandsTest, EightWorkstationsOfOneCollectorStoreEightReceipts)
     EXPECT_EQ(kadrela::base::IniFile(dir / "Data" / "Kadrela.set").read("ADMIN", "CHIT"), "9");
 }
 
-// Under the administration lock every writing command of the desk and of the numbered
-// documents is refused, exits 1 and leaves the data folder as it was; the reading ones
+// Under the administration lock every writing command of the desk, the register and the
+// numbered documents is refused, exits 1 and leaves the data folder as it was; the reading ones
 // still work.
 TEST_F(DeskCommandsTest, AdministrationLockRefusesEveryWritingCommand)
 {
@@ -173,11 +173,13 @@ TEST_F(DeskCommandsTest, AdministrationLockRefusesEveryWritingCommand)
     const std::string idchit = ids.substr(ids.find('\n') + 1, ids.size() - ids.find('\n') - 2);
     kadrela::base::IniFile(dir / "Data" / "Kadrela.set").write("SERVER", "ADMINBLOCAT", "da");
 
-    // Every file of the data folder but the locks' own, as it stands.
+    // Every file of the data folder as it stands, but the locks' own and the index files (a
+    // reader writes a table's index anew when it finds it out of date).
     const auto contents = [&] {
         std::map<std::string, std::string> out;
         for (const auto &e : std::filesystem::directory_iterator(dir / "Data")) {
-            if (!e.is_regular_file() || e.path().filename().string().rfind(".kadrela", 0) == 0)
+            if (!e.is_regular_file() || e.path().filename().string().rfind(".kadrela", 0) == 0
+                || e.path().extension() == ".kix")
                 continue;
             std::ifstream in(e.path(), std::ios::binary);
             out[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
@@ -200,12 +202,20 @@ TEST_F(DeskCommandsTest, AdministrationLockRefusesEveryWritingCommand)
         "summons issue --household 7",
         "confirm add --household 7",
         "confirm number 50",
+        "debit add --household 7 --group 'Impozit pe cladiri' --categ Majorare --date 15.05.2013 --amount 5",
+        "claim add --household 7 --group Salubritate --current 5",
+        "page set --household 7 --page 7 LIN3=4",
+        "ra import missing.rg1",
+        "ra auto",
     };
     for (const auto &command : writing) {
         const auto run = cli(command);
         EXPECT_EQ(run.exitCode, 1) << command << "\n" << run.out << run.err;
         EXPECT_NE((run.out + run.err).find("Nu puteti modifica !"), std::string::npos) << command << "\n" << run.err;
-        EXPECT_TRUE(contents() == before) << command << " wrote to the data folder";
+        const auto after = contents();
+        for (const auto &[name, bytes] : after)
+            EXPECT_TRUE(before.count(name) && before.at(name) == bytes) << command << " wrote " << name;
+        EXPECT_EQ(after.size(), before.size()) << command << " changed the data folder's files";
     }
     EXPECT_EQ(cli("--today 15.05.2013 balance --household 7").exitCode, 0);
     EXPECT_EQ(cli("history list --household 7").exitCode, 0);

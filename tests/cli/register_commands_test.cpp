@@ -215,7 +215,7 @@ TEST_F(PageCommandsTest, ShowListsEveryFieldAndSetStoresWhatTheWindowStores)
     auto locked = cli("page set --household 1 --page 4 CCB=5");
     EXPECT_EQ(locked.exitCode, 1);
     EXPECT_NE(locked.err.find("Nu puteti modifica !"), std::string::npos) << locked.err;
-    EXPECT_EQ(pageRow("Pag4.dbf", 1, "CCB"), "1 0\n");
+    EXPECT_EQ(pageRow("Pag4.dbf", 1, "CCB"), "1 1200\n");
 }
 
 TEST_F(PageCommandsTest, AnotherWorkstationHoldingTheHouseholdRefusesTheStore)

@@ -3,6 +3,7 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/QtInteraction.h"
 #include "app/ui/Session.h"
+#include "storage/admin_lock.h"
 #include "base/clock.h"
 #include "register/patrimony_pages.h"
 #include "storage/startup.h"
@@ -60,6 +61,8 @@ void RaAutoUpdater::tick()
 void importFromArchive(QWidget *parent, app::Session &session)
 {
     app::QtInteraction ui(parent);
+    if (storage::refusedUnderAdminLock(session.dataFolder(), ui, "Incarcare din Registrul Agricol 2010"))
+        return;
     const auto archive = ui.chooseOpenFile("Incarcare din Registrul Agricol 2010", "Salvare Registru Agricol 2010|*.rg1");
     if (!archive)
         return;
