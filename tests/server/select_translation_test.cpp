@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using kadrela::base::Date;
@@ -44,32 +46,119 @@ protected:
                        {Value::number(4), Value::text("Ştefan"), Value::number(-3.25), day(2), Value::boolean(true)},
                        {Value::number(5), Value::text("Ion Vasile"), Value(), day(9), Value::boolean(false)},
                        {Value::number(6), Value::text("ana"), Value::number(10.5), Value(), Value::boolean(true)}});
+        rolPath = (folder / "Rol.dbf").string();
+        db.execute("CREATE TABLE \"" + rolPath + "\" (NR DECIMAL(5,0), SAT CHAR(8), TAXA DECIMAL(6,2))");
+        db.insertRows("INSERT INTO \"" + rolPath + "\" (NR, SAT, TAXA) VALUES (?, ?, ?)",
+                      {{Value::number(1), Value::text("Deal"), Value::number(5)},
+                       {Value::number(1), Value::text("Vale"), Value::number(7.25)},
+                       {Value::number(2), Value::text("Deal"), Value()},
+                       {Value::number(4), Value::text("Vale"), Value::number(0)},
+                       {Value::number(9), Value::text("Deal"), Value::number(12)},
+                       {Value(), Value::text("Vale"), Value::number(1)}});
         server = std::make_unique<Connection>(connection());
         importDataFolder(*server, folder.path());
     }
 
-    // The statement with T standing for the table.
+    // The statement with T standing for Plati and R for Rol.
     std::string statement(std::string text) const
     {
-        for (size_t at; (at = text.find(" T")) != std::string::npos && (at + 2 == text.size() || text[at + 2] == ' ');)
-            text.replace(at, 2, " \"" + path + "\"");
+        for (const auto &[word, table] : {std::pair{" T", path}, std::pair{" R", rolPath}})
+            for (size_t at = 0; (at = text.find(word, at)) != std::string::npos;) {
+                const char after = at + 2 == text.size() ? ' ' : text[at + 2];
+                if (after == ' ' || after == ')' || after == ',')
+                    text.replace(at, 2, " \"" + table + "\"");
+                else
+                    at += 2;
+            }
         return text;
     }
 
-    ResultSet onServer(const std::string &text, const std::vector<Value> &values)
+    ServerStatement translated(const std::string &text, const std::vector<Value> &values)
     {
         const sql::Statement parsed = sql::parseReused(text, &values);
-        const auto translated = translateSelect(std::get<sql::SelectStmt>(parsed), [&](const std::string &table) {
+        return translateStatement(parsed, [&](const std::string &table) {
             for (const auto &t : schemaTables(*server))
                 if (t.name == table)
                     return t.fields;
             throw Error("no table " + table);
         });
-        return server->query(translated.sql, translated.parameters);
+    }
+
+    ResultSet onServer(const std::string &text, const std::vector<Value> &values)
+    {
+        const auto statement = translated(text, values);
+        return server->query(statement.sql, statement.parameters);
+    }
+
+    // The rows a statement gives on the server equal the engine's, cell by cell.
+    void expectSameRows(const std::string &text, const std::vector<Value> &values = {})
+    {
+        ResultSet expected = Database().query(text, values);
+        ResultSet got;
+        try {
+            got = onServer(text, values);
+        } catch (const Error &e) {
+            ADD_FAILURE() << e.what();
+            return;
+        }
+        if (got.columnCount() != expected.columnCount() || got.recordCount() != expected.recordCount()) {
+            ADD_FAILURE() << got.recordCount() << " rows of " << got.columnCount() << " columns, expected "
+                          << expected.recordCount() << " of " << expected.columnCount();
+            return;
+        }
+        for (int column = 0; column < expected.columnCount(); ++column)
+            EXPECT_EQ(lowerAscii(got.columnName(column)), lowerAscii(expected.columnName(column)));
+        for (expected.first(), got.first(); !expected.eof(); expected.next(), got.next())
+            for (int column = 0; column < expected.columnCount(); ++column)
+                EXPECT_EQ(got.value(column), expected.value(column))
+                    << "row " << expected.position() << " column " << expected.columnName(column) << ": "
+                    << got.value(column).asText() << " instead of " << expected.value(column).asText();
+    }
+
+    // Both tables hold the same rows on both backends, in any order.
+    void expectSameTables()
+    {
+        for (const std::string table : {"T", "R"}) {
+            SCOPED_TRACE("table " + table + " afterwards");
+            const std::string text = statement("SELECT * FROM " + table);
+            EXPECT_EQ(sortedRows(onServer(text, {})), sortedRows(Database().query(text)));
+        }
+    }
+
+    static std::vector<std::string> sortedRows(ResultSet rows)
+    {
+        std::vector<std::string> out;
+        for (rows.first(); !rows.eof(); rows.next()) {
+            std::string row;
+            for (int column = 0; column < rows.columnCount(); ++column)
+                row += std::to_string(static_cast<int>(rows.value(column).type())) + ":" + rows.value(column).asText() + " | ";
+            out.push_back(row);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    // Runs a writing statement on both; the error's text, or "" and the rows it changed.
+    std::pair<std::string, int64_t> writeOnEngine(const std::string &text, const std::vector<Value> &values)
+    {
+        try {
+            return {"", Database().execute(text, values)};
+        } catch (const Error &e) {
+            return {e.what(), -1};
+        }
+    }
+    std::pair<std::string, int64_t> writeOnServer(const std::string &text, const std::vector<Value> &values)
+    {
+        try {
+            const auto statement = translated(text, values);
+            return {"", server->execute(statement.sql, statement.parameters)};
+        } catch (const Error &e) {
+            return {e.what(), -1};
+        }
     }
 
     kadrela::testing::TempDir folder;
-    std::string path;
+    std::string path, rolPath;
     std::unique_ptr<Connection> server;
 };
 
@@ -94,30 +183,36 @@ TEST_F(SelectOnBothBackends, GiveTheSameRows)
         {"SELECT NR FROM T ORDER BY DATA, NR DESC", {}},
         {"SELECT COUNT(*) AS N, SUM(SUMA) AS S, MAX(SUMA), MIN(DATA), COUNT(DATA) FROM T", {}},
         {"SELECT COUNT(*), SUM(SUMA), MAX(DATA), COUNT(NUME) FROM T WHERE NR > 100", {}},
+        {"SELECT SUM(SUMA), AVG(SUMA), MIN(SUMA), COUNT(SUMA) FROM T WHERE SUMA IS NULL", {}},
+        {"SELECT NR FROM T WHERE NR NOT IN (1, 2, 6) AND SUMA BETWEEN -5 AND 100 ORDER BY NR", {}},
+        // GROUP BY, HAVING, DISTINCT
+        {"SELECT ACHITAT, COUNT(*) AS N, SUM(SUMA) AS S FROM T GROUP BY ACHITAT ORDER BY ACHITAT", {}},
+        {"SELECT DATA AS ZI, COUNT(*), MAX(SUMA) FROM T GROUP BY ZI ORDER BY ZI DESC", {}},
+        {"SELECT ACHITAT, SUM(SUMA) AS S FROM T GROUP BY ACHITAT HAVING COUNT(*) > 1 ORDER BY S DESC", {}},
+        {"SELECT NR, COUNT(*), SUM(SUMA) FROM T WHERE NR > 100 GROUP BY NR", {}},
+        {"SELECT NUME, COUNT(*), MAX(NR) AS M FROM T WHERE NUME = 'Ion' OR NUME = 'ION' GROUP BY NUME ORDER BY M", {}},
+        {"SELECT COUNT(DISTINCT NUME), COUNT(DISTINCT SUMA) FROM T", {}},
+        {"SELECT DISTINCT ACHITAT FROM T ORDER BY ACHITAT", {}},
+        {"SELECT DISTINCT SUMA, ACHITAT FROM T ORDER BY 1 DESC, 2", {}},
+        // joins and sub-selects
+        {"SELECT p.NR, r.SAT, r.TAXA FROM T p INNER JOIN R r ON r.NR = p.NR ORDER BY p.NR, r.TAXA", {}},
+        {"SELECT p.NR, p.NUME, r.SAT, r.TAXA FROM T p LEFT JOIN R r ON r.NR = p.NR ORDER BY p.NR, r.TAXA", {}},
+        {"SELECT p.NR, r.TAXA FROM T p, R r WHERE p.NR = r.NR AND r.SAT = ? ORDER BY 1, 2", {Value::text("Deal")}},
+        {"SELECT r.*, p.SUMA FROM R r LEFT JOIN T p ON p.NR = r.NR ORDER BY r.NR, r.TAXA", {}},
+        {"SELECT NR FROM T WHERE NR IN (SELECT NR FROM R WHERE SAT = 'Vale') ORDER BY NR", {}},
+        {"SELECT NR FROM T WHERE NR IN (SELECT NR FROM R) ORDER BY NR DESC", {}},
+        {"SELECT NR FROM T WHERE NR NOT IN (SELECT NR FROM R)", {}},
+        {"SELECT NR FROM T WHERE NR NOT IN (SELECT NR FROM R WHERE NR IS NOT NULL) ORDER BY NR", {}},
+        {"SELECT NR FROM T WHERE NR IN (SELECT NR FROM R WHERE NR > 100)", {}},
+        {"SELECT NR, (SELECT SUM(TAXA) FROM R r WHERE r.NR = p.NR) AS TOTAL FROM T p ORDER BY NR", {}},
+        {"SELECT NR FROM T p WHERE SUMA > (SELECT MIN(TAXA) FROM R r WHERE r.NR = p.NR) ORDER BY NR", {}},
+        {"SELECT NR FROM T p WHERE 1 < (SELECT COUNT(*) FROM R r WHERE r.NR = p.NR) ORDER BY NR", {}},
+        {"SELECT r.SAT, COUNT(*) AS N, SUM(p.SUMA) FROM R r INNER JOIN T p ON p.NR = r.NR GROUP BY r.SAT "
+         "HAVING SUM(p.SUMA) > 0 ORDER BY N", {}},
     };
     for (const auto &c : cases) {
-        const std::string text = statement(c.sql);
         SCOPED_TRACE(c.sql);
-        ResultSet expected = Database().query(text, c.values);
-        ResultSet got;
-        try {
-            got = onServer(text, c.values);
-        } catch (const Error &e) {
-            ADD_FAILURE() << e.what();
-            continue;
-        }
-        if (got.columnCount() != expected.columnCount() || got.recordCount() != expected.recordCount()) {
-            ADD_FAILURE() << got.recordCount() << " rows of " << got.columnCount() << " columns, expected "
-                          << expected.recordCount() << " of " << expected.columnCount();
-            continue;
-        }
-        for (int column = 0; column < expected.columnCount(); ++column)
-            EXPECT_EQ(lowerAscii(got.columnName(column)), lowerAscii(expected.columnName(column)));
-        for (expected.first(), got.first(); !expected.eof(); expected.next(), got.next())
-            for (int column = 0; column < expected.columnCount(); ++column)
-                EXPECT_EQ(got.value(column), expected.value(column))
-                    << "row " << expected.position() << " column " << expected.columnName(column) << ": "
-                    << got.value(column).asText() << " instead of " << expected.value(column).asText();
+        expectSameRows(statement(c.sql), c.values);
     }
 }
 
@@ -130,19 +225,82 @@ TEST_F(SelectOnBothBackends, WhatWouldMeanSomethingElseIsRefused)
         "SELECT NR FROM T WHERE NUME = 1",
         "SELECT NUME + 'x' FROM T",
         "SELECT UPPER(NUME) FROM T",
-        "SELECT NR FROM T WHERE NR IN (SELECT NR FROM T)",
-        "SELECT NR, COUNT(*) FROM T GROUP BY NR",
         "SELECT NR, COUNT(*) FROM T",
-        "SELECT a.NR FROM T a, T b",
-        "SELECT DISTINCT NR FROM T",
+        "SELECT NR FROM T WHERE NUME BETWEEN 'A' AND 'C'",
+        "SELECT NUME AS N FROM T ORDER BY N",
+        "SELECT * FROM T ORDER BY 2",
+        "SELECT p.NR FROM T p LEFT JOIN R r ON r.SAT = p.NR",
+        "UPDATE T SET NUME = NR",
+        "INSERT INTO T (NR, NUME) SELECT NR, TAXA FROM R",
+        "INSERT INTO T (NR, NUME) VALUES (1, CAST(2 AS CHAR(3)))",
     };
     for (const char *c : cases) {
         try {
-            onServer(statement(c), {});
+            translated(statement(c), {});
             ADD_FAILURE() << "translated: " << c;
         } catch (const Error &e) {
             EXPECT_EQ(std::string(e.what()).rfind("Not translated for the server: ", 0), 0u) << c << " gave: " << e.what();
         }
+    }
+}
+
+// Writes give the same tables; a value that does not fit its field, given as a literal,
+// a "?" value or computed by the statement, is refused by both and writes nothing.
+TEST_F(SelectOnBothBackends, WriteTheSameRowsAndRefuseTheSameValues)
+{
+    struct Case {
+        const char *sql;
+        std::vector<Value> values;
+        enum { Written, SameMessage, Refused } outcome = Written;
+    };
+    const Value day = Value::date(*Date::fromYmd(2026, 4, 30));
+    const Case cases[] = {
+        {"INSERT INTO T (NR, NUME, SUMA, DATA, ACHITAT) VALUES (7, 'Maria', 12.345, ?, ?)",
+         {day, Value::boolean(true)}},
+        {"INSERT INTO T (NR, NUME) VALUES (?, ?), (9, 'Ţara  ')", {Value::number(8), Value::text("Țara")}},
+        {"INSERT INTO T (NR) VALUES (10)", {}},
+        {"INSERT INTO T VALUES (11, 'Dan', ' 7.5 ', '', 'DA')", {}},
+        {"INSERT INTO T (NR, SUMA) VALUES (12, 99999.99), (13, -9999.99), (14, ?)", {Value::text("")}},
+        {"INSERT INTO T (SUMA, NR, NUME) SELECT TAXA * 2, NR + 100, SAT FROM R WHERE TAXA > 1", {}},
+        {"INSERT INTO T (NR, NUME, SUMA) SELECT p.NR + 200, r.SAT, r.TAXA FROM T p LEFT JOIN R r ON r.NR = p.NR "
+         "WHERE p.NR < 7",
+         {}},
+        {"UPDATE T SET SUMA = SUMA * 2 - 1, NUME = 'Nou' WHERE NR IN (1, 2, 3)", {}},
+        {"UPDATE T SET SUMA = ?, DATA = ? WHERE DATA IS NULL", {Value::text(""), Value::text("01.02.2026")}},
+        {"UPDATE T x SET NUME = x.NUME WHERE x.NR = 4", {}},
+        {"UPDATE R r SET TAXA = (SELECT MAX(SUMA) FROM T p WHERE p.NR = r.NR) WHERE r.SAT = 'Deal'", {}},
+        {"DELETE FROM T WHERE NUME LIKE 'I%' OR NR > 200", {}},
+        {"DELETE FROM R r WHERE r.NR NOT IN (SELECT NR FROM T WHERE SUMA IS NOT NULL)", {}},
+        {"DELETE FROM T WHERE NR > 1000", {}},
+        {"INSERT INTO T (NR, SUMA) VALUES (20, 100000)", {}, Case::SameMessage},
+        {"INSERT INTO T (NR, SUMA) VALUES (20, 1), (21, -10000)", {}, Case::SameMessage},
+        {"INSERT INTO T (NR, SUMA) VALUES (20, 99999.995)", {}, Case::SameMessage},
+        {"INSERT INTO T (NR, SUMA) VALUES (20, ?)", {Value::number(123456)}, Case::SameMessage},
+        {"INSERT INTO T (NR, SUMA) VALUES (20, 'abc')", {}, Case::SameMessage},
+        {"INSERT INTO T (NR, NUME) VALUES (20, 'Constantinescu')", {}, Case::SameMessage},
+        {"UPDATE T SET NR = ? WHERE NR = 3", {Value::number(100000)}, Case::SameMessage},
+        {"UPDATE T SET SUMA = SUMA * 1000 WHERE SUMA > 100", {}, Case::Refused},
+        {"UPDATE T SET SUMA = SUMA + 99990", {}, Case::Refused},
+        {"INSERT INTO T (NR, SUMA) SELECT NR, TAXA * 100000 FROM R", {}, Case::Refused},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        const std::string text = statement(c.sql);
+        const auto engine = writeOnEngine(text, c.values);
+        const auto onServer = writeOnServer(text, c.values);
+        if (c.outcome == Case::Written) {
+            EXPECT_EQ(engine.first, "");
+            EXPECT_EQ(onServer.first, "");
+            EXPECT_EQ(onServer.second, engine.second);
+        } else {
+            EXPECT_NE(engine.first, "");
+            EXPECT_NE(onServer.first, "");
+            EXPECT_EQ(onServer.first.rfind("Not translated", 0), std::string::npos) << onServer.first;
+            if (c.outcome == Case::SameMessage) {
+                EXPECT_EQ(onServer.first, engine.first);
+            }
+        }
+        expectSameTables();
     }
 }
 

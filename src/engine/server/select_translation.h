@@ -1,14 +1,20 @@
 #pragma once
-// Our SELECT's syntax tree as PostgreSQL text for a town's schema, with the same result,
-// or a refusal: a statement whose meaning the server would change is never sent.
+// Our statements' syntax trees as PostgreSQL text for a town's schema, with the same
+// result, or a refusal: a statement whose meaning the server would change is never sent.
 //
-// Translated so far: one table; columns, *, aliases; COUNT(*), COUNT, SUM, MIN, MAX, AVG
-// (over no rows NULL, COUNT 0, as in the engine); WHERE with = <> < <= > >= between
-// values of one kind, AND, OR, NOT, IS [NOT] NULL, LIKE on texts; + - * on numbers; ORDER
-// BY numbers, dates and logicals (NULL first, as the engine sorts). Texts are ordered and
-// compared for < > in the Romanian alphabetical order by the engine, which the server's
-// collations do not give: such statements are refused, as are joins, sub-selects, GROUP
-// BY, DISTINCT, CAST, functions and date arithmetic.
+// Translated: SELECT [DISTINCT] over one or more tables (commas, INNER and LEFT JOIN),
+// columns, *, alias.*, aliases; COUNT(*), COUNT([DISTINCT]), SUM, MIN, MAX, AVG (over no
+// rows NULL, COUNT 0, as in the engine); GROUP BY fields or output aliases, HAVING; WHERE
+// with = <> < <= > >= between values of one kind, AND, OR, NOT, IS [NOT] NULL, LIKE on
+// texts, [NOT] IN lists and sub-selects, BETWEEN, scalar sub-selects (correlated or not);
+// + - * / on numbers; ORDER BY fields, expressions, output names and positions over
+// numbers, dates and logicals (NULL first, as the engine sorts). INSERT (VALUES or
+// SELECT), UPDATE and DELETE, with literals and "?" values converted to their fields as
+// the engine writes them, so a value that does not fit is refused with the engine's words.
+//
+// Refused: texts ordered or compared for < > (the engine's Romanian alphabetical order,
+// which the server's collations do not give), comparisons across kinds, CAST, functions,
+// + on texts and date arithmetic.
 
 #include "engine/sql/ast.h"
 #include "engine/storage/table_store.h"
@@ -33,5 +39,9 @@ std::string serverTableName(std::string_view path);
 
 // Error "Not translated for the server: <what>" for what it does not translate.
 ServerStatement translateSelect(const sql::SelectStmt &select, const TableFields &fields);
+
+// SELECT, INSERT, UPDATE or DELETE; the same refusal for what it does not translate and
+// for the other statements (tables are made by the import, transactions by the caller).
+ServerStatement translateStatement(const sql::Statement &statement, const TableFields &fields);
 
 } // namespace kadrela::engine::server
