@@ -45,7 +45,11 @@ protected:
                        {Value::number(3), Value::text(""), Value(), Value(), Value()},
                        {Value::number(4), Value::text("Ştefan"), Value::number(-3.25), day(2), Value::boolean(true)},
                        {Value::number(5), Value::text("Ion Vasile"), Value(), day(9), Value::boolean(false)},
-                       {Value::number(6), Value::text("ana"), Value::number(10.5), Value(), Value::boolean(true)}});
+                       {Value::number(6), Value::text("ana"), Value::number(10.5), Value(), Value::boolean(true)},
+                       {Value::number(7), Value::text(" -12.50"), Value::number(0), day(28), Value()},
+                       {Value::number(8), Value::text("1e3"), Value::number(99999.99), day(31), Value()},
+                       {Value::number(9), Value::text(".5"), Value::number(-0.01), day(1), Value()},
+                       {Value::number(10), Value::text("țăran âîé"), Value::number(1), day(1), Value()}});
         rolPath = (folder / "Rol.dbf").string();
         db.execute("CREATE TABLE \"" + rolPath + "\" (NR DECIMAL(5,0), SAT CHAR(8), TAXA DECIMAL(6,2))");
         db.insertRows("INSERT INTO \"" + rolPath + "\" (NR, SAT, TAXA) VALUES (?, ?, ?)",
@@ -185,6 +189,22 @@ TEST_F(SelectOnBothBackends, GiveTheSameRows)
         {"SELECT COUNT(*), SUM(SUMA), MAX(DATA), COUNT(NUME) FROM T WHERE NR > 100", {}},
         {"SELECT SUM(SUMA), AVG(SUMA), MIN(SUMA), COUNT(SUMA) FROM T WHERE SUMA IS NULL", {}},
         {"SELECT NR FROM T WHERE NR NOT IN (1, 2, 6) AND SUMA BETWEEN -5 AND 100 ORDER BY NR", {}},
+        // texts joined, dates and their arithmetic, CAST, functions
+        {"SELECT NR, NUME + '/' + NUME AS X, ' ' + NUME + '.' AS Y FROM T ORDER BY NR", {}},
+        {"SELECT NR FROM T WHERE NUME + 'x' = 'Ionx' OR 'x' + NUME = ? ORDER BY NR", {Value::text("xana")}},
+        {"SELECT NR, DATA + 30 AS D1, DATA - 1.5 AS D2, 2 + DATA AS D3, DATA - ? AS ZILE, DATA - 2.5 FROM T ORDER BY NR",
+         {Value::date(*Date::fromYmd(2026, 1, 1))}},
+        {"SELECT NR, DATA - '01.01.2026' AS ZILE FROM T WHERE DATA = '02.03.2026' OR DATA > ' 05.03.2026 ' ORDER BY NR", {}},
+        {"SELECT NR FROM T WHERE DATA BETWEEN '1.3.2026' AND '02.03.2026' OR DATA IN ('31.03.2026', '') ORDER BY NR", {}},
+        {"SELECT NR, CAST(NUME AS FLOAT) AS F, CAST(NUME AS INTEGER) AS I, CAST(SUMA AS INTEGER) AS S, "
+         "CAST(DATA AS FLOAT) AS Z, CAST(ACHITAT AS INTEGER) AS B FROM T ORDER BY NR", {}},
+        {"SELECT NR, CAST(SUMA AS CHAR(10)) AS S, CAST(DATA AS CHAR(10)) AS D, CAST(ACHITAT AS CHAR(5)) AS B, "
+         "CAST(NUME AS CHAR(3)) AS N3, CAST(NR AS CHAR(1)) AS N1 FROM T ORDER BY NR", {}},
+        {"SELECT NR, CAST(NR + 46080 AS DATE) AS D, CAST(' 31.12.2026' AS DATE) AS E, CAST('31.02.2026' AS DATE) AS F "
+         "FROM T ORDER BY NR", {}},
+        {"SELECT NR, UPPER(NUME) AS U, LOWER(NUME) AS L, TRIM(' ' + NUME + '  ') AS TR FROM T ORDER BY NR", {}},
+        {"SELECT NR FROM T WHERE UPPER(NUME) = 'ION' OR UPPER(NUME) = ? ORDER BY NR", {Value::text("ȚĂRAN ÂÎÉ")}},
+        {"SELECT COUNT(*) FROM T WHERE CAST(NUME AS FLOAT) IS NULL", {}},
         // GROUP BY, HAVING, DISTINCT
         {"SELECT ACHITAT, COUNT(*) AS N, SUM(SUMA) AS S FROM T GROUP BY ACHITAT ORDER BY ACHITAT", {}},
         {"SELECT DATA AS ZI, COUNT(*), MAX(SUMA) FROM T GROUP BY ZI ORDER BY ZI DESC", {}},
@@ -223,8 +243,12 @@ TEST_F(SelectOnBothBackends, WhatWouldMeanSomethingElseIsRefused)
         "SELECT NR FROM T WHERE NUME > 'B'",
         "SELECT MIN(NUME) FROM T",
         "SELECT NR FROM T WHERE NUME = 1",
-        "SELECT NUME + 'x' FROM T",
-        "SELECT UPPER(NUME) FROM T",
+        "SELECT NUME + NR FROM T",
+        "SELECT DATA + DATA FROM T",
+        "SELECT NR FROM T WHERE DATA = NUME",
+        "SELECT CAST(SUMA * 2 AS CHAR(10)) FROM T",
+        "SELECT CAST(NUME AS DATE) FROM T",
+        "SELECT UPPER(NR) FROM T",
         "SELECT NR, COUNT(*) FROM T",
         "SELECT NR FROM T WHERE NUME BETWEEN 'A' AND 'C'",
         "SELECT NUME AS N FROM T ORDER BY N",
@@ -232,7 +256,6 @@ TEST_F(SelectOnBothBackends, WhatWouldMeanSomethingElseIsRefused)
         "SELECT p.NR FROM T p LEFT JOIN R r ON r.SAT = p.NR",
         "UPDATE T SET NUME = NR",
         "INSERT INTO T (NR, NUME) SELECT NR, TAXA FROM R",
-        "INSERT INTO T (NR, NUME) VALUES (1, CAST(2 AS CHAR(3)))",
     };
     for (const char *c : cases) {
         try {

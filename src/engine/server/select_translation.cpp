@@ -1,5 +1,7 @@
 #include "engine/server/select_translation.h"
 
+#include "base/date.h"
+#include "base/text.h"
 #include "engine/dbf/dbf_format.h"
 #include "engine/error.h"
 #include "engine/server/server_connection.h"
@@ -145,7 +147,18 @@ public:
         case ExprKind::Unary:
             return e.name == "NOT" ? 'L' : 'N';
         case ExprKind::Binary:
-            return isArithmetic(e.name) ? 'N' : 'L';
+            if (!isArithmetic(e.name))
+                return 'L';
+            return arithmeticKind(e.name, kindAgainst(*e.args[0], kindOf(*e.args[1])),
+                                  kindAgainst(*e.args[1], kindOf(*e.args[0])));
+        case ExprKind::Function:
+            return 'C';
+        case ExprKind::Cast:
+            switch (e.castType) {
+            case sql::CastType::Char: return 'C';
+            case sql::CastType::Date: return 'D';
+            default: return 'N';
+            }
         case ExprKind::Aggregate:
             return (e.name == "MIN" || e.name == "MAX") ? kindOf(*e.args[0]) : 'N';
         case ExprKind::Subquery: {
@@ -158,6 +171,55 @@ public:
         default:
             return 'L';
         }
+    }
+
+    // The kind an operand is taken as beside one of `other` kind: a text literal beside a
+    // date is a date, as the engine compares and subtracts it.
+    char kindAgainst(const Expr &e, char other) const
+    {
+        const char kind = kindOf(e);
+        return kind == 'C' && other == 'D' && e.kind == ExprKind::Literal ? 'D' : kind;
+    }
+
+    // What + - * / give on values of these kinds; '\0' where the engine refuses or the
+    // translator does not follow it.
+    static char arithmeticKind(const std::string &op, char left, char right)
+    {
+        if (left == 'N' && right == 'N')
+            return 'N';
+        if (op == "+" && left == 'C' && right == 'C')
+            return 'C';
+        if ((op == "+" || op == "-") && left == 'D' && right == 'N')
+            return 'D';
+        if (op == "+" && left == 'N' && right == 'D')
+            return 'D';
+        if (op == "-" && left == 'D' && right == 'D')
+            return 'N';
+        return '\0';
+    }
+
+    // The operand beside one of `other` kind; a text literal beside a date becomes the date
+    // it spells (a blank one NULL), and one that spells none is the engine's error.
+    std::string operand(const Expr &e, char other)
+    {
+        if (kindAgainst(e, other) == 'D' && kindOf(e) == 'C') {
+            const std::string text = base::trim(e.value.textView());
+            Value date;
+            if (!text.empty()) {
+                const auto parsed = base::Date::parse(text);
+                if (!parsed)
+                    throw Error("Invalid date: \"" + text + "\"");
+                date = Value::date(*parsed);
+            }
+            return parameter(date) + "::date";
+        }
+        return value(e);
+    }
+
+    std::string parameter(const Value &v)
+    {
+        m_translation.parameters.push_back(v);
+        return "$" + std::to_string(m_translation.parameters.size());
     }
 
     // The query's output columns as the engine names them, "*" and "alias.*" expanded.
@@ -206,12 +268,8 @@ public:
                 refuse("a sign before something that is not a number");
             return "(" + e.name + value(*e.args[0]) + ")";
         case ExprKind::Binary:
-            if (isArithmetic(e.name)) {
-                if (kindOf(*e.args[0]) != 'N' || kindOf(*e.args[1]) != 'N')
-                    refuse("'" + e.name + "' on values that are not both numbers");
-                // numeric division keeps enough digits; by zero it is refused by both.
-                return "(" + value(*e.args[0]) + " " + e.name + " " + value(*e.args[1]) + ")";
-            }
+            if (isArithmetic(e.name))
+                return arithmetic(e);
             return condition(e);
         case ExprKind::Aggregate: {
             if (e.star)
@@ -230,6 +288,10 @@ public:
         }
         case ExprKind::Subquery:
             return "(" + select(*e.subquery, this, 1) + ")";
+        case ExprKind::Function:
+            return function(e);
+        case ExprKind::Cast:
+            return cast(e);
         case ExprKind::IsNull:
         case ExprKind::Like:
         case ExprKind::InList:
@@ -237,8 +299,128 @@ public:
         case ExprKind::Between:
             return condition(e);
         default:
-            refuse("this kind of expression (functions, CAST)");
+            refuse("this kind of expression");
         }
+    }
+
+    std::string arithmetic(const Expr &e)
+    {
+        const char leftKind = kindOf(*e.args[0]), rightKind = kindOf(*e.args[1]);
+        const char left = kindAgainst(*e.args[0], rightKind), right = kindAgainst(*e.args[1], leftKind);
+        const char kind = arithmeticKind(e.name, left, right);
+        if (!kind)
+            refuse("'" + e.name + "' on these kinds of values");
+        const std::string a = operand(*e.args[0], rightKind), b = operand(*e.args[1], leftKind);
+        if (kind == 'C') // texts as read, without a CHAR's trailing blanks
+            return "((" + a + ")::text || (" + b + ")::text)";
+        if (kind == 'D') // whole days, the number rounded half away from zero
+            return left == 'D' ? "(" + a + " " + e.name + " round(" + b + ")::integer)" : "(" + b + " + round(" + a + ")::integer)";
+        // numeric division keeps enough digits; by zero it is refused by both.
+        return "(" + a + " " + e.name + " " + b + ")";
+    }
+
+    // UPPER as the engine's (ASCII and the accented letters of the code pages, Romanian's
+    // among them), LOWER of ASCII letters only, TRIM of blanks and control characters.
+    std::string function(const Expr &e)
+    {
+        if (e.args.size() != 1 || kindOf(*e.args[0]) != 'C')
+            refuse(e.name + " of something that is not a text");
+        const std::string text = "(" + value(*e.args[0]) + ")::text";
+        if (e.name == "UPPER") {
+            std::u32string lower, upper;
+            for (char32_t c = 0xE0; c <= 0x21F; ++c)
+                if (base::upperRomanian(c) != c) {
+                    lower += c;
+                    upper += base::upperRomanian(c);
+                }
+            return "translate(upper(" + text + " COLLATE \"C\"), " + parameter(Value::text(utf8(lower))) + ", "
+                   + parameter(Value::text(utf8(upper))) + ")";
+        }
+        if (e.name == "LOWER")
+            return "lower(" + text + " COLLATE \"C\")";
+        if (e.name == "TRIM")
+            return "btrim(" + text + ", " + parameter(Value::text(blanks())) + ")";
+        refuse("the function " + e.name);
+    }
+
+    // CAST as the engine's: a text that spells no number is NULL as a number, a date as a
+    // number is its day number, a number as a date the day of that number.
+    std::string cast(const Expr &e)
+    {
+        const char kind = kindOf(*e.args[0]);
+        const std::string x = value(*e.args[0]);
+        switch (e.castType) {
+        case sql::CastType::Float:
+        case sql::CastType::Integer: {
+            std::string number;
+            if (kind == 'N') {
+                number = x;
+            } else if (kind == 'C') {
+                const std::string trimmed = "btrim((" + x + ")::text, " + parameter(Value::text(blanks())) + ")";
+                number = "(CASE WHEN " + trimmed + " ~ '^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$' THEN "
+                         + trimmed + "::numeric END)";
+            } else if (kind == 'D') {
+                number = "((" + x + ") - " + parameter(Value::date(base::Date::fromDayNumber(0))) + "::date)::numeric";
+            } else if (kind == 'L') {
+                number = "(" + x + ")::integer::numeric";
+            } else {
+                number = "NULL::numeric";
+            }
+            return e.castType == sql::CastType::Integer ? "trunc(" + number + ")" : number;
+        }
+        case sql::CastType::Char: {
+            std::string text;
+            if (kind == 'C')
+                text = "(" + x + ")::text";
+            else if (kind == 'D')
+                text = "to_char(" + x + ", 'DD.MM.YYYY')";
+            else if (kind == 'L')
+                text = "(CASE WHEN " + x + " THEN 'True' WHEN NOT " + x + " THEN 'False' END)";
+            else if (kind == 'N' && (e.args[0]->kind == ExprKind::Column || e.args[0]->kind == ExprKind::Literal))
+                text = "trim_scale(" + x + ")::text"; // the exact decimals the field holds
+            else
+                refuse("CAST of a computed number to CHAR (the server's digits are not the engine's)");
+            return e.castLength > 0 ? "left(" + text + ", " + std::to_string(e.castLength) + ")" : text;
+        }
+        case sql::CastType::Date:
+            if (kind == 'D')
+                return x;
+            if (kind == 'N')
+                return "(" + parameter(Value::date(base::Date::fromDayNumber(0))) + "::date + trunc(" + x + ")::integer)";
+            if (kind == 'C' && e.args[0]->kind == ExprKind::Literal) {
+                const auto date = base::Date::parse(base::trim(e.args[0]->value.textView()));
+                m_translation.parameters.pop_back(); // the text's own, replaced by its date
+                return parameter(date ? Value::date(*date) : Value()) + "::date";
+            }
+            refuse("CAST of a text field or a logical value to DATE");
+        }
+        refuse("this CAST");
+    }
+
+    static std::string blanks()
+    {
+        std::string out;
+        for (char c = 1; c <= ' '; ++c)
+            out += c;
+        return out;
+    }
+
+    static std::string utf8(const std::u32string &text)
+    {
+        std::string out;
+        for (const char32_t c : text) {
+            if (c < 0x80) {
+                out += static_cast<char>(c);
+            } else if (c < 0x800) {
+                out += static_cast<char>(0xC0 | (c >> 6));
+                out += static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                out += static_cast<char>(0xE0 | (c >> 12));
+                out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                out += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        return out;
     }
 
     void requireComparable(char left, char right, const std::string &op)
@@ -258,8 +440,9 @@ public:
             return out + ")";
         }
         if (e.kind == ExprKind::Binary && isComparison(e.name)) {
-            requireComparable(kindOf(*e.args[0]), kindOf(*e.args[1]), e.name);
-            return "(" + value(*e.args[0]) + " " + e.name + " " + value(*e.args[1]) + ")";
+            const char left = kindOf(*e.args[0]), right = kindOf(*e.args[1]);
+            requireComparable(kindAgainst(*e.args[0], right), kindAgainst(*e.args[1], left), e.name);
+            return "(" + operand(*e.args[0], right) + " " + e.name + " " + operand(*e.args[1], left) + ")";
         }
         if (e.kind == ExprKind::Unary && e.name == "NOT")
             return "(NOT " + condition(*e.args[0]) + ")";
@@ -275,16 +458,16 @@ public:
         }
         if (e.kind == ExprKind::Between) {
             const char kind = kindOf(*e.args[0]);
-            requireComparable(kind, kindOf(*e.args[1]), "BETWEEN");
-            requireComparable(kind, kindOf(*e.args[2]), "BETWEEN");
-            return "(" + value(*e.args[0]) + " BETWEEN " + value(*e.args[1]) + " AND " + value(*e.args[2]) + ")";
+            requireComparable(kind, kindAgainst(*e.args[1], kind), "BETWEEN");
+            requireComparable(kind, kindAgainst(*e.args[2], kind), "BETWEEN");
+            return "(" + value(*e.args[0]) + " BETWEEN " + operand(*e.args[1], kind) + " AND " + operand(*e.args[2], kind) + ")";
         }
         if (e.kind == ExprKind::InList) {
             const char kind = kindOf(*e.args[0]);
             std::string out = "(" + value(*e.args[0]) + (e.negated ? " NOT IN (" : " IN (");
             for (size_t i = 1; i < e.args.size(); ++i) {
-                requireComparable(kind, kindOf(*e.args[i]), "=");
-                out += (i > 1 ? ", " : "") + value(*e.args[i]);
+                requireComparable(kind, kindAgainst(*e.args[i], kind), "=");
+                out += (i > 1 ? ", " : "") + operand(*e.args[i], kind);
             }
             return out + "))";
         }
