@@ -239,8 +239,6 @@ TEST_F(SelectOnBothBackends, GiveTheSameRows)
 TEST_F(SelectOnBothBackends, WhatWouldMeanSomethingElseIsRefused)
 {
     const char *cases[] = {
-        "SELECT NUME FROM T ORDER BY NUME",
-        "SELECT NR FROM T WHERE NUME > 'B'",
         "SELECT MIN(NUME) FROM T",
         "SELECT NR FROM T WHERE NUME = 1",
         "SELECT NUME + NR FROM T",
@@ -250,9 +248,6 @@ TEST_F(SelectOnBothBackends, WhatWouldMeanSomethingElseIsRefused)
         "SELECT CAST(NUME AS DATE) FROM T",
         "SELECT UPPER(NR) FROM T",
         "SELECT NR, COUNT(*) FROM T",
-        "SELECT NR FROM T WHERE NUME BETWEEN 'A' AND 'C'",
-        "SELECT NUME AS N FROM T ORDER BY N",
-        "SELECT * FROM T ORDER BY 2",
         "SELECT p.NR FROM T p LEFT JOIN R r ON r.SAT = p.NR",
         "UPDATE T SET NUME = NR",
         "INSERT INTO T (NR, NUME) SELECT NR, TAXA FROM R",
@@ -264,6 +259,45 @@ TEST_F(SelectOnBothBackends, WhatWouldMeanSomethingElseIsRefused)
         } catch (const Error &e) {
             EXPECT_EQ(std::string(e.what()).rfind("Not translated for the server: ", 0), 0u) << c << " gave: " << e.what();
         }
+    }
+}
+
+// Texts in the Romanian alphabetical order: letters before case, ă â î ş ţ letters of their
+// own, other accents after the plain letter, blanks and signs before letters, shorter first.
+TEST_F(SelectOnBothBackends, OrderTextsAlphabeticallyAsTheEngine)
+{
+    const std::string names = (folder / "Nume.dbf").string();
+    Database db;
+    db.execute("CREATE TABLE \"" + names + "\" (NUME CHAR(12), NR DECIMAL(3,0))");
+    const char *texts[] = {"sat", "Sat", "SAT", "şa", "sa", "săpun", "Sâmbăta", "sâmbătă", "Ştefan", "Stefan",
+                           "ştefan", "Țara", "tara", "Tara", "élan", "elan", "Elan", "eb", "éa", "a-b", "a b", "a.b",
+                           "ab", "a1", "a:", "1", "10", "9", "", "Zorilor", "zăpadă", "Ärger", "Öl", "ü", "Îngust",
+                           "inel", "Ionel", "ion", "Ion", "ION", "mână", "mana", "Măna", "§", "x€", "€", "Ab", "aB"};
+    std::vector<std::vector<Value>> rows;
+    for (const char *text : texts)
+        rows.push_back({Value::text(text), Value::number(static_cast<double>(rows.size()))});
+    db.insertRows("INSERT INTO \"" + names + "\" (NUME, NR) VALUES (?, ?)", rows);
+    server->execute("DROP SCHEMA " + quoteIdentifier(server->schema()) + " CASCADE");
+    importDataFolder(*server, folder.path());
+
+    const auto named = [&](std::string text) {
+        text.replace(text.find(" N "), 3, " \"" + names + "\" ");
+        return text;
+    };
+    const std::pair<const char *, std::vector<Value>> cases[] = {
+        {"SELECT NUME FROM N ORDER BY NUME", {}},
+        {"SELECT NUME AS X, NR FROM N ORDER BY X DESC", {}},
+        {"SELECT * FROM N ORDER BY 1", {}},
+        {"SELECT NUME FROM N WHERE NUME > 'Sat' AND NUME <= ? ORDER BY NUME", {Value::text("Țara")}},
+        {"SELECT NUME FROM N WHERE NUME BETWEEN 'a' AND 'ş' ORDER BY NUME DESC", {}},
+        {"SELECT NUME FROM N WHERE NUME NOT BETWEEN 'B' AND 'T' ORDER BY NUME", {}},
+        {"SELECT NUME FROM N WHERE NUME < 'a' ORDER BY NUME", {}},
+        {"SELECT UPPER(NUME) AS U, COUNT(*) AS C FROM N GROUP BY U ORDER BY U", {}},
+        {"SELECT NR FROM N WHERE NR NOT BETWEEN 2 AND 40 ORDER BY NR", {}},
+    };
+    for (const auto &[text, values] : cases) {
+        SCOPED_TRACE(text);
+        expectSameRows(named(text), values);
     }
 }
 

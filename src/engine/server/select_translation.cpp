@@ -1,5 +1,6 @@
 #include "engine/server/select_translation.h"
 
+#include "base/cp1250.h"
 #include "base/date.h"
 #include "base/text.h"
 #include "engine/dbf/dbf_format.h"
@@ -51,6 +52,75 @@ bool isArithmetic(const std::string &op)
     return op == "+" || op == "-" || op == "*" || op == "/";
 }
 
+// The engine's Romanian alphabetical order as three keys the server compares by code
+// point (COLLATE "C"): the letters' places in the alphabet (case and the accents of other
+// languages aside), then the case of each character, then the character itself. Each key
+// has one character per character of the text, so comparing the keys one after the other
+// is comparing the texts as the engine does: by letters, shorter first, first difference
+// of case, first difference of character. Made for every character a field can hold (code
+// page 1250, and the comma-below letters the engine reads as their cedilla twins).
+struct AlphabeticalKeys {
+    std::string from, letters, cases, characters; // UTF-8, one character each
+
+    static const AlphabeticalKeys &instance()
+    {
+        static const AlphabeticalKeys keys;
+        return keys;
+    }
+
+private:
+    AlphabeticalKeys()
+    {
+        std::vector<char32_t> repertoire;
+        for (char32_t c = 1; c < 0x80; ++c)
+            repertoire.push_back(c);
+        for (int byte = 0x80; byte <= 0xFF; ++byte)
+            if (const char32_t c = base::cp1250ToUnicode(static_cast<unsigned char>(byte)); c >= 0x80)
+                repertoire.push_back(c);
+        for (const char32_t c : {0x0218, 0x0219, 0x021A, 0x021B})
+            repertoire.push_back(c);
+        // Two characters share a place when what follows them decides: x+"Z" sorts after
+        // y+"A" and x+"A" before y+"Z".
+        const auto before = [](char32_t x, char32_t y) {
+            return base::compareRomanian(encode(x) + "Z", encode(y) + "A") < 0;
+        };
+        std::stable_sort(repertoire.begin(), repertoire.end(), before);
+        char32_t place = 0xE000; // private use: one code point per place, in order
+        for (size_t i = 0; i < repertoire.size(); ++i) {
+            const char32_t c = repertoire[i];
+            if (i > 0 && before(repertoire[i - 1], c))
+                ++place;
+            char32_t upper = base::upperRomanian(c);
+            const bool lower = upper != c;
+            if (upper == 0x0218)
+                upper = 0x015E;
+            else if (upper == 0x021A)
+                upper = 0x0162;
+            from += encode(c);
+            letters += encode(place);
+            cases += lower ? "0" : "1";
+            characters += encode(upper);
+        }
+    }
+
+public:
+    static std::string encode(char32_t c)
+    {
+        std::string out;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        return out;
+    }
+};
+
 // What one translation shares between a statement and its sub-selects.
 struct Translation {
     const TableFields &tableFields;
@@ -68,6 +138,7 @@ struct Source {
 struct Output {
     std::string name;
     char kind;
+    std::string sql = {}; // what gives it on the server, once translated
 };
 
 // One query's tables, inside the queries enclosing it. The kinds of value an expression
@@ -408,27 +479,34 @@ public:
     static std::string utf8(const std::u32string &text)
     {
         std::string out;
-        for (const char32_t c : text) {
-            if (c < 0x80) {
-                out += static_cast<char>(c);
-            } else if (c < 0x800) {
-                out += static_cast<char>(0xC0 | (c >> 6));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            } else {
-                out += static_cast<char>(0xE0 | (c >> 12));
-                out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            }
-        }
+        for (const char32_t c : text)
+            out += AlphabeticalKeys::encode(c);
         return out;
     }
 
-    void requireComparable(char left, char right, const std::string &op)
+    // The three keys of a text expression, in the engine's alphabetical order.
+    std::vector<std::string> alphabeticalKeys(const std::string &text)
+    {
+        const auto &keys = AlphabeticalKeys::instance();
+        const std::string from = parameter(Value::text(keys.from));
+        std::vector<std::string> out;
+        for (const std::string *to : {&keys.letters, &keys.cases, &keys.characters})
+            out.push_back("translate((" + text + ")::text, " + from + ", " + parameter(Value::text(*to)) + ") COLLATE \"C\"");
+        return out;
+    }
+
+    void requireComparable(char left, char right, const std::string &)
     {
         if (left != right && left != '?' && right != '?')
             refuse("a comparison of values of different kinds");
-        if ((left == 'C' || right == 'C') && op != "=" && op != "<>")
-            refuse("'" + op + "' between texts (the Romanian alphabetical order)");
+    }
+
+    // a < b and the like between texts, in the engine's alphabetical order.
+    std::string alphabeticalComparison(const std::string &a, const std::string &op, const std::string &b)
+    {
+        const auto left = alphabeticalKeys(a), right = alphabeticalKeys(b);
+        return "(ROW(" + left[0] + ", " + left[1] + ", " + left[2] + ") " + op + " ROW(" + right[0] + ", " + right[1] + ", "
+               + right[2] + "))";
     }
 
     std::string condition(const Expr &e)
@@ -442,7 +520,10 @@ public:
         if (e.kind == ExprKind::Binary && isComparison(e.name)) {
             const char left = kindOf(*e.args[0]), right = kindOf(*e.args[1]);
             requireComparable(kindAgainst(*e.args[0], right), kindAgainst(*e.args[1], left), e.name);
-            return "(" + operand(*e.args[0], right) + " " + e.name + " " + operand(*e.args[1], left) + ")";
+            const std::string a = operand(*e.args[0], right), b = operand(*e.args[1], left);
+            if ((left == 'C' || right == 'C') && e.name != "=" && e.name != "<>")
+                return alphabeticalComparison(a, e.name, b);
+            return "(" + a + " " + e.name + " " + b + ")";
         }
         if (e.kind == ExprKind::Unary && e.name == "NOT")
             return "(NOT " + condition(*e.args[0]) + ")";
@@ -460,7 +541,14 @@ public:
             const char kind = kindOf(*e.args[0]);
             requireComparable(kind, kindAgainst(*e.args[1], kind), "BETWEEN");
             requireComparable(kind, kindAgainst(*e.args[2], kind), "BETWEEN");
-            return "(" + value(*e.args[0]) + " BETWEEN " + operand(*e.args[1], kind) + " AND " + operand(*e.args[2], kind) + ")";
+            const std::string negation = e.negated ? "NOT " : "";
+            if (kind == 'C') {
+                const std::string x = value(*e.args[0]);
+                return "(" + negation + "(" + alphabeticalComparison(x, ">=", value(*e.args[1])) + " AND "
+                       + alphabeticalComparison(x, "<=", value(*e.args[2])) + "))";
+            }
+            return "(" + value(*e.args[0]) + " " + negation + "BETWEEN " + operand(*e.args[1], kind) + " AND "
+                   + operand(*e.args[2], kind) + ")";
         }
         if (e.kind == ExprKind::InList) {
             const char kind = kindOf(*e.args[0]);
@@ -498,7 +586,7 @@ public:
             refuse("a SELECT without a table");
         for (const auto &ref : select.from)
             addSource(ref);
-        const std::vector<Output> outputs = this->outputs(select);
+        std::vector<Output> outputs = this->outputs(select);
         if (columns && outputs.size() != columns)
             throw Error("A sub-select here gives one column, not " + std::to_string(outputs.size()));
         if (outputsOut)
@@ -513,7 +601,8 @@ public:
                 text = "*";
                 for (const auto &source : m_sources)
                     if (item.starQualifier.empty() || namedBy(source, item.starQualifier)) {
-                        output += source.fields.size();
+                        for (const auto &f : source.fields)
+                            outputs[output++].sql = source.alias + "." + quoteIdentifier(lowerAscii(f.name));
                         if (!item.starQualifier.empty())
                             text = source.alias + ".*";
                     }
@@ -522,7 +611,9 @@ public:
                 plain = true;
             } else {
                 // Named as the engine names its output columns.
-                text = value(*item.expr) + " AS " + quoteIdentifier(outputs[output++].name);
+                outputs[output].sql = value(*item.expr);
+                text = outputs[output].sql + " AS " + quoteIdentifier(outputs[output].name);
+                ++output;
                 (item.expr->kind == ExprKind::Aggregate ? aggregates : plain) = true;
             }
             items += (items.empty() ? "" : ", ") + text;
@@ -571,20 +662,25 @@ public:
                 const double position = e.value.asNumber();
                 if (position < 1 || position > static_cast<double>(outputs.size()) || position != static_cast<int>(position))
                     throw Error("ORDER BY position out of range: " + Value::formatNumber(position));
-                text = std::to_string(static_cast<int>(position));
-                kind = outputs[static_cast<size_t>(position) - 1].kind;
+                const Output &out = outputs[static_cast<size_t>(position) - 1];
+                text = out.kind == 'C' ? out.sql : std::to_string(static_cast<int>(position));
+                kind = out.kind;
             } else if (e.kind == ExprKind::Column && e.qualifier.empty() && hasOutputNamed(select, e.name)) {
                 const size_t position = outputPosition(select, outputs, e.name);
-                text = std::to_string(position);
-                kind = outputs[position - 1].kind;
+                const Output &out = outputs[position - 1];
+                text = out.kind == 'C' ? out.sql : std::to_string(position);
+                kind = out.kind;
             } else {
                 kind = kindOf(e);
                 text = value(e);
             }
-            if (kind == 'C')
-                refuse("ORDER BY a text (the Romanian alphabetical order)");
             // The engine sorts NULL before everything.
-            order += (order.empty() ? "" : ", ") + text + (item.descending ? " DESC NULLS LAST" : " ASC NULLS FIRST");
+            const std::string direction = item.descending ? " DESC NULLS LAST" : " ASC NULLS FIRST";
+            std::vector<std::string> keys{text};
+            if (kind == 'C')
+                keys = alphabeticalKeys(text);
+            for (const auto &key : keys)
+                order += (order.empty() ? "" : ", ") + key + direction;
         }
         if (!order.empty())
             sql += " ORDER BY " + order;

@@ -5,16 +5,21 @@
 // Translated: SELECT [DISTINCT] over one or more tables (commas, INNER and LEFT JOIN),
 // columns, *, alias.*, aliases; COUNT(*), COUNT([DISTINCT]), SUM, MIN, MAX, AVG (over no
 // rows NULL, COUNT 0, as in the engine); GROUP BY fields or output aliases, HAVING; WHERE
-// with = <> < <= > >= between values of one kind, AND, OR, NOT, IS [NOT] NULL, LIKE on
-// texts, [NOT] IN lists and sub-selects, BETWEEN, scalar sub-selects (correlated or not);
-// + - * / on numbers; ORDER BY fields, expressions, output names and positions over
-// numbers, dates and logicals (NULL first, as the engine sorts). INSERT (VALUES or
+// with the six comparisons (a "dd.MM.yyyy" text literal against a date is that date),
+// AND, OR, NOT, IS [NOT] NULL, LIKE on texts, [NOT] IN lists and sub-selects, [NOT]
+// BETWEEN, scalar sub-selects (correlated or not); + - * / on numbers, + on texts, date
+// plus or minus days, date minus date; CAST with the engine's rules (a text that spells no
+// number is NULL as a number); UPPER, LOWER, TRIM; ORDER BY fields, expressions, output
+// names and positions (NULL first, as the engine sorts). Texts are ordered and compared
+// for < > in the engine's Romanian alphabetical order, through keys the server compares
+// by code point (no collation of the server orders as the engine does). INSERT (VALUES or
 // SELECT), UPDATE and DELETE, with literals and "?" values converted to their fields as
-// the engine writes them, so a value that does not fit is refused with the engine's words.
+// the engine writes them, so a value that does not fit is refused with the engine's words
+// (a computed one by the check on the column's width the import declares).
 //
-// Refused: texts ordered or compared for < > (the engine's Romanian alphabetical order,
-// which the server's collations do not give), comparisons across kinds, CAST, functions,
-// + on texts and date arithmetic.
+// Refused: comparisons and arithmetic across kinds other than those, MIN and MAX of texts,
+// CAST of a computed number to CHAR (the server's digits are not the engine's) and of a
+// text field to DATE, functions on values that are not texts.
 
 #include "engine/sql/ast.h"
 #include "engine/storage/table_store.h"
