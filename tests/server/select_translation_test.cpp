@@ -239,7 +239,6 @@ TEST_F(SelectOnBothBackends, GiveTheSameRows)
 TEST_F(SelectOnBothBackends, WhatWouldMeanSomethingElseIsRefused)
 {
     const char *cases[] = {
-        "SELECT MIN(NUME) FROM T",
         "SELECT NR FROM T WHERE NUME = 1",
         "SELECT NUME + NR FROM T",
         "SELECT DATA + DATA FROM T",
@@ -281,6 +280,7 @@ TEST_F(SelectOnBothBackends, OrderTextsAlphabeticallyAsTheEngine)
     importDataFolder(*server, folder.path());
 
     const auto named = [&](std::string text) {
+        text += " ";
         text.replace(text.find(" N "), 3, " \"" + names + "\" ");
         return text;
     };
@@ -294,6 +294,9 @@ TEST_F(SelectOnBothBackends, OrderTextsAlphabeticallyAsTheEngine)
         {"SELECT NUME FROM N WHERE NUME < 'a' ORDER BY NUME", {}},
         {"SELECT UPPER(NUME) AS U, COUNT(*) AS C FROM N GROUP BY U ORDER BY U", {}},
         {"SELECT NR FROM N WHERE NR NOT BETWEEN 2 AND 40 ORDER BY NR", {}},
+        {"SELECT MIN(NUME), MAX(NUME), COUNT(*) FROM N", {}},
+        {"SELECT MIN(NUME), MAX(NUME) FROM N WHERE NR > 1000", {}},
+        {"SELECT UPPER(NUME) AS U, MIN(NUME) AS A, MAX(NUME) AS Z FROM N GROUP BY U ORDER BY U", {}},
     };
     for (const auto &[text, values] : cases) {
         SCOPED_TRACE(text);

@@ -353,7 +353,14 @@ public:
             } else if (e.name != "MIN" && e.name != "MAX" && e.name != "COUNT") {
                 refuse("the aggregate " + e.name);
             } else if (e.name != "COUNT" && kindOf(*e.args[0]) == 'C') {
-                refuse(e.name + " of texts (the alphabetical order)");
+                // The first text in the engine's alphabetical order (the last for MAX).
+                const std::string text = value(*e.args[0]);
+                const std::string direction = e.name == "MIN" ? " ASC" : " DESC";
+                std::string order;
+                for (const auto &key : alphabeticalKeys(text))
+                    order += (order.empty() ? "" : ", ") + key + direction;
+                return "(array_agg((" + text + ")::text ORDER BY " + order + ") FILTER (WHERE (" + text
+                       + ") IS NOT NULL))[1]";
             }
             return lowerAscii(e.name) + "(" + (e.distinct ? "DISTINCT " : "") + value(*e.args[0]) + ")";
         }

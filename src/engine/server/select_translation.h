@@ -17,7 +17,7 @@
 // the engine writes them, so a value that does not fit is refused with the engine's words
 // (a computed one by the check on the column's width the import declares).
 //
-// Refused: comparisons and arithmetic across kinds other than those, MIN and MAX of texts,
+// Refused: comparisons and arithmetic across kinds other than those,
 // CAST of a computed number to CHAR (the server's digits are not the engine's) and of a
 // text field to DATE, functions on values that are not texts.
 
