@@ -192,6 +192,8 @@ TEST_F(SelectOnBothBackends, GiveTheSameRows)
         // texts joined, dates and their arithmetic, CAST, functions
         {"SELECT NR, NUME + '/' + NUME AS X, ' ' + NUME + '.' AS Y FROM T ORDER BY NR", {}},
         {"SELECT NR FROM T WHERE NUME + 'x' = 'Ionx' OR 'x' + NUME = ? ORDER BY NR", {Value::text("xana")}},
+        {"SELECT NR FROM T WHERE NUME + '  ' = 'Ion' OR 'a' + NUME + ' ' IN ('aana', 'x') OR 'b ' = 'b' ORDER BY NR", {}},
+        {"SELECT NR FROM T WHERE NUME + ' ' LIKE '%n' OR NUME + '  ' > 'Ştefan ' ORDER BY NR", {}},
         {"SELECT NR, DATA + 30 AS D1, DATA - 1.5 AS D2, 2 + DATA AS D3, DATA - ? AS ZILE, DATA - 2.5 FROM T ORDER BY NR",
          {Value::date(*Date::fromYmd(2026, 1, 1))}},
         {"SELECT NR, DATA - '01.01.2026' AS ZILE FROM T WHERE DATA = '02.03.2026' OR DATA > ' 05.03.2026 ' ORDER BY NR", {}},

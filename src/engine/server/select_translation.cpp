@@ -498,7 +498,7 @@ public:
         const std::string from = parameter(Value::text(keys.from));
         std::vector<std::string> out;
         for (const std::string *to : {&keys.letters, &keys.cases, &keys.characters})
-            out.push_back("translate((" + text + ")::text, " + from + ", " + parameter(Value::text(*to)) + ") COLLATE \"C\"");
+            out.push_back("translate(" + withoutTrailingBlanks(text) + ", " + from + ", " + parameter(Value::text(*to)) + ") COLLATE \"C\"");
         return out;
     }
 
@@ -507,6 +507,17 @@ public:
         if (left != right && left != '?' && right != '?')
             refuse("a comparison of values of different kinds");
     }
+
+    // Texts compare without their trailing blanks. The server drops a CHAR field's when it
+    // compares it with a text, and compares a literal beside a field as a CHAR too; a
+    // computed text, or two literals, keep theirs and are cut here.
+    static bool comparedAsField(const Expr &a, const Expr &b)
+    {
+        const auto plain = [](const Expr &e) { return e.kind == ExprKind::Column || e.kind == ExprKind::Literal; };
+        return plain(a) && plain(b) && (a.kind == ExprKind::Column || b.kind == ExprKind::Column);
+    }
+
+    static std::string withoutTrailingBlanks(const std::string &text) { return "rtrim((" + text + ")::text, ' ')"; }
 
     // a < b and the like between texts, in the engine's alphabetical order.
     std::string alphabeticalComparison(const std::string &a, const std::string &op, const std::string &b)
@@ -527,9 +538,13 @@ public:
         if (e.kind == ExprKind::Binary && isComparison(e.name)) {
             const char left = kindOf(*e.args[0]), right = kindOf(*e.args[1]);
             requireComparable(kindAgainst(*e.args[0], right), kindAgainst(*e.args[1], left), e.name);
-            const std::string a = operand(*e.args[0], right), b = operand(*e.args[1], left);
+            std::string a = operand(*e.args[0], right), b = operand(*e.args[1], left);
             if ((left == 'C' || right == 'C') && e.name != "=" && e.name != "<>")
                 return alphabeticalComparison(a, e.name, b);
+            if (left == 'C' && right == 'C' && !comparedAsField(*e.args[0], *e.args[1])) {
+                a = withoutTrailingBlanks(a);
+                b = withoutTrailingBlanks(b);
+            }
             return "(" + a + " " + e.name + " " + b + ")";
         }
         if (e.kind == ExprKind::Unary && e.name == "NOT")
@@ -541,7 +556,7 @@ public:
                 refuse("LIKE on something that is not a text");
             // As texts, so a CHAR column is matched without its trailing blanks; no escape
             // character, as in the engine.
-            return "((" + value(*e.args[0]) + ")::text " + (e.negated ? "NOT " : "") + "LIKE (" + value(*e.args[1])
+            return "(" + withoutTrailingBlanks(value(*e.args[0])) + " " + (e.negated ? "NOT " : "") + "LIKE (" + value(*e.args[1])
                    + ")::text ESCAPE '')";
         }
         if (e.kind == ExprKind::Between) {
@@ -559,10 +574,17 @@ public:
         }
         if (e.kind == ExprKind::InList) {
             const char kind = kindOf(*e.args[0]);
-            std::string out = "(" + value(*e.args[0]) + (e.negated ? " NOT IN (" : " IN (");
+            bool asField = true;
+            for (size_t i = 1; i < e.args.size(); ++i)
+                asField = asField && comparedAsField(*e.args[0], *e.args[i]);
+            const auto side = [&](const Expr &x) {
+                const std::string text = operand(x, kind);
+                return kind == 'C' && !asField ? withoutTrailingBlanks(text) : text;
+            };
+            std::string out = "(" + side(*e.args[0]) + (e.negated ? " NOT IN (" : " IN (");
             for (size_t i = 1; i < e.args.size(); ++i) {
                 requireComparable(kind, kindAgainst(*e.args[i], kind), "=");
-                out += (i > 1 ? ", " : "") + operand(*e.args[i], kind);
+                out += (i > 1 ? ", " : "") + side(*e.args[i]);
             }
             return out + "))";
         }
