@@ -362,7 +362,10 @@ public:
                 return "(array_agg((" + text + ")::text ORDER BY " + order + ") FILTER (WHERE (" + text
                        + ") IS NOT NULL))[1]";
             }
-            return lowerAscii(e.name) + "(" + (e.distinct ? "DISTINCT " : "") + value(*e.args[0]) + ")";
+            // A sum or average of computed doubles is taken exactly from their digits.
+            const std::string argument = value(*e.args[0]);
+            return lowerAscii(e.name) + "(" + (e.distinct ? "DISTINCT " : "")
+                   + (e.name == "SUM" || e.name == "AVG" ? "(" + argument + ")::numeric" : argument) + ")";
         }
         case ExprKind::Subquery:
             return "(" + select(*e.subquery, this, 1) + ")";
@@ -392,9 +395,13 @@ public:
         if (kind == 'C') // texts as read, without a CHAR's trailing blanks
             return "((" + a + ")::text || (" + b + ")::text)";
         if (kind == 'D') // whole days, the number rounded half away from zero
-            return left == 'D' ? "(" + a + " " + e.name + " round(" + b + ")::integer)" : "(" + b + " + round(" + a + ")::integer)";
-        // numeric division keeps enough digits; by zero it is refused by both.
-        return "(" + a + " " + e.name + " " + b + ")";
+            return left == 'D' ? "(" + a + " " + e.name + " round((" + b + ")::numeric)::integer)"
+                               : "(" + b + " + round((" + a + ")::numeric)::integer)";
+        if (left == 'D') // days between two dates
+            return "(" + a + " - " + b + ")";
+        // In doubles, as the engine computes, so that 0.1 + 0.2 is the engine's number to
+        // the last bit; by zero it is refused by both.
+        return "((" + a + ")::float8 " + e.name + " (" + b + ")::float8)";
     }
 
     // UPPER as the engine's (ASCII and the accented letters of the code pages, Romanian's
