@@ -302,6 +302,9 @@ TEST_F(SelectOnBothBackends, OrderTextsAlphabeticallyAsTheEngine)
         {"SELECT MIN(NUME), MAX(NUME), COUNT(*) FROM N", {}},
         {"SELECT MIN(NUME), MAX(NUME) FROM N WHERE NR > 1000", {}},
         {"SELECT UPPER(NUME) AS U, MIN(NUME) AS A, MAX(NUME) AS Z FROM N GROUP BY U ORDER BY U", {}},
+        {"SELECT DISTINCT UPPER(NUME) AS U FROM N ORDER BY U DESC", {}},
+        {"SELECT DISTINCT NUME FROM N WHERE NR < 30 ORDER BY NUME", {}},
+        {"SELECT DISTINCT * FROM N ORDER BY 1, NR DESC", {}},
     };
     for (const auto &[text, values] : cases) {
         SCOPED_TRACE(text);

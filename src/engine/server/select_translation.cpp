@@ -138,7 +138,8 @@ struct Source {
 struct Output {
     std::string name;
     char kind;
-    std::string sql = {}; // what gives it on the server, once translated
+    std::string sql = {};        // what gives it on the server, once translated
+    std::string serverName = {}; // what the server calls it
 };
 
 // One query's tables, inside the queries enclosing it. The kinds of value an expression
@@ -638,7 +639,10 @@ public:
                 for (const auto &source : m_sources)
                     if (item.starQualifier.empty() || namedBy(source, item.starQualifier)) {
                         for (const auto &f : source.fields)
+                        {
+                            outputs[output].serverName = lowerAscii(f.name);
                             outputs[output++].sql = source.alias + "." + quoteIdentifier(lowerAscii(f.name));
+                        }
                         if (!item.starQualifier.empty())
                             text = source.alias + ".*";
                     }
@@ -648,6 +652,7 @@ public:
             } else {
                 // Named as the engine names its output columns.
                 outputs[output].sql = value(*item.expr);
+                outputs[output].serverName = outputs[output].name;
                 text = outputs[output].sql + " AS " + quoteIdentifier(outputs[output].name);
                 ++output;
                 (item.expr->kind == ExprKind::Aggregate ? aggregates : plain) = true;
@@ -689,24 +694,36 @@ public:
             sql += " GROUP BY " + group;
         if (select.having)
             sql += " HAVING " + condition(*select.having);
+        // SELECT DISTINCT is sorted outside, by its own columns: the server sorts a DISTINCT
+        // only by what it selects, and the alphabetical keys are not selected.
+        const bool outside = select.distinct && !select.orderBy.empty();
         std::string order;
         for (const auto &item : select.orderBy) {
             const Expr &e = *item.expr;
-            std::string text;
-            char kind;
+            size_t index = SIZE_MAX;
             if (e.kind == ExprKind::Literal && e.value.isNumber()) {
                 const double position = e.value.asNumber();
                 if (position < 1 || position > static_cast<double>(outputs.size()) || position != static_cast<int>(position))
                     throw Error("ORDER BY position out of range: " + Value::formatNumber(position));
-                const Output &out = outputs[static_cast<size_t>(position) - 1];
-                text = out.kind == 'C' ? out.sql : std::to_string(static_cast<int>(position));
-                kind = out.kind;
+                index = static_cast<size_t>(position) - 1;
             } else if (e.kind == ExprKind::Column && e.qualifier.empty() && hasOutputNamed(select, e.name)) {
-                const size_t position = outputPosition(select, outputs, e.name);
-                const Output &out = outputs[position - 1];
-                text = out.kind == 'C' ? out.sql : std::to_string(position);
+                index = outputPosition(select, outputs, e.name) - 1;
+            } else if (outside && e.kind == ExprKind::Column) {
+                const std::string field = column(e);
+                for (size_t i = 0; i < outputs.size() && index == SIZE_MAX; ++i)
+                    if (outputs[i].sql == field)
+                        index = i;
+            }
+            std::string text;
+            char kind;
+            if (index != SIZE_MAX) {
+                const Output &out = outputs[index];
                 kind = out.kind;
+                text = outside ? "d." + quoteIdentifier(out.serverName)
+                               : out.kind == 'C' ? out.sql : std::to_string(index + 1);
             } else {
+                if (outside)
+                    refuse("ORDER BY of a SELECT DISTINCT other than its columns");
                 kind = kindOf(e);
                 text = value(e);
             }
@@ -718,6 +735,8 @@ public:
             for (const auto &key : keys)
                 order += (order.empty() ? "" : ", ") + key + direction;
         }
+        if (outside)
+            sql = "SELECT * FROM (" + sql + ") AS d";
         if (!order.empty())
             sql += " ORDER BY " + order;
         return sql;
