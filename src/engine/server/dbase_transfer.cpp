@@ -293,6 +293,27 @@ std::vector<std::string> compareWithDataFolder(Connection &connection, const fs:
     return differences;
 }
 
+namespace {
+
+// A column as the dBase field holds its values: a text is never NULL (a field left out of
+// an INSERT is ""), and a number must fit the field's width with its sign and point, which
+// is less than numeric(p,s) takes (N(8,2) holds 99999.99, numeric(8,2) 999999.99).
+std::string columnDefinition(const FieldInfo &field)
+{
+    const std::string column = quoteIdentifier(lowerAscii(field.name));
+    std::string definition = column + " " + columnType(field);
+    if (field.type == 'C')
+        definition += " NOT NULL DEFAULT ''";
+    if (field.type == 'M')
+        definition += " DEFAULT ''";
+    if (field.type == 'N' || field.type == 'F')
+        definition += " CONSTRAINT " + quoteIdentifier(lowerAscii(field.name) + "_fits") + " CHECK (length(" + column
+                      + "::text) <= " + std::to_string(field.length) + ")";
+    return definition;
+}
+
+} // namespace
+
 std::vector<ServerTable> importDataFolder(Connection &connection, const fs::path &dataDir)
 {
     const auto files = dataFolderTables(dataDir);
@@ -306,7 +327,7 @@ std::vector<ServerTable> importDataFolder(Connection &connection, const fs::path
         std::vector<std::string> columns, names, marks;
         for (size_t i = 0; i < fields.size(); ++i) {
             const std::string column = quoteIdentifier(lowerAscii(fields[i].name));
-            columns.push_back(column + " " + columnType(fields[i]));
+            columns.push_back(columnDefinition(fields[i]));
             names.push_back(column);
             marks.push_back("$" + std::to_string(i + 1));
         }

@@ -1,14 +1,25 @@
 #pragma once
-// Our SELECT's syntax tree as PostgreSQL text for a town's schema, with the same result,
-// or a refusal: a statement whose meaning the server would change is never sent.
+// Our statements' syntax trees as PostgreSQL text for a town's schema, with the same
+// result, or a refusal: a statement whose meaning the server would change is never sent.
 //
-// Translated so far: one table; columns, *, aliases; COUNT(*), COUNT, SUM, MIN, MAX, AVG
-// (over no rows NULL, COUNT 0, as in the engine); WHERE with = <> < <= > >= between
-// values of one kind, AND, OR, NOT, IS [NOT] NULL, LIKE on texts; + - * on numbers; ORDER
-// BY numbers, dates and logicals (NULL first, as the engine sorts). Texts are ordered and
-// compared for < > in the Romanian alphabetical order by the engine, which the server's
-// collations do not give: such statements are refused, as are joins, sub-selects, GROUP
-// BY, DISTINCT, CAST, functions and date arithmetic.
+// Translated: SELECT [DISTINCT] over one or more tables (commas, INNER and LEFT JOIN),
+// columns, *, alias.*, aliases; COUNT(*), COUNT([DISTINCT]), SUM, MIN, MAX, AVG (over no
+// rows NULL, COUNT 0, as in the engine); GROUP BY fields or output aliases, HAVING; WHERE
+// with the six comparisons (a "dd.MM.yyyy" text literal against a date is that date),
+// AND, OR, NOT, IS [NOT] NULL, LIKE on texts, [NOT] IN lists and sub-selects, [NOT]
+// BETWEEN, scalar sub-selects (correlated or not); + - * / on numbers, + on texts, date
+// plus or minus days, date minus date; CAST with the engine's rules (a text that spells no
+// number is NULL as a number); UPPER, LOWER, TRIM; ORDER BY fields, expressions, output
+// names and positions (NULL first, as the engine sorts). Texts are ordered and compared
+// for < > in the engine's Romanian alphabetical order, through keys the server compares
+// by code point (no collation of the server orders as the engine does). INSERT (VALUES or
+// SELECT), UPDATE and DELETE, with literals and "?" values converted to their fields as
+// the engine writes them, so a value that does not fit is refused with the engine's words
+// (a computed one by the check on the column's width the import declares).
+//
+// Refused: comparisons and arithmetic across kinds other than those,
+// CAST of a computed number to CHAR (the server's digits are not the engine's) and of a
+// text field to DATE, functions on values that are not texts.
 
 #include "engine/sql/ast.h"
 #include "engine/storage/table_store.h"
@@ -33,5 +44,9 @@ std::string serverTableName(std::string_view path);
 
 // Error "Not translated for the server: <what>" for what it does not translate.
 ServerStatement translateSelect(const sql::SelectStmt &select, const TableFields &fields);
+
+// SELECT, INSERT, UPDATE or DELETE; the same refusal for what it does not translate and
+// for the other statements (tables are made by the import, transactions by the caller).
+ServerStatement translateStatement(const sql::Statement &statement, const TableFields &fields);
 
 } // namespace kadrela::engine::server
