@@ -28,9 +28,12 @@
 
 namespace kadrela::engine {
 
+struct KeptJournal;
+
 // Header byte 14: dBase IV's "incomplete transaction" flag. Ours is set while a
 // transaction writes the table and cleared once its journal is gone (README).
 constexpr size_t kOffTransactionFlag = 14;
+constexpr size_t kOffCommitStamp = 12; // 2 bytes: the stamp of the commit that last wrote the table
 
 struct PendingChanges {
     const TableSnapshotData *snap = nullptr;
@@ -216,7 +219,7 @@ struct TableStore::Impl {
     void release(TxState &tx);
     // Restores the tables of every journal of the folder whose writer is gone; returns
     // how many journals it rolled back.
-    int recoverFolder(const std::filesystem::path &folder);
+    int recoverFolder(const std::filesystem::path &folder, std::vector<KeptJournal> &kept);
     // After refresh found the table flagged: recovery, then the flag of a writer that left
     // no journal is cleared.
     void recoverTable(const std::filesystem::path &path, const std::string &table);
