@@ -596,6 +596,19 @@ std::vector<ArchiveEntryInfo> listArchive(const fs::path &archive)
     return out;
 }
 
+namespace {
+
+// Files that belong to the folder they were found in, never to data brought in from an
+// archive: the hidden ones (transaction journals, the households' lock) and lock files.
+bool isFolderWorkingFile(const fs::path &relative)
+{
+    std::string name = relative.filename().string();
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name.empty() || name.front() == '.' || (name.size() >= 5 && name.compare(name.size() - 5, 5, ".lock") == 0);
+}
+
+} // namespace
+
 std::vector<fs::path> unpackToStaging(const fs::path &archive, const fs::path &staging, const std::function<void(int)> &count,
                                       const ArchiveProgress &progress, const ByteProgress &bytesProgress)
 {
@@ -609,9 +622,13 @@ std::vector<fs::path> unpackToStaging(const fs::path &archive, const fs::path &s
         fs::create_directories(staging);
         std::ofstream current;
         fs::path currentPath;
+        bool skipping = false;
         readArchive(
             archive, count,
             [&](const std::string &, const fs::path &relative, std::uint32_t) -> EntrySink {
+                skipping = isFolderWorkingFile(relative);
+                if (skipping)
+                    return {}; // checked with the rest, never written
                 currentPath = staging / relative;
                 fs::create_directories(currentPath.parent_path());
                 if (fs::is_directory(currentPath))
@@ -630,6 +647,8 @@ std::vector<fs::path> unpackToStaging(const fs::path &archive, const fs::path &s
                 };
             },
             [&] {
+                if (skipping)
+                    return;
                 errno = 0;
                 current.close();
                 if (!current)
