@@ -68,6 +68,7 @@ struct Entry {
     int exclusiveHolds = 0;  // exclusive holds and maintenance of this process
     int sharedHolds = 0;     // shared holds (open tables) of this process
     TxState *tx = nullptr;   // the transaction holding the write lock to its end
+    bool foreign = false;    // in another program's folder: opened read-only, never recovered
     int lookupOpens = 0;     // statements served through the index file without a full read
     // The changes appended to the index file, as last read, and which ones they were.
     std::shared_ptr<const index_file::Deltas> indexChanges;
@@ -151,6 +152,10 @@ struct TableStore::Impl {
     int lockTimeoutMs = 10000;
     bool durable = true;
     TableStore::BusyHandler busyHandler;
+    std::map<std::filesystem::path, int> foreignFolders; // real path -> holds (foreign_folder.cpp)
+
+    bool inForeignFolder(const std::filesystem::path &table) const;
+    void forgetIdleIn(const std::filesystem::path &realFolder);
 
     // --- finding and locking (table_store.cpp)
     std::filesystem::path resolve(std::string_view path) const;
