@@ -3,6 +3,8 @@
 
 #include "run_cli.h"
 
+#include "storage/household_lock.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -195,4 +197,25 @@ TEST_F(HomeFolder, JournalListsTheChangesWithItsFilters)
     EXPECT_EQ(cli("journal --to 01.01.2000").out.find("Transfer"), std::string::npos);
     EXPECT_EQ(cli("journal --from 31.02.2020").exitCode, 2);
     EXPECT_EQ(cli("journal --household x").exitCode, 2);
+}
+
+TEST_F(HomeFolder, TransferOfAllFailsWhileAHouseholdIsOpenElsewhere)
+{
+    const std::string rol = cli("sql 'SELECT ROL FROM " + q((dir / "Data" / "Gospodar.dbf").string()) + " WHERE IDGOS=3'").out;
+    const std::string roll = rol.substr(rol.find('\n') + 1, rol.find('\n', rol.find('\n') + 1) - rol.find('\n') - 1);
+    {
+        // Another workstation has household 3 open: the run does the rest and says so.
+        kadrela::storage::HouseholdLock open(dir / "Data", 3, roll);
+        const CliRun run = cli("transfer --all");
+        EXPECT_EQ(run.exitCode, 1) << run.out;
+        EXPECT_NE(run.out.find("accepted: 11\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(kadrela::storage::householdBusyMessage(roll)), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("left out, open at another workstation: 1"), std::string::npos) << run.err;
+        EXPECT_EQ(count(" WHERE IDGOS=3"), "N\tS\n0\t\n");
+        const CliRun one = cli("transfer --household 3");
+        EXPECT_NE(one.out.find("accepted: 0\nrejected: 1\n"), std::string::npos) << one.out;
+    }
+    const CliRun again = cli("transfer --all");
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(count(" WHERE IDGOS=3"), "N\tS\n0\t\n");
 }
