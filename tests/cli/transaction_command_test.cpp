@@ -219,3 +219,15 @@ TEST_F(HomeFolder, TransferOfAllFailsWhileAHouseholdIsOpenElsewhere)
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_NE(count(" WHERE IDGOS=3"), "N\tS\n0\t\n");
 }
+
+TEST_F(HomeFolder, StartUpReportsAJournalItCannotApplyAndLeavesIt)
+{
+    const auto journal = dir / "Data" / ".kadrela-0-1-1.journal";
+    std::ofstream(journal) << "KDRLJRN2 written by hand";
+    const CliRun run = cli("init");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("transaction journal left alone: The transaction journal is damaged"), std::string::npos)
+        << run.out;
+    EXPECT_TRUE(std::filesystem::exists(journal));
+    EXPECT_EQ(cli("transfer --household 3").exitCode, 0); // tables without a flag are read and written as ever
+}
