@@ -96,6 +96,10 @@ TEST_F(RaCommandTest, CheckLeavesTheRegistersFolderByteForByte)
     EXPECT_NE(run.out.find("households\t2\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("land rows 2013\t1\n"), std::string::npos) << run.out;
     EXPECT_TRUE(snapshot() == before);
+    // The certificate reads the household's parcels there the same way.
+    const CliRun certificate = cli("--today 15.11.2013 certificate --household 1 --ra " + shellQuoted(folder.string()));
+    EXPECT_EQ(certificate.exitCode, 0) << certificate.err;
+    EXPECT_TRUE(snapshot() == before);
 }
 
 TEST_F(RaCommandTest, DryRunPrintsWhatTheImportThenDoes)
