@@ -9,9 +9,11 @@
 #include "engine/storage/rollback_journal.h"
 #include "engine/storage/store_internals.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -480,8 +482,15 @@ void TableStore::Impl::recoverTable(const fs::path &path, const std::string &tab
     for (const KeptJournal &k : kept)
         if (namesTable(k, path.filename().string()))
             throw Error(k.reason);
-    // A flag still set belongs to a commit that completed but whose process died before
-    // clearing it (or to another program): the contents are whole, the flag goes.
+    clearStaleFlag(path, table);
+}
+
+// A flag still set once the folder's journals are dealt with belongs to a commit that
+// completed but whose process died before clearing it (or to another program): the
+// contents are whole, the flag goes. Under the table's write lock, so a live writer's flag
+// is seen cleared by the writer itself.
+void TableStore::Impl::clearStaleFlag(const fs::path &path, const std::string &table)
+{
     FileIdentity id;
     if (!dbf::identityOf(path, id))
         return;
@@ -601,7 +610,35 @@ int recoverInterruptedTransactions(const fs::path &folder, std::vector<KeptJourn
 {
     TableStore::Impl &impl = TableStore::instance().impl();
     std::lock_guard guard(impl.mutex);
-    return impl.recoverFolder(folder, kept);
+    const int undone = impl.recoverFolder(folder, kept);
+    // Flags that dead writers left after their journals went: cleared now rather than by
+    // whichever reader comes first (another program may read the flag as "incomplete").
+    std::error_code ec;
+    for (const auto &de : fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec)) {
+        std::string extension = de.path().extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        std::error_code e;
+        if (extension != ".dbf" || !fs::is_regular_file(de.symlink_status(e)))
+            continue;
+        const std::string name = de.path().filename().string();
+        if (std::any_of(kept.begin(), kept.end(), [&](const KeptJournal &k) { return namesTable(k, name); }))
+            continue;
+        unsigned char flag = 0;
+        const int fd = ::open(de.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const bool set = ::pread(fd, &flag, 1, static_cast<off_t>(kOffTransactionFlag)) == 1 && flag != 0;
+        ::close(fd);
+        if (!set)
+            continue;
+        try {
+            impl.clearStaleFlag(de.path(), de.path().string());
+        } catch (const Error &) {
+            // busy past the lock timeout: a live writer's, or left for the next reader
+        }
+    }
+    return undone;
 }
 
 int recoverInterruptedTransactions(const fs::path &folder)

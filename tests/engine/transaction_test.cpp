@@ -514,3 +514,35 @@ TEST_F(Transactions, AJournalIsAppliedOnlyToTheTablesOfItsOwnFolder)
     store.clear();
     EXPECT_EQ(state(), before);
 }
+
+TEST_F(Transactions, StartUpLeavesNoFlagOfADeadWriterWhereverItWasKilled)
+{
+    const auto original = std::vector{fileBytes(datorii), fileBytes(undo), fileBytes(chitante)};
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        ASSERT_LT(step, 100);
+        pid_t child = spawn([&] {
+            ::setenv("KADRELA_CRASH_AFTER", std::to_string(step).c_str(), 1);
+            Transaction tx;
+            collect();
+            tx.commit();
+            return 0;
+        });
+        const int rc = waitFor(child);
+        if (rc == 0)
+            break;
+        ASSERT_EQ(rc, 86);
+        store.clear();
+        std::vector<KeptJournal> kept;
+        recoverInterruptedTransactions(dir.path(), kept);
+        EXPECT_TRUE(kept.empty());
+        // Read by another program before any reader of ours came by: no flag is left.
+        for (const auto &t : {datorii, undo, chitante})
+            EXPECT_EQ(fileBytes(t)[14], 0) << t;
+        const std::string seen = state();
+        EXPECT_TRUE(seen == before || seen == after) << seen;
+        for (const auto &[path, bytes] : {std::pair{datorii, original[0]}, {undo, original[1]}, {chitante, original[2]}})
+            kadrela::testing::writeBytes(path, bytes);
+        store.clear();
+    }
+}

@@ -228,6 +228,7 @@ struct TableStore::Impl {
     // After refresh found the table flagged: recovery, then the flag of a writer that left
     // no journal is cleared.
     void recoverTable(const std::filesystem::path &path, const std::string &table);
+    void clearStaleFlag(const std::filesystem::path &path, const std::string &table);
 };
 
 } // namespace kadrela::engine
