@@ -664,12 +664,13 @@ std::vector<ArchiveEntryInfo> listArchive(const fs::path &archive)
 namespace {
 
 // Files that belong to the folder they were found in, never to data brought in from an
-// archive: the hidden ones (transaction journals, the households' lock) and lock files.
+// archive: our hidden working files (transaction journals, the households' lock) and lock
+// files. (Other names a restore does not write refuse the archive there.)
 bool isFolderWorkingFile(const fs::path &relative)
 {
     std::string name = relative.filename().string();
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return name.empty() || name.front() == '.' || (name.size() >= 5 && name.compare(name.size() - 5, 5, ".lock") == 0);
+    return name.rfind(".kadrela-", 0) == 0 || (name.size() >= 5 && name.compare(name.size() - 5, 5, ".lock") == 0);
 }
 
 } // namespace
