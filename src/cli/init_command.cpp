@@ -43,6 +43,8 @@ int runInit(const Context &context, const Args &args)
         std::cout << "shared database rejected: " << r.serverPath << "\n";
     if (r.transactionsRecovered)
         std::cout << "interrupted transactions rolled back: " << r.transactionsRecovered << "\n";
+    for (const std::string &kept : r.journalsKept)
+        std::cout << "transaction journal left alone: " << kept << "\n";
     std::cout << "tables created: " << joined(r.tablesCreated) << "\n";
     std::cout << "templates written: " << joined(r.templatesWritten) << "\n";
     std::cout << "schema upgrade: " << joined(r.upgradeSteps) << "\n";

@@ -74,6 +74,11 @@ int runTransfer(const Context &context, const Args &args)
     std::cout << "accepted: " << counts.accepted << "\n";
     std::cout << "rejected: " << counts.rejected << "\n";
     std::cout << "rows written: " << transfer.rowsWritten() << "\n";
+    if (counts.busy) {
+        // Each was named on stderr as it was met; the run is not complete.
+        std::cerr << "left out, open at another workstation: " << counts.busy << "\n";
+        return 1;
+    }
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "documents/rtf_replace.h"
 #include "documents/template_retouch.h"
 #include "engine/database.h"
+#include "engine/foreign_folder.h"
 #include "register/page_definitions.h"
 #include "storage/document_numbers.h"
 #include "storage/interaction.h"
@@ -188,6 +189,7 @@ std::vector<std::string> registerParcelLines(const std::filesystem::path &regist
     std::vector<std::string> out;
     if (!registerAvailable(registerDir))
         return out;
+    const engine::ForeignFolder registersOwn(registerDir); // the register's files are only read
     const engine::Database db;
     auto ids = db.query("SELECT I.IDID FROM " + base::quoteSql(storage::tablePath(registerDir, "Identificare.dbf"))
                         + " I, " + base::quoteSql(storage::tablePath(registerDir, "Volume.dbf"))

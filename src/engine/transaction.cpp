@@ -9,9 +9,11 @@
 #include "engine/storage/rollback_journal.h"
 #include "engine/storage/store_internals.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -193,14 +195,14 @@ void TableStore::Impl::commit(TxState &tx)
     }
 
     // The journal: every record about to change as it is on disk now.
-    JournalContents journal;
+    const uint16_t stamp = newCommitStamp();
+    std::vector<JournalTable> befores;
     for (TxTable *t : written) {
         Entry &e = *t->entry;
         const dbf::Layout &l = e.snapshot->d->layout;
         JournalTable jt;
-        jt.path = e.path;
-        jt.device = static_cast<uint64_t>(e.device);
-        jt.inode = static_cast<uint64_t>(e.inode);
+        jt.name = e.path.filename().string();
+        jt.stamp = stamp;
         jt.size = t->originalSize;
         jt.header = t->originalHeader;
         jt.header[kOffTransactionFlag] = 0;
@@ -219,9 +221,10 @@ void TableStore::Impl::commit(TxState &tx)
             jt.tail.resize(static_cast<size_t>(std::min<uint64_t>(t->originalSize - tailAt, 4096)));
             e.file->readAt(tailAt, jt.tail.data(), jt.tail.size());
         }
-        journal.tables.push_back(std::move(jt));
+        befores.push_back(std::move(jt));
     }
-    // One copy in each folder written, so that opening any of the tables finds it.
+    // One journal in each folder written, with that folder's tables: the recovery of a
+    // folder trusts only what names its own files.
     std::vector<fs::path> folders;
     for (TxTable *t : written) {
         fs::path folder = t->entry->path.parent_path();
@@ -229,14 +232,19 @@ void TableStore::Impl::commit(TxState &tx)
             folders.push_back(folder);
     }
     const std::string token = newJournalToken();
-    for (const fs::path &folder : folders)
-        journal.copies.push_back(journalPath(folder, token));
-    const std::vector<unsigned char> bytes = encodeJournal(journal);
+    std::vector<std::pair<fs::path, std::vector<unsigned char>>> journals;
+    for (const fs::path &folder : folders) {
+        JournalContents journal;
+        for (size_t i = 0; i < written.size(); ++i)
+            if (written[i]->entry->path.parent_path() == folder)
+                journal.tables.push_back(befores[i]);
+        journals.emplace_back(journalPath(folder, token), encodeJournal(journal));
+    }
 
     std::vector<std::unique_ptr<JournalFile>> files;
     try {
-        for (const fs::path &p : journal.copies)
-            files.push_back(std::make_unique<JournalFile>(p, bytes, durable));
+        for (const auto &[path, bytes] : journals)
+            files.push_back(std::make_unique<JournalFile>(path, bytes, durable));
     } catch (...) {
         for (auto &f : files)
             f->remove();
@@ -258,11 +266,12 @@ void TableStore::Impl::commit(TxState &tx)
             bool wholeHeader = false;
             std::vector<unsigned char> header =
                 headerAfterWrite(t.originalHeader, e.path, records, first, end, wholeHeader);
+            header[kOffCommitStamp] = static_cast<unsigned char>(stamp & 0xFF);
+            header[kOffCommitStamp + 1] = static_cast<unsigned char>(stamp >> 8);
             header[kOffTransactionFlag] = 1;
-            // The flag first: from here on a reader that finds the table unlocked knows
-            // to look for this journal.
-            const unsigned char one = 1;
-            f.writeAt(kOffTransactionFlag, &one, 1);
+            // The stamp and the flag first: from here on a reader that finds the table
+            // unlocked knows to look for this journal, and the journal knows the table.
+            f.writeAt(kOffCommitStamp, header.data() + kOffCommitStamp, 3);
             crashPoint();
             std::vector<unsigned char> appended;
             for (const auto &[rec, dirty] : t.dirty) {
@@ -305,7 +314,7 @@ void TableStore::Impl::commit(TxState &tx)
         bool restored = true;
         for (size_t i = 0; i < written.size(); ++i) {
             try {
-                restoreTable(*written[i]->entry->file, journal.tables[i], durable);
+                restoreTable(*written[i]->entry->file, befores[i], durable);
             } catch (...) {
                 restored = false;
             }
@@ -347,17 +356,30 @@ void TableStore::Impl::commit(TxState &tx)
             continue;        // and the index, stamped with the table before, is passed by
         }
         if (upkeep.active())
-            collectIndexChanges(t, journal.tables[i], upkeep);
+            collectIndexChanges(t, befores[i], upkeep);
         finishIndexUpkeep(e, upkeep);
     }
     release(tx);
 }
 
-int TableStore::Impl::recoverFolder(const fs::path &folder)
+namespace {
+
+bool namesTable(const KeptJournal &k, const std::string &name)
+{
+    return k.tables.empty() || std::find(k.tables.begin(), k.tables.end(), name) != k.tables.end();
+}
+
+} // namespace
+
+int TableStore::Impl::recoverFolder(const fs::path &folder, std::vector<KeptJournal> &kept)
 {
     std::error_code ec;
+    const fs::path here = folder.empty() ? fs::path(".") : folder;
+    const fs::path realFolder = fs::canonical(here, ec);
+    if (ec)
+        return 0;
     std::vector<fs::path> found;
-    for (const auto &de : fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec)) {
+    for (const auto &de : fs::directory_iterator(here, ec)) {
         const std::string name = de.path().filename().string();
         if (isJournalName(name) || isUnfinishedJournalName(name))
             found.push_back(de.path());
@@ -365,6 +387,13 @@ int TableStore::Impl::recoverFolder(const fs::path &folder)
     std::sort(found.begin(), found.end());
     int undone = 0;
     for (const fs::path &p : found) {
+        auto keep = [&](const std::string &why, std::vector<std::string> tables) {
+            kept.push_back({p, why + ": " + p.string(), std::move(tables)});
+        };
+        if (!fs::is_regular_file(fs::symlink_status(p, ec))) {
+            keep("A transaction journal that is not a plain file is left alone", {});
+            continue;
+        }
         const int fd = lockAbandonedJournal(p);
         if (fd < 0)
             continue; // its writer is alive (or another process is recovering it)
@@ -377,34 +406,66 @@ int TableStore::Impl::recoverFolder(const fs::path &folder)
             continue;
         }
         JournalContents journal;
-        if (!decodeJournal(readWholeFile(fd), journal))
-            throw Error("The transaction journal is damaged and the tables it covers may be half-written: "
-                        + p.string());
-        bool restored = false;
+        if (!decodeJournal(readWholeFile(fd), journal)) {
+            keep("The transaction journal is damaged and the tables it covers may be half-written", {});
+            continue;
+        }
+        std::vector<std::string> names;
+        for (const JournalTable &jt : journal.tables)
+            names.push_back(jt.name);
+        // Every table it names must be a file of this folder, links resolved; otherwise
+        // nothing of it is applied and it stays for someone to look at.
+        std::string refused;
         for (const JournalTable &jt : journal.tables) {
+            if (!isPlainFileName(jt.name)) {
+                refused = "The transaction journal names a file outside its folder (" + jt.name + ") and is left alone";
+                break;
+            }
+            const fs::path real = fs::canonical(here / jt.name, ec);
             FileIdentity id;
-            if (!dbf::identityOf(jt.path, id) || static_cast<uint64_t>(id.device) != jt.device
-                || static_cast<uint64_t>(id.inode) != jt.inode)
-                continue; // the table was replaced since (restore, pack)
-            std::shared_ptr<Entry> e = entryFor(jt.path, id, jt.path.string());
-            if (!e || e->tx)
+            if (ec || !dbf::identityOf(real, id)) {
+                refused = "The transaction journal names a table missing from its folder (" + jt.name
+                    + ") and is left alone";
+                break;
+            }
+            if (real.parent_path() != realFolder) {
+                refused = "The transaction journal names a file outside its folder (" + jt.name + ") and is left alone";
+                break;
+            }
+        }
+        if (!refused.empty()) {
+            keep(refused, names);
+            continue;
+        }
+        bool restored = false;
+        bool deferred = false;
+        for (const JournalTable &jt : journal.tables) {
+            const fs::path path = here / jt.name;
+            FileIdentity id;
+            if (!dbf::identityOf(path, id))
                 continue;
+            std::shared_ptr<Entry> e = entryFor(path, id, path.string());
+            if (!e || e->tx) {
+                deferred = true; // this process is writing it: not a dead writer's table
+                continue;
+            }
             lock(*e, true);
             StatementLock unlock{*this, *e};
             unsigned char h[dbf::kFileHeaderSize];
             e->file->readAt(0, h, sizeof h);
-            // Only a table this commit flagged: counter as before the commit or one on.
+            // Only the table this commit stamped and flagged, its counter as before the
+            // commit or one on; any other was never reached by it, or is whole again.
             const uint32_t before = counterOf(jt.header.data());
-            if (h[kOffTransactionFlag] == 0 || (counterOf(h) != before && counterOf(h) != before + 1))
+            if (h[kOffTransactionFlag] == 0 || dbf::getLe16(h + kOffCommitStamp) != jt.stamp
+                || (counterOf(h) != before && counterOf(h) != before + 1))
                 continue;
             restoreTable(*e->file, jt, durable);
             e->valid = false;
             e->snapshot.reset();
             restored = true;
         }
-        for (const fs::path &copy : journal.copies)
-            if (copy != p)
-                ::unlink(copy.c_str());
+        if (deferred)
+            continue;
         ::unlink(p.c_str());
         if (restored)
             ++undone;
@@ -414,9 +475,22 @@ int TableStore::Impl::recoverFolder(const fs::path &folder)
 
 void TableStore::Impl::recoverTable(const fs::path &path, const std::string &table)
 {
-    recoverFolder(path.parent_path());
-    // A flag still set belongs to a commit that completed but whose process died before
-    // clearing it (or to another program): the contents are whole, the flag goes.
+    std::vector<KeptJournal> kept;
+    recoverFolder(path.parent_path(), kept);
+    // A journal left alone that may cover this table: its flag stays, and so does the
+    // refusal to read a table that may be half-written.
+    for (const KeptJournal &k : kept)
+        if (namesTable(k, path.filename().string()))
+            throw Error(k.reason);
+    clearStaleFlag(path, table);
+}
+
+// A flag still set once the folder's journals are dealt with belongs to a commit that
+// completed but whose process died before clearing it (or to another program): the
+// contents are whole, the flag goes. Under the table's write lock, so a live writer's flag
+// is seen cleared by the writer itself.
+void TableStore::Impl::clearStaleFlag(const fs::path &path, const std::string &table)
+{
     FileIdentity id;
     if (!dbf::identityOf(path, id))
         return;
@@ -532,11 +606,48 @@ void Transaction::abortCurrent(const std::string &why)
     tx->endedBy = why;
 }
 
-int recoverInterruptedTransactions(const fs::path &folder)
+int recoverInterruptedTransactions(const fs::path &folder, std::vector<KeptJournal> &kept)
 {
     TableStore::Impl &impl = TableStore::instance().impl();
     std::lock_guard guard(impl.mutex);
-    return impl.recoverFolder(folder);
+    const int undone = impl.recoverFolder(folder, kept);
+    // Flags that dead writers left after their journals went: cleared now rather than by
+    // whichever reader comes first (another program may read the flag as "incomplete").
+    std::error_code ec;
+    for (const auto &de : fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec)) {
+        std::string extension = de.path().extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        std::error_code e;
+        if (extension != ".dbf" || !fs::is_regular_file(de.symlink_status(e)))
+            continue;
+        const std::string name = de.path().filename().string();
+        if (std::any_of(kept.begin(), kept.end(), [&](const KeptJournal &k) { return namesTable(k, name); }))
+            continue;
+        unsigned char flag = 0;
+        const int fd = ::open(de.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const bool set = ::pread(fd, &flag, 1, static_cast<off_t>(kOffTransactionFlag)) == 1 && flag != 0;
+        ::close(fd);
+        if (!set)
+            continue;
+        try {
+            impl.clearStaleFlag(de.path(), de.path().string());
+        } catch (const Error &) {
+            // busy past the lock timeout: a live writer's, or left for the next reader
+        }
+    }
+    return undone;
+}
+
+int recoverInterruptedTransactions(const fs::path &folder)
+{
+    std::vector<KeptJournal> kept;
+    const int undone = recoverInterruptedTransactions(folder, kept);
+    if (!kept.empty())
+        throw Error(kept.front().reason);
+    return undone;
 }
 
 } // namespace kadrela::engine

@@ -60,10 +60,20 @@ private:
     bool m_done = false;
 };
 
+// A journal found in a folder and left alone: damaged, naming files outside the folder or
+// missing from it. Its tables' flags stay set, so that they are not read half-written.
+struct KeptJournal {
+    std::filesystem::path file;
+    std::string reason;              // the message to show, naming the file
+    std::vector<std::string> tables; // the file names it covers; empty when unreadable
+};
+
 // Rolls back the changes of every transaction whose process died during its commit and
 // left its journal in folder (start-up calls it for the data folder; opening a table
 // does it for that table's folder). Returns how many had changed a table and were rolled
-// back; journals of commits that never reached a table are just removed.
+// back; journals of commits that never reached a table are just removed. Journals that
+// cannot be applied are listed in kept; the second form fails with the first of them.
+int recoverInterruptedTransactions(const std::filesystem::path &folder, std::vector<KeptJournal> &kept);
 int recoverInterruptedTransactions(const std::filesystem::path &folder);
 
 } // namespace kadrela::engine

@@ -172,7 +172,7 @@ TransferResult Transfer::household(const Household &h)
         lock.emplace(m_dataDir, h.idgos, h.rol);
     } catch (const storage::HouseholdBusy &busy) {
         m_ui.message(kTitle, busy.what(), storage::ButtonOk, storage::KindError);
-        return TransferResult::Rejected;
+        return TransferResult::Busy;
     }
     // All of the household's rows or none of them; inside the run of all localities this
     // joins the run's transaction of a group of households.
@@ -305,7 +305,8 @@ bool Transfer::addHousehold(const HouseholdRegister &reg)
         m_ui.fieldProblem("SatCombo", "Nu ati ales Localitatea!");
         return false;
     }
-    household(*current);
+    if (household(*current) != TransferResult::Accepted)
+        return false; // the reason was shown
     m_ui.message(kTitle, current->rol + " a fost adaugat la plata.", storage::ButtonOk, storage::KindInformation);
     return true;
 }
@@ -356,10 +357,13 @@ std::optional<TransferCounts> Transfer::addAllLocalities(HouseholdRegister &reg,
                 group.emplace(writtenTables());
                 groupStart = std::chrono::steady_clock::now();
             }
-            if (household(*reg.current()) == TransferResult::Accepted)
+            const TransferResult result = household(*reg.current());
+            if (result == TransferResult::Accepted)
                 ++counts.accepted;
             else
                 ++counts.rejected;
+            if (result == TransferResult::Busy)
+                ++counts.busy;
             if (++inGroup == kGroup || std::chrono::steady_clock::now() - groupStart >= kGroupTime) {
                 group->commit();
                 group.reset();

@@ -57,11 +57,13 @@ void carryTotal(BalanceRow &row, base::Decimal total, base::Decimal reduction, b
 PageValues assessHousehold(const PatrimonyPages &pages, const AssessmentConstants &constants, const Household &household,
                            AssessmentRows &rows, const std::function<void(int)> &progress = {});
 
-enum class TransferResult { Accepted, Rejected };
+// Busy: left out because another workstation has the household open (a rejection too).
+enum class TransferResult { Accepted, Rejected, Busy };
 
 struct TransferCounts {
     int accepted = 0;
-    int rejected = 0;
+    int rejected = 0; // busy ones included
+    int busy = 0;     // of the rejected, those open at another workstation: not transferred yet
 };
 
 class Transfer {

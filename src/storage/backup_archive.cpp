@@ -514,13 +514,78 @@ std::vector<ArchiveSource> backupSources(const fs::path &dataFolder)
     return out;
 }
 
+namespace {
+
+// An open-file-description write lock on the archive being written, held while its writer
+// lives: another run that can take it knows the file was left by a writer that died.
+class WriterMark {
+public:
+    explicit WriterMark(const fs::path &file)
+    {
+        m_fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd < 0)
+            return;
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        ::fcntl(m_fd, F_OFD_SETLK, &fl); // without locks on this file system, nothing is swept
+    }
+    ~WriterMark()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    WriterMark(const WriterMark &) = delete;
+    WriterMark &operator=(const WriterMark &) = delete;
+    bool created() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+bool writerIsGone(const fs::path &file)
+{
+    const int fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    const bool gone = ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+    ::close(fd);
+    return gone;
+}
+
+// The unfinished archives "<name>.tmpNNN" that killed writers of this archive left.
+void removeAbandonedTemporaries(const fs::path &parent, const std::string &stem)
+{
+    std::error_code ec;
+    for (const auto &entry : fs::directory_iterator(parent, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0
+            || !std::all_of(name.begin() + static_cast<long>(stem.size()), name.end(),
+                            [](unsigned char c) { return std::isdigit(c); }))
+            continue;
+        std::error_code e;
+        if (fs::is_regular_file(entry.symlink_status(e)) && writerIsGone(entry.path()))
+            fs::remove(entry.path(), e);
+    }
+}
+
+} // namespace
+
 void writeArchive(const fs::path &archive, const std::vector<ArchiveSource> &sources, const ArchiveProgress &progress,
                   const ByteProgress &bytesProgress)
 {
     if (sources.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         throw ArchiveError("Prea multe fisiere pentru o arhiva");
     const fs::path parent = archive.has_parent_path() ? archive.parent_path() : fs::path(".");
-    const fs::path temporary = uniqueSibling(parent, archive.filename().string() + ".tmp");
+    const std::string stem = archive.filename().string() + ".tmp";
+    removeAbandonedTemporaries(parent, stem);
+    const fs::path temporary = uniqueSibling(parent, stem);
+    const WriterMark mark(temporary);
+    if (!mark.created())
+        throw ArchiveError("Arhiva " + archive.string() + " nu poate fi creata" + reason(errno));
     try {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out)
@@ -596,6 +661,20 @@ std::vector<ArchiveEntryInfo> listArchive(const fs::path &archive)
     return out;
 }
 
+namespace {
+
+// Files that belong to the folder they were found in, never to data brought in from an
+// archive: our hidden working files (transaction journals, the households' lock) and lock
+// files. (Other names a restore does not write refuse the archive there.)
+bool isFolderWorkingFile(const fs::path &relative)
+{
+    std::string name = relative.filename().string();
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name.rfind(".kadrela-", 0) == 0 || (name.size() >= 5 && name.compare(name.size() - 5, 5, ".lock") == 0);
+}
+
+} // namespace
+
 std::vector<fs::path> unpackToStaging(const fs::path &archive, const fs::path &staging, const std::function<void(int)> &count,
                                       const ArchiveProgress &progress, const ByteProgress &bytesProgress)
 {
@@ -609,9 +688,13 @@ std::vector<fs::path> unpackToStaging(const fs::path &archive, const fs::path &s
         fs::create_directories(staging);
         std::ofstream current;
         fs::path currentPath;
+        bool skipping = false;
         readArchive(
             archive, count,
             [&](const std::string &, const fs::path &relative, std::uint32_t) -> EntrySink {
+                skipping = isFolderWorkingFile(relative);
+                if (skipping)
+                    return {}; // checked with the rest, never written
                 currentPath = staging / relative;
                 fs::create_directories(currentPath.parent_path());
                 if (fs::is_directory(currentPath))
@@ -630,6 +713,8 @@ std::vector<fs::path> unpackToStaging(const fs::path &archive, const fs::path &s
                 };
             },
             [&] {
+                if (skipping)
+                    return;
                 errno = 0;
                 current.close();
                 if (!current)

@@ -447,7 +447,13 @@ StartupReport runStartup(const std::filesystem::path &applicationFolder, base::R
         const std::filesystem::path &data = folders.data;
         const bool local = !folders.isShared();
         // A commit that a killed process left half-done is undone before anything reads.
-        report.transactionsRecovered = engine::recoverInterruptedTransactions(data);
+        std::vector<engine::KeptJournal> kept;
+        report.transactionsRecovered = engine::recoverInterruptedTransactions(data, kept);
+        for (const engine::KeptJournal &k : kept) {
+            report.journalsKept.push_back(k.reason);
+            ui.message(std::string(ApplicationTitle), "Jurnal de tranzactie lasat neatins:\r" + k.reason, ButtonOk,
+                       KindWarning);
+        }
 
         // The first start of the day, by the day number kept in LASTPACK.
         base::IdentifierAllocator ini(settingsIniPath(data));

@@ -44,6 +44,7 @@ struct StartupReport {
     std::string serverPath;        // the registry value SERVER as read ("" for local work)
     bool serverRejected = false;   // SERVER was set but incomplete or unreachable
     int transactionsRecovered = 0; // interrupted commits rolled back
+    std::vector<std::string> journalsKept; // journals left alone, each with its reason
     bool firstStartOfDay = false;  // LASTPACK differed from today's day number
     bool householdsEmpty = false;  // Gospodar.dbf was found empty (read by the login)
     std::vector<std::string> tablesCreated;

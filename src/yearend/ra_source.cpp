@@ -3,6 +3,7 @@
 #include "base/sql_quote.h"
 #include "base/text.h"
 #include "engine/database.h"
+#include "engine/foreign_folder.h"
 #include "storage/data_folder.h"
 #include "storage/schema.h"
 
@@ -40,6 +41,7 @@ int64_t wholeOf(const engine::ResultSet &rs, const std::string &name)
 
 RaDatabase readRegister(const fs::path &folder, int fiscalYear)
 {
+    const engine::ForeignFolder registersOwn(folder); // the register's files are only read
     const engine::Database db;
     RaDatabase out;
     out.folder = folder;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 
 namespace kadrela::testing {
@@ -66,6 +68,38 @@ TEST_F(RaCommandTest, CheckNamesWhatIsMissingAndCountsWhatAnImportFinds)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("Baza de date " + folder.string()), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("NU este de la RA 2010-2014!"), std::string::npos) << run.err;
+}
+
+TEST_F(RaCommandTest, CheckLeavesTheRegistersFolderByteForByte)
+{
+    // The register's program left its "incomplete transaction" byte set in two tables, and
+    // a file named like one of our journals lies in its folder: none of it is ours to mend.
+    const auto folder = dir.path() / "RA";
+    town().write(folder);
+    for (const char *file : {"Identificare.dbf", "Cap2A.dbf"}) {
+        std::fstream f(folder / file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(14);
+        f.put('\x01');
+    }
+    std::ofstream(folder / ".kadrela-0-1-1.journal") << "not a journal of this folder";
+    auto snapshot = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto &e : std::filesystem::directory_iterator(folder)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            files[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return files;
+    };
+    const auto before = snapshot();
+    const CliRun run = cli("ra check " + shellQuoted(folder.string()));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("households\t2\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("land rows 2013\t1\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(snapshot() == before);
+    // The certificate reads the household's parcels there the same way.
+    const CliRun certificate = cli("--today 15.11.2013 certificate --household 1 --ra " + shellQuoted(folder.string()));
+    EXPECT_EQ(certificate.exitCode, 0) << certificate.err;
+    EXPECT_TRUE(snapshot() == before);
 }
 
 TEST_F(RaCommandTest, DryRunPrintsWhatTheImportThenDoes)

@@ -3,6 +3,8 @@
 
 #include "run_cli.h"
 
+#include "storage/household_lock.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -195,4 +197,87 @@ TEST_F(HomeFolder, JournalListsTheChangesWithItsFilters)
     EXPECT_EQ(cli("journal --to 01.01.2000").out.find("Transfer"), std::string::npos);
     EXPECT_EQ(cli("journal --from 31.02.2020").exitCode, 2);
     EXPECT_EQ(cli("journal --household x").exitCode, 2);
+}
+
+TEST_F(HomeFolder, TransferOfAllFailsWhileAHouseholdIsOpenElsewhere)
+{
+    const std::string rol = cli("sql 'SELECT ROL FROM " + q((dir / "Data" / "Gospodar.dbf").string()) + " WHERE IDGOS=3'").out;
+    const std::string roll = rol.substr(rol.find('\n') + 1, rol.find('\n', rol.find('\n') + 1) - rol.find('\n') - 1);
+    {
+        // Another workstation has household 3 open: the run does the rest and says so.
+        kadrela::storage::HouseholdLock open(dir / "Data", 3, roll);
+        const CliRun run = cli("transfer --all");
+        EXPECT_EQ(run.exitCode, 1) << run.out;
+        EXPECT_NE(run.out.find("accepted: 11\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(kadrela::storage::householdBusyMessage(roll)), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("left out, open at another workstation: 1"), std::string::npos) << run.err;
+        EXPECT_EQ(count(" WHERE IDGOS=3"), "N\tS\n0\t\n");
+        const CliRun one = cli("transfer --household 3");
+        EXPECT_NE(one.out.find("accepted: 0\nrejected: 1\n"), std::string::npos) << one.out;
+    }
+    const CliRun again = cli("transfer --all");
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(count(" WHERE IDGOS=3"), "N\tS\n0\t\n");
+}
+
+TEST_F(HomeFolder, StartUpReportsAJournalItCannotApplyAndLeavesIt)
+{
+    const auto journal = dir / "Data" / ".kadrela-0-1-1.journal";
+    std::ofstream(journal) << "KDRLJRN2 written by hand";
+    const CliRun run = cli("init");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("transaction journal left alone: The transaction journal is damaged"), std::string::npos)
+        << run.out;
+    EXPECT_TRUE(std::filesystem::exists(journal));
+    EXPECT_EQ(cli("transfer --household 3").exitCode, 0); // tables without a flag are read and written as ever
+}
+
+TEST(MovedDataFolder, ACollectionKilledInItsCommitIsRolledBackByTheNextStartFromAnotherPath)
+{
+    // Workstation A dies inside a receipt's commit; workstation B reaches the same folder
+    // by another path (here the folder moved) and starts: the receipt and its payments
+    // are gone together.
+    namespace fs = std::filesystem;
+    TempDir dir;
+    ::setenv("KADRELA_REGISTRY", (dir / "registry.ini").c_str(), 1);
+    const fs::path seenByA = dir / "A", seenByB = dir / "B";
+    fs::create_directories(seenByA);
+    auto cli = [&](const fs::path &home, const std::string &args) {
+        return runCli(dir, "--home '" + home.string() + "' " + args);
+    };
+    ASSERT_EQ(cli(seenByA, "init").exitCode, 0);
+    const std::string data = (seenByA / "Data").string();
+    for (const std::string &statement :
+         {"INSERT INTO \"" + data + "/Gospodar.dbf\" (IDGOS, SATUL, ROL, NUMEP, TIP, NOTAX) VALUES (7, \"DEALU\", \"12\", \"POP ION\", \"FIZICA\", \"NU\")",
+          "INSERT INTO \"" + data + "/SoldCalc.dbf\" (IDRES, IDGOS, SATUL, ROL, GRUPA, SUMA, REST, REDUC, DATOR, MAJOR) VALUES (31, 7, \"DEALU\", \"12\", \"Impozit pe cladiri\", 200, 150, 20, 100, 10)",
+          "UPDATE \"" + data + "/CODCL.dbf\" SET CODCLF=\"07.02.01\", CODCLJ=\"07.02.02\""})
+        ASSERT_EQ(cli(seenByA, "sql " + kadrela::testing::shellQuoted(statement)).exitCode, 0) << statement;
+    auto books = [&](const fs::path &home) {
+        std::string out;
+        for (const char *table : {"Chitante.dbf", "SoldCalc.dbf", "Datorii.dbf"})
+            out += cli(home, "sql 'SELECT * FROM \"" + (home / "Data" / table).string() + "\"'").out;
+        return out;
+    };
+    const std::string before = books(seenByA);
+    ::setenv("KADRELA_CRASH_AFTER", "12", 1);
+    const CliRun killed = cli(seenByA, "--today 15.05.2013 collect --household 7 --pay 'Impozit pe cladiri=40'");
+    ::unsetenv("KADRELA_CRASH_AFTER");
+    ASSERT_EQ(killed.exitCode, 86) << killed.err;
+    auto journals = [](const fs::path &folder) {
+        int n = 0;
+        for (const auto &e : fs::directory_iterator(folder))
+            n += e.path().filename().string().find(".journal") != std::string::npos;
+        return n;
+    };
+    ASSERT_GT(journals(seenByA / "Data"), 0); // killed inside the commit
+
+    fs::rename(seenByA, seenByB);
+    const CliRun start = cli(seenByB, "init");
+    EXPECT_EQ(start.exitCode, 0) << start.err;
+    EXPECT_NE(start.out.find("interrupted transactions rolled back: 1"), std::string::npos) << start.out;
+    EXPECT_EQ(journals(seenByB / "Data"), 0);
+    EXPECT_EQ(books(seenByB), before);
+    const CliRun next = cli(seenByB, "--today 15.05.2013 collect --household 7 --pay 'Impozit pe cladiri=40'");
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    ::unsetenv("KADRELA_REGISTRY");
 }

@@ -4,15 +4,19 @@
 #include "child_process.h"
 #include "dbf_test_support.h"
 #include "engine/database.h"
+#include "engine/dbf/byte_order.h"
 #include "engine/error.h"
 #include "engine/sql/expression.h"
+#include "engine/storage/rollback_journal.h"
 #include "engine/storage/table_store.h"
 #include "engine/transaction.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,7 +67,10 @@ public:
         db.execute("DELETE FROM " + q(chitante) + " WHERE NRCHIT=1");
     }
 
-    std::string state()
+    std::string state() { return stateIn(dir.path()); }
+
+    // The sums of the three tables as seen through folder (another path to them).
+    std::string stateIn(const std::filesystem::path &folder)
     {
         std::string s;
         auto sum = [&](const std::string &sql) {
@@ -71,10 +78,25 @@ public:
             rs.first();
             return sql::displayText(rs.value(0));
         };
-        s += sum("SELECT SUM(REST) FROM " + q(datorii));
-        s += "/" + sum("SELECT COUNT(*) FROM " + q(undo));
-        s += "/" + sum("SELECT COUNT(*) FROM " + q(chitante)) + "/" + sum("SELECT SUM(SUMA) FROM " + q(chitante));
+        auto in = [&](const std::string &table) { return q((folder / std::filesystem::path(table).filename()).string()); };
+        s += sum("SELECT SUM(REST) FROM " + in(datorii));
+        s += "/" + sum("SELECT COUNT(*) FROM " + in(undo));
+        s += "/" + sum("SELECT COUNT(*) FROM " + in(chitante)) + "/" + sum("SELECT SUM(SUMA) FROM " + in(chitante));
         return s;
+    }
+
+    // A commit killed after writing its tables, before its journal went.
+    void killInCommit()
+    {
+        pid_t child = spawn([&] {
+            ::setenv("KADRELA_CRASH_AFTER", "20", 1);
+            Transaction tx;
+            collect();
+            tx.commit();
+            return 0;
+        });
+        ASSERT_EQ(waitFor(child), 86);
+        store.clear();
     }
 
     // Every table as Debian's dbfread reads it: live records and the sum of the amounts.
@@ -322,16 +344,7 @@ TEST_F(Transactions, StartUpRecoveryAndARunningReaderBothFindAHotJournal)
 {
     for (bool atStartUp : {true, false}) {
         SCOPED_TRACE(atStartUp ? "start-up" : "reader");
-        // Killed after the tables were written, before the journal went.
-        pid_t child = spawn([&] {
-            ::setenv("KADRELA_CRASH_AFTER", "20", 1);
-            Transaction tx;
-            collect();
-            tx.commit();
-            return 0;
-        });
-        ASSERT_EQ(waitFor(child), 86);
-        store.clear();
+        killInCommit();
         if (atStartUp) {
             EXPECT_EQ(recoverInterruptedTransactions(dir.path()), 1);
             EXPECT_FALSE(journalsLeft());
@@ -377,5 +390,159 @@ TEST_F(Transactions, RandomKillsWhileCommittingKeepTheBooksBalanced)
         EXPECT_EQ(runPython(dir.path(), program),
                   std::to_string(20) + "\n" + std::to_string(static_cast<int>(paid)) + "\n"
                       + std::to_string(static_cast<int>(paid) + 2) + "\n");
+    }
+}
+
+TEST_F(Transactions, ACommitKilledInAFolderIsRolledBackFromAnotherPathToIt)
+{
+    namespace fs = std::filesystem;
+    for (bool bindMount : {false, true}) {
+        SCOPED_TRACE(bindMount ? "bind mount" : "renamed folder");
+        killInCommit();
+        ASSERT_TRUE(journalsLeft());
+        if (!bindMount) {
+            const fs::path moved = dir.path().string() + "-moved";
+            fs::rename(dir.path(), moved);
+            std::vector<KeptJournal> kept;
+            const int undone = recoverInterruptedTransactions(moved, kept);
+            const std::string seen = stateIn(moved);
+            store.clear();
+            fs::rename(moved, dir.path());
+            EXPECT_EQ(undone, 1);
+            EXPECT_TRUE(kept.empty());
+            EXPECT_EQ(seen, before);
+        } else {
+            // Another workstation: the same folder mounted at another path, in a mount
+            // namespace of its own.
+            TempDir elsewhere;
+            pid_t child = spawn([&] {
+                if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                    || ::mount(dir.path().c_str(), elsewhere.path().c_str(), nullptr, MS_BIND, nullptr) != 0)
+                    return 77;
+                std::vector<KeptJournal> kept;
+                if (recoverInterruptedTransactions(elsewhere.path(), kept) != 1 || !kept.empty())
+                    return 3;
+                return stateIn(elsewhere.path()) == before ? 0 : 4;
+            });
+            const int rc = waitFor(child);
+            if (rc == 77) {
+                recoverInterruptedTransactions(dir.path());
+                GTEST_SKIP() << "no mount namespace here (needs root): the bind-mount path was not tried";
+            }
+            EXPECT_EQ(rc, 0);
+        }
+        EXPECT_FALSE(journalsLeft());
+        EXPECT_EQ(dbfread(), "20 2000.0\n0 0\n2 12.0\n");
+    }
+}
+
+TEST_F(Transactions, AJournalIsAppliedOnlyToTheTablesOfItsOwnFolder)
+{
+    namespace fs = std::filesystem;
+    // A table outside and Chitante inside, both flagged and stamped as by a commit: a
+    // journal trusted for them would cut them back to an empty table.
+    const uint16_t stamp = 0x4B52;
+    auto flagged = [&](std::vector<unsigned char> bytes) {
+        bytes[12] = stamp & 0xFF;
+        bytes[13] = stamp >> 8;
+        bytes[14] = 1;
+        return bytes;
+    };
+    TempDir outside;
+    const fs::path victim = outside / "Victim.dbf";
+    const std::vector<unsigned char> victimBytes = flagged(fileBytes(chitante));
+    kadrela::testing::writeBytes(victim, victimBytes);
+    fs::create_symlink(victim, dir / "Legatura.dbf");
+    const std::vector<unsigned char> original = fileBytes(chitante);
+    const std::vector<unsigned char> chitanteBytes = flagged(original);
+    auto emptied = [&](const std::string &name) {
+        JournalTable t;
+        t.name = name;
+        t.stamp = stamp;
+        const size_t headerLength = dbf::getLe16(original.data() + 8);
+        t.header.assign(original.begin(), original.begin() + static_cast<long>(headerLength));
+        dbf::putLe32(t.header.data() + 4, 0);
+        t.size = headerLength;
+        t.recordLength = dbf::getLe16(original.data() + 10);
+        return t;
+    };
+    auto journalOf = [&](const std::vector<std::string> &names) {
+        JournalContents j;
+        for (const std::string &n : names)
+            j.tables.push_back(emptied(n));
+        return encodeJournal(j);
+    };
+    std::vector<unsigned char> damaged = journalOf({"Chitante.dbf"});
+    damaged[20] ^= 1;
+    const fs::path planted = outside / "planted.journal";
+    const fs::path journal = dir / ".kadrela-0-1-1.journal";
+    const struct {
+        const char *what;
+        std::vector<unsigned char> bytes; // empty: the journal is a link to the planted file
+    } cases[] = {
+        {"a path up and out", journalOf({"Chitante.dbf", "../" + outside.path().filename().string() + "/Victim.dbf"})},
+        {"an absolute path", journalOf({"Chitante.dbf", victim.string()})},
+        {"a link in the folder to a table outside", journalOf({"Chitante.dbf", "Legatura.dbf"})},
+        {"a table missing from the folder", journalOf({"Chitante.dbf", "Lipsa.dbf"})},
+        {"a damaged journal", damaged},
+        {"a journal that is a link to a file outside", {}},
+    };
+    kadrela::testing::writeBytes(planted, journalOf({"Chitante.dbf"}));
+    const std::vector<unsigned char> plantedBytes = fileBytes(planted);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        store.clear();
+        kadrela::testing::writeBytes(chitante, chitanteBytes);
+        if (c.bytes.empty())
+            fs::create_symlink(planted, journal);
+        else
+            kadrela::testing::writeBytes(journal, c.bytes);
+        std::vector<KeptJournal> kept;
+        EXPECT_EQ(recoverInterruptedTransactions(dir.path(), kept), 0);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_NE(kept[0].reason.find(journal.string()), std::string::npos) << kept[0].reason;
+        EXPECT_THROW(recoverInterruptedTransactions(dir.path()), Error);
+        // A reader refuses the table the journal may cover rather than clear its flag.
+        EXPECT_THROW(db.query("SELECT COUNT(*) FROM " + q(chitante)), Error);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(journal)));
+        EXPECT_EQ(fileBytes(chitante), chitanteBytes);
+        EXPECT_EQ(fileBytes(victim), victimBytes);
+        EXPECT_EQ(fileBytes(planted), plantedBytes);
+        fs::remove(journal);
+    }
+    // Once the journal is taken away the flag is an ordinary stale one.
+    store.clear();
+    EXPECT_EQ(state(), before);
+}
+
+TEST_F(Transactions, StartUpLeavesNoFlagOfADeadWriterWhereverItWasKilled)
+{
+    const auto original = std::vector{fileBytes(datorii), fileBytes(undo), fileBytes(chitante)};
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        ASSERT_LT(step, 100);
+        pid_t child = spawn([&] {
+            ::setenv("KADRELA_CRASH_AFTER", std::to_string(step).c_str(), 1);
+            Transaction tx;
+            collect();
+            tx.commit();
+            return 0;
+        });
+        const int rc = waitFor(child);
+        if (rc == 0)
+            break;
+        ASSERT_EQ(rc, 86);
+        store.clear();
+        std::vector<KeptJournal> kept;
+        recoverInterruptedTransactions(dir.path(), kept);
+        EXPECT_TRUE(kept.empty());
+        // Read by another program before any reader of ours came by: no flag is left.
+        for (const auto &t : {datorii, undo, chitante})
+            EXPECT_EQ(fileBytes(t)[14], 0) << t;
+        const std::string seen = state();
+        EXPECT_TRUE(seen == before || seen == after) << seen;
+        for (const auto &[path, bytes] : {std::pair{datorii, original[0]}, {undo, original[1]}, {chitante, original[2]}})
+            kadrela::testing::writeBytes(path, bytes);
+        store.clear();
     }
 }

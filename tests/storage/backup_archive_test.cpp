@@ -450,3 +450,51 @@ TEST(BackupArchive, AnArchiveWhoseTableDoesNotReadBackIsNotMade)
     EXPECT_FALSE(fs::exists(dir / "b.kdr"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "a temporary file left";
 }
+
+TEST(BackupArchive, AKilledBackupLeavesNothingForTheNextRunButALiveOneKeepsItsFile)
+{
+    TempDir dir;
+    writeFile(dir / "Data" / "a.dbf", tableBytes("one table"));
+    const fs::path archive = dir / "out.kdr";
+    auto temporaries = [&] {
+        std::vector<std::string> names;
+        for (const auto &e : fs::directory_iterator(dir.path()))
+            if (e.path().filename().string().rfind("out.kdr.tmp", 0) == 0)
+                names.push_back(e.path().filename().string());
+        return names;
+    };
+    // A writer stopped inside its first entry, told by a pipe: no timing involved.
+    auto stoppedWriter = [&] {
+        int ready[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(ready[0]);
+            kadrela::storage::writeArchive(archive, kadrela::storage::backupSources(dir / "Data"), [&](int) {
+                EXPECT_EQ(::write(ready[1], "x", 1), 1);
+                ::pause();
+            });
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char c;
+        EXPECT_EQ(::read(ready[0], &c, 1), 1);
+        ::close(ready[0]);
+        return child;
+    };
+
+    const pid_t live = stoppedWriter();
+    ASSERT_EQ(temporaries().size(), 1u);
+    const std::vector<std::string> itsFile = temporaries();
+    // A second backup meanwhile leaves the live writer's file alone.
+    kadrela::storage::writeArchive(dir / "other.kdr", kadrela::storage::backupSources(dir / "Data"));
+    kadrela::storage::writeArchive(archive, kadrela::storage::backupSources(dir / "Data"));
+    EXPECT_EQ(temporaries(), itsFile);
+    ::kill(live, SIGKILL);
+    ::waitpid(live, nullptr, 0);
+
+    // Its writer gone, the next backup of that name takes it away and succeeds.
+    kadrela::storage::writeArchive(archive, kadrela::storage::backupSources(dir / "Data"));
+    EXPECT_TRUE(temporaries().empty());
+    EXPECT_EQ(kadrela::storage::listArchive(archive).size(), 1u);
+}

@@ -320,3 +320,29 @@ TEST(BackupFolders, CopyAndEmptyTouchFilesOnly)
     EXPECT_EQ(filesOf(dir / "src"), (std::map<std::string, std::string>{{"sub", "<dir>"}}));
     EXPECT_EQ(readFile(dir / "src" / "sub" / "c.dbf"), "c");
 }
+
+TEST(BackupRestore, ArchivesNeverBringJournalsOrLockFilesIntoAFolder)
+{
+    // An archive made by hand: beside a table, a transaction journal and the lock files a
+    // data folder keeps for itself. Restored, or unpacked as a register archive is, only
+    // the table arrives.
+    AppFolder f;
+    const fs::path other = f.dir / "other";
+    writeFile(other / "a.dbf", tableBytes("from the archive"));
+    writeFile(other / "j", "KDRLJRN2 whatever the journal says");
+    writeFile(other / "l", "");
+    const fs::path archive = f.dir / "hand.kdr";
+    writeArchive(archive, {{other / "a.dbf", "Data\\a.dbf"},
+                           {other / "j", "Data\\.kadrela-0-1-1.journal"},
+                           {other / "j", "Data\\.kadrela-0-1-2.journal-new"},
+                           {other / "l", "Data\\.kadrela-gospodarii.lock"},
+                           {other / "l", "Data\\S.MPG.LOCK"}});
+    const std::map<std::string, std::string> onlyTheTable{{"a.dbf", tableBytes("from the archive")}};
+
+    restoreArchive(archive, f.app);
+    EXPECT_EQ(filesOf(f.data), onlyTheTable);
+
+    const fs::path unpacked = f.dir / "RA";
+    unpackArchive(archive, unpacked);
+    EXPECT_EQ(filesOf(unpacked / "Data"), onlyTheTable);
+}

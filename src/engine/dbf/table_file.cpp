@@ -42,12 +42,12 @@ bool identityOf(const std::filesystem::path &path, FileIdentity &out)
     return true;
 }
 
-TableFile::TableFile(const std::filesystem::path &path, const std::string &table)
+TableFile::TableFile(const std::filesystem::path &path, const std::string &table, bool readOnly)
     : m_path(path), m_table(table)
 {
-    m_fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    m_fd = readOnly ? -1 : ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     m_writable = m_fd >= 0;
-    if (m_fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+    if (readOnly || (m_fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)))
         m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) {
         int err = errno;

@@ -31,8 +31,9 @@ struct FileIdentity {
 
 class TableFile {
 public:
-    // Opens for reading and writing, or for reading only when writing is not allowed.
-    TableFile(const std::filesystem::path &path, const std::string &table);
+    // Opens for reading and writing, or for reading only when writing is not allowed or
+    // readOnly is asked.
+    TableFile(const std::filesystem::path &path, const std::string &table, bool readOnly = false);
     ~TableFile();
     TableFile(const TableFile &) = delete;
     TableFile &operator=(const TableFile &) = delete;

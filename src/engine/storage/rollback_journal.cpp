@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <random>
 
 namespace kadrela::engine {
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kMagic[8] = {'K', 'D', 'R', 'L', 'J', 'R', 'N', '1'};
+constexpr char kMagic[8] = {'K', 'D', 'R', 'L', 'J', 'R', 'N', '2'};
 constexpr char kEndMagic[8] = {'K', 'D', 'R', 'L', 'J', 'E', 'N', 'D'};
 constexpr const char *kPrefix = ".kadrela-";
 constexpr const char *kSuffix = ".journal";
@@ -109,9 +110,8 @@ std::vector<unsigned char> encodeJournal(const JournalContents &j)
     w.bytes(reinterpret_cast<const unsigned char *>(kMagic), sizeof kMagic);
     w.u32(static_cast<uint32_t>(j.tables.size()));
     for (const JournalTable &t : j.tables) {
-        w.text(t.path.string());
-        w.u64(t.device);
-        w.u64(t.inode);
+        w.text(t.name);
+        w.u32(t.stamp);
         w.u64(t.size);
         w.u32(static_cast<uint32_t>(t.header.size()));
         w.bytes(t.header.data(), t.header.size());
@@ -124,9 +124,6 @@ std::vector<unsigned char> encodeJournal(const JournalContents &j)
         w.u32(static_cast<uint32_t>(t.tail.size()));
         w.bytes(t.tail.data(), t.tail.size());
     }
-    w.u32(static_cast<uint32_t>(j.copies.size()));
-    for (const fs::path &p : j.copies)
-        w.text(p.string());
     w.u64(fnv1a(w.out.data(), w.out.size()));
     w.bytes(reinterpret_cast<const unsigned char *>(kEndMagic), sizeof kEndMagic);
     return w.out;
@@ -147,9 +144,11 @@ bool decodeJournal(const std::vector<unsigned char> &bytes, JournalContents &out
     uint32_t tables = r.u32();
     for (uint32_t i = 0; i < tables && r.ok; ++i) {
         JournalTable t;
-        t.path = r.text();
-        t.device = r.u64();
-        t.inode = r.u64();
+        t.name = r.text();
+        const uint32_t stamp = r.u32();
+        if (stamp == 0 || stamp > 0xFFFFu)
+            return false;
+        t.stamp = static_cast<uint16_t>(stamp);
         t.size = r.u64();
         t.header = r.bytes(r.u32());
         t.recordLength = r.u32();
@@ -163,9 +162,6 @@ bool decodeJournal(const std::vector<unsigned char> &bytes, JournalContents &out
             return false;
         out.tables.push_back(std::move(t));
     }
-    uint32_t copies = r.u32();
-    for (uint32_t i = 0; i < copies && r.ok; ++i)
-        out.copies.emplace_back(r.text());
     return r.ok && r.pos == content.size();
 }
 
@@ -195,6 +191,20 @@ std::string newJournalToken()
     std::snprintf(buf, sizeof buf, "%016llx-%d-%llu", static_cast<unsigned long long>(processPart),
                   static_cast<int>(::getpid()), static_cast<unsigned long long>(++sequence));
     return buf;
+}
+
+uint16_t newCommitStamp()
+{
+    static std::mt19937 rng{std::random_device{}() ^ static_cast<unsigned>(::getpid())};
+    static std::mutex guard;
+    std::lock_guard lock(guard);
+    return static_cast<uint16_t>(std::uniform_int_distribution<unsigned>(1, 0xFFFFu)(rng));
+}
+
+bool isPlainFileName(const std::string &name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos
+        && name.find('\0') == std::string::npos;
 }
 
 fs::path journalPath(const fs::path &folder, const std::string &token)

@@ -13,10 +13,12 @@
 
 namespace kadrela::engine {
 
+// A table is named by its file name in the journal's own folder, and recognised by the
+// stamp its commit writes into the header beside the transaction flag: both are the same
+// for every workstation that sees the folder, whatever path or device it reaches it by.
 struct JournalTable {
-    std::filesystem::path path;
-    uint64_t device = 0;
-    uint64_t inode = 0;
+    std::string name;
+    uint16_t stamp = 0;
     uint64_t size = 0;                 // the file's size before
     std::vector<unsigned char> header; // the full header before
     uint32_t recordLength = 0;
@@ -24,9 +26,10 @@ struct JournalTable {
     std::vector<unsigned char> tail; // the bytes after the last record (the end mark)
 };
 
+// The tables of one folder that one commit changes; a commit over several folders writes
+// one journal in each, under the same token.
 struct JournalContents {
     std::vector<JournalTable> tables;
-    std::vector<std::filesystem::path> copies; // the same journal in the other folders
 };
 
 std::vector<unsigned char> encodeJournal(const JournalContents &j);
@@ -38,6 +41,10 @@ bool decodeJournal(const std::vector<unsigned char> &bytes, JournalContents &out
 bool isJournalName(const std::string &fileName);
 bool isUnfinishedJournalName(const std::string &fileName);
 std::string newJournalToken();
+// A commit's stamp: never 0, so that a table no commit stamped does not match.
+uint16_t newCommitStamp();
+// True when name is a plain file name (no folder part, not "." or "..").
+bool isPlainFileName(const std::string &name);
 std::filesystem::path journalPath(const std::filesystem::path &folder, const std::string &token);
 
 // A journal file written by this process and locked while it lives: another process that

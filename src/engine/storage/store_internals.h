@@ -28,9 +28,12 @@
 
 namespace kadrela::engine {
 
+struct KeptJournal;
+
 // Header byte 14: dBase IV's "incomplete transaction" flag. Ours is set while a
 // transaction writes the table and cleared once its journal is gone (README).
 constexpr size_t kOffTransactionFlag = 14;
+constexpr size_t kOffCommitStamp = 12; // 2 bytes: the stamp of the commit that last wrote the table
 
 struct PendingChanges {
     const TableSnapshotData *snap = nullptr;
@@ -65,6 +68,7 @@ struct Entry {
     int exclusiveHolds = 0;  // exclusive holds and maintenance of this process
     int sharedHolds = 0;     // shared holds (open tables) of this process
     TxState *tx = nullptr;   // the transaction holding the write lock to its end
+    bool foreign = false;    // in another program's folder: opened read-only, never recovered
     int lookupOpens = 0;     // statements served through the index file without a full read
     // The changes appended to the index file, as last read, and which ones they were.
     std::shared_ptr<const index_file::Deltas> indexChanges;
@@ -148,6 +152,10 @@ struct TableStore::Impl {
     int lockTimeoutMs = 10000;
     bool durable = true;
     TableStore::BusyHandler busyHandler;
+    std::map<std::filesystem::path, int> foreignFolders; // real path -> holds (foreign_folder.cpp)
+
+    bool inForeignFolder(const std::filesystem::path &table) const;
+    void forgetIdleIn(const std::filesystem::path &realFolder);
 
     // --- finding and locking (table_store.cpp)
     std::filesystem::path resolve(std::string_view path) const;
@@ -216,10 +224,11 @@ struct TableStore::Impl {
     void release(TxState &tx);
     // Restores the tables of every journal of the folder whose writer is gone; returns
     // how many journals it rolled back.
-    int recoverFolder(const std::filesystem::path &folder);
+    int recoverFolder(const std::filesystem::path &folder, std::vector<KeptJournal> &kept);
     // After refresh found the table flagged: recovery, then the flag of a writer that left
     // no journal is cleared.
     void recoverTable(const std::filesystem::path &path, const std::string &table);
+    void clearStaleFlag(const std::filesystem::path &path, const std::string &table);
 };
 
 } // namespace kadrela::engine

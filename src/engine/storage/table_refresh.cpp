@@ -20,8 +20,8 @@ void TableStore::Impl::refresh(Entry &e, const FileIdentity &id)
     if (id.size < dbf::kFileHeaderSize)
         throw Error("Table file is damaged: " + e.table + " (shorter than a table header)");
     e.file->readAt(0, header, sizeof header);
-    if (header[kOffTransactionFlag] != 0)
-        throw HotTable{e.path}; // the caller recovers and tries again
+    if (header[kOffTransactionFlag] != 0 && !e.foreign)
+        throw HotTable{e.path}; // the caller recovers and tries again (another program's flag is its own)
     if (e.valid && e.snapshot && id == e.identity
         && std::memcmp(header, e.header, sizeof header) == 0)
         return;

@@ -158,7 +158,8 @@ std::shared_ptr<Entry> TableStore::Impl::entryFor(const fs::path &path, const Fi
     auto e = std::make_shared<Entry>();
     e->path = path;
     e->table = table;
-    e->file = std::make_unique<TableFile>(path, table);
+    e->foreign = inForeignFolder(path);
+    e->file = std::make_unique<TableFile>(path, table, e->foreign);
     e->device = id.device;
     e->inode = id.inode;
     FileIdentity opened = e->file->identity();
