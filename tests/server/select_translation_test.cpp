@@ -37,7 +37,7 @@ protected:
             return;
         path = (folder / "Plati.dbf").string();
         Database db;
-        db.execute("CREATE TABLE \"" + path + "\" (NR DECIMAL(5,0), NUME CHAR(10), SUMA DECIMAL(8,2), DATA DATE, ACHITAT BOOLEAN)");
+        db.execute("CREATE TABLE \"" + path + "\" (NR DECIMAL(5,0), NUME CHAR(10), SUMA DECIMAL(7,2), DATA DATE, ACHITAT BOOLEAN)");
         const auto day = [](int d) { return Value::date(*Date::fromYmd(2026, 3, d)); };
         db.insertRows("INSERT INTO \"" + path + "\" (NR, NUME, SUMA, DATA, ACHITAT) VALUES (?, ?, ?, ?, ?)",
                       {{Value::number(1), Value::text("Ion"), Value::number(10.5), day(2), Value::boolean(true)},
