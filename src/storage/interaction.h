@@ -76,7 +76,7 @@ public:
     // Opens a finished document or list with the program associated with its kind.
     virtual void openWithAssociatedProgram(const std::filesystem::path &file) = 0;
 
-    // Shorthands for the Parts' usual calls.
+    // Shorthands for the calls the operations make most: an error, a notice, a yes/no question.
     void error(const std::string &title, const std::string &text) { message(title, text, ButtonOk, KindError); }
     void information(const std::string &title, const std::string &text) { message(title, text, ButtonOk, KindInformation); }
     bool confirm(const std::string &title, const std::string &text) { return message(title, text, ButtonsDaNu, KindConfirmation) == ResultDa; }

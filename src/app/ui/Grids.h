@@ -1,7 +1,7 @@
 #pragma once
 // Grid models over the engine: a result set shown read-only, a table in table mode whose
 // cells are edited in place, and a plain list of rows for windows that read their rows from a
-// headless operation. Column captions are given by the window; fields are the Parts' names.
+// headless operation. Column captions are given by the window; fields keep the tables' own names.
 //
 // Habits of every grid (follow them in new windows by using Grid and these models):
 // - numbers stand right-aligned: the models answer Qt::TextAlignmentRole for their number
