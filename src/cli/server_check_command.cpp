@@ -8,6 +8,7 @@
 
 #include "cli/server_commands.h"
 #include "engine/maintenance.h"
+#include "engine/server/ascii_case.h"
 #include "engine/server/dbase_transfer.h"
 #include "storage/schema.h"
 
@@ -19,12 +20,7 @@ namespace kadrela::cli {
 
 namespace {
 
-std::string lowerAscii(std::string text)
-{
-    for (char &c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
+using engine::server::lowerAscii;
 
 std::string tableNameOf(const std::string &fileName)
 {

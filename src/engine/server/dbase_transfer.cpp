@@ -2,6 +2,7 @@
 
 #include "engine/database.h"
 #include "engine/error.h"
+#include "engine/server/ascii_case.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,20 +14,6 @@ namespace kadrela::engine::server {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string lowerAscii(std::string text)
-{
-    for (char &c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string upperAscii(std::string text)
-{
-    for (char &c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::string quoteLiteral(std::string_view text)
 {

@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "engine/dbf/dbf_format.h"
 #include "engine/error.h"
+#include "engine/server/ascii_case.h"
 #include "engine/server/server_connection.h"
 #include "engine/sql/expression.h"
 
@@ -20,20 +21,6 @@ using sql::ExprKind;
 [[noreturn]] void refuse(const std::string &what)
 {
     throw Error("Not translated for the server: " + what);
-}
-
-std::string lowerAscii(std::string text)
-{
-    for (char &c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string upperAscii(std::string text)
-{
-    for (char &c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // The kind of value a field holds: 'C' text, 'N' number, 'D' date, 'L' logical.

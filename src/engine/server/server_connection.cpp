@@ -1,6 +1,7 @@
 #include "engine/server/server_connection.h"
 
 #include "engine/error.h"
+#include "engine/server/ascii_case.h"
 
 #include <libpq-fe.h>
 
@@ -23,14 +24,6 @@ std::string trimmed(std::string text)
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
         text.pop_back();
     return text;
-}
-
-std::string lowerAscii(std::string_view text)
-{
-    std::string out(text);
-    for (char &c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
 }
 
 int hexDigit(char c)
