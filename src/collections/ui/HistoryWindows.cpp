@@ -9,10 +9,7 @@
 #include "collections/print/cancelled_summary_painter.h"
 #include "collections/print/document_painter.h"
 #include "collections/ui/DeskPrinting.h"
-#include "base/sql_quote.h"
-#include "engine/database.h"
 #include "register/vehicle_details.h"
-#include "storage/schema.h"
 #include "storage/startup.h"
 
 #include <QGridLayout>
@@ -58,6 +55,23 @@ std::vector<QStringList> historyLineRows(const std::vector<HistoryLine> &lines)
         rows.push_back({qs(l.grupa), n(l.restanta), n(l.majorest), n(l.depozit), n(l.curent), n(l.major), n(l.reducere),
                         n(l.total)});
     return rows;
+}
+
+// A read-only list: the grid over the rows and an "Inchide" button under it.
+void layOutReadOnlyList(QDialog *dialog, app::RowsModel *rows, const QString &gridName)
+{
+    auto *layout = new QVBoxLayout(dialog);
+    auto *grid = new app::Grid(dialog);
+    grid->setObjectName(gridName);
+    grid->setModel(rows);
+    layout->addWidget(grid, 1);
+    auto *buttons = new QHBoxLayout;
+    auto *close = new QPushButton(QStringLiteral("Inchide"), dialog);
+    close->setAutoDefault(false);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
 }
 
 } // namespace
@@ -419,23 +433,12 @@ DebitDetailsWindow::DebitDetailsWindow(app::Session &session, int64_t idgos, con
 {
     const QString title = numep + QStringLiteral(" - detalii debite");
     setWindowTitle(title);
-    auto *layout = new QVBoxLayout(this);
     m_rows = new app::RowsModel({QStringLiteral("Din data"), QStringLiteral("Grupa"), QStringLiteral("Denumirea"),
                                  QStringLiteral("Nr."), QStringLiteral("Explicatii"), QStringLiteral("U.M."),
                                  QStringLiteral("Cant."), QStringLiteral("Ramas."), QStringLiteral("Curent")},
                                 this);
     m_rows->setNumberColumns({3, 6, 7, 8});
-    auto *grid = new app::Grid(this);
-    grid->setObjectName(QStringLiteral("Detalii"));
-    grid->setModel(m_rows);
-    layout->addWidget(grid, 1);
-    auto *buttons = new QHBoxLayout;
-    auto *close = new QPushButton(QStringLiteral("Inchide"), this);
-    close->setAutoDefault(false);
-    buttons->addStretch();
-    buttons->addWidget(close);
-    layout->addLayout(buttons);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    layOutReadOnlyList(this, m_rows, QStringLiteral("Detalii"));
     resize(1000, 520);
 
     app::QtInteraction ui(parent ? parent : this);
@@ -459,30 +462,20 @@ VehicleDetailsListWindow::VehicleDetailsListWindow(app::Session &session, int64_
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Detalii Auto"));
-    auto *layout = new QVBoxLayout(this);
     QStringList captions;
     for (const auto &c : reg::readOnlyListColumns())
         captions << QString::fromLatin1(c.heading.data(), static_cast<qsizetype>(c.heading.size()));
     m_rows = new app::RowsModel(captions, this);
-    auto *grid = new app::Grid(this);
-    grid->setObjectName(QStringLiteral("AutoDet"));
-    grid->setModel(m_rows);
-    layout->addWidget(grid, 1);
-    auto *buttons = new QHBoxLayout;
-    auto *close = new QPushButton(QStringLiteral("Inchide"), this);
-    close->setAutoDefault(false);
-    buttons->addStretch();
-    buttons->addWidget(close);
-    layout->addLayout(buttons);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    layOutReadOnlyList(this, m_rows, QStringLiteral("AutoDet"));
     resize(900, 400);
 
     app::QtInteraction ui(parent ? parent : this);
     std::vector<QStringList> rows;
     m_opened = app::runOperation(ui, "Detalii Auto", [&] {
-        auto rs = engine::Database().query("SELECT * FROM "
-                                           + base::quoteSql(storage::tablePath(session.dataFolder(), "AutoDet.dbf"))
-                                           + " WHERE IDGOS=" + std::to_string(idgos));
+        // The list the register's vehicle page shows, restricted to the household.
+        reg::VehicleDetails details(session.dataFolder(), ui);
+        details.showHousehold(idgos);
+        engine::ResultSet &rs = details.list();
         for (rs.first(); !rs.eof(); rs.next()) {
             QStringList row;
             for (const auto &c : reg::readOnlyListColumns())
