@@ -183,6 +183,18 @@ void TableStore::Impl::collectIndexChanges(const TxTable &t, const JournalTable 
     }
 }
 
+JournalFile &TableStore::Impl::journalIn(const fs::path &folder)
+{
+    std::unique_ptr<JournalFile> &kept = journals[folder];
+    if (!kept || !kept->usable()) {
+        if (kept)
+            kept->abandon(); // another's now (a child after fork) or gone with its folder
+        kept.reset();
+        kept = std::make_unique<JournalFile>(folder, durable);
+    }
+    return *kept;
+}
+
 void TableStore::Impl::commit(TxState &tx)
 {
     std::vector<TxTable *> written;
@@ -231,23 +243,25 @@ void TableStore::Impl::commit(TxState &tx)
         if (std::find(folders.begin(), folders.end(), folder) == folders.end())
             folders.push_back(folder);
     }
-    const std::string token = newJournalToken();
-    std::vector<std::pair<fs::path, std::vector<unsigned char>>> journals;
-    for (const fs::path &folder : folders) {
-        JournalContents journal;
-        for (size_t i = 0; i < written.size(); ++i)
-            if (written[i]->entry->path.parent_path() == folder)
-                journal.tables.push_back(befores[i]);
-        journals.emplace_back(journalPath(folder, token), encodeJournal(journal));
-    }
-
-    std::vector<std::unique_ptr<JournalFile>> files;
+    std::vector<std::pair<JournalFile *, std::vector<unsigned char>>> active;
     try {
-        for (const auto &[path, bytes] : journals)
-            files.push_back(std::make_unique<JournalFile>(path, bytes, durable));
+        for (const fs::path &folder : folders) {
+            JournalContents journal;
+            for (size_t i = 0; i < written.size(); ++i)
+                if (written[i]->entry->path.parent_path() == folder)
+                    journal.tables.push_back(befores[i]);
+            active.emplace_back(&journalIn(folder), encodeJournal(journal));
+        }
+        for (auto &[file, bytes] : active)
+            file->write(bytes, durable);
     } catch (...) {
-        for (auto &f : files)
-            f->remove();
+        // No table was touched: the journals written go back to inactive.
+        for (auto &[file, bytes] : active) {
+            try {
+                file->finish();
+            } catch (...) {
+            }
+        }
         rollback(tx);
         throw;
     }
@@ -303,9 +317,9 @@ void TableStore::Impl::commit(TxState &tx)
         }
         if (durable)
             syncTogether(written);
-        // The commit is complete once the journal is gone.
-        for (auto &f : files) {
-            f->remove();
+        // The commit is complete once the journals are inactive.
+        for (auto &[file, bytes] : active) {
+            file->finish();
             crashPoint();
         }
     } catch (...) {
@@ -319,17 +333,21 @@ void TableStore::Impl::commit(TxState &tx)
                 restored = false;
             }
         }
-        if (restored)
-            for (auto &f : files) {
-                try {
-                    f->remove();
-                } catch (...) {
-                }
+        for (auto &[file, bytes] : active) {
+            try {
+                if (restored)
+                    file->finish();
+            } catch (...) {
+                restored = false;
             }
+            if (!restored) {
+                file->abandon();
+                journals.erase(file->path().parent_path());
+            }
+        }
         rollback(tx);
         throw;
     }
-    files.clear();
 
     // The flag goes; the cached contents are the table's now.
     for (size_t i = 0; i < written.size(); ++i) {
@@ -405,8 +423,13 @@ int TableStore::Impl::recoverFolder(const fs::path &folder, std::vector<KeptJour
             ::unlink(p.c_str()); // the commit never touched a table
             continue;
         }
+        const std::vector<unsigned char> bytes = readWholeFile(fd);
+        if (isInactiveJournal(bytes)) {
+            ::unlink(p.c_str()); // kept between commits by a process now gone
+            continue;
+        }
         JournalContents journal;
-        if (!decodeJournal(readWholeFile(fd), journal)) {
+        if (!decodeJournal(bytes, journal)) {
             keep("The transaction journal is damaged and the tables it covers may be half-written", {});
             continue;
         }

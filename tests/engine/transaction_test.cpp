@@ -152,8 +152,16 @@ TEST_F(Transactions, CommitWritesEverythingAndStatementsSeeTheirOwnWrites)
         tx.commit();
     }
     EXPECT_EQ(state(), after);
-    EXPECT_FALSE(journalsLeft());
+    // The process keeps its journal file for its next commit, inactive: another process
+    // finds nothing to undo in it, and it goes with the store.
+    ASSERT_TRUE(journalsLeft());
+    EXPECT_EQ(waitFor(spawn([&] {
+                  std::vector<KeptJournal> kept;
+                  return recoverInterruptedTransactions(dir.path(), kept) == 0 && kept.empty() ? 0 : 1;
+              })),
+              0);
     store.clear();
+    EXPECT_FALSE(journalsLeft());
     EXPECT_EQ(state(), after);
     EXPECT_EQ(dbfread(), "20 1950.0\n5 500.0\n2 57.0\n");
     // Another process of ours sees the whole of it.
@@ -338,6 +346,62 @@ TEST_F(Transactions, AProcessKilledAtAnyStepOfItsCommitLeavesAllOrNothing)
         store.clear();
     }
     EXPECT_GT(completedAt, 10); // journal, flags, records, headers, syncs and removal all were kill points
+}
+
+TEST_F(Transactions, AKillInALaterCommitOfTheProcessIsUndoneFromItsKeptJournal)
+{
+    // The child's first commit writes a longer journal (50 records of another table); the
+    // second, the collection, is killed at every step of its own: over the kept journal
+    // file, whose bytes after the shorter journal are the first one's, or over a new one
+    // when the kept file was removed between the commits.
+    namespace fs = std::filesystem;
+    const std::string other = (dir / "Casieri.dbf").string();
+    db.execute("CREATE TABLE " + q(other) + " (NUME CHAR(30), NRCHIT DECIMAL(10,0))");
+    for (int i = 0; i < 50; ++i)
+        db.execute("INSERT INTO " + q(other) + " VALUES (\"CASIER\", " + std::to_string(i) + ")");
+    const auto original = std::vector{fileBytes(datorii), fileBytes(undo), fileBytes(chitante)};
+    for (bool removedBetween : {false, true}) {
+        SCOPED_TRACE(removedBetween ? "journal file removed between the commits" : "journal file kept");
+        int completedAt = 0;
+        for (int step = 1; step < 100 && !completedAt; ++step) {
+            SCOPED_TRACE("killed at step " + std::to_string(step) + " of the second commit");
+            pid_t child = spawn([&] {
+                {
+                    Transaction first;
+                    db.execute("UPDATE " + q(other) + " SET NRCHIT=NRCHIT+1");
+                    first.commit();
+                }
+                if (removedBetween)
+                    for (const auto &de : fs::directory_iterator(dir.path()))
+                        if (de.path().filename().string().find("journal") != std::string::npos)
+                            fs::remove(de.path());
+                ::setenv("KADRELA_CRASH_AFTER", std::to_string(step).c_str(), 1);
+                Transaction tx;
+                collect();
+                tx.commit();
+                return 0;
+            });
+            const int rc = waitFor(child);
+            ASSERT_TRUE(rc == 86 || rc == 0) << rc;
+            if (rc == 0)
+                completedAt = step;
+            store.clear();
+            std::vector<KeptJournal> kept;
+            recoverInterruptedTransactions(dir.path(), kept);
+            EXPECT_TRUE(kept.empty()) << kept.front().reason;
+            EXPECT_FALSE(journalsLeft());
+            const std::string seen = state();
+            if (seen == before)
+                EXPECT_EQ(std::vector({fileBytes(datorii), fileBytes(undo), fileBytes(chitante)}), original);
+            else
+                EXPECT_EQ(seen, after);
+            EXPECT_EQ(dbfread(), seen == before ? "20 2000.0\n0 0\n2 12.0\n" : "20 1950.0\n5 500.0\n2 57.0\n");
+            for (const auto &[path, bytes] : {std::pair{datorii, original[0]}, {undo, original[1]}, {chitante, original[2]}})
+                kadrela::testing::writeBytes(path, bytes);
+            store.clear();
+        }
+        EXPECT_GT(completedAt, 10);
+    }
 }
 
 TEST_F(Transactions, StartUpRecoveryAndARunningReaderBothFindAHotJournal)

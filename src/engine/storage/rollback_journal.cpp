@@ -5,8 +5,10 @@
 #include "engine/storage/store_internals.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -131,16 +133,11 @@ std::vector<unsigned char> encodeJournal(const JournalContents &j)
 
 bool decodeJournal(const std::vector<unsigned char> &bytes, JournalContents &out)
 {
-    if (bytes.size() < sizeof kMagic + 4 + 4 + 8 + sizeof kEndMagic
-        || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0
-        || std::memcmp(bytes.data() + bytes.size() - sizeof kEndMagic, kEndMagic, sizeof kEndMagic) != 0)
+    // Read forward: the checksum and the end mark follow the last table, and whatever lies
+    // after them is what a longer journal of an earlier commit left in the file.
+    if (bytes.size() < sizeof kMagic + 4 + 8 + sizeof kEndMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
         return false;
-    const size_t body = bytes.size() - sizeof kEndMagic - 8;
-    Reader tail{bytes, body};
-    if (tail.u64() != fnv1a(bytes.data(), body))
-        return false;
-    std::vector<unsigned char> content(bytes.begin(), bytes.begin() + static_cast<long>(body));
-    Reader r{content, sizeof kMagic};
+    Reader r{bytes, sizeof kMagic};
     uint32_t tables = r.u32();
     for (uint32_t i = 0; i < tables && r.ok; ++i) {
         JournalTable t;
@@ -162,7 +159,17 @@ bool decodeJournal(const std::vector<unsigned char> &bytes, JournalContents &out
             return false;
         out.tables.push_back(std::move(t));
     }
-    return r.ok && r.pos == content.size();
+    const size_t body = r.pos;
+    const uint64_t sum = r.u64();
+    if (!r.ok || sum != fnv1a(bytes.data(), body) || !r.need(sizeof kEndMagic))
+        return false;
+    return std::memcmp(bytes.data() + r.pos, kEndMagic, sizeof kEndMagic) == 0;
+}
+
+bool isInactiveJournal(const std::vector<unsigned char> &bytes)
+{
+    return bytes.size() < sizeof kMagic
+        || std::all_of(bytes.begin(), bytes.begin() + sizeof kMagic, [](unsigned char b) { return b == 0; });
 }
 
 bool isJournalName(const std::string &fileName)
@@ -224,67 +231,126 @@ void syncFolder(const fs::path &folder)
         throw Error("Cannot write folder " + folder.string() + " to the disk: " + std::strerror(err));
 }
 
-JournalFile::JournalFile(const fs::path &path, const std::vector<unsigned char> &bytes, bool durable)
-    : m_path(path)
+namespace {
+
+[[noreturn]] void fail(const std::string &what, const fs::path &path, int err)
 {
-    fs::path unfinished = path;
-    unfinished += "-new";
-    m_fd = ::open(unfinished.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
-    if (m_fd < 0)
-        throw Error("Cannot write the transaction journal " + unfinished.string() + ": " + std::strerror(errno));
-    auto fail = [&](const std::string &what) {
-        int err = errno;
-        ::close(m_fd);
-        m_fd = -1;
-        ::unlink(unfinished.c_str());
-        throw Error(what + " " + path.string() + ": " + std::strerror(err));
-    };
-    // Held while this process lives: the mark of a live writer (an open-file-description
-    // lock, so that another thread of this process sees it as well).
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    if (::fcntl(m_fd, F_OFD_SETLK, &fl) != 0)
-        fail("Cannot lock the transaction journal");
+    throw Error(what + " " + path.string() + ": " + std::strerror(err));
+}
+
+void writeFully(int fd, const unsigned char *p, size_t n, off_t at, const fs::path &path)
+{
     size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
+    while (done < n) {
+        ssize_t w = ::pwrite(fd, p + done, n - done, at + static_cast<off_t>(done));
+        if (w < 0) {
             if (errno == EINTR)
                 continue;
-            fail("Cannot write the transaction journal");
+            fail("Cannot write the transaction journal", path, errno);
         }
-        done += static_cast<size_t>(n);
+        done += static_cast<size_t>(w);
     }
-    crashPoint();
-    if (durable && ::fdatasync(m_fd) != 0)
-        fail("Cannot write the transaction journal to the disk");
-    crashPoint();
-    if (::rename(unfinished.c_str(), path.c_str()) != 0)
-        fail("Cannot write the transaction journal");
+}
+
+// A journal larger than this is cut back when its commit ends, not kept for the next.
+constexpr uint64_t kKeptJournalSize = 1 << 20;
+
+} // namespace
+
+JournalFile::JournalFile(const fs::path &folder, bool durable)
+{
+    // Another process's start-up may remove an inactive journal it could lock in the
+    // moment between our creating and locking it: then a new name is tried.
+    for (int attempt = 0; m_fd < 0; ++attempt) {
+        m_path = journalPath(folder, newJournalToken());
+        const int fd = ::open(m_path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+        if (fd < 0)
+            fail("Cannot write the transaction journal", m_path, errno);
+        // Held while this process lives: the mark of a live writer (an open-file-description
+        // lock, so that another thread of this process sees it as well).
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        struct stat mine {}, there {};
+        const bool locked = ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+        const int err = errno;
+        if (locked && ::fstat(fd, &mine) == 0 && ::stat(m_path.c_str(), &there) == 0 && mine.st_dev == there.st_dev
+            && mine.st_ino == there.st_ino) {
+            m_fd = fd;
+            m_device = mine.st_dev;
+            m_inode = mine.st_ino;
+            break;
+        }
+        ::close(fd);
+        if (attempt == 3)
+            fail("Cannot lock the transaction journal", m_path, locked ? ENOENT : err);
+    }
+    m_owner = ::getpid();
     crashPoint();
     if (durable) {
         try {
-            syncFolder(path.parent_path());
+            syncFolder(folder);
         } catch (...) {
-            ::unlink(path.c_str());
+            ::unlink(m_path.c_str());
             ::close(m_fd);
             m_fd = -1;
             throw;
         }
+        crashPoint();
     }
 }
 
 JournalFile::~JournalFile()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (m_fd < 0)
+        return;
+    if (usable())
+        ::unlink(m_path.c_str());
+    ::close(m_fd);
 }
 
-void JournalFile::remove()
+bool JournalFile::usable() const
 {
-    if (::unlink(m_path.c_str()) != 0 && errno != ENOENT)
-        throw Error("Cannot remove the transaction journal " + m_path.string() + ": " + std::strerror(errno));
+    struct stat there {};
+    return m_fd >= 0 && m_owner == ::getpid() && ::stat(m_path.c_str(), &there) == 0 && there.st_dev == m_device
+        && there.st_ino == m_inode;
+}
+
+void JournalFile::write(const std::vector<unsigned char> &bytes, bool durable)
+{
+    if (bytes.size() < sizeof kMagic)
+        throw Error("Cannot write the transaction journal " + m_path.string() + ": too short");
+    // Everything but the mark first: a kill before the mark leaves an inactive journal
+    // (the tables are not touched yet), a kill after it a whole one.
+    writeFully(m_fd, bytes.data() + sizeof kMagic, bytes.size() - sizeof kMagic, sizeof kMagic, m_path);
+    m_size = std::max<uint64_t>(m_size, bytes.size());
+    crashPoint();
+    writeFully(m_fd, bytes.data(), sizeof kMagic, 0, m_path);
+    crashPoint();
+    if (durable) {
+        if (::fdatasync(m_fd) != 0)
+            fail("Cannot write the transaction journal to the disk", m_path, errno);
+        crashPoint();
+    }
+}
+
+void JournalFile::abandon()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+void JournalFile::finish()
+{
+    const unsigned char zero[sizeof kMagic] = {};
+    if (m_size > kKeptJournalSize) {
+        if (::ftruncate(m_fd, 0) != 0)
+            fail("Cannot remove the transaction journal", m_path, errno);
+        m_size = 0;
+        return;
+    }
+    writeFully(m_fd, zero, sizeof zero, 0, m_path);
 }
 
 int lockAbandonedJournal(const fs::path &path)

@@ -10,6 +10,7 @@
 #include "engine/dbf/dbf_format.h"
 #include "engine/dbf/table_file.h"
 #include "engine/storage/index_file.h"
+#include "engine/storage/rollback_journal.h"
 #include "engine/storage/snapshot_data.h"
 #include "engine/storage/table_store.h"
 
@@ -153,6 +154,8 @@ struct TableStore::Impl {
     bool durable = true;
     TableStore::BusyHandler busyHandler;
     std::map<std::filesystem::path, int> foreignFolders; // real path -> holds (foreign_folder.cpp)
+    // This process's journal file in each folder its commits wrote, kept between commits.
+    std::map<std::filesystem::path, std::unique_ptr<JournalFile>> journals;
 
     bool inForeignFolder(const std::filesystem::path &table) const;
     void forgetIdleIn(const std::filesystem::path &realFolder);
@@ -220,6 +223,8 @@ struct TableStore::Impl {
     // --- transactions (transaction.cpp)
     TxTable &enlist(TxState &tx, const std::shared_ptr<Entry> &e, const dbf::FileIdentity &id);
     void commit(TxState &tx);
+    // This process's journal file in folder, made when missing or no longer usable.
+    JournalFile &journalIn(const std::filesystem::path &folder);
     void rollback(TxState &tx);
     void release(TxState &tx);
     // Restores the tables of every journal of the folder whose writer is gone; returns

@@ -627,6 +627,7 @@ void TableStore::clear()
     d->aliases.clear();
     d->lastEntry.clear();
     d->entries.clear();
+    d->journals.clear();
 }
 
 } // namespace kadrela::engine
