@@ -1,11 +1,17 @@
 // One household in a fresh process, on a transferred demonstration town of 1,000 and
-// 10,000 households: `kadrela-cli balance --household` as a new process (the start-up's
-// index files beside the per-household tables, and without them), beside a fresh process
-// reading the same household's rows of Datorii from SQLite through an index on IDGOS.
-// Reported per run: the child's CPU time (user + system, ms) and peak memory (MiB), which a
-// loaded machine changes far less than wall time.
+// 10,000 households (and 100,000 when asked): `kadrela-cli` as a new process for a
+// household's balance (the start-up's index files beside the per-household tables, and
+// without them), a collection, a search by name and one locality's payment notices, beside
+// a fresh process reading the same household's rows of Datorii from SQLite through an index
+// on IDGOS; and the transfer of a whole town as a new process, its peak memory beside the
+// data folder's size. Reported per run: the child's CPU time (user + system, ms) and peak
+// memory (MiB), which a loaded machine changes far less than wall time.
 //
-//   bench_household [--benchmark_filter=...]
+// The transferred towns are built once and kept in build-bench/household-towns/ (remove
+// the folder to build them again). The sizes: KADRELA_BENCH_HOUSEHOLDS, default
+// "1000,10000" (a town of 100,000 households takes gigabytes to transfer).
+//
+//   [KADRELA_BENCH_HOUSEHOLDS=1000,10000,100000] bench_household [--benchmark_filter=...]
 
 #include "base/sql_quote.h"
 #include "engine/database.h"
@@ -14,6 +20,7 @@
 #include "engine/storage/table_store.h"
 #include "sqlite_side.h"
 #include "storage/schema.h"
+#include "temp_dir.h"
 #include "transferred_town.h"
 
 #include <benchmark/benchmark.h>
@@ -26,10 +33,12 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -45,35 +54,24 @@ const char *const kHouseholdTables[] = {"Datorii.dbf", "SoldCalc.dbf", "Chitante
                                         "Gospodar.dbf", "Pag1.dbf",    "Pag2.dbf",     "Pag4.dbf",
                                         "Pag5.dbf",    "Pag6.dbf",     "Pag7.dbf",     "Pag8.dbf"};
 
-struct Town : bench::TransferredTown {
+struct Town {
+    fs::path app;          // the application folder
+    fs::path data;         // its data folder
     int64_t household = 0; // one in the middle with something to pay
+    std::string locality;  // its locality
+    std::string name;      // a part of its name, for the search
     fs::path sqlite;       // Datorii in SQLite with an index on IDGOS
 };
 
 std::string self;
 
-Town &town(int households)
+// Datorii of the data folder copied into a SQLite database with an index on IDGOS.
+void copyDatoriiToSqlite(const fs::path &data, const fs::path &sqlite)
 {
-    static std::map<int, Town> towns;
-    Town &t = towns[households];
-    if (t.dir)
-        return t;
-    static_cast<bench::TransferredTown &>(t) = bench::buildTransferredTown(households);
-    const engine::Database db;
-    db.execute("UPDATE " + base::quoteSql(storage::tablePath(t.data, "CODCL.dbf"))
-               + " SET CODCLF=\"07.02.01\", CODCLJ=\"07.02.02\"");
-    auto rs = db.query("SELECT IDGOS FROM " + base::quoteSql(storage::tablePath(t.data, "SoldCalc.dbf"))
-                       + " WHERE REST>0 AND GRUPA=\"Impozit pe cladiri\"");
-    std::vector<int64_t> owing;
-    for (rs.first(); !rs.eof(); rs.next())
-        owing.push_back(std::llround(rs.number("IDGOS")));
-    t.household = owing.at(owing.size() / 2);
-
-    // The same rows of Datorii in SQLite, with its index on IDGOS.
-    t.sqlite = t.app / "datorii.sqlite";
+    fs::remove(sqlite);
     sqlite3 *lite = nullptr;
-    sqlite3_open(t.sqlite.c_str(), &lite);
-    const auto datorii = engine::TableStore::instance().read(storage::tablePath(t.data, "Datorii.dbf"));
+    sqlite3_open(sqlite.c_str(), &lite);
+    const auto datorii = engine::TableStore::instance().read(storage::tablePath(data, "Datorii.dbf"));
     std::string create = "CREATE TABLE Datorii (";
     for (size_t f = 0; f < datorii->fields().size(); ++f)
         create += (f ? ", " : "") + datorii->fields()[f].name + (datorii->fields()[f].type == 'C' ? " TEXT" : " REAL");
@@ -102,6 +100,43 @@ Town &town(int households)
     sqliteExec(lite, "COMMIT");
     sqliteExec(lite, "CREATE INDEX DatoriiIdgos ON Datorii (IDGOS)");
     sqlite3_close(lite);
+}
+
+// The transferred town of that size, built once into build-bench/household-towns/N.
+Town &town(int households)
+{
+    static std::map<int, Town> towns;
+    Town &t = towns[households];
+    if (!t.app.empty())
+        return t;
+    t.app = fs::path(self).parent_path().parent_path() / "household-towns" / std::to_string(households);
+    t.data = t.app / "Data";
+    t.sqlite = t.app / "datorii.sqlite";
+    const fs::path built = t.app / "built";
+    if (!fs::exists(built)) {
+        fs::remove_all(t.app);
+        fs::create_directories(t.app);
+        reg::buildDemoTown(t.data, households, 2013);
+        bench::transferAllLocalities(t.data);
+        const engine::Database db;
+        db.execute("UPDATE " + base::quoteSql(storage::tablePath(t.data, "CODCL.dbf"))
+                   + " SET CODCLF=\"07.02.01\", CODCLJ=\"07.02.02\"");
+        copyDatoriiToSqlite(t.data, t.sqlite);
+        engine::TableStore::instance().clear();
+        std::ofstream(built) << "built\n";
+    }
+    const engine::Database db;
+    auto rs = db.query("SELECT IDGOS FROM " + base::quoteSql(storage::tablePath(t.data, "SoldCalc.dbf"))
+                       + " WHERE REST>0 AND GRUPA=\"Impozit pe cladiri\"");
+    std::vector<int64_t> owing;
+    for (rs.first(); !rs.eof(); rs.next())
+        owing.push_back(std::llround(rs.number("IDGOS")));
+    t.household = owing.at(owing.size() / 2);
+    auto g = db.query("SELECT SATUL, NUMEP FROM " + base::quoteSql(storage::tablePath(t.data, "Gospodar.dbf"))
+                      + " WHERE IDGOS=" + std::to_string(t.household));
+    g.first();
+    t.locality = g.text("SATUL");
+    t.name = g.text("NUMEP").substr(0, 6);
     engine::TableStore::instance().clear();
     return t;
 }
@@ -179,18 +214,84 @@ void report(benchmark::State &state, const std::vector<Usage> &runs)
     state.counters["peak_MiB"] = peak;
 }
 
+std::vector<std::string> cli(const fs::path &app, const std::vector<std::string> &args)
+{
+    std::vector<std::string> program = {KADRELA_CLI, "--home", app.string(), "--today", "15.05.2013"};
+    program.insert(program.end(), args.begin(), args.end());
+    return program;
+}
+
+std::string registry(const fs::path &app)
+{
+    return "KADRELA_REGISTRY=" + (app / "registry.ini").string();
+}
+
 // kadrela-cli balance --household, a new process each time. Arguments: households, index files.
 void BM_FreshBalance(benchmark::State &state)
 {
     Town &t = town(int(state.range(0)));
     setIndexFiles(t, state.range(1) != 0);
-    const std::string registry = "KADRELA_REGISTRY=" + (t.app / "registry.ini").string();
     std::vector<Usage> runs;
     for (auto _ : state)
-        runs.push_back(run({KADRELA_CLI, "--home", t.app.string(), "--today", "15.05.2013", "balance", "--household",
-                            std::to_string(t.household)},
-                           {registry}));
+        runs.push_back(run(cli(t.app, {"balance", "--household", std::to_string(t.household)}), {registry(t.app)}));
     report(state, runs);
+}
+
+// kadrela-cli collect: one leu of the building tax paid, a receipt stored each time.
+void BM_FreshCollect(benchmark::State &state)
+{
+    Town &t = town(int(state.range(0)));
+    setIndexFiles(t, true);
+    std::vector<Usage> runs;
+    for (auto _ : state)
+        runs.push_back(
+            run(cli(t.app, {"collect", "--household", std::to_string(t.household), "--pay", "Impozit pe cladiri=1"}),
+                {registry(t.app)}));
+    report(state, runs);
+}
+
+// kadrela-cli search by the beginning of the household's name in its locality.
+void BM_FreshSearch(benchmark::State &state)
+{
+    Town &t = town(int(state.range(0)));
+    setIndexFiles(t, true);
+    std::vector<Usage> runs;
+    for (auto _ : state)
+        runs.push_back(run(cli(t.app, {"search", "--name", t.name, "--locality", t.locality}), {registry(t.app)}));
+    report(state, runs);
+}
+
+// kadrela-cli notices for the household's locality (every household of it).
+void BM_FreshLocalityNotices(benchmark::State &state)
+{
+    Town &t = town(int(state.range(0)));
+    setIndexFiles(t, true);
+    std::vector<Usage> runs;
+    for (auto _ : state)
+        runs.push_back(run(cli(t.app, {"notices", "--locality", t.locality, "--date", "15.05.2013"}), {registry(t.app)}));
+    report(state, runs);
+}
+
+// The transfer of a town not yet transferred, as a new process (`transfer --all`): its peak
+// memory beside the data folder's size after it.
+void BM_FreshTransfer(benchmark::State &state)
+{
+    std::vector<Usage> runs;
+    double folderMiB = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        testing::TempDir dir;
+        reg::buildDemoTown(dir / "Data", int(state.range(0)), 2013);
+        engine::TableStore::instance().clear();
+        state.ResumeTiming();
+        runs.push_back(run(cli(dir.path(), {"transfer", "--all"}), {registry(dir.path())}));
+        folderMiB = 0;
+        for (const auto &e : fs::directory_iterator(dir / "Data"))
+            if (e.is_regular_file())
+                folderMiB += static_cast<double>(e.file_size()) / (1024.0 * 1024.0);
+    }
+    report(state, runs);
+    state.counters["data_MiB"] = folderMiB;
 }
 
 // A new process reading the household's rows of Datorii from SQLite through its index.
@@ -221,22 +322,32 @@ int readHousehold(const char *database, const char *household)
     return sum > 0 ? 0 : 1;
 }
 
-} // namespace
+// The benchmarks for every size of KADRELA_BENCH_HOUSEHOLDS.
+void registerBenchmarks()
+{
+    std::vector<int> sizes;
+    const char *env = std::getenv("KADRELA_BENCH_HOUSEHOLDS");
+    std::stringstream list(env && *env ? env : "1000,10000");
+    for (std::string item; std::getline(list, item, ',');)
+        sizes.push_back(std::stoi(item));
+    const auto each = [&](const char *name, void (*fn)(benchmark::State &), std::vector<int64_t> extra = {}) {
+        for (int n : sizes) {
+            std::vector<int64_t> args = {n};
+            args.insert(args.end(), extra.begin(), extra.end());
+            auto *b = benchmark::RegisterBenchmark(name, fn)->Args(args)->Unit(benchmark::kMillisecond);
+            b->Iterations(name == std::string("BM_FreshTransfer") ? 1 : 3);
+        }
+    };
+    each("BM_FreshBalance", BM_FreshBalance, {1});
+    each("BM_FreshBalance", BM_FreshBalance, {0});
+    each("BM_FreshCollect", BM_FreshCollect);
+    each("BM_FreshSearch", BM_FreshSearch);
+    each("BM_FreshLocalityNotices", BM_FreshLocalityNotices);
+    each("BM_FreshSqliteHousehold", BM_FreshSqliteHousehold);
+    each("BM_FreshTransfer", BM_FreshTransfer);
+}
 
-BENCHMARK(BM_FreshBalance)
-    ->ArgNames({"households", "index"})
-    ->Args({1000, 1})
-    ->Args({1000, 0})
-    ->Args({10000, 1})
-    ->Args({10000, 0})
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FreshSqliteHousehold)
-    ->ArgName("households")
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -244,6 +355,7 @@ int main(int argc, char **argv)
         return readHousehold(argv[2], argv[3]);
     self = fs::absolute(fs::read_symlink("/proc/self/exe")).string();
     benchmark::Initialize(&argc, argv);
+    registerBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
