@@ -1,5 +1,6 @@
 #include "storage/backup_swap.h"
 
+#include "base/ascii_case.h"
 #include "storage/backup.h"
 #include "storage/backup_archive.h"
 
@@ -7,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -39,12 +39,6 @@ struct Places {
 
 bool ours(const std::string &name) { return name.rfind(MarkerName, 0) == 0; }
 
-std::string lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 // "Data/<file>", or a template or settings file directly in the application folder.
 bool allowedEntry(const fs::path &entry)
 {
@@ -56,7 +50,7 @@ bool allowedEntry(const fs::path &entry)
         return entry.begin()->string() == "Data";
     if (parts != 1 || name == "Data")
         return false;
-    const std::string ext = lower(entry.extension().string());
+    const std::string ext = base::lowerAscii(entry.extension().string());
     return ext == ".xls" || ext == ".ini" || ext == ".set";
 }
 

@@ -1,5 +1,6 @@
 #include "engine/sql/parser.h"
 
+#include "base/ascii_case.h"
 #include "engine/error.h"
 #include "engine/sql/expression.h"
 #include "engine/sql/lexer.h"
@@ -15,14 +16,6 @@
 namespace kadrela::engine::sql {
 
 namespace {
-
-std::string upper(std::string_view s)
-{
-    std::string r(s);
-    for (char &c : r)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return r;
-}
 
 // The value a number or text token stands for as a literal.
 Value literalValue(const Token &t)
@@ -708,7 +701,7 @@ private:
             expectSymbol(")");
             return e;
         }
-        const std::string word = upper(t.text);
+        const std::string word = base::upperAscii(t.text);
         if (peek(1).isSymbol("(")) {
             if (word == "SUM" || word == "MAX" || word == "MIN" || word == "COUNT" || word == "AVG") {
                 advance();
