@@ -5,7 +5,7 @@
 #include "engine/maintenance.h"
 #include "engine/sql/binder.h"
 #include "engine/sql/expression.h"
-#include "engine/sql/parser.h"
+#include "engine/sql/statement_cache.h"
 #include "engine/transaction.h"
 
 #include <algorithm>
