@@ -5,7 +5,6 @@
 
 #include "base/decimal.h"
 #include "cli/arguments.h"
-#include "engine/sql/expression.h"
 #include "storage/interaction.h"
 #include "storage/schema.h"
 
@@ -139,7 +138,7 @@ void printRows(engine::ResultSet &rs, const std::vector<std::string> &columns)
         for (size_t c = 0; c < columns.size(); ++c) {
             if (c)
                 out += '\t';
-            out += engine::sql::displayText(rs.value(columns[c]));
+            out += rs.value(columns[c]).asText();
         }
         out += '\n';
     }

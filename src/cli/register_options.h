@@ -6,7 +6,6 @@
 #include "cli/command.h"
 #include "cli/console_interaction.h"
 #include "engine/database.h"
-#include "engine/sql/expression.h"
 #include "storage/schema.h"
 #include "storage/settings_store.h"
 
@@ -142,7 +141,7 @@ inline void printRows(engine::ResultSet rs)
     out += '\n';
     for (rs.first(); !rs.eof(); rs.next()) {
         for (int c = 0; c < rs.columnCount(); ++c)
-            out += (c ? "\t" : "") + engine::sql::displayText(rs.value(c));
+            out += (c ? "\t" : "") + rs.value(c).asText();
         out += '\n';
     }
     std::cout << out << std::flush;

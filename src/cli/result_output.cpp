@@ -1,6 +1,5 @@
 #include "cli/result_output.h"
 
-#include "engine/sql/expression.h"
 
 #include <iostream>
 #include <string>
@@ -17,7 +16,7 @@ void printRows(engine::ResultSet &rs)
         for (int c = 0; c < rs.columnCount(); ++c) {
             if (c)
                 out += '\t';
-            out += engine::sql::displayText(rs.value(c));
+            out += rs.value(c).asText();
         }
         out += '\n';
     }

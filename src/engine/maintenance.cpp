@@ -1,6 +1,7 @@
 #include "engine/maintenance.h"
 
 #include "engine/dbf/dbf_format.h"
+#include "engine/storage/table_store.h"
 #include "engine/error.h"
 
 #include <algorithm>

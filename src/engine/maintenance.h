@@ -2,7 +2,8 @@
 // Table maintenance: packing, indexes, widening fields, and reading a table's field list
 // (the schema upgrade asks which fields a table has).
 
-#include "engine/storage/table_store.h"
+#include "engine/field_info.h"
+#include "engine/value.h"
 
 #include <string>
 #include <string_view>

@@ -1,12 +1,10 @@
 #include "storage/backup_archive.h"
 
 #include "base/cp1250.h"
-#include "engine/dbf/dbf_format.h"
-#include "engine/dbf/table_file.h"
 #include "engine/error.h"
+#include "engine/table_files.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -19,13 +17,10 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
 #include <system_error>
-#include <thread>
 
 namespace kadrela::storage {
 
@@ -314,84 +309,23 @@ bool isTable(const fs::path &file)
     return ext == ".dbf";
 }
 
-// A descriptor of the table file that stays open while the program runs. POSIX locks
-// belong to the process and all vanish when any descriptor of the file is closed, so a
-// descriptor opened here and closed again would drop the locks the engine holds on the
-// table (table mode's hold); one descriptor per file, kept, avoids that.
-int pinnedDescriptor(const fs::path &file)
-{
-    static std::mutex mutex;
-    static std::map<std::pair<dev_t, ino_t>, int> pinned;
-    std::lock_guard lock(mutex);
-    struct stat st {};
-    if (::stat(file.c_str(), &st) == 0)
-        if (const auto it = pinned.find({st.st_dev, st.st_ino}); it != pinned.end())
-            return it->second;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw ArchiveError("Fisierul " + file.string() + " nu poate fi citit" + reason(errno));
-    if (::fstat(fd, &st) == 0)
-        pinned.emplace(std::make_pair(st.st_dev, st.st_ino), fd); // a second one (replaced meanwhile) stays open too
-    return fd;
-}
-
-// The whole of a table as it stands between two writes: read under the engine's shared
-// "data" lock, which every writer of every workstation holds exclusively while it writes
-// records and header. The lock is an open-file-description lock, which conflicts with the
-// engine's POSIX locks of this and other processes alike.
+// The whole of a table as it stands between two writes (the engine's consistent copy),
+// with the archive's messages.
 std::string readTableConsistently(const fs::path &file)
 {
-    const int fd = pinnedDescriptor(file);
-    struct flock fl {};
-    fl.l_type = F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = engine::dbf::kDataLockOffset;
-    fl.l_len = 1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    bool locked = true;
-    while (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
-        if (errno == EINVAL || errno == ENOLCK) {
-            locked = false; // a filesystem without these locks: read as it stands
-            break;
-        }
-        if (errno != EAGAIN && errno != EACCES && errno != EINTR)
-            throw ArchiveError("Tabela " + file.string() + " nu poate fi blocata pentru citire" + reason(errno));
-        if (std::chrono::steady_clock::now() >= deadline)
+    try {
+        return engine::copyTableBytes(file, std::chrono::seconds(30));
+    } catch (const engine::TableCopyError &e) {
+        switch (e.reason()) {
+        case engine::TableCopyError::Reason::Unlockable:
+            throw ArchiveError("Tabela " + file.string() + " nu poate fi blocata pentru citire" + reason(e.systemError()));
+        case engine::TableCopyError::Reason::StillWritten:
             throw ArchiveError("Tabela " + file.string() + " este scrisa de alt program de prea mult timp; incercati din nou");
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    struct Unlock {
-        int fd;
-        bool locked;
-        ~Unlock()
-        {
-            if (!locked)
-                return;
-            struct flock u {};
-            u.l_type = F_UNLCK;
-            u.l_whence = SEEK_SET;
-            u.l_start = engine::dbf::kDataLockOffset;
-            u.l_len = 1;
-            ::fcntl(fd, F_OFD_SETLK, &u);
-        }
-    } unlock{fd, locked};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        throw ArchiveError("Fisierul " + file.string() + " nu poate fi citit" + reason(errno));
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw ArchiveError("Fisierul " + file.string() + " nu poate fi citit" + reason(errno));
-        if (got == 0)
+        case engine::TableCopyError::Reason::Unreadable:
             break;
-        done += static_cast<std::size_t>(got);
+        }
+        throw ArchiveError("Fisierul " + file.string() + " nu poate fi citit" + reason(e.systemError()));
     }
-    bytes.resize(done);
-    return bytes;
 }
 
 // The bytes of one file to archive: a table consistently, any other file as it is.
@@ -427,8 +361,7 @@ void verifyArchive(const fs::path &written, const fs::path &archive,
         if (!table)
             return;
         try {
-            engine::dbf::Layout layout = engine::dbf::parseFileHeader(t.head.data(), t.head.size(), t.size, t.name);
-            engine::dbf::parseDescriptors(layout, t.head.data(), t.head.size(), t.size, t.name);
+            engine::checkTableHeader(t.head.data(), t.head.size(), t.size, t.name);
         } catch (const engine::Error &e) {
             throw ArchiveError("Salvarea " + archive.string() + " nu este buna: tabela " + t.name
                                + " nu se poate citi din ea (" + e.what() + ")");

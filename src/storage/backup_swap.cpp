@@ -1,5 +1,6 @@
 #include "storage/backup_swap.h"
 
+#include "base/ascii_case.h"
 #include "storage/backup.h"
 #include "storage/backup_archive.h"
 
@@ -7,7 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -39,12 +40,6 @@ struct Places {
 
 bool ours(const std::string &name) { return name.rfind(MarkerName, 0) == 0; }
 
-std::string lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 // "Data/<file>", or a template or settings file directly in the application folder.
 bool allowedEntry(const fs::path &entry)
 {
@@ -56,13 +51,24 @@ bool allowedEntry(const fs::path &entry)
         return entry.begin()->string() == "Data";
     if (parts != 1 || name == "Data")
         return false;
-    const std::string ext = lower(entry.extension().string());
+    const std::string ext = base::lowerAscii(entry.extension().string());
     return ext == ".xls" || ext == ".ini" || ext == ".set";
 }
 
 [[noreturn]] void failed(const std::string &what, const std::error_code &ec)
 {
     throw ArchiveError("Restaurarea nu s-a putut face: " + what + " (" + ec.message() + "); datele existente au fost pastrate");
+}
+
+// A kill point for the crash tests: with KADRELA_CRASH_IN_RESTORE=N the process ends with
+// _exit(86) after the Nth step of a swap (a marker written, a file moved). Read at every
+// step, so that a test's child process can set it.
+void swapStepDone()
+{
+    static long steps = 0;
+    const char *v = std::getenv("KADRELA_CRASH_IN_RESTORE");
+    if (v && *v && ++steps >= std::atol(v))
+        ::_exit(86);
 }
 
 // Makes a rename or a new file durable before the next step relies on it.
@@ -217,8 +223,10 @@ void swapInRestore(const fs::path &applicationFolder, const std::vector<fs::path
             if (!at.inData(entry)) {
                 fs::create_directories(at.appNew);
                 moveAcross(at.dataNew / entry, at.appNew / entry);
+                swapStepDone();
             }
         writeMarker(at, "aside", entries);
+        swapStepDone();
         fs::create_directories(at.dataOld);
         fs::create_directories(at.appOld);
         for (const auto &file : fs::directory_iterator(at.data)) {
@@ -226,17 +234,22 @@ void swapInRestore(const fs::path &applicationFolder, const std::vector<fs::path
             if (ours(name) || !file.is_regular_file())
                 continue;
             fs::rename(file.path(), at.dataOld / name);
+            swapStepDone();
         }
         for (const auto &entry : entries)
-            if (!at.inData(entry) && fs::exists(at.destination(entry)))
+            if (!at.inData(entry) && fs::exists(at.destination(entry))) {
                 fs::rename(at.destination(entry), at.appOld / entry.filename());
+                swapStepDone();
+            }
         syncPath(at.data);
         writeMarker(at, "place", entries);
+        swapStepDone();
         for (const auto &entry : entries) {
             const fs::path destination = at.destination(entry);
             if (fs::is_directory(destination))
                 throw ArchiveError("Fisierul " + destination.string() + " nu poate fi inlocuit: este un folder");
             fs::rename(at.staged(entry), destination);
+            swapStepDone();
         }
         syncPath(at.data);
         syncPath(at.app);
@@ -257,6 +270,7 @@ void swapInRestore(const fs::path &applicationFolder, const std::vector<fs::path
     // Done: from here on the marker's absence says the new files are the data folder.
     fs::remove(at.marker, ec);
     syncPath(at.data);
+    swapStepDone();
     removeLeftovers(at);
 }
 

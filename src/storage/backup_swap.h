@@ -28,7 +28,9 @@ std::filesystem::path restoreStagingFolder(const std::filesystem::path &applicat
 // Moves the unpacked entries (paths relative to the staging folder, as unpackToStaging
 // returns them) into place as described above. Throws ArchiveError, everything put back,
 // when an entry is not allowed (outside "Data\" only the application folder's templates
-// and settings: *.xls, *.ini, *.set directly in it) or a move fails.
+// and settings: *.xls, *.ini, *.set directly in it) or a move fails. For the crash tests,
+// KADRELA_CRASH_IN_RESTORE=N ends the process with _exit(86) after the Nth step (a
+// marker written, a file moved).
 void swapInRestore(const std::filesystem::path &applicationFolder, const std::vector<std::filesystem::path> &entries);
 
 } // namespace kadrela::storage

@@ -1,6 +1,6 @@
 #include "storage/busy_tables.h"
 
-#include "engine/storage/table_store.h"
+#include "engine/table_files.h"
 #include "storage/interaction.h"
 
 #include <filesystem>
@@ -19,14 +19,14 @@ std::string busyTableQuestion(const std::string &table)
 
 AskWhenTablesAreBusy::AskWhenTablesAreBusy(Interaction &ui)
 {
-    engine::TableStore::instance().setBusyHandler([&ui](const std::string &table) {
+    engine::setBusyHandler([&ui](const std::string &table) {
         return ui.message("Tabela ocupata", busyTableQuestion(table), ButtonsDaNu, KindWarning) == ResultDa;
     });
 }
 
 AskWhenTablesAreBusy::~AskWhenTablesAreBusy()
 {
-    engine::TableStore::instance().setBusyHandler({});
+    engine::setBusyHandler({});
 }
 
 } // namespace kadrela::storage

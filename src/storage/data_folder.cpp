@@ -2,7 +2,7 @@
 
 #include "base/registry.h"
 #include "base/text.h"
-#include "engine/storage/table_store.h"
+#include "engine/table_files.h"
 #include "storage/interaction.h"
 
 #include <fstream>
@@ -46,9 +46,8 @@ std::string firstMissingTable(const std::filesystem::path &folder, const std::ve
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec))
         return tables.empty() ? std::string() : tables.front();
-    auto &store = engine::TableStore::instance();
     for (const auto &t : tables)
-        if (!store.exists((folder / t).string()))
+        if (!engine::tableExists((folder / t).string()))
             return t;
     return {};
 }

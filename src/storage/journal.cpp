@@ -3,7 +3,7 @@
 #include "base/date.h"
 #include "base/sql_quote.h"
 #include "engine/database.h"
-#include "engine/storage/table_store.h"
+#include "engine/table_files.h"
 #include "storage/schema.h"
 
 #include <unistd.h>
@@ -75,14 +75,13 @@ void appendJournal(const std::filesystem::path &dataDir, const JournalEntry &ent
     const TableDef *def = findTable("Jurnal.dbf");
     const std::string path = tablePath(dataDir, "Jurnal.dbf");
     engine::Database db;
-    auto &store = engine::TableStore::instance();
-    if (!store.exists(path)) {
+    if (!engine::tableExists(path)) {
         // An older data folder between start-ups: the empty table, even inside a
         // transaction (creating it changes nothing a rollback would have to undo).
         std::vector<engine::FieldInfo> fields;
         for (const FieldDef &f : def->fields)
             fields.push_back({f.name, f.type, storedWidth(f), f.decimals});
-        store.create(path, fields);
+        engine::createTable(path, fields);
     }
     const std::time_t now = std::time(nullptr);
     std::tm local{};

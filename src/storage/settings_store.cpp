@@ -5,7 +5,7 @@
 #include "base/text.h"
 #include "engine/database.h"
 #include "engine/result_set.h"
-#include "engine/storage/table_store.h"
+#include "engine/table_files.h"
 #include "storage/xls_templates.h"
 #include "storage/templates/rtf_templates.h"
 #include "storage/interaction.h"
@@ -85,7 +85,7 @@ void SettingsStore::setText(std::string_view group, std::string_view name, std::
 void SettingsStore::load(const std::filesystem::path &dataDir)
 {
     const std::string table = tablePath(dataDir, IniTable);
-    if (engine::TableStore::instance().exists(table)) {
+    if (engine::tableExists(table)) {
         engine::Database db;
         auto rows = db.query("SELECT * FROM " + base::quoteSql(table) + " ORDER BY FORMA, NUME");
         for (rows.first(); !rows.eof(); rows.next()) {
@@ -123,7 +123,7 @@ void SettingsStore::save(const std::filesystem::path &dataDir) const
         ini.write(SwitchesSection, key, value);
 
     const std::string table = tablePath(dataDir, IniTable);
-    if (!engine::TableStore::instance().exists(table)) {
+    if (!engine::tableExists(table)) {
         createIniTable(dataDir);
         return; // the new table already holds every current value
     }
@@ -136,9 +136,8 @@ void SettingsStore::save(const std::filesystem::path &dataDir) const
 void SettingsStore::createIniTable(const std::filesystem::path &dataDir) const
 {
     const std::string table = tablePath(dataDir, IniTable);
-    auto &store = engine::TableStore::instance();
-    if (store.exists(table))
-        store.drop(table);
+    if (engine::tableExists(table))
+        engine::dropTable(table);
     engine::Database db;
     db.execute(createTableStatement(dataDir, *findTable(IniTable)));
     const auto &all = constantCatalogue();

@@ -9,7 +9,7 @@
 #include "engine/transaction.h"
 #include "engine/maintenance.h"
 #include "engine/result_set.h"
-#include "engine/storage/table_store.h"
+#include "engine/table_files.h"
 #include "storage/xls_templates.h"
 #include "storage/templates/rtf_templates.h"
 #include "storage/codes.h"
@@ -31,7 +31,7 @@ std::string quoted(const std::filesystem::path &dataDir, std::string_view file)
 
 bool tableExists(const std::filesystem::path &dataDir, std::string_view file)
 {
-    return engine::TableStore::instance().exists(path(dataDir, file));
+    return engine::tableExists(path(dataDir, file));
 }
 
 bool hasField(const std::filesystem::path &dataDir, std::string_view file, std::string_view field)
@@ -144,7 +144,7 @@ void upgradeBuildingValuations(engine::Database &db, const std::filesystem::path
 // Upgrade step 3: page 6 gets its current layout; its old rows and the pasture tax go.
 void upgradeUnregisteredVehicles(engine::Database &db, const std::filesystem::path &dataDir)
 {
-    engine::TableStore::instance().drop(path(dataDir, "Pag6.dbf"));
+    engine::dropTable(path(dataDir, "Pag6.dbf"));
     db.execute(createTableStatement(dataDir, *findTable("Pag6.dbf")));
     db.execute("DELETE FROM " + quoted(dataDir, "Ini.dbf") +
                " WHERE FORMA=\"FORM4\" AND (NUME=\"PAS1\" OR NUME=\"PAS2\" OR NUME=\"PAS3\" OR NUME=\"PAS4\")");

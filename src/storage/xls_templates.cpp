@@ -1,5 +1,6 @@
 #include "storage/xls_templates.h"
 
+#include "base/ascii_case.h"
 #include "base/files.h"
 #include "xls/xl_writer.h"
 
@@ -465,15 +466,6 @@ const Builder builders[] = {
     {"REGCASA", buildRegCasa},   {"LISTPLAT", buildListPlat},
 };
 
-std::string upper(std::string_view s)
-{
-    std::string out(s);
-    for (char &c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 } // namespace
 
 const std::vector<TemplateInfo> &templateCatalogue()
@@ -492,7 +484,7 @@ const std::vector<TemplateInfo> &templateCatalogue()
 
 const TemplateInfo &templateInfo(std::string_view name)
 {
-    const std::string wanted = upper(name);
+    const std::string wanted = base::upperAscii(name);
     for (const auto &t : templateCatalogue())
         if (t.name == wanted)
             return t;
@@ -502,7 +494,7 @@ const TemplateInfo &templateInfo(std::string_view name)
 void writeEmbeddedResource(std::string_view name, std::string_view kind, const std::filesystem::path &file)
 {
     const TemplateInfo &info = templateInfo(name);
-    if (upper(kind) != info.kind)
+    if (base::upperAscii(kind) != info.kind)
         throw std::invalid_argument("No built-in spreadsheet template named " + std::string(name) + " of kind " + std::string(kind));
     for (const Builder &b : builders)
         if (info.name == b.name) {

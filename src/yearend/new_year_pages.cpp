@@ -10,6 +10,7 @@
 
 #include "yearend/new_year_steps.h"
 
+#include "base/ascii_case.h"
 #include "base/date.h"
 #include "base/decimal.h"
 #include "base/sql_quote.h"
@@ -33,13 +34,6 @@ namespace {
 
 // The roll's page tables a debit change may name, as FISIER writes them.
 constexpr std::array kPageTables{"PAG1", "PAG2", "PAG4", "PAG5", "PAG6", "PAG7"};
-
-std::string upper(std::string s)
-{
-    for (char &c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 size_t characters(const std::string &utf8)
 {
@@ -67,7 +61,7 @@ struct BuildingField {
 
 std::optional<BuildingField> buildingField(const std::string &field)
 {
-    const std::string f = upper(field);
+    const std::string f = base::upperAscii(field);
     auto letter = [](char c) { return std::string_view("SACZR").find(c) != std::string_view::npos; };
     if (f.size() == 3 && f[0] == 'C' && f[1] >= '1' && f[1] <= '4' && letter(f[2]))
         return BuildingField{false, f[1] - '0', f[2]};
@@ -87,7 +81,7 @@ std::string buildingFieldName(bool annex, int place, char letter)
 // CAC2) describe a building; its other number fields are quantities.
 bool describesBuilding(const std::string &fisier, const std::string &field)
 {
-    const std::string f = upper(field);
+    const std::string f = base::upperAscii(field);
     if (fisier != "PAG2" || f.size() < 3 || f[0] != 'C')
         return false;
     const std::string stem = f.back() == '2' ? f.substr(0, f.size() - 1) : f;
@@ -108,7 +102,7 @@ std::map<std::string, engine::Value> pageRow(const engine::Database &db, const P
     rs.first();
     if (!rs.eof())
         for (int c = 0; c < rs.columnCount(); ++c)
-            row[upper(rs.columnName(c))] = rs.value(c);
+            row[base::upperAscii(rs.columnName(c))] = rs.value(c);
     return row;
 }
 
@@ -205,7 +199,7 @@ std::vector<PageChange> applySalesAndPurchases(const std::filesystem::path &old,
         change.idgos = std::llround(rs.number("IDGOS"));
         change.categ = rs.text("CATEG");
         change.fisier = base::trim(rs.text("FISIER"));
-        const bool purchase = upper(change.categ) == "CUMPARARE";
+        const bool purchase = base::upperAscii(change.categ) == "CUMPARARE";
 
         // The pairs that carry a value.
         std::vector<std::pair<std::string, std::string>> pairs;
@@ -227,7 +221,7 @@ std::vector<PageChange> applySalesAndPurchases(const std::filesystem::path &old,
             change.satul = household->second.satul;
             change.rol = household->second.rol;
         }
-        const std::string fisier = upper(change.fisier);
+        const std::string fisier = base::upperAscii(change.fisier);
         const bool pageOfTheRoll = std::find(kPageTables.begin(), kPageTables.end(), fisier) != kPageTables.end()
                                    && !findFile(staged, fisier + ".dbf").empty();
         if (household == households.end()) {
@@ -273,7 +267,7 @@ std::vector<PageChange> applySalesAndPurchases(const std::filesystem::path &old,
                         continue;
                     }
                     const base::Decimal delta = purchase ? *amount : -*amount;
-                    const auto current = row.find(upper(field->name));
+                    const auto current = row.find(base::upperAscii(field->name));
                     const base::Decimal before = current == row.end() || current->second.isNull()
                                                      ? base::Decimal()
                                                      : base::Decimal::fromDouble(current->second.asNumber());

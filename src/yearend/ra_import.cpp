@@ -1,11 +1,12 @@
 #include "yearend/ra_import.h"
 
+#include "base/ascii_case.h"
 #include "base/cp1250.h"
 #include "base/sql_quote.h"
 #include "base/text.h"
 #include "engine/database.h"
 #include "engine/error.h"
-#include "engine/storage/table_store.h"
+#include "engine/maintenance.h"
 #include "engine/transaction.h"
 #include "register/identifiers.h"
 #include "storage/interaction.h"
@@ -49,15 +50,6 @@ const std::vector<std::string> &completionTables()
     return tables;
 }
 
-std::string upper(std::string_view s)
-{
-    std::string out(s);
-    for (char &c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 std::string path(const fs::path &dataDir, const std::string &file)
 {
     return storage::tablePath(dataDir, file);
@@ -75,7 +67,7 @@ struct LiveTable {
 
     const engine::FieldInfo *field(const std::string &name) const
     {
-        const auto it = byName.find(upper(name));
+        const auto it = byName.find(base::upperAscii(name));
         return it == byName.end() ? nullptr : it->second;
     }
 };
@@ -84,9 +76,9 @@ LiveTable readLive(const fs::path &dataDir, const std::string &file, bool withRo
 {
     LiveTable t;
     t.file = file;
-    t.fields = engine::TableStore::instance().fields(path(dataDir, file));
+    t.fields = engine::tableFields(path(dataDir, file));
     for (const auto &f : t.fields)
-        t.byName.emplace(upper(f.name), &f);
+        t.byName.emplace(base::upperAscii(f.name), &f);
     auto rs = engine::Database().query("SELECT * FROM " + base::quoteSql(path(dataDir, file)) + " ORDER BY IDGOS");
     for (rs.first(); !rs.eof(); rs.next()) {
         const auto idgos = static_cast<int64_t>(rs.number("IDGOS"));
@@ -95,7 +87,7 @@ LiveTable readLive(const fs::path &dataDir, const std::string &file, bool withRo
         Row row;
         if (withRows)
             for (int c = 0; c < rs.columnCount(); ++c)
-                row.emplace(upper(rs.columnName(c)), rs.value(c));
+                row.emplace(base::upperAscii(rs.columnName(c)), rs.value(c));
         t.rows.emplace(idgos, std::move(row));
     }
     return t;
@@ -133,7 +125,7 @@ using Target = std::map<std::string, PlannedValue>;
 
 void set(Target &t, PlannedValue v)
 {
-    const std::string key = upper(v.field);
+    const std::string key = base::upperAscii(v.field);
     t[key] = std::move(v);
 }
 
@@ -548,7 +540,7 @@ RaPlan planImport(const fs::path &dataDir, const RaDatabase &database, const RaO
                 // A new row: every number 0, then the values of the import.
                 Target whole;
                 for (const auto &f : live.fields)
-                    if ((f.type == 'N' || f.type == 'F') && upper(f.name) != "IDGOS")
+                    if ((f.type == 'N' || f.type == 'F') && base::upperAscii(f.name) != "IDGOS")
                         set(whole, number(f.name, Decimal()));
                 for (const auto &[key, value] : t->second)
                     whole[key] = value;
@@ -607,7 +599,7 @@ RaPlan planImport(const fs::path &dataDir, const RaDatabase &database, const RaO
             r.newHousehold = newIndex;
             r.insert = true;
             for (const auto &f : live.fields)
-                if ((f.type == 'N' || f.type == 'F') && upper(f.name) != "IDGOS")
+                if ((f.type == 'N' || f.type == 'F') && base::upperAscii(f.name) != "IDGOS")
                     r.values.push_back(number(f.name, Decimal()));
             plan.rows.push_back(std::move(r));
             ++plan.totals.completed[file];
@@ -632,11 +624,11 @@ std::vector<int64_t> applyImport(const fs::path &dataDir, const RaPlan &plan, st
         auto it = fields.find(file);
         if (it == fields.end()) {
             std::map<std::string, engine::FieldInfo> byName;
-            for (const auto &f : engine::TableStore::instance().fields(path(dataDir, file)))
-                byName.emplace(upper(f.name), f);
+            for (const auto &f : engine::tableFields(path(dataDir, file)))
+                byName.emplace(base::upperAscii(f.name), f);
             it = fields.emplace(file, std::move(byName)).first;
         }
-        const auto f = it->second.find(upper(name));
+        const auto f = it->second.find(base::upperAscii(name));
         if (f == it->second.end())
             throw engine::Error("Invalid field name: " + name + " (" + file + ")");
         return f->second;

@@ -1,5 +1,6 @@
 #include "base/ini_file.h"
 
+#include "run_process.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -13,26 +14,10 @@
 
 namespace {
 
-struct CliRun {
-    int exitCode;
-    std::string out;
-};
-
 // Runs kadrela-cli with the arguments (already shell-safe) and collects stdout.
-CliRun cli(const std::string &arguments)
+kadrela::testing::ProcessRun cli(const std::string &arguments)
 {
-    const std::string command = std::string(KADRELA_CLI) + " " + arguments + " 2>/dev/null";
-    FILE *pipe = ::popen(command.c_str(), "r");
-    CliRun run{-1, {}};
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return kadrela::testing::runProcess(std::string(KADRELA_CLI) + " " + arguments + " 2>/dev/null");
 }
 
 class CounterCommandTest : public ::testing::Test {
@@ -73,7 +58,7 @@ TEST_F(CounterCommandTest, Failures)
         EXPECT_EQ(cli(home() + " " + c.arguments).exitCode, c.exitCode) << c.arguments;
 
     kadrela::base::IniFile(m_dir / "Data" / "Kadrela.set").write("SERVER", "IDGOS", "x1");
-    const CliRun bad = cli(home() + " counter next SERVER IDGOS");
+    const kadrela::testing::ProcessRun bad = cli(home() + " counter next SERVER IDGOS");
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_EQ(bad.out, "");
     EXPECT_EQ(cli("--home '" + (m_dir / "nowhere").string() + "' counter next SERVER IDGOS").exitCode, 1);

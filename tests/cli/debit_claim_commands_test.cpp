@@ -46,15 +46,7 @@ protected:
 
     std::string python(const std::string &program)
     {
-        const std::string command = "/usr/bin/python3 -c \"" + program + "\" 2>&1";
-        std::string out;
-        FILE *pipe = ::popen(command.c_str(), "r");
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        ::pclose(pipe);
-        return out;
+        return kadrela::testing::processOutput("/usr/bin/python3 -c \"" + program + "\" 2>&1");
     }
 };
 

@@ -100,13 +100,8 @@ TEST_F(NewYearCommandTest, TheDryRunShowsWhatTheRealRunDoesAndTheBalancesAreLast
 
     // Per household, what an independent reckoning of the files finds.
     const std::string oracle = (fs::path(KADRELA_CLI_TEST_DIR) / "newyear_oracle.py").string();
-    FILE *pipe = ::popen(("/usr/bin/python3 '" + oracle + "' '" + (oldHome / "Data").string() + "' '" + data.string() + "'").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string verdict;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        verdict.append(buffer, n);
-    ::pclose(pipe);
+    const std::string verdict = kadrela::testing::processOutput(
+        "/usr/bin/python3 " + shellQuoted(oracle) + " " + shellQuoted((oldHome / "Data").string()) + " " + shellQuoted(data.string()));
     EXPECT_EQ(verdict, "ok\n");
 
     // The house bought is on page 2 of the new year, in the first empty house place, the

@@ -13,18 +13,7 @@ namespace {
 
 using kadrela::testing::runCli;
 
-std::string capture(const std::string &command)
-{
-    std::string out;
-    if (FILE *pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
+std::string capture(const std::string &command) { return kadrela::testing::processOutput(command); }
 
 size_t occurrences(const std::string &text, const std::string &what)
 {

@@ -45,13 +45,7 @@ std::string readBack(const TempDir &dir, const fs::path &file, const std::string
     }
     const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + file.string() + "' " + key + " "
                                 + shellQuoted(value) + " " + field + " 2>&1";
-    std::string out;
-    FILE *pipe = ::popen(command.c_str(), "r");
-    char buffer[512];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    ::pclose(pipe);
-    return out;
+    return kadrela::testing::processOutput(command);
 }
 
 // The cell of a tab-separated printout on the line that starts with `start`, in the column

@@ -32,14 +32,7 @@ protected:
     std::string dbf(const std::string &program)
     {
         const std::string command = "cd '" + data().string() + "' && /usr/bin/python3 -c \"import dbfread\n" + program + "\" 2>&1";
-        std::string out;
-        FILE *pipe = ::popen(command.c_str(), "r");
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        ::pclose(pipe);
-        return out;
+        return kadrela::testing::processOutput(command);
     }
     // The household's row of a page table as dbfread reads it, the named fields only.
     std::string pageRow(const std::string &file, int idgos, const std::string &fields)

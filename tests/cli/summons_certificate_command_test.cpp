@@ -3,6 +3,7 @@
 // fiscal certificate's numbers; each with its journal rows and its refusals.
 
 #include "file_bytes.h"
+#include "rtf_text.h"
 #include "run_cli.h"
 
 #include <gtest/gtest.h>
@@ -16,18 +17,7 @@ namespace {
 
 using kadrela::testing::CliRun;
 using kadrela::testing::runCli;
-
-std::string unrtf(const std::string &file)
-{
-    const std::string command = "unrtf --text '" + file + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    char buffer[4096];
-    size_t n = 0;
-    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
-        out.append(buffer, n);
-    return out;
-}
+using kadrela::testing::unrtfText;
 
 // The path after "prefix" on its line of the output.
 std::string pathAfter(const std::string &out, const std::string &prefix)
@@ -89,7 +79,7 @@ TEST_F(SummonsCertificateCommandTest, SummonsIssueConfirmBlockCancelListPrint)
     ASSERT_FALSE(idsom.empty()) << run.out;
     const std::string document = pathAfter(run.out, "opened: ");
     ASSERT_FALSE(document.empty()) << run.out;
-    const std::string text = unrtf(document);
+    const std::string text = unrtfText(document);
     for (const char *expected : {"TITLU EXECUTORIU", "POP ION", "Amenzi PV 7", "190"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
 
@@ -139,7 +129,7 @@ TEST_F(SummonsCertificateCommandTest, CertificateNumbersAndRefusals)
     EXPECT_NE(run.out.find("number: 1\n"), std::string::npos) << run.out;
     const std::string document = pathAfter(run.out, "document: ");
     ASSERT_FALSE(document.empty()) << run.out;
-    const std::string text = unrtf(document);
+    const std::string text = unrtfText(document);
     for (const char *expected : {"CERTIFICAT FISCAL", "domnul", "POP ION", "dezbatere succesiune", "Impozit pe cladiri"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
 
@@ -178,7 +168,7 @@ TEST_F(SummonsCertificateCommandTest, CertificateNumbersAndRefusals)
     }
     run = cli("--today 15.11.2013 certificate --household 7");
     EXPECT_NE(run.out.find("number: 3\n"), std::string::npos) << run.out;
-    EXPECT_NE(unrtf(pathAfter(run.out, "document: ")).find("Taxa de timbru de 0 lei"), std::string::npos);
+    EXPECT_NE(unrtfText(pathAfter(run.out, "document: ")).find("Taxa de timbru de 0 lei"), std::string::npos);
 }
 
 } // namespace

@@ -122,13 +122,7 @@ TEST_F(ScriptTransactions, KilledAtEachStepOfItsCommitTheNextProcessSeesAllOrNot
         for (const auto &f : {a, b, c})
             py << "print(len(list(dbfread.DBF('" << f << "'))))\n";
         py.close();
-        FILE *p = ::popen(("/usr/bin/python3 '" + (dir / "check.py").string() + "' 2>&1").c_str(), "r");
-        std::string counts;
-        char buf[256];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            counts.append(buf, n);
-        ::pclose(p);
+        const std::string counts = kadrela::testing::processOutput("/usr/bin/python3 '" + (dir / "check.py").string() + "' 2>&1");
         EXPECT_EQ(counts, seen == all ? "4\n5\n1\n" : "5\n0\n0\n");
         if (r.exitCode == 0)
             break;

@@ -4,6 +4,7 @@
 
 #include "collections/balance.h"
 #include "desk_fixture.h"
+#include "run_process.h"
 
 #include <gtest/gtest.h>
 
@@ -202,12 +203,7 @@ TEST_F(BalanceTest, WorkingTablesReadByAnotherDbaseReader)
         const std::string cmd = "/usr/bin/python3 -c \"$SCRIPT\" " + impozite.string() + " " + taxe.string() + " "
                                 + debite.string();
         setenv("SCRIPT", script.c_str(), 1);
-        std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(cmd.c_str(), "r"), pclose);
-        ASSERT_TRUE(pipe);
-        std::string out;
-        char buf[512];
-        while (fgets(buf, sizeof buf, pipe.get()))
-            out += buf;
+        const std::string out = kadrela::testing::processOutput(cmd);
         EXPECT_NE(out.find("IDRES=1001,GRUPA=Impozit pe cladiri,SUMA=200,REST=150,REDUC=20,SCUTIRE=0,DATOR=100,"
                            "DEPOZ=0,MAJOR=10,TIP=I,CUR1=150,RAM1=100,MAJOR1=37,RED1=0,SCUT1=0,DEPLATA=287,ACHITAT=0"),
                   std::string::npos)

@@ -3,7 +3,7 @@
 #include "collections/cash_book.h"
 #include "reports/cash_desk_lists.h"
 #include "desk_fixture.h"
-#include "xls/xlrd_check.h"
+#include "xlrd_check.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include "storage/startup.h"
 
 #include "ra_fixture.h"
+#include "rtf_text.h"
 
 #include <cstdio>
 #include <fstream>
@@ -19,18 +20,6 @@ namespace kadrela::testing {
 namespace {
 
 constexpr int Year = storage::FiscalYear;
-
-std::string readWithUnrtf(const std::filesystem::path &file)
-{
-    const std::string command = "unrtf --text '" + file.string() + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    char buffer[4096];
-    size_t n = 0;
-    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
-        out.append(buffer, n);
-    return out;
-}
 
 class CertificateTest : public DocumentsFixture {
 protected:
@@ -100,7 +89,7 @@ TEST_F(CertificateTest, SalutationFollowsTheParityOfTheFirstDigit)
         household(idgos, "Bran", std::to_string(idgos), "Persoana Test", cnp);
         const auto issued = issue(idgos, input());
         ASSERT_TRUE(issued);
-        const std::string text = readWithUnrtf(issued->document);
+        const std::string text = unrtfText(issued->document);
         EXPECT_NE(text.find(std::string(expected) + " Persoana Test"), std::string::npos) << text.substr(0, 2000);
     }
 }
@@ -118,7 +107,7 @@ TEST_F(CertificateTest, FifteenClaimsAllReachTheDocument)
                "\"Taxa 15\", \"36.02.50\", \"36.02.50\", \"T\")");
     const auto issued = issue(1, input());
     ASSERT_TRUE(issued);
-    const std::string text = readWithUnrtf(issued->document);
+    const std::string text = unrtfText(issued->document);
     for (const char *expected : {"Impozit grupa 1", "Impozit grupa 4", "Impozit pe mijloace de transport", "Taxa 7",
                                  "Taxa 14", "Taxa 15", "36.02.50", "notariat succesiune", "455"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
@@ -142,7 +131,7 @@ TEST_F(CertificateTest, ClaimsBeyondTheTableAreSummedOnItsLastRow)
     // K (109 + 110 + 111) on the 15th.
     const auto issued = issue(1, input());
     ASSERT_TRUE(issued);
-    const std::string text = readWithUnrtf(issued->document);
+    const std::string text = unrtfText(issued->document);
     for (const char *expected : {"Impozit grupa 1", "Taxa H", "Alte creante (3)", "330"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
     for (const char *absent : {"Taxa I", "Taxa K", ".Den", ".16."})
@@ -197,7 +186,7 @@ TEST_F(CertificateTest, RegisterParcelsMatchLocalityAndRollAndSkipCancelledRows)
     in.registerDir = ra;
     const auto issued = issue(1, in);
     ASSERT_TRUE(issued);
-    const std::string text = readWithUnrtf(issued->document);
+    const std::string text = unrtfText(issued->document);
     EXPECT_NE(text.find("Tarla T1"), std::string::npos);
     EXPECT_NE(text.find("Tarla T2"), std::string::npos);
     EXPECT_EQ(text.find("SIMON"), std::string::npos);

@@ -5,6 +5,7 @@
 
 #include "reports/collection_lists.h"
 #include "storage/startup.h"
+#include "xlrd_check.h"
 
 #include <cstdio>
 #include <memory>
@@ -15,22 +16,12 @@ namespace {
 constexpr int Year = storage::FiscalYear;
 
 // The sheet's rows from the sixth on (after the titles and headings), as xlrd reads them:
-// one line per row, cells separated by '|', numbers as integers.
+// one line per row, cells separated by '|' with the trailing empty ones dropped, numbers
+// as integers.
 std::string readRowsWithXlrd(const std::filesystem::path &file)
 {
-    const std::string command =
-        "/usr/bin/python3 -c \"import sys, xlrd\n"
-        "sh = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
-        "for r in range(5, sh.nrows):\n"
-        "    print('|'.join(str(int(c.value)) if c.ctype == 2 else str(c.value) for c in sh.row(r)))\" '"
-        + file.string() + "' 2>&1";
-    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    char buffer[4096];
-    size_t n = 0;
-    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
-        out.append(buffer, n);
-    return out;
+    return xlrdPrint(file, "for r in range(5, sh.nrows):\n"
+                           "    print('|'.join(str(int(c.value)) if c.ctype == 2 else str(c.value) for c in sh.row(r)).rstrip('|'))");
 }
 
 class CollectionListsTest : public DocumentsFixture {};

@@ -8,6 +8,7 @@
 
 #include "base/sql_quote.h"
 #include "engine/database.h"
+#include "run_process.h"
 #include "storage/schema.h"
 #include "storage/settings_store.h"
 
@@ -101,13 +102,7 @@ inline base::Date day(const char *text) { return *base::Date::parse(text); }
 // Empty when unrtf cannot read the file.
 inline std::string textOfRtf(const std::filesystem::path &file)
 {
-    const std::string command = "unrtf --html '" + file.string() + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string html;
-    char buffer[4096];
-    size_t n = 0;
-    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
-        html.append(buffer, n);
+    const std::string html = processOutput("unrtf --html " + shellQuoted(file.string()) + " 2>/dev/null");
     static const std::pair<const char *, char32_t> named[] = {
         {"Acirc", 0xC2}, {"acirc", 0xE2}, {"Icirc", 0xCE}, {"icirc", 0xEE}, {"amp", '&'},
         {"lt", '<'},     {"gt", '>'},     {"quot", '"'},   {"nbsp", ' '},   {"apos", '\''},

@@ -7,6 +7,7 @@
 #include "reports/collection_lists.h"
 #include "reports/household_lists.h"
 #include "storage/startup.h"
+#include "xlrd_check.h"
 
 #include <cstdio>
 #include <memory>
@@ -21,40 +22,17 @@ constexpr int Year = storage::FiscalYear;
 // the merged heading ranges as "merged r0 r1 c0 c1" lines.
 std::string readSheetWithXlrd(const std::filesystem::path &file)
 {
-    const std::string command =
-        "/usr/bin/python3 -c \"import sys, xlrd\n"
-        "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
-        "sh = b.sheet_by_index(0)\n"
-        "for r in range(6, sh.nrows):\n"
-        "    print('|'.join(str(int(c.value)) if c.ctype == 2 else str(c.value) for c in sh.row(r)).rstrip('|'))\n"
-        "for m in sorted(sh.merged_cells):\n"
-        "    print('merged', *m)\" '"
-        + file.string() + "' 2>&1";
-    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    char buffer[4096];
-    size_t n = 0;
-    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
-        out.append(buffer, n);
-    return out;
+    return xlrdPrint(file, "for r in range(6, sh.nrows):\n"
+                           "    print('|'.join(str(int(c.value)) if c.ctype == 2 else str(c.value) for c in sh.row(r)).rstrip('|'))\n"
+                           "for m in sorted(sh.merged_cells):\n"
+                           "    print('merged', *m)");
 }
 
 // The head of the sheet: rows 1 to 5 as "row,col=value" for the non-empty cells.
 std::string readHeadWithXlrd(const std::filesystem::path &file)
 {
-    const std::string command =
-        "/usr/bin/python3 -c \"import sys, xlrd\n"
-        "sh = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
-        "print(';'.join('%d,%d=%s' % (r + 1, c + 1, sh.cell_value(r, c)) for r in range(5) for c in range(sh.ncols)"
-        " if sh.cell_value(r, c) != ''))\" '"
-        + file.string() + "' 2>&1";
-    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    char buffer[4096];
-    size_t n = 0;
-    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
-        out.append(buffer, n);
-    return out;
+    return xlrdPrint(file, "print(';'.join('%d,%d=%s' % (r + 1, c + 1, sh.cell_value(r, c)) for r in range(5)"
+                           " for c in range(sh.ncols) if sh.cell_value(r, c) != ''))");
 }
 
 class HouseholdListsTest : public DocumentsFixture {

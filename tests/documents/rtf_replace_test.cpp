@@ -7,6 +7,7 @@
 #include "temp_dir.h"
 
 #include "documents/rtf_replace.h"
+#include "rtf_text.h"
 #include "storage/templates/rtf_templates.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ namespace kadrela::documents {
 namespace {
 
 using testing::readFile;
+using testing::unrtfText;
 using testing::writeFile;
 using storage::embeddedRtfTemplate;
 using storage::writeEmbeddedRtfTemplate;
@@ -253,18 +255,6 @@ TEST_F(RtfReplaceTest, OpenOutputAsksTheInteraction)
     EXPECT_EQ(ui.opened[0], dir / "Doc0.rtf");
 }
 
-std::string runUnrtf(const std::filesystem::path &file)
-{
-    const std::string command = "unrtf --text '" + file.string() + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    char buffer[4096];
-    size_t n = 0;
-    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
-        out.append(buffer, n);
-    return out;
-}
-
 TEST_F(RtfReplaceTest, AnOutsideReaderSeesTheValuesOfTheDefaultSummons)
 {
     writeEmbeddedRtfTemplate("TITLU", "MODEL", dir / "Titlu.rtf");
@@ -275,7 +265,7 @@ TEST_F(RtfReplaceTest, AnOutsideReaderSeesTheValuesOfTheDefaultSummons)
     rtf.addPair("[No1]", "Impozit pe cladiri");
     rtf.addPair("[TT]", "1234");
     rtf.fillWholeTemplate("JUDE");
-    const std::string text = runUnrtf(rtf.destination);
+    const std::string text = unrtfText(rtf.destination);
     ASSERT_FALSE(text.empty()) << "unrtf could not read the document";
     EXPECT_NE(text.find("Brasov"), std::string::npos);
     EXPECT_NE(text.find("POPESCU (ION) C:\\x"), std::string::npos);

@@ -7,6 +7,7 @@
 #include "base/identifiers.h"
 #include "documents/rtf_replace.h"
 #include "documents/summons.h"
+#include "rtf_text.h"
 #include "storage/startup.h"
 
 #include <cstdio>
@@ -236,18 +237,6 @@ TEST_F(SummonsTest, CancellationReasonFitsTheRegister)
     EXPECT_EQ(ui.messages.back().text, "Nu aveti ce anula!");
 }
 
-std::string runUnrtf(const std::filesystem::path &file)
-{
-    const std::string command = "unrtf --text '" + file.string() + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    char buffer[4096];
-    size_t n = 0;
-    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
-        out.append(buffer, n);
-    return out;
-}
-
 // On a data folder without Titlu.rtf the default is written before anything is stored,
 // and the document carries the summons' values.
 TEST_F(SummonsTest, DocumentFromTheDefaultTemplateReadsBackWithAnOutsideReader)
@@ -262,7 +251,7 @@ TEST_F(SummonsTest, DocumentFromTheDefaultTemplateReadsBackWithAnOutsideReader)
     EXPECT_TRUE(std::filesystem::exists(data / "Titlu.rtf"));
     ASSERT_EQ(ui.opened.size(), 1u);
     EXPECT_EQ(ui.opened[0].parent_path(), app);
-    const std::string text = runUnrtf(ui.opened[0]);
+    const std::string text = unrtfText(ui.opened[0]);
     ASSERT_FALSE(text.empty()) << "unrtf could not read the document";
     for (const char *expected : {"SOMA", "TITLU EXECUTORIU", "Popescu Ion", "1800101080011", "Brasov", "Ion Mare",
                                  "casier", "15.11.2013", "30.09.2013", "Amenzi PV 7", "170"})

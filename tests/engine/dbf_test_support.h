@@ -2,8 +2,8 @@
 // Helpers of the storage tests: raw file bytes, and running a small Python program with
 // Debian's dbfread as an independent reader and writer of dBase files.
 
-#include <array>
-#include <cstdio>
+#include "run_process.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -34,19 +34,10 @@ inline std::string runPython(const std::filesystem::path &folder, const std::str
         std::ofstream out(script);
         out << program;
     }
-    std::string cmd = std::string(KADRELA_PYTHON) + " " + script.string() + " 2>&1";
-    std::string output;
-    FILE *pipe = ::popen(cmd.c_str(), "r");
-    if (!pipe)
-        return "popen failed";
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0)
-        output.append(buf.data(), n);
-    int status = ::pclose(pipe);
+    const ProcessRun run = runProcess(std::string(KADRELA_PYTHON) + " " + script.string() + " 2>&1");
     if (exitCode)
-        *exitCode = status;
-    return output;
+        *exitCode = run.exitCode;
+    return run.out;
 }
 
 } // namespace kadrela::testing

@@ -5,6 +5,7 @@
 #include "engine/database.h"
 #include "engine/error.h"
 #include "engine/sql/parser.h"
+#include "engine/sql/statement_cache.h"
 #include "engine/transaction.h"
 #include "base/date.h"
 #include "temp_dir.h"

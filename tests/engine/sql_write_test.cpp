@@ -5,6 +5,7 @@
 #include "engine/database.h"
 #include "engine/error.h"
 #include "engine/storage/table_store.h"
+#include "run_process.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -22,19 +23,6 @@ std::string bytesOf(const std::filesystem::path &p)
 {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string run(const std::string &command)
-{
-    std::string out;
-    FILE *pipe = ::popen(command.c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    if (pipe)
-        ::pclose(pipe);
-    return out;
 }
 
 class WriteTest : public ::testing::Test {
@@ -81,7 +69,7 @@ TEST_F(WriteTest, UpdateOfOneRowRewritesThatRecordOnly)
     for (size_t offset : differences(before, after))
         EXPECT_TRUE(offset < 32 || (offset >= start && offset < start + recordLength)) << "byte " << offset << " changed";
 
-    const std::string dbf = run("/usr/bin/python3 -c \"import dbfread; r=[x for x in dbfread.DBF('" + m_file.string() +
+    const std::string dbf = kadrela::testing::processOutput("/usr/bin/python3 -c \"import dbfread; r=[x for x in dbfread.DBF('" + m_file.string() +
                                 "', encoding='cp1250') if x['IDGOS'] in (16, 17, 18)]; print([(x['IDGOS'], x['LIN1'], x['NUME']) for x in r])\"");
     EXPECT_EQ(dbf, "[(16, 160, 'Nume 16'), (17, 175, 'Alt'), (18, 180, 'Nume 18')]\n");
 }

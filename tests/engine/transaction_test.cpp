@@ -254,13 +254,14 @@ TEST_F(Transactions, SqlStatementsAndTheirErrors)
 TEST_F(Transactions, TablesNamedUpFrontNeverDeadlockAndACycleEndsInAnError)
 {
     // Two processes write the same two tables in opposite orders. Returns the number of
-    // transactions that failed as busy, 99 for any other failure. Taken as written, the
-    // forward one gives up a cycle after 200 ms and the backward one waits far longer, so
-    // on a loaded machine the two never keep timing each other out together: one side of
-    // every cycle fails and the other goes on.
+    // transactions that failed as busy, 99 for any other failure. Named up front, a wait
+    // lasts only as long as the other's transaction, so neither fails however slow the
+    // machine is. Taken as written, the forward one gives up a cycle after 200 ms and the
+    // backward one waits a minute for the other to give up: one side of every cycle fails
+    // and the other goes on.
     auto worker = [&](bool forward, bool upFront) {
         return spawn([=, this] {
-            TableStore::instance().setLockTimeout(upFront || !forward ? 5000 : 200);
+            TableStore::instance().setLockTimeout(upFront || !forward ? 60000 : 200);
             Database d;
             int failed = 0;
             for (int i = 0; i < 10; ++i) {
@@ -302,7 +303,7 @@ TEST_F(Transactions, TablesNamedUpFrontNeverDeadlockAndACycleEndsInAnError)
         if (upFront)
             EXPECT_EQ(fa + fb, 0);
         else
-            EXPECT_LT(fa + fb, 20); // a cycle fails one side, the other goes on
+            EXPECT_EQ(fb, 0); // a cycle fails the impatient side, the other goes on
         // Each transaction that committed added 1 to both tables; the failed ones nothing.
         store.clear();
         const double committed = one("SELECT REST FROM " + q(datorii) + " WHERE IDDAT=1") - rest0;

@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
-"""Fails when a source file includes a header of a folder above its own.
+"""Fails when a source file includes a header it may not use.
 
 The folders build on each other: base; engine and xls on base; the domain folders in the
 order storage, app, register, collections, documents, reports, yearend, each on the
 ones before it; the windows (<folder>/ui) on every domain folder and on the windows of
-app and of the folders before their own. Prints every offending include.
+app and of the folders before their own. Beside that:
+- outside src/engine, the engine is reached through its public headers (src/engine/*.h
+  and the server backend's): its storage, dBase-file and SQL internals are its own;
+- Qt is for the windows, the programs and the printed documents (<folder>/print, painter
+  only): base, engine, xls and the headless domain code include no Qt header.
+Both include forms ("..." and <...>) are checked. Prints every offending include.
 Usage: check_includes.py SRC_DIR
 """
 import pathlib
@@ -12,10 +17,14 @@ import re
 import sys
 
 DOMAIN = ["storage", "app", "register", "collections", "documents", "reports", "yearend"]
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+LOWER = ["base", "engine", "xls"]
+ENGINE_INTERNALS = ("engine/storage/", "engine/dbf/", "engine/sql/")
+INCLUDE = re.compile(r'^\s*#\s*include\s+(?:"([^"]+)"|<([^>]+)>)', re.M)
+# Qt's headers: <QString>, <QtCore/QString>, <QtWidgets>, <qglobal.h>.
+QT_HEADER = re.compile(r"^(Q[A-Za-z0-9_]+|Qt[A-Za-z0-9]*/.*|q[a-z0-9_]+\.h)$")
 
 
-def allowed(source_folder: str, source_is_ui: bool, target: str) -> bool:
+def allowed_layer(source_folder: str, source_is_ui: bool, target: str) -> bool:
     parts = target.split("/")
     if len(parts) < 2:
         return True  # a header beside the file
@@ -28,7 +37,7 @@ def allowed(source_folder: str, source_is_ui: bool, target: str) -> bool:
         return source_folder not in ("base",) and not (source_folder in ("engine", "xls") and folder != source_folder)
     if folder not in DOMAIN:
         return False  # the programs (cli, main) are included by nobody
-    if source_folder in ("base", "engine", "xls"):
+    if source_folder in LOWER:
         return False
     if source_folder not in DOMAIN:
         return True  # the programs may use everything
@@ -38,8 +47,25 @@ def allowed(source_folder: str, source_is_ui: bool, target: str) -> bool:
     return rank <= own if not source_is_ui else True
 
 
-def main() -> int:
-    src = pathlib.Path(sys.argv[1])
+def fault(rel: tuple, target: str, angle: bool) -> str | None:
+    """Why rel (the including file's path parts under src) may not include target, or None."""
+    source_folder = rel[0]
+    source_is_ui = len(rel) > 2 and rel[1] == "ui"
+    source_prints = len(rel) > 2 and rel[1] == "print"
+    if QT_HEADER.match(target):
+        if (source_folder in LOWER or source_folder in DOMAIN) and not source_is_ui and not source_prints:
+            return "a Qt header in headless code"
+        return None
+    if angle and target.split("/")[0] not in LOWER + DOMAIN + ["cli"]:
+        return None  # a system or library header
+    if source_folder != "engine" and target.startswith(ENGINE_INTERNALS):
+        return "an engine internal (use the engine's public headers)"
+    if not allowed_layer(source_folder, source_is_ui, target):
+        return "a header of a layer above"
+    return None
+
+
+def check(src: pathlib.Path) -> list[str]:
     faults = []
     for path in sorted(src.rglob("*")):
         if path.suffix not in (".h", ".cpp"):
@@ -47,12 +73,18 @@ def main() -> int:
         rel = path.relative_to(src).parts
         if len(rel) < 2:
             continue  # main.cpp
-        source_folder, source_is_ui = rel[0], len(rel) > 2 and rel[1] == "ui"
-        for target in INCLUDE.findall(path.read_text(encoding="utf-8", errors="replace")):
-            if not allowed(source_folder, source_is_ui, target):
-                faults.append(f"{path.relative_to(src)}: includes {target}")
-    for fault in faults:
-        print(fault)
+        for quoted, angled in INCLUDE.findall(path.read_text(encoding="utf-8", errors="replace")):
+            target = quoted or angled
+            why = fault(rel, target, angle=bool(angled))
+            if why:
+                faults.append(f"{path.relative_to(src)}: includes {target}: {why}")
+    return faults
+
+
+def main() -> int:
+    faults = check(pathlib.Path(sys.argv[1]))
+    for line in faults:
+        print(line)
     return 1 if faults else 0
 
 

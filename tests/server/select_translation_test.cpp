@@ -2,7 +2,7 @@
 #include "engine/error.h"
 #include "engine/server/dbase_transfer.h"
 #include "engine/server/select_translation.h"
-#include "engine/sql/parser.h"
+#include "engine/sql/statement_cache.h"
 #include "server_fixture.h"
 #include "temp_dir.h"
 

@@ -177,8 +177,7 @@ TEST(BackupArchive, ByteProgressRisesChunkByChunkToTheTotal)
 
 TEST(BackupArchive, LayoutIsReadableByAnIndependentReader)
 {
-    if (!python3Available())
-        GTEST_SKIP() << "/usr/bin/python3 with zlib is not available";
+    ASSERT_TRUE(python3Available()) << "/usr/bin/python3 with zlib is not installed (scripts/setup)";
     TempDir dir;
     writeFile(dir / "Data" / "a.dbf", tableBytes("alpha"));
     writeFile(dir / "Data" / "b.dbf", tableBytes(randomBytes(100000, 2)));

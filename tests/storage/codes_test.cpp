@@ -67,9 +67,8 @@ struct CodesFixture : ::testing::Test {
 
 TEST_F(CodesFixture, NewTableGetsTheTwelveDefaultRows)
 {
-    // Read back with a dBase reader we did not write.
-    if (std::system("/usr/bin/python3 -c 'import dbfread' >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "python3-dbfread is not available";
+    // Read back with a dBase reader we did not write (scripts/setup installs it).
+    ASSERT_EQ(std::system("/usr/bin/python3 -c 'import dbfread' >/dev/null 2>&1"), 0) << "python3-dbfread is not installed";
     const fs::path out = dir / "rows.txt";
     const std::string cmd = "/usr/bin/python3 -c \"import dbfread,sys; t=dbfread.DBF(sys.argv[1], encoding='cp1250'); "
                             "open(sys.argv[2],'w').write('\\n'.join('%d|%s|%s|%s|%s' % (int(r['IDCOD']), r['GRUPA'], r['CODCLF'] or '', "

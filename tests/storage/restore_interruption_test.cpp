@@ -19,14 +19,13 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cstdlib>
 #include <map>
-#include <thread>
+#include <string>
 
 using namespace kadrela;
 using namespace kadrela::storage;
@@ -112,13 +111,10 @@ struct Town {
     }
 };
 
-TEST(RestoreInterruption, KilledAtAnyMomentTheNextStartUpFindsTheOldOrTheNewFolderWhole)
+TEST(RestoreInterruption, KilledAtAnyStepOfTheSwapTheNextStartUpFindsTheOldOrTheNewFolderWhole)
 {
     Town town;
-    // How long the unpacking and the whole restore take here, to aim the kills at the swap.
-    auto t0 = std::chrono::steady_clock::now();
     restoreArchive(town.archive, town.app);
-    const auto whole = std::chrono::steady_clock::now() - t0;
     // The restored audit journal gains the restore's own row; every other file is the archive's.
     auto restored = tree(town.app);
     auto expected = town.after;
@@ -126,18 +122,16 @@ TEST(RestoreInterruption, KilledAtAnyMomentTheNextStartUpFindsTheOldOrTheNewFold
     restored.erase("Data/Jurnal.dbf");
     expected.erase("Data/Jurnal.dbf");
     EXPECT_TRUE(restored == expected) << "the restore without a kill";
-    town.reset();
-    t0 = std::chrono::steady_clock::now();
-    (void)unpackToStaging(town.archive, town.dir / "probe");
-    const auto unpack = std::chrono::steady_clock::now() - t0;
 
-    int mended = 0, old = 0, fresh = 0;
-    for (int round = 0; round < 30; ++round) {
+    // The restore ends at each step of its swap in turn, until one runs past its last step.
+    int undone = 0, completed = 0;
+    bool finished = false;
+    for (int step = 1; step < 1000 && !finished; ++step) {
         town.reset();
-        const auto delay = unpack + (whole - unpack) * round / 30;
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::setenv("KADRELA_CRASH_IN_RESTORE", std::to_string(step).c_str(), 1);
             try {
                 restoreArchive(town.archive, town.app);
             } catch (...) {
@@ -145,25 +139,32 @@ TEST(RestoreInterruption, KilledAtAnyMomentTheNextStartUpFindsTheOldOrTheNewFold
             }
             _exit(0);
         }
-        std::this_thread::sleep_for(delay);
-        kill(child, SIGKILL);
         int status = 0;
-        waitpid(child, &status, 0);
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "step " << step;
+        ASSERT_TRUE(WEXITSTATUS(status) == 86 || WEXITSTATUS(status) == 0)
+            << "step " << step << ": the restore failed (" << WEXITSTATUS(status) << ")";
+        finished = WEXITSTATUS(status) == 0;
 
         kt::ScriptedInteraction ui;
         const StartupReport report = town.start(ui);
         ASSERT_TRUE(report.completed) << report.error;
-        EXPECT_TRUE(report.tablesCreated.empty()) << "round " << round << ": " << report.tablesCreated.front();
-        mended += report.interruptedRestore != InterruptedRestore::None;
+        EXPECT_TRUE(report.tablesCreated.empty()) << "step " << step << ": " << report.tablesCreated.front();
+        undone += report.interruptedRestore == InterruptedRestore::Undone;
+        completed += report.interruptedRestore == InterruptedRestore::Completed;
+        if (finished) {
+            EXPECT_EQ(report.interruptedRestore, InterruptedRestore::None);
+        }
         const int n = households(town.data);
-        EXPECT_TRUE(n == 1 || n == 2) << "round " << round << ": " << n << " households";
+        EXPECT_TRUE(n == 1 || n == 2) << "step " << step << ": " << n << " households";
         const std::string model = readFile(town.app / "Model.xls");
-        EXPECT_EQ(model, n == 2 ? "the template of the archive" : "the template in use") << "round " << round;
-        (n == 2 ? fresh : old)++;
+        EXPECT_EQ(model, n == 2 ? "the template of the archive" : "the template in use") << "step " << step;
         for (const auto &[name, bytes] : tree(town.app))
-            EXPECT_EQ(name.find(".kdr-restore"), std::string::npos) << "round " << round << ": " << name << " left";
+            EXPECT_EQ(name.find(".kdr-restore"), std::string::npos) << "step " << step << ": " << name << " left";
     }
-    EXPECT_GT(mended, 0) << "no kill landed inside the swap (" << old << " old, " << fresh << " new)";
+    EXPECT_TRUE(finished) << "the restore never ran to its end";
+    EXPECT_GT(undone, 0) << "no step left a swap to undo";
+    EXPECT_GT(completed, 0) << "no step left a swap to complete";
 }
 
 // Outside Data an archive brings only the application folder's templates and settings;

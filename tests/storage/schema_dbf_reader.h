@@ -2,6 +2,8 @@
 // Reads a dBase file with Debian's python3-dbfread, a reader we did not write, so that the
 // tests check what other programs will see in our tables rather than what our engine says.
 
+#include "run_process.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -44,11 +46,7 @@ inline DbfContents readDbfIndependently(const std::filesystem::path &file)
         std::fclose(f);
     }
     const std::string command = "/usr/bin/python3 '" + scriptPath.string() + "' '" + file.string() + "' 2>&1";
-    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    char buf[4096];
-    while (size_t n = std::fread(buf, 1, sizeof buf, pipe.get()))
-        out.append(buf, n);
+    const std::string out = processOutput(command);
     std::filesystem::remove(scriptPath);
     DbfContents c;
     std::istringstream lines(out);

@@ -46,6 +46,20 @@ struct Signal {
     }
 };
 
+// Answers as scripted and, at its first question, lets another workstation go on.
+struct ReleasingInteraction : kadrela::testing::ScriptedInteraction {
+    Signal *release = nullptr;
+    int message(const std::string &title, const std::string &text, int buttons, int kind) override
+    {
+        const int result = ScriptedInteraction::message(title, text, buttons, kind);
+        if (release) {
+            release->send();
+            release = nullptr;
+        }
+        return result;
+    }
+};
+
 } // namespace
 
 TEST(HouseholdLock, AnotherWorkstationGetsTheMessageUntilTheHolderLetsGoOrDies)
@@ -207,18 +221,23 @@ TEST(BusyTables, AStatementRunAgainWhileItWaitsGetsItsOwnBinding)
     store.setLockTimeout(100);
     int depth = 0;
     double inner = -1;
+    Signal holding, release;
+    bool released = false;
     store.setBusyHandler([&](const std::string &) {
-        if (++depth == 1)
+        if (++depth == 1) {
             inner = suma(2); // waits too, asking again below
+        } else if (!released) {
+            release.send(); // both statements wait now: the other may commit
+            released = true;
+        }
         --depth;
         return true;
     });
-    Signal holding;
     pid_t other = spawn([&] {
         engine::Transaction tx;
         engine::Database().execute("UPDATE \"" + table + "\" SET SUMA=SUMA+10");
         holding.send();
-        ::usleep(400000);
+        release.wait();
         tx.commit();
         return 0;
     });
@@ -241,23 +260,24 @@ TEST(BusyTables, ThePersonDecidesWhetherToKeepWaitingForAnotherWorkstation)
     db.execute("INSERT INTO \"" + table + "\" VALUES (1)");
     auto &store = engine::TableStore::instance();
     store.setLockTimeout(100);
-    kadrela::testing::ScriptedInteraction ui;
+    ReleasingInteraction ui;
     storage::AskWhenTablesAreBusy ask(ui);
     for (bool keepWaiting : {false, true}) {
         SCOPED_TRACE(keepWaiting ? "keeps waiting" : "gives up");
-        Signal holding;
-        // Another workstation in a transaction on the table for 400 ms.
+        Signal holding, release;
+        // Another workstation in a transaction on the table until it is let go.
         pid_t other = spawn([&] {
             engine::Transaction tx;
             engine::Database().execute("UPDATE \"" + table + "\" SET SUMA=SUMA+1");
             holding.send();
-            ::usleep(400000);
+            release.wait();
             tx.commit();
             return 0;
         });
         holding.wait();
         ui.messages.clear();
         ui.answers.clear();
+        ui.release = keepWaiting ? &release : nullptr;
         if (keepWaiting) {
             ui.answers.assign(50, storage::ResultDa);
             engine::ResultSet rs = db.query("SELECT SUMA FROM \"" + table + "\"");
@@ -272,6 +292,7 @@ TEST(BusyTables, ThePersonDecidesWhetherToKeepWaitingForAnotherWorkstation)
                 EXPECT_EQ(std::string(e.what()), "Table is busy: " + table + " is being changed by another program");
             }
             EXPECT_EQ(ui.messages.size(), 2u);
+            release.send();
         }
         ASSERT_FALSE(ui.messages.empty());
         EXPECT_EQ(ui.messages[0].text, "Tabela Datorii.dbf este folosita de alt post de lucru.\rAsteptati in continuare?");

@@ -3,6 +3,7 @@
 // independent dBase writer; memo fields included) from rows given here, and packed as the
 // register's ".rg1" archive in the backup archive format.
 
+#include "run_process.h"
 #include "storage/backup_archive.h"
 
 #include <array>
@@ -120,13 +121,7 @@ struct RaFixture {
             out << program.str();
         }
         const std::string command = "/usr/bin/python3 '" + script.string() + "' 2>&1";
-        std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
-        std::string output;
-        char buffer[4096];
-        size_t n = 0;
-        while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
-            output.append(buffer, n);
-        pipe.reset();
+        const std::string output = processOutput(command);
         std::filesystem::remove(script);
         if (output != "ok\n")
             throw std::runtime_error("ra_fixture.py: " + output);

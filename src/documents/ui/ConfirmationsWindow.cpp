@@ -7,7 +7,6 @@
 #include "documents/confirmations.h"
 #include "documents/ui/ChooseRollWindow.h"
 #include "documents/ui/DocumentWidgets.h"
-#include "engine/sql/expression.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -121,7 +120,7 @@ void ConfirmationsWindow::reload(std::optional<int64_t> idconf)
         for (rs.first(); !rs.isEmpty() && !rs.eof(); rs.next()) {
             QStringList row;
             for (const auto &c : columns())
-                row << qs(engine::sql::displayText(rs.value(c.second)));
+                row << qs(rs.value(c.second).asText());
             rows.push_back(row);
             m_ids.push_back(static_cast<int64_t>(std::llround(rs.number("IDCONF"))));
         }

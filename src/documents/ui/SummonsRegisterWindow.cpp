@@ -7,7 +7,6 @@
 #include "documents/summons.h"
 #include "documents/ui/DocumentWidgets.h"
 #include "documents/ui/GridExport.h"
-#include "engine/sql/expression.h"
 
 #include <QComboBox>
 #include <QDateEdit>

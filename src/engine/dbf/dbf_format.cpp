@@ -1,5 +1,6 @@
 #include "engine/dbf/dbf_format.h"
 
+#include "base/ascii_case.h"
 #include "base/cp1250.h"
 #include "base/date.h"
 #include "engine/dbf/byte_order.h"
@@ -16,15 +17,6 @@
 namespace kadrela::engine::dbf {
 
 namespace {
-
-std::string upperAscii(std::string_view s)
-{
-    std::string out(s);
-    for (char &c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
 
 [[noreturn]] void damaged(const std::string &table, const std::string &what)
 {
@@ -168,7 +160,7 @@ void parseDescriptors(Layout &l, const unsigned char *header, size_t size, uint6
         }
         if (f.length < 1)
             damaged(table, "field " + name + " has width 0");
-        if (!names.insert(upperAscii(name)).second)
+        if (!names.insert(base::upperAscii(name)).second)
             damaged(table, "field name " + name + " appears twice");
         l.fields.push_back(f);
         l.offsets.push_back(offset);
@@ -226,7 +218,7 @@ void validateFields(const std::vector<FieldInfo> &fields, const std::string &tab
                 && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_');
         if (!nameOk)
             throw Error("Invalid field name: " + f.name + " (table " + table + ")");
-        if (!names.insert(upperAscii(f.name)).second)
+        if (!names.insert(base::upperAscii(f.name)).second)
             throw Error("Duplicate field name: " + f.name + " (table " + table + ")");
         bool ok = false;
         switch (f.type) {
@@ -568,7 +560,7 @@ void encodeField(const Value &value, const FieldInfo &field, unsigned char *out,
         if (value.isBoolean()) {
             b = value.asBoolean();
         } else if (value.isText()) {
-            std::string t = upperAscii(trimBlanks(value.textView()));
+            std::string t = base::upperAscii(trimBlanks(value.textView()));
             if (t.empty())
                 return;
             if (t == "T" || t == "Y" || t == "TRUE" || t == "DA")

@@ -1,11 +1,11 @@
 #include "engine/sql/executor.h"
+#include "engine/sql/executor_parts.h"
 
 #include "base/text.h"
 #include "engine/error.h"
-#include "engine/maintenance.h"
 #include "engine/sql/binder.h"
 #include "engine/sql/expression.h"
-#include "engine/sql/parser.h"
+#include "engine/sql/statement_cache.h"
 #include "engine/transaction.h"
 
 #include <algorithm>
@@ -499,12 +499,6 @@ std::filesystem::path resolved(const std::string &path)
     return TableStore::instance().resolve(path).lexically_normal();
 }
 
-void requireTable(const std::string &path, size_t position)
-{
-    if (!TableStore::instance().exists(path))
-        throw Error("Table does not exist: " + path + (position ? " (position " + std::to_string(position) + ")" : ""));
-}
-
 // A provider that shows the writer's contents for the table being written.
 TableProvider providerFor(const std::string &targetPath, const TableSnapshot &current)
 {
@@ -716,42 +710,6 @@ int64_t runDelete(DeleteStmt &st)
     return count;
 }
 
-FieldInfo fieldOf(const ColumnDef &c)
-{
-    if (c.name.size() > 10)
-        throw Error("Field name longer than 10 characters: " + c.name);
-    for (char ch : c.name)
-        if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'))
-            throw Error("Invalid field name: " + c.name);
-    FieldInfo f;
-    f.name = c.name;
-    for (char &ch : f.name)
-        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    f.type = c.type;
-    f.length = c.type == 'N' ? decimalFieldWidth(c.length, c.decimals) : c.length;
-    f.decimals = c.decimals;
-    if (c.type == 'C' && (c.length < 1 || c.length > 254))
-        throw Error("Invalid length for field " + c.name + ": CHAR(" + std::to_string(c.length) + ")");
-    // DECIMAL(p,s) keeps a whole digit: s < p, and the dBase width stays at most 20.
-    if (c.type == 'N' && (c.length < 1 || f.length > 20 || c.decimals < 0 || (c.decimals > 0 && c.decimals >= c.length)))
-        throw Error("Invalid size for field " + c.name + ": DECIMAL(" + std::to_string(c.length) + "," +
-                    std::to_string(c.decimals) + ")");
-    return f;
-}
-
-std::vector<FieldInfo> fieldsOf(const std::vector<ColumnDef> &columns)
-{
-    std::vector<FieldInfo> fields;
-    for (const auto &c : columns) {
-        FieldInfo f = fieldOf(c);
-        for (const auto &other : fields)
-            if (other.name == f.name)
-                throw Error("Field named twice: " + c.name);
-        fields.push_back(std::move(f));
-    }
-    return fields;
-}
-
 // The statement's own copy of its syntax tree, reused from an earlier statement of the
 // same shape when there was one, with the values of its "?" marks.
 Statement prepare(std::string_view sql, const std::vector<Value> *parameters)
@@ -759,160 +717,10 @@ Statement prepare(std::string_view sql, const std::vector<Value> *parameters)
     return parseReused(sql, parameters);
 }
 
-// The transaction that BEGIN TRANSACTION opens for the thread's later statements.
-thread_local std::unique_ptr<Transaction> tScriptTransaction;
-
-int64_t runTransactionStatement(const TransactionStmt &s)
-{
-    switch (s.kind) {
-    case TransactionStmt::Kind::Begin:
-        if (Transaction::inProgress())
-            throw Error("A transaction is already in progress");
-        tScriptTransaction = std::make_unique<Transaction>();
-        return 0;
-    case TransactionStmt::Kind::Commit: {
-        if (!tScriptTransaction)
-            throw Error("COMMIT without BEGIN TRANSACTION");
-        std::unique_ptr<Transaction> tx = std::move(tScriptTransaction);
-        tx->commit();
-        return 0;
-    }
-    case TransactionStmt::Kind::Rollback: {
-        if (!tScriptTransaction)
-            throw Error("ROLLBACK without BEGIN TRANSACTION");
-        std::unique_ptr<Transaction> tx = std::move(tScriptTransaction);
-        tx->rollback();
-        return 0;
-    }
-    }
-    return 0;
-}
-
-void refuseInTransaction(const char *what, const std::string &path)
-{
-    if (Transaction::inProgress())
-        throw Error(std::string(what) + " cannot run inside a transaction: " + path);
-}
-
 QueryResult runQuery(Statement st);
 int64_t runStatement(Statement st);
 
-// A SELECT with "?" marks kept bound between runs. The program sends the same text with
-// other values (the same SELECT for every household), and binding (tables opened, names
-// resolved, * expanded, the plan made) costs more than running it on a household's rows.
-// A run puts the new values in the marks' literals and opens the tables again; the binding
-// holds while every table has the fields it was bound against, which is all it depends on
-// besides the text. The tables' contents are not kept between runs, so that a write never
-// has to copy them.
-struct BoundQuery {
-    Statement statement;
-    std::unique_ptr<BoundSelect> bound;
-    std::vector<Expr *> marks;             // the literal of each "?", by its index
-    std::vector<Value::Type> markTypes;    // the type of each value bound
-    std::vector<std::vector<FieldInfo>> fields; // of each source, as bound
-    bool running = false;
-};
-
-class BoundQueries {
-public:
-    // The statement bound for these values, or null when it must be bound afresh.
-    BoundQuery *find(std::string_view sql, const std::vector<Value> &parameters)
-    {
-        const auto it = m_queries.find(sql);
-        if (it == m_queries.end())
-            return nullptr;
-        BoundQuery &q = *it->second;
-        if (q.running || parameters.size() != q.marks.size())
-            return nullptr;
-        for (size_t i = 0; i < parameters.size(); ++i)
-            if (parameters[i].type() != q.markTypes[i])
-                return nullptr;
-        return &q;
-    }
-
-    // A query still running further up this thread's stack (a busy table's question can run
-    // the window's events, and with them other statements) is never replaced or dropped.
-    void keep(std::string_view sql, std::unique_ptr<BoundQuery> query)
-    {
-        if (m_queries.size() >= kLimit) // the program uses a few dozen such statements
-            std::erase_if(m_queries, [](const auto &entry) { return !entry.second->running; });
-        const auto it = m_queries.find(sql);
-        if (it == m_queries.end())
-            m_queries.emplace(std::string(sql), std::move(query));
-        else if (!it->second->running)
-            it->second = std::move(query);
-    }
-
-    void forget(std::string_view sql)
-    {
-        const auto it = m_queries.find(sql);
-        if (it != m_queries.end() && !it->second->running)
-            m_queries.erase(it);
-    }
-
-private:
-    struct TextHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-    };
-    static constexpr size_t kLimit = 256;
-    std::unordered_map<std::string, std::unique_ptr<BoundQuery>, TextHash, std::equal_to<>> m_queries;
-};
-
-thread_local BoundQueries tBoundQueries;
-
-// Collects the literals written as "?" of a SELECT; false when the binding would depend on
-// a mark's value beyond its type (an ORDER BY position) or the SELECT has sub-selects, whose
-// tables would have to be opened again too.
-bool collectMarks(SelectStmt &s, std::vector<Expr *> &marks)
-{
-    bool reusable = true;
-    auto visit = [&](Expr *e, auto &self) -> void {
-        if (!e)
-            return;
-        if (e->subquery)
-            reusable = false;
-        if (e->kind == ExprKind::Literal && e->parameter >= 0) {
-            if (marks.size() <= static_cast<size_t>(e->parameter))
-                marks.resize(static_cast<size_t>(e->parameter) + 1, nullptr);
-            marks[static_cast<size_t>(e->parameter)] = e;
-        }
-        for (auto &a : e->args)
-            self(a.get(), self);
-    };
-    for (auto &i : s.items)
-        visit(i.expr.get(), visit);
-    for (auto &t : s.from)
-        visit(t.on.get(), visit);
-    visit(s.where.get(), visit);
-    for (auto &g : s.groupBy)
-        visit(g.get(), visit);
-    visit(s.having.get(), visit);
-    for (auto &o : s.orderBy) {
-        if (o.expr && o.expr->kind == ExprKind::Literal && o.expr->parameter >= 0)
-            reusable = false;
-        visit(o.expr.get(), visit);
-    }
-    for (const Expr *m : marks)
-        reusable = reusable && m != nullptr;
-    return reusable;
-}
-
-// Lets go of the tables a bound query opened, however its run ends.
-class OpenedTables {
-public:
-    explicit OpenedTables(BoundSelect &bound) : m_bound(bound) {}
-    ~OpenedTables()
-    {
-        for (Source &s : m_bound.sources)
-            s.open = OpenTable();
-    }
-    OpenedTables(const OpenedTables &) = delete;
-    OpenedTables &operator=(const OpenedTables &) = delete;
-
-private:
-    BoundSelect &m_bound;
-};
+} // namespace
 
 QueryResult resultOf(const BoundSelect &bound)
 {
@@ -922,60 +730,6 @@ QueryResult resultOf(const BoundSelect &bound)
     result.cells = run.select(bound, nullptr).cells;
     return result;
 }
-
-// Runs a bound query again with new values; nullopt when a table's fields changed since it
-// was bound (the caller binds afresh).
-std::optional<QueryResult> rerun(BoundQuery &q, const std::vector<Value> &parameters)
-{
-    q.running = true; // from the first table opened: opening may wait and run other statements
-    struct Done {
-        bool &running;
-        ~Done() { running = false; }
-    } done{q.running};
-    BoundSelect &bound = *q.bound;
-    OpenedTables opened(bound);
-    for (size_t i = 0; i < bound.sources.size(); ++i) {
-        Source &s = bound.sources[i];
-        const TableRef &ref = bound.stmt->from[i];
-        s.open = openFromStore(ref.path, ref.position);
-        if (s.open.table->fields() != q.fields[i])
-            return std::nullopt;
-    }
-    for (size_t i = 0; i < parameters.size(); ++i)
-        q.marks[i]->value = storedValue(parameters[i]); // as parsing the values in would give
-    return resultOf(bound);
-}
-
-QueryResult runQueryKeepingBinding(std::string_view sql, const std::vector<Value> &parameters)
-{
-    if (BoundQuery *q = tBoundQueries.find(sql, parameters)) {
-        if (auto result = rerun(*q, parameters))
-            return std::move(*result);
-        tBoundQueries.forget(sql);
-    }
-    auto q = std::make_unique<BoundQuery>();
-    q->statement = prepare(sql, &parameters);
-    auto *select = std::get_if<SelectStmt>(&q->statement);
-    if (!select)
-        throw Error("Not a SELECT statement: a query must begin with SELECT");
-    const bool reusable = collectMarks(*select, q->marks) && q->marks.size() == parameters.size();
-    q->bound = bindSelect(*select, nullptr, openFromStore);
-    QueryResult result;
-    {
-        OpenedTables opened(*q->bound);
-        for (const Source &s : q->bound->sources)
-            q->fields.push_back(s.table().fields());
-        result = resultOf(*q->bound);
-    }
-    if (reusable) {
-        for (const Value &v : parameters)
-            q->markTypes.push_back(v.type());
-        tBoundQueries.keep(sql, std::move(q));
-    }
-    return result;
-}
-
-} // namespace
 
 QueryResult executeQuery(std::string_view sql, const std::vector<Value> *parameters)
 {
@@ -1030,7 +784,6 @@ int64_t runStatement(Statement st)
     return std::visit(
         [&](auto &s) -> int64_t {
             using T = std::decay_t<decltype(s)>;
-            auto &store = TableStore::instance();
             if constexpr (std::is_same_v<T, SelectStmt>) {
                 const auto bound = bindSelect(s, nullptr, openFromStore);
                 Run run;
@@ -1044,30 +797,11 @@ int64_t runStatement(Statement st)
             } else if constexpr (std::is_same_v<T, TransactionStmt>) {
                 return runTransactionStatement(s);
             } else if constexpr (std::is_same_v<T, CreateStmt>) {
-                refuseInTransaction("CREATE TABLE", s.path);
-                if (store.exists(s.path))
-                    throw Error("Table already exists: " + s.path);
-                store.create(s.path, fieldsOf(s.columns));
-                return 0;
+                return runCreate(s);
             } else if constexpr (std::is_same_v<T, AlterStmt>) {
-                refuseInTransaction("ALTER TABLE", s.path);
-                requireTable(s.path, 0);
-                const auto add = fieldsOf(s.add);
-                const auto current = store.read(s.path);
-                for (const auto &f : add)
-                    if (current->fieldIndex(f.name) >= 0)
-                        throw Error("Field already exists: " + f.name);
-                for (const auto &d : s.drop)
-                    if (current->fieldIndex(d) < 0)
-                        throw Error("Invalid field name: " + d);
-                store.alter(s.path, add, s.drop);
-                return 0;
+                return runAlter(s);
             } else {
-                refuseInTransaction("DROP TABLE", s.path);
-                requireTable(s.path, 0);
-                (void)store.read(s.path); // refuses a file that is not a dBase table: never deleted
-                store.drop(s.path);
-                return 0;
+                return runDrop(s);
             }
         },
         st);

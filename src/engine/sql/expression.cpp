@@ -1,5 +1,6 @@
 #include "engine/sql/expression.h"
 
+#include "base/ascii_case.h"
 #include "base/date.h"
 #include "base/text.h"
 #include "engine/error.h"
@@ -145,14 +146,6 @@ Value cast(const Value &v, const Expr &e)
     return Value();
 }
 
-std::string lowerAscii(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // A binary operator by its first characters: evaluation meets it once per row.
 enum class BinaryOp { And, Or, Add, Subtract, Multiply, Divide, Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual };
 
@@ -282,14 +275,7 @@ std::string formatNumber(double d)
 
 std::string displayText(const Value &v)
 {
-    switch (v.type()) {
-    case Type::Null: return {};
-    case Type::Text: return v.asText();
-    case Type::Number: return formatNumber(v.asNumber());
-    case Type::Date: return v.asDate().toString();
-    case Type::Boolean: return v.asBoolean() ? "True" : "False";
-    }
-    return {};
+    return v.asText();
 }
 
 std::optional<double> parseNumber(std::string_view text)
@@ -556,7 +542,7 @@ Value evaluate(const Expr &e, const EvalContext &ctx)
         if (e.name == "UPPER")
             return Value::text(base::upperRomanian(t));
         if (e.name == "LOWER")
-            return Value::text(lowerAscii(t));
+            return Value::text(base::lowerAscii(t));
         return Value::text(base::trim(t));
     }
     case ExprKind::Cast:

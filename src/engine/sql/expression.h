@@ -49,8 +49,8 @@ std::string_view trimmedText(std::string_view s);
 // no trailing zeros after the point ("12", "0.5", "-3.25").
 std::string formatNumber(double d);
 
-// A value as text for display and output: numbers as formatNumber, dates "dd.MM.yyyy",
-// booleans "True"/"False", NULL as "".
+// A value as text for display and output (Value::asText): numbers as formatNumber, dates
+// "dd.MM.yyyy", booleans "True"/"False", NULL as "".
 std::string displayText(const Value &v);
 
 // The number a text holds (blanks around allowed), or nullopt when it is not a number.

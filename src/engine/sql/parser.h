@@ -3,8 +3,8 @@
 // and its position.
 
 #include "engine/sql/ast.h"
+#include "engine/sql/lexer.h"
 
-#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -13,20 +13,18 @@ namespace kadrela::engine::sql {
 // Parses one statement (a trailing ";" is allowed). Throws engine::Error.
 Statement parseStatement(std::string_view sql);
 
-// The parsed tree of a statement, from small process-wide caches: one keyed by the text,
-// one by the statement's shape (its tokens with the numbers and texts taken as values left
-// out), whose tree is copied with this statement's values and positions. The tree is the
-// one parseStatement gives. See README.md, "Statement reuse".
-std::shared_ptr<const Statement> parseCached(std::string_view sql);
+// A statement parsed from its tokens, for the statement cache: the tree, the tokens, and
+// which of them (ascending indexes) the statement took as literal values; every other
+// token shaped the tree.
+struct ParsedTokens {
+    Statement tree;
+    std::vector<Token> tokens;
+    std::vector<size_t> literalTokens;
+};
+ParsedTokens parseTokens(std::vector<Token> tokens);
 
-// The same, as a private copy the caller may bind, with the values of its "?" marks in
-// place (in the order of the marks; a text is read as a text literal is). Error when the
-// number of values differs from the number of marks.
-Statement parseReused(std::string_view sql, const std::vector<Value> *parameters = nullptr);
-
-// An INSERT ... VALUES (...) of one row whose values are literals and "?" marks, with that
-// row once for every row of values: one statement that appends them all.
-Statement parseInsertBatch(std::string_view sql, const std::vector<std::vector<Value>> &rows);
+// The value a number or text token stands for as a literal.
+Value literalValue(const Token &t);
 
 // Parses a bare expression, as used by record filters. Throws engine::Error.
 ExprPtr parseExpression(std::string_view text);

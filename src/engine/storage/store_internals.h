@@ -129,7 +129,6 @@ struct HotTable {
     std::filesystem::path path;
 };
 
-std::string upperAscii(std::string_view s);
 std::string normalisePath(std::string_view path);
 std::optional<std::filesystem::path> findCaseInsensitive(const std::filesystem::path &folder, const std::string &name);
 void deleteCompanion(const std::filesystem::path &table, const char *extension);
@@ -183,6 +182,10 @@ struct TableStore::Impl {
     void refresh(Entry &e, const dbf::FileIdentity &id);
     bool readChanges(Entry &e, const dbf::FileIdentity &id, const unsigned char *h);
     std::shared_ptr<TableSnapshot> loadSnapshot(Entry &e, const dbf::FileIdentity &id, const unsigned char *first);
+    // The table's header and field descriptors read from its file (first: its first
+    // kFileHeaderSize bytes, read already) and checked against its size, as a snapshot
+    // without rows.
+    std::shared_ptr<TableSnapshot> snapshotOfHeader(Entry &e, const dbf::FileIdentity &id, const unsigned char *first);
     void load(Entry &e, const dbf::FileIdentity &id, const unsigned char *first);
 
     // --- writing (table_apply.cpp)

@@ -78,21 +78,10 @@ std::shared_ptr<TableSnapshot> TableStore::Impl::openThroughIndex(Entry &e, cons
         }
         return nullptr;
     }
-    dbf::Layout layout = dbf::parseFileHeader(first, sizeof first, id.size, e.table);
-    std::vector<unsigned char> header(layout.headerLength);
-    e.file->readAt(0, header.data(), header.size());
-    dbf::parseDescriptors(layout, header.data(), header.size(), id.size, e.table);
-    if (!dbf::firstMemoField(layout).empty())
-        return nullptr;
-    auto snap = std::make_shared<TableSnapshot>();
+    std::shared_ptr<TableSnapshot> snap = snapshotOfHeader(e, id, first);
     TableSnapshotData &d = *snap->d;
-    d.path = e.path;
-    d.table = e.table;
-    d.header = std::move(header);
-    d.fileRecords = layout.recordCount;
-    d.device = static_cast<uint64_t>(id.device);
-    d.inode = static_cast<uint64_t>(id.inode);
-    d.setLayout(std::move(layout));
+    if (!dbf::firstMemoField(d.layout).empty())
+        return nullptr;
     const int field = snap->fieldIndex(ix->field());
     if (!isNumberField(d.layout.fields, field))
         return nullptr;

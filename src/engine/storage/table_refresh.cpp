@@ -105,18 +105,13 @@ bool TableStore::Impl::readChanges(Entry &e, const FileIdentity &id, const unsig
     return true;
 }
 
-std::shared_ptr<TableSnapshot> TableStore::Impl::loadSnapshot(Entry &e, const FileIdentity &id,
-                                                             const unsigned char *first)
+std::shared_ptr<TableSnapshot> TableStore::Impl::snapshotOfHeader(Entry &e, const FileIdentity &id,
+                                                                 const unsigned char *first)
 {
     dbf::Layout layout = dbf::parseFileHeader(first, dbf::kFileHeaderSize, id.size, e.table);
     std::vector<unsigned char> header(layout.headerLength);
     e.file->readAt(0, header.data(), header.size());
     dbf::parseDescriptors(layout, header.data(), header.size(), id.size, e.table);
-    size_t dataSize = static_cast<size_t>(layout.recordCount) * layout.recordLength;
-    std::vector<unsigned char> data(dataSize);
-    if (dataSize)
-        e.file->readAt(layout.headerLength, data.data(), dataSize);
-
     auto snap = std::make_shared<TableSnapshot>();
     TableSnapshotData &d = *snap->d;
     d.path = e.path;
@@ -126,7 +121,20 @@ std::shared_ptr<TableSnapshot> TableStore::Impl::loadSnapshot(Entry &e, const Fi
     d.device = static_cast<uint64_t>(id.device);
     d.inode = static_cast<uint64_t>(id.inode);
     d.setLayout(std::move(layout));
+    return snap;
+}
+
+std::shared_ptr<TableSnapshot> TableStore::Impl::loadSnapshot(Entry &e, const FileIdentity &id,
+                                                             const unsigned char *first)
+{
+    std::shared_ptr<TableSnapshot> snap = snapshotOfHeader(e, id, first);
+    TableSnapshotData &d = *snap->d;
     const dbf::Layout &l = d.layout;
+    size_t dataSize = static_cast<size_t>(l.recordCount) * l.recordLength;
+    std::vector<unsigned char> data(dataSize);
+    if (dataSize)
+        e.file->readAt(l.headerLength, data.data(), dataSize);
+
     size_t nf = d.fieldCount;
     // A table read shifted is refused here, before anyone could write it back so.
     size_t live = 0;

@@ -2,6 +2,7 @@
 // written beside the table and renamed over it, so an interrupted rewrite leaves the old
 // table intact.
 
+#include "base/ascii_case.h"
 #include "engine/dbf/byte_order.h"
 #include "engine/error.h"
 #include "engine/storage/store_internals.h"
@@ -158,14 +159,14 @@ void TableStore::alter(std::string_view path, const std::vector<FieldInfo> &add,
         std::set<std::string> dropped;
         for (const std::string &name : dropNames) {
             bool found = std::any_of(old.fields.begin(), old.fields.end(), [&](const FieldInfo &f) {
-                return upperAscii(f.name) == upperAscii(name);
+                return base::upperAscii(f.name) == base::upperAscii(name);
             });
             if (!found)
                 throw Error("Invalid field name: " + name + " (table " + table + ")");
-            dropped.insert(upperAscii(name));
+            dropped.insert(base::upperAscii(name));
         }
         for (size_t i = 0; i < old.fields.size(); ++i) {
-            if (dropped.count(upperAscii(old.fields[i].name)))
+            if (dropped.count(base::upperAscii(old.fields[i].name)))
                 continue;
             r.fields.push_back(old.fields[i]);
             r.source.push_back(static_cast<int>(i));
@@ -207,7 +208,7 @@ void TableStore::widenFields(std::string_view path, char type, const std::vector
             r.source.push_back(static_cast<int>(i));
         for (const auto &[name, newLength] : widths) {
             auto it = std::find_if(r.fields.begin(), r.fields.end(),
-                                   [&](const FieldInfo &f) { return upperAscii(f.name) == upperAscii(name); });
+                                   [&](const FieldInfo &f) { return base::upperAscii(f.name) == base::upperAscii(name); });
             if (it == r.fields.end())
                 throw Error("Invalid field name: " + name + " (table " + table + ")");
             if (it->type != type)

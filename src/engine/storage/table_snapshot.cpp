@@ -1,3 +1,4 @@
+#include "base/ascii_case.h"
 #include "engine/dbf/dbf_format.h"
 #include "engine/error.h"
 #include "engine/storage/snapshot_data.h"
@@ -7,15 +8,6 @@
 namespace kadrela::engine {
 
 namespace {
-
-std::string upperAscii(std::string_view s)
-{
-    std::string out(s);
-    for (char &c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
 
 std::string_view trimRightBlanks(std::string_view s)
 {
@@ -50,7 +42,7 @@ void TableSnapshotData::setLayout(dbf::Layout l)
     fieldCount = layout.fields.size();
     fieldByName.clear();
     for (size_t i = 0; i < fieldCount; ++i)
-        fieldByName.emplace(upperAscii(layout.fields[i].name), static_cast<int>(i));
+        fieldByName.emplace(base::upperAscii(layout.fields[i].name), static_cast<int>(i));
     indexes.clear();
     indexes.resize(fieldCount);
 }
@@ -203,7 +195,7 @@ const std::vector<FieldInfo> &TableSnapshot::fields() const
 
 int TableSnapshot::fieldIndex(std::string_view name) const
 {
-    auto it = d->fieldByName.find(upperAscii(name));
+    auto it = d->fieldByName.find(base::upperAscii(name));
     return it == d->fieldByName.end() ? -1 : it->second;
 }
 

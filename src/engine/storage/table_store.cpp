@@ -3,6 +3,7 @@
 
 #include "engine/storage/table_store.h"
 
+#include "base/ascii_case.h"
 #include "engine/dbf/byte_order.h"
 #include "engine/error.h"
 #include "engine/storage/store_internals.h"
@@ -78,15 +79,6 @@ size_t TableWriter::changeCount() const
 
 // --- helpers --------------------------------------------------------------------------
 
-std::string upperAscii(std::string_view s)
-{
-    std::string out(s);
-    for (char &c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 std::string normalisePath(std::string_view path)
 {
     std::string s(path);
@@ -98,13 +90,13 @@ std::string normalisePath(std::string_view path)
 std::optional<fs::path> findCaseInsensitive(const fs::path &folder, const std::string &name)
 {
     std::error_code ec;
-    std::string wanted = upperAscii(name);
+    std::string wanted = base::upperAscii(name);
     fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
     if (ec)
         return std::nullopt;
     for (const auto &de : it) {
         std::string candidate = de.path().filename().string();
-        if (upperAscii(candidate) == wanted)
+        if (base::upperAscii(candidate) == wanted)
             return folder / candidate;
     }
     return std::nullopt;

@@ -7,6 +7,7 @@
 // contents in place. Writes run under the table's exclusive lock and touch only the records they
 // change. Lock offsets and header bytes are described in src/engine/README.md.
 
+#include "engine/field_info.h"
 #include "engine/value.h"
 
 #include <cstdint>
@@ -19,16 +20,6 @@
 #include <vector>
 
 namespace kadrela::engine {
-
-// One field of a table: 'C' text, 'N' number, 'D' date, 'L' logical, 'F' float number.
-struct FieldInfo {
-    std::string name;
-    char type = 'C';
-    int length = 0;
-    int decimals = 0;
-
-    friend bool operator==(const FieldInfo &, const FieldInfo &) = default;
-};
 
 class TableSnapshotData;
 

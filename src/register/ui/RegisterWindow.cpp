@@ -6,7 +6,6 @@
 #include "app/ui/Operation.h"
 #include "app/ui/ScreenFit.h"
 #include "app/ui/Session.h"
-#include "engine/sql/expression.h"
 #include "register/assessment_explanation.h"
 #include "register/claims.h"
 #include "register/debit_changes.h"
@@ -50,7 +49,7 @@ RegisterWindow::YearOperationHooks &hooks()
 
 QString cell(const engine::ResultSet &rs, const char *field)
 {
-    return QString::fromStdString(engine::sql::displayText(rs.value(field)));
+    return QString::fromStdString(rs.value(field).asText());
 }
 
 QLineEdit *display(const char *name, QWidget *parent)

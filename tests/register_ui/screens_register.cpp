@@ -1,6 +1,7 @@
 // Pictures of the register window for a person to look at: the identification page, three
-// patrimony pages and the explanation, on a demonstration town. Runs only when
-// KADRELA_SCREENSHOTS names a folder (under xvfb-run, at 1366x768).
+// patrimony pages and the explanation, on a demonstration town, saved in the folder
+// KADRELA_SCREENSHOTS names. Not a test: scripts/screenshots runs it under xvfb-run at
+// 1366x768.
 
 #include "register/ui/ExplanationWindow.h"
 #include "register/ui/PatrimonyPageWidget.h"
@@ -23,7 +24,7 @@ private slots:
     {
         const QString dir = qEnvironmentVariable("KADRELA_SCREENSHOTS");
         if (dir.isEmpty())
-            QSKIP("KADRELA_SCREENSHOTS names no folder");
+            QFAIL("KADRELA_SCREENSHOTS names no folder");
         QDir().mkpath(dir);
         testing::RegisterWindowFixture f(120);
         auto w = f.open();
@@ -52,4 +53,4 @@ private slots:
 };
 
 QTEST_MAIN(TestRegisterScreens)
-#include "tst_registerscreens.moc"
+#include "screens_register.moc"

@@ -1,6 +1,7 @@
 // Pictures of the application frame for a person to look at: the main window with an open
 // menu and submenu, the administrator window (free and locked), and a field balloon at its
-// field. Runs only when KADRELA_SCREENSHOTS names a folder (under xvfb-run, at 1366x768).
+// field, saved in the folder KADRELA_SCREENSHOTS names. Not a test: scripts/screenshots
+// runs it under xvfb-run at 1366x768.
 
 #include "app/ui/FieldBalloon.h"
 #include "app/ui/FrameActions.h"
@@ -47,7 +48,7 @@ private slots:
     void init()
     {
         if (folder().isEmpty())
-            QSKIP("KADRELA_SCREENSHOTS names no folder");
+            QFAIL("KADRELA_SCREENSHOTS names no folder");
         QDir().mkpath(folder());
     }
     void cleanup() { kadrela::testing::cancelPendingPollers(); }
@@ -161,4 +162,4 @@ private slots:
 };
 
 QTEST_MAIN(TestFrameScreens)
-#include "tst_framescreens.moc"
+#include "screens_frame.moc"
