@@ -72,6 +72,9 @@ int runCashbook(const Context &context, const Args &args)
     else
         throw UsageError{"unknown cashbook command " + what};
     const Arguments o(rest, syntax);
+    // A manual operation reads whole before anything is opened.
+    const std::optional<col::CashOperation> manual =
+        what == "add" || what == "modify" ? std::optional<col::CashOperation>(operation(o)) : std::nullopt;
     requireTables(context);
     kadrela::cli::ConsoleInteraction ui(context, o);
     const auto [user, grade] = kadrela::cli::userWithGrade(context);
@@ -116,7 +119,7 @@ int runCashbook(const Context &context, const Args &args)
         return 1;
     col::CashBook book(dataDir, user, grade, ui);
     if (what == "add") {
-        const auto idrc = book.add(operation(o));
+        const auto idrc = book.add(*manual);
         if (!idrc)
             return 1;
         std::cout << *idrc << "\n";
@@ -124,7 +127,7 @@ int runCashbook(const Context &context, const Args &args)
     }
     const int64_t idrc = kadrela::cli::wholeNumberIn(o.words()[0], "IDRC");
     if (what == "modify")
-        return book.modify(idrc, operation(o)) ? 0 : 1;
+        return book.modify(idrc, *manual) ? 0 : 1;
     return book.remove(idrc) ? 0 : 1;
 }
 

@@ -113,6 +113,11 @@ int runHousehold(const Context &context, const Args &args)
     const Arguments o(Args(args.begin() + 1, args.end()), syntax);
     const std::optional<int64_t> idgos =
         verb == "list" || verb == "add" ? std::nullopt : std::optional<int64_t>(o.household());
+    if (verb == "add" || verb == "modify") {
+        // Every field's value reads before the register is opened.
+        reg::HouseholdForm probe;
+        applyOptions(o, probe, true);
+    }
     const auto dataDir = requireDataFolder(context);
 
     if (verb == "list") {

@@ -84,13 +84,13 @@ int runBorderou(const Context &context, const Args &args)
     const std::optional<int64_t> nr = o.wholeNumber("--nr");
     const Date date = o.requiredDate("--date");
     const auto dataDir = cli::requireDataFolder(context);
+    Output out(context, o);
+    if (!out.allowed(context))
+        return 1;
     const auto sheet = reports::borderouContent(dataDir, *kind, nr, date);
     if (sheet.rows.empty())
         throw std::runtime_error("Nu exista borderoul " + std::string(reports::borderouKindCode(*kind)) + " nr."
                                  + reports::borderouNumberText(nr) + " din " + date.toString() + "!");
-    Output out(context, o);
-    if (!out.allowed(context))
-        return 1;
     const reports::ListContext c{dataDir, context.home, &out.ui};
     printTotals(reports::writeBorderou(c, *kind, nr, date, sheet, out.file));
     return 0;

@@ -84,7 +84,7 @@ int runMatricol(const Context &context, const Args &args, reports::MatricolKind 
     const auto dataDir = cli::requireDataFolder(context);
     cli::ConsoleInteraction ui(context, o);
     auto request = readRequest(o, ui);
-    if (!request)
+    if (!request || !cli::mayWriteOutput(context, ui, request->file, "Registrul Matricol"))
         return 1;
     reports::MatricolSelection selection{request->selection, o.flag("--all")};
     if (const auto person = o.text("--person")) {
@@ -93,7 +93,7 @@ int runMatricol(const Context &context, const Args &args, reports::MatricolKind 
             throw UsageError{"--person takes F (fizica) or J (juridica): " + *person};
     }
     const auto sheet = reports::matricolRegister(ui, dataDir, kind, selection);
-    if (!sheet || !cli::mayWriteOutput(context, ui, request->file, "Registrul Matricol"))
+    if (!sheet)
         return 1;
     const reports::ListContext c{dataDir, context.home, &ui};
     printTotals(reports::writeMatricolRegister(c, *sheet, request->file));

@@ -76,6 +76,7 @@ int main(int argc, char **argv)
         } else if (args.front() == "--answer" && args.size() >= 2) {
             if (!isAnswer(args[1])) {
                 std::cerr << "kadrela-cli: --answer takes DA, NU, RENUNT or OK, not " << args[1] << "\n";
+                printUsage(std::cerr);
                 return 2;
             }
             context.answers.push_back(args[1]);

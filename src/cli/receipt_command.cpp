@@ -34,6 +34,10 @@ int runReceipt(const Context &context, const Args &args)
     const kadrela::cli::Arguments o(Args(args.begin() + 1, args.end()), {.minWords = words, .maxWords = words});
     const int64_t idchit = kadrela::cli::identifierIn(o.words()[0], "IDCHIT");
     const auto dataDir = kadrela::cli::requireDataFolder(context);
+    const std::filesystem::path file = pdf ? o.words()[1] : std::string();
+    kadrela::cli::ConsoleInteraction ui(context, o);
+    if (pdf && !kadrela::cli::mayWriteOutput(context, ui, file, "Listare chitanta"))
+        return 1;
     const auto receipt = col::readReceipt(dataDir, idchit, col::TownHall::load(dataDir));
     if (!receipt) {
         std::cerr << "Listare chitanta: Chitanta nu contine nimic!\n";
@@ -44,10 +48,6 @@ int runReceipt(const Context &context, const Args &args)
         return 0;
     }
 #ifdef KADRELA_HAVE_PRINT
-    const std::filesystem::path file = o.words()[1];
-    kadrela::cli::ConsoleInteraction ui(context, o);
-    if (!kadrela::cli::mayWriteOutput(context, ui, file, "Listare chitanta"))
-        return 1;
     kadrela::cli::ensurePainting();
     try {
         kadrela::collections::print::writeReceiptPdf(file, *receipt, kadrela::collections::print::coatOfArms(dataDir));
