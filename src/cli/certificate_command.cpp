@@ -39,7 +39,7 @@ int runCertificate(const Context &context, const Args &args)
     in.property = o.text("--property");
     in.propertyLocality = o.text("--locality", "");
     in.purpose = o.text("--purpose", "");
-    in.stampDuty = o.money("--stamp-duty").value_or(kadrela::base::Decimal()).toDouble();
+    in.stampDuty = o.money("--stamp-duty").value_or(kadrela::base::Decimal());
     in.receiptNumber = o.text("--receipt", "");
     in.receiptDate = o.date("--receipt-date", in.date);
 

@@ -93,7 +93,7 @@ int runConfirm(const Context &context, const Args &args)
             throw std::runtime_error("no household " + std::to_string(idgos));
         in.locality = taxpayer->SATUL;
         in.idgos = idgos;
-        in.amount = o.requiredMoney("--amount").toDouble();
+        in.amount = o.requiredMoney("--amount");
         in.date = o.date("--date", kadrela::base::Date::today());
         in.borderouNumber = static_cast<double>(o.requiredWholeNumber("--borderou"));
         in.borderouDate = o.requiredDate("--borderou-date");

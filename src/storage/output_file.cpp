@@ -45,14 +45,20 @@ bool insideProgramFolders(const fs::path &file, const Folders &folders)
     return within(file, folders.data) || within(file, folders.localData) || within(file, folders.temp);
 }
 
+bool refusedInsideProgramFolders(Interaction &ui, const fs::path &file, const Folders &folders, const std::string &title)
+{
+    if (!insideProgramFolders(file, folders))
+        return false;
+    ui.error(title, "Fisierul " + file.string()
+                        + "\rse afla in folderul de date al programului (tabele, setari, fisiere de lucru)."
+                          "\rAlegeti alt loc pentru el!");
+    return true;
+}
+
 bool mayWriteOutput(Interaction &ui, const fs::path &file, const Folders &folders, const std::string &title)
 {
-    if (insideProgramFolders(file, folders)) {
-        ui.error(title, "Fisierul " + file.string()
-                            + "\rse afla in folderul de date al programului (tabele, setari, fisiere de lucru)."
-                              "\rAlegeti alt loc pentru el!");
+    if (refusedInsideProgramFolders(ui, file, folders, title))
         return false;
-    }
     std::error_code ec;
     const bool exists = fs::exists(fs::symlink_status(file, ec)) && !ec;
     if (!exists)

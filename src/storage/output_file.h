@@ -19,6 +19,12 @@ class Interaction;
 // data, Temp), after resolving ".." and symbolic links.
 bool insideProgramFolders(const std::filesystem::path &file, const Folders &folders);
 
+// The refusal of a file inside the program's folders: shows the error "<title>" / "Fisierul
+// ... se afla in folderul de date al programului ..." and returns true; false (nothing
+// shown) for a file elsewhere. For callers that ask about an existing file in their own words.
+bool refusedInsideProgramFolders(Interaction &ui, const std::filesystem::path &file, const Folders &folders,
+                                 const std::string &title);
+
 // Whether `file` may be written: a path inside the program's folders is refused with the
 // error "<title>" / "Fisierul ... se afla in folderul de date al programului ..."; an
 // existing file needs DA to "Atentionare" / "Vreti sa inlocuiti fisierul ...?". False after
