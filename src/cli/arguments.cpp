@@ -129,6 +129,14 @@ base::Decimal Arguments::requiredMoney(const std::string &name) const { return m
 
 int64_t Arguments::household() const { return identifierIn(requiredText("--household"), "--household"); }
 
+int64_t Arguments::roll(const std::string &name) const
+{
+    const int64_t rol = wholeNumber(name, 0);
+    if (rol < 0 || rol > 999999)
+        throw UsageError{name + " takes a roll number (0 to 999999), not " + std::to_string(rol)};
+    return rol;
+}
+
 base::Date dateIn(const std::string &text, const std::string &what)
 {
     const auto d = base::Date::parse(text);

@@ -58,6 +58,8 @@ public:
     base::Decimal requiredMoney(const std::string &name) const;
     // --household IDGOS, required.
     int64_t household() const;
+    // A roll number of a selection's interval (0 to 999999), 0 when not given.
+    int64_t roll(const std::string &name) const;
 
     // The answers of --answer after the command name.
     const std::vector<std::string> &answers() const { return m_answers; }

@@ -116,13 +116,6 @@ void printTotals(const kadrela::reports::HouseholdListTotals &totals)
     std::cout << "TOTAL: " << totals.total << "\nfile: " << totals.file.string() << "\n";
 }
 
-int64_t rollArgument(const cli::Arguments &o, const std::string &name)
-{
-    const int64_t rol = o.wholeNumber(name, 0);
-    if (rol < 0 || rol > 999999)
-        throw UsageError{name + " takes a roll number (0 to 999999), not " + std::to_string(rol)};
-    return rol;
-}
 
 int runArrears(const Context &context, const Args &args, bool credits)
 {
@@ -135,8 +128,8 @@ int runArrears(const Context &context, const Args &args, bool credits)
     kadrela::reports::ArrearsSelection selection;
     selection.credits = credits;
     selection.locality = o.text("--locality");
-    selection.firstRol = rollArgument(o, "--from");
-    selection.lastRol = rollArgument(o, "--to");
+    selection.firstRol = o.roll("--from");
+    selection.lastRol = o.roll("--to");
     selection.exclude = o.flag("--exclude");
     cli::ConsoleInteraction ui(context, o);
     if (!kadrela::reports::checkRollInterval(ui, selection.firstRol, selection.lastRol))

@@ -25,13 +25,6 @@ using kadrela::cli::UsageError;
 namespace cli = kadrela::cli;
 namespace reports = kadrela::reports;
 
-int64_t rollArgument(const cli::Arguments &o, const std::string &name)
-{
-    const int64_t rol = o.wholeNumber(name, 0);
-    if (rol < 0 || rol > 999999)
-        throw UsageError{name + " takes a roll number (0 to 999999), not " + std::to_string(rol)};
-    return rol;
-}
 
 struct Request {
     std::filesystem::path file;
@@ -44,8 +37,8 @@ std::optional<Request> readRequest(const cli::Arguments &o, cli::ConsoleInteract
 {
     Request r{o.words().front(), {}};
     r.selection.locality = o.text("--locality");
-    r.selection.firstRol = rollArgument(o, "--from");
-    r.selection.lastRol = rollArgument(o, "--to");
+    r.selection.firstRol = o.roll("--from");
+    r.selection.lastRol = o.roll("--to");
     if (!reports::checkRollInterval(ui, r.selection.firstRol, r.selection.lastRol))
         return std::nullopt;
     return r;
