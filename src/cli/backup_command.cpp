@@ -2,9 +2,13 @@
 // kadrela-cli restore FILE  — replaces the local data folder's files with the archive's
 //
 // Both work on the local data folder whatever the shared database is, as the backup window
-// does. The restore checks the whole archive before it touches the data folder.
+// does. The restore checks the whole archive before it touches the data folder. The archive
+// is never written inside the program's folders, and an existing one is replaced only after
+// the question (--answer DA).
 
+#include "cli/arguments.h"
 #include "cli/command.h"
+#include "cli/console_interaction.h"
 #include "storage/backup.h"
 #include "storage/backup_archive.h"
 
@@ -14,19 +18,20 @@ namespace {
 
 using kadrela::cli::Args;
 using kadrela::cli::Context;
-using kadrela::cli::UsageError;
 namespace fs = std::filesystem;
 
 int runBackup(const Context &context, const Args &args)
 {
-    if (args.size() != 1)
-        throw UsageError{"expected one archive file"};
-    const fs::path data = context.dataDir();
+    const kadrela::cli::Arguments o(args, {.minWords = 1, .maxWords = 1});
+    const fs::path data = context.localDataDir();
     if (!fs::is_directory(data))
         throw std::runtime_error("Folderul de date " + data.string() + " nu exista");
-    fs::path archive = args[0];
+    fs::path archive = o.words()[0];
     if (!archive.has_extension())
         archive += ".kdr";
+    kadrela::cli::ConsoleInteraction ui(context, o);
+    if (!kadrela::cli::mayWriteOutput(context, ui, archive, "Salvare"))
+        return 1;
     const auto sources = kadrela::storage::backupSources(data);
     kadrela::storage::writeArchive(archive, sources);
     std::cout << "Salvare incheiata cu succes ! " << sources.size() << " fisiere in " << archive.string() << "\n";
@@ -35,9 +40,8 @@ int runBackup(const Context &context, const Args &args)
 
 int runRestore(const Context &context, const Args &args)
 {
-    if (args.size() != 1)
-        throw UsageError{"expected one archive file"};
-    const fs::path archive = args[0];
+    const kadrela::cli::Arguments o(args, {.minWords = 1, .maxWords = 1});
+    const fs::path archive = o.words()[0];
     if (!fs::is_regular_file(archive))
         throw std::runtime_error("Salvarea " + archive.string() + " nu exista !");
     kadrela::storage::restoreArchive(archive, context.home);

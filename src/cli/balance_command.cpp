@@ -3,6 +3,7 @@
 // Impozite, Taxe and Debite, each under its name, and the total to pay.
 
 #include "base/sql_quote.h"
+#include "cli/arguments.h"
 #include "cli/console_interaction.h"
 #include "cli/desk_session.h"
 #include "cli/result_output.h"
@@ -14,26 +15,13 @@ namespace {
 
 using kadrela::cli::Args;
 using kadrela::cli::Context;
-using kadrela::cli::UsageError;
 
 int runBalance(const Context &context, const Args &args)
 {
-    int64_t idgos = 0;
-    auto date = kadrela::base::Date::today();
-    for (size_t i = 0; i < args.size(); i += 2) {
-        if (i + 1 >= args.size())
-            throw UsageError{"missing value after " + args[i]};
-        if (args[i] == "--household")
-            idgos = kadrela::cli::householdArgument(args[i + 1]);
-        else if (args[i] == "--date")
-            date = kadrela::cli::dateArgument(args[i + 1]);
-        else
-            throw UsageError{"unknown option " + args[i]};
-    }
-    if (idgos == 0)
-        throw UsageError{"balance takes --household IDGOS"};
-    kadrela::cli::ConsoleInteraction ui;
-    ui.setAnswers(context.answers);
+    const kadrela::cli::Arguments o(args, {.values = {"--household", "--date"}});
+    const int64_t idgos = o.household();
+    const auto date = o.date("--date", kadrela::base::Date::today());
+    kadrela::cli::ConsoleInteraction ui(context, o);
     const auto desk = kadrela::cli::openDesk(context, ui, idgos, date, false);
     const auto &t = desk->tables();
     for (const auto &[name, path] : {std::pair{"Impozite", t.impozite()}, {"Taxe", t.taxe()}, {"Debite", t.debite()}}) {

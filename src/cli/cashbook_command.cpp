@@ -22,94 +22,69 @@
 #include "storage/settings_store.h"
 
 #include <iostream>
-#include <map>
+#include <set>
 
 namespace {
 
 using kadrela::base::Date;
 using kadrela::cli::Args;
 using kadrela::cli::Context;
+using kadrela::cli::Arguments;
+using kadrela::cli::Syntax;
 using kadrela::cli::UsageError;
 namespace col = kadrela::collections;
 namespace storage = kadrela::storage;
 
-int64_t amountArgument(const std::string &text)
-{
-    if (const auto v = kadrela::cli::wholeNumberIn(text))
-        return *v;
-    throw UsageError{"not a whole amount of lei: " + text};
-}
-
-// --name VALUE pairs and the words left over.
-struct Options {
-    std::map<std::string, std::string> values;
-    std::vector<std::string> words;
-    bool flag(const std::string &name) const { return values.count(name) != 0; }
-    std::optional<std::string> get(const std::string &name) const
-    {
-        const auto it = values.find(name);
-        return it == values.end() ? std::nullopt : std::optional<std::string>(it->second);
-    }
-    Date date(const std::string &name) const
-    {
-        const auto v = get(name);
-        if (!v)
-            throw UsageError{"missing " + name + " dd.MM.yyyy"};
-        return kadrela::cli::dateArgument(*v);
-    }
-};
-
-Options parse(const Args &args, size_t from, const std::vector<std::string> &flags)
-{
-    Options o;
-    for (size_t i = from; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        if (a.rfind("--", 0) != 0) {
-            o.words.push_back(a);
-        } else if (std::find(flags.begin(), flags.end(), a) != flags.end()) {
-            o.values[a] = "";
-        } else {
-            if (i + 1 >= args.size())
-                throw UsageError{"missing the value of " + a};
-            o.values[a] = args[++i];
-        }
-    }
-    return o;
-}
-
 void requireTables(const Context &context)
 {
-    if (!std::filesystem::exists(storage::tablePath(context.dataDir(), "Chitante.dbf")))
-        throw std::runtime_error("no Chitante.dbf in " + context.dataDir().string() + " (run kadrela-cli init first)");
-    kadrela::engine::recoverInterruptedTransactions(context.dataDir());
+    kadrela::engine::recoverInterruptedTransactions(kadrela::cli::requireDataFolder(context));
 }
 
-col::CashOperation operation(const Options &o)
+// A manual operation: --date D --docjus TEXT and one of --in AMOUNT, --out AMOUNT (whole lei).
+const Syntax operationSyntax{.values = {"--date", "--docjus", "--in", "--out"}};
+
+col::CashOperation operation(const Arguments &o)
 {
-    const auto docjus = o.get("--docjus");
-    const auto in = o.get("--in"), out = o.get("--out");
-    if (!docjus || in.has_value() == out.has_value())
+    const auto docjus = o.text("--docjus");
+    if (!docjus || o.has("--in") == o.has("--out"))
         throw UsageError{"takes --date D --docjus TEXT and one of --in AMOUNT, --out AMOUNT"};
-    return {*docjus, out.has_value(), amountArgument(in ? *in : *out), o.date("--date")};
+    const int64_t amount = *o.wholeNumber(o.has("--in") ? "--in" : "--out");
+    return {*docjus, o.has("--out"), amount, o.requiredDate("--date")};
 }
 
 int runCashbook(const Context &context, const Args &args)
 {
     if (args.empty())
         throw UsageError{"cashbook takes show, add, modify, delete or xls"};
+    const std::string &what = args[0];
+    const Args rest(args.begin() + 1, args.end());
+    Syntax syntax;
+    if (what == "show")
+        syntax = {.values = {"--from", "--to", "--collector"}};
+    else if (what == "xls")
+        syntax = {.values = {"--from", "--to", "--date", "--collector"}, .minWords = 1, .maxWords = 1};
+    else if (what == "add")
+        syntax = operationSyntax;
+    else if (what == "modify")
+        syntax = {.values = operationSyntax.values, .minWords = 1, .maxWords = 1};
+    else if (what == "delete")
+        syntax = {.minWords = 1, .maxWords = 1};
+    else
+        throw UsageError{"unknown cashbook command " + what};
+    const Arguments o(rest, syntax);
+    // A manual operation reads whole before anything is opened.
+    const std::optional<col::CashOperation> manual =
+        what == "add" || what == "modify" ? std::optional<col::CashOperation>(operation(o)) : std::nullopt;
     requireTables(context);
-    kadrela::cli::ConsoleInteraction ui;
-    ui.setAnswers(context.answers);
+    kadrela::cli::ConsoleInteraction ui(context, o);
     const auto [user, grade] = kadrela::cli::userWithGrade(context);
     const auto dataDir = context.dataDir();
-    const std::string &what = args[0];
 
     if (what == "show") {
-        const Options o = parse(args, 1, {});
-        const Date from = o.date("--from"), to = o.date("--to");
+        const Date from = o.requiredDate("--from"), to = o.requiredDate("--to");
         if (to < from)
             throw UsageError{"Perioada incorecta!"};
-        const auto collector = o.get("--collector");
+        const auto collector = o.text("--collector");
         bool allReconciled = true;
         for (Date d = from; !(to < d); d = d.addDays(1)) {
             const auto book = col::cashBookDay(dataDir, d, collector);
@@ -124,59 +99,59 @@ int runCashbook(const Context &context, const Args &args)
         return allReconciled ? 0 : 1;
     }
     if (what == "xls") {
-        const Options o = parse(args, 1, {});
-        if (o.words.size() != 1 || o.flag("--date") == (o.flag("--from") || o.flag("--to")))
+        if (o.has("--date") == (o.has("--from") || o.has("--to")))
             throw UsageError{"cashbook xls takes --from D --to D (or --date D) [--collector USER] FILE"};
-        const Date from = o.date(o.flag("--date") ? "--date" : "--from");
-        const Date to = o.date(o.flag("--date") ? "--date" : "--to");
+        const Date from = o.requiredDate(o.has("--date") ? "--date" : "--from");
+        const Date to = o.requiredDate(o.has("--date") ? "--date" : "--to");
         if (!kadrela::reports::checkPeriod(ui, from, to))
             return 1;
+        const std::filesystem::path file = o.words()[0];
+        if (!kadrela::cli::mayWriteOutput(context, ui, file, "Registru de casa"))
+            return 1;
         const kadrela::reports::ListContext c{dataDir, context.home, &ui};
-        const auto t = kadrela::reports::cashBookSheet(c, from, to, o.get("--collector"), o.words[0]);
+        const auto t = kadrela::reports::cashBookSheet(c, from, to, o.text("--collector"), file);
         for (const auto &[label, value] : t.totals)
             std::cout << label << "\t" << value << "\n";
         return 0;
     }
 
-    if ((what == "add" || what == "modify" || what == "delete")
-        && kadrela::cli::refusedUnderAdminLock(context, ui, "Registru de Casa"))
+    if (kadrela::cli::refusedUnderAdminLock(context, ui, "Registru de Casa"))
         return 1;
     col::CashBook book(dataDir, user, grade, ui);
     if (what == "add") {
-        const auto idrc = book.add(operation(parse(args, 1, {})));
+        const auto idrc = book.add(*manual);
         if (!idrc)
             return 1;
         std::cout << *idrc << "\n";
         return 0;
     }
-    if (args.size() < 2)
-        throw UsageError{"cashbook " + what + " takes IDRC"};
-    const int64_t idrc = amountArgument(args[1]);
+    const int64_t idrc = kadrela::cli::wholeNumberIn(o.words()[0], "IDRC");
     if (what == "modify")
-        return book.modify(idrc, operation(parse(args, 2, {}))) ? 0 : 1;
-    if (what == "delete")
-        return book.remove(idrc) ? 0 : 1;
-    throw UsageError{"unknown cashbook command " + what};
+        return book.modify(idrc, *manual) ? 0 : 1;
+    return book.remove(idrc) ? 0 : 1;
 }
 
 int runCentralizer(const Context &context, const Args &args)
 {
     if (args.empty())
         throw UsageError{"centralizer takes bord, centrz, listac, bordcen, centot, incram, compensari or plati"};
+    const std::string &which = args[0];
+    const Arguments o(Args(args.begin() + 1, args.end()),
+                      {.values = {"--from", "--to", "--collector"}, .flags = {"--virament"}, .minWords = 1, .maxWords = 1});
+    if (!std::set<std::string>{"bord", "centrz", "compensari", "listac", "bordcen", "centot", "incram", "plati"}.count(which))
+        throw UsageError{"unknown centralizer " + which
+                         + " (bord, centrz, listac, bordcen, centot, incram, compensari, plati)"};
+    const Date from = o.requiredDate("--from"), to = o.requiredDate("--to");
     requireTables(context);
-    kadrela::cli::ConsoleInteraction ui;
-    ui.setAnswers(context.answers);
+    kadrela::cli::ConsoleInteraction ui(context, o);
     const auto [user, grade] = kadrela::cli::userWithGrade(context);
-    const Options o = parse(args, 1, {"--virament"});
-    if (o.words.size() != 1)
-        throw UsageError{"centralizer " + args[0] + " takes --from D --to D [--collector USER] [--virament] FILE"};
-    const Date from = o.date("--from"), to = o.date("--to");
     if (!kadrela::reports::checkPeriod(ui, from, to))
         return 1;
+    const std::filesystem::path file = o.words()[0];
+    if (!kadrela::cli::mayWriteOutput(context, ui, file, "Centralizatoare"))
+        return 1;
     const kadrela::reports::ListContext c{context.dataDir(), context.home, &ui};
-    const kadrela::reports::CollectorScope scope{user, grade, o.get("--collector")};
-    const std::filesystem::path file = o.words[0];
-    const std::string &which = args[0];
+    const kadrela::reports::CollectorScope scope{user, grade, o.text("--collector")};
     kadrela::reports::ListTotals t;
     if (which == "bord")
         t = kadrela::reports::claimSummary(c, from, to, scope, file);
@@ -192,11 +167,8 @@ int runCentralizer(const Context &context, const Args &args)
         t = kadrela::reports::accountTotals(c, from, to, o.flag("--virament"), file);
     else if (which == "incram")
         t = kadrela::reports::arrearsCollected(c, from, to, file);
-    else if (which == "plati")
-        t = kadrela::reports::paymentsList(c, from, to, scope, file);
     else
-        throw UsageError{"unknown centralizer " + which
-                         + " (bord, centrz, listac, bordcen, centot, incram, compensari, plati)"};
+        t = kadrela::reports::paymentsList(c, from, to, scope, file);
     for (const auto &[label, value] : t.totals)
         std::cout << label << "\t" << value << "\n";
     return 0;

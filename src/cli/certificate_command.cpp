@@ -7,7 +7,8 @@
 
 #include "cli/admin_lock.h"
 #include "cli/command.h"
-#include "cli/document_console.h"
+#include "cli/arguments.h"
+#include "cli/console_interaction.h"
 #include "documents/certificate.h"
 #include "storage/settings_store.h"
 #include "storage/startup.h"
@@ -18,44 +19,42 @@ namespace {
 
 using kadrela::cli::Args;
 using kadrela::cli::Context;
-using kadrela::cli::UsageError;
 namespace cli = kadrela::cli;
 namespace documents = kadrela::documents;
 
 int runCertificate(const Context &context, const Args &args)
 {
-    const cli::Options o(args, {});
+    const cli::Arguments o(args, {.values = {"--household", "--ra", "--purpose", "--date", "--request", "--request-date",
+                                             "--id-type", "--id-series", "--id-number", "--property", "--locality",
+                                             "--stamp-duty", "--receipt", "--receipt-date"}});
+    const int64_t idgos = o.household();
+    const auto today = kadrela::base::Date::today();
+    documents::CertificateInput in;
+    in.date = o.date("--date", today);
+    in.requestNumber = o.text("--request", "");
+    in.requestDate = o.date("--request-date", in.date);
+    in.idType = o.text("--id-type", "C.I.");
+    in.idSeries = o.text("--id-series", "");
+    in.idNumber = o.text("--id-number", "");
+    in.property = o.text("--property");
+    in.propertyLocality = o.text("--locality", "");
+    in.purpose = o.text("--purpose", "");
+    in.stampDuty = o.money("--stamp-duty").value_or(kadrela::base::Decimal());
+    in.receiptNumber = o.text("--receipt", "");
+    in.receiptDate = o.date("--receipt-date", in.date);
+
     const auto dataDir = cli::requireDataFolder(context);
-    cli::DocumentConsole ui;
-    ui.answers = o.answers();
+    cli::ConsoleInteraction ui(context, o);
     kadrela::storage::SettingsStore settings;
     settings.load(dataDir);
     if (cli::refusedUnderAdminLock(context, ui, "Certificat fiscal"))
         return 1;
 
-    const int64_t idgos = cli::parseIdentifier(o.required("--household"));
-    const auto today = kadrela::base::Date::today();
-    auto dateOption = [&](const char *name, kadrela::base::Date fallback) {
-        return o.value(name) ? cli::parseDate(*o.value(name)) : fallback;
-    };
-    documents::CertificateInput in;
-    in.date = dateOption("--date", today);
-    in.requestNumber = o.value("--request").value_or("");
-    in.requestDate = dateOption("--request-date", in.date);
-    in.idType = o.value("--id-type").value_or("C.I.");
-    in.idSeries = o.value("--id-series").value_or("");
-    in.idNumber = o.value("--id-number").value_or("");
-    in.property = o.value("--property");
-    in.propertyLocality = o.value("--locality").value_or("");
-    if (const auto ra = o.value("--ra")) {
+    if (const auto ra = o.text("--ra")) {
         if (!documents::registerAvailable(*ra))
             throw std::runtime_error("Baza de date Registru Agricol nedisponibila! (" + *ra + ")");
         in.registerDir = std::filesystem::path(*ra);
     }
-    in.purpose = o.value("--purpose").value_or("");
-    in.stampDuty = o.value("--stamp-duty") ? cli::parseNumber(*o.value("--stamp-duty")) : 0;
-    in.receiptNumber = o.value("--receipt").value_or("");
-    in.receiptDate = dateOption("--receipt-date", in.date);
 
     const auto issued = documents::issueCertificate(ui, dataDir, context.home, settings, idgos,
                                                     kadrela::storage::FiscalYear, in);

@@ -8,7 +8,14 @@
 #include "base/identifiers.h"
 #include "base/text.h"
 #include "cli/admin_lock.h"
-#include "cli/register_options.h"
+#include "cli/arguments.h"
+#include "cli/console_interaction.h"
+#include "cli/result_output.h"
+#include "storage/schema.h"
+
+#include <iostream>
+#include "engine/database.h"
+#include "storage/settings_store.h"
 #include "register/claims.h"
 #include "register/locality_claims.h"
 
@@ -27,22 +34,44 @@ std::string claimRow(const Context &c, int64_t iddat)
 }
 
 // The options of add and modify laid over the form.
-void applyOptions(const RegisterOptions &o, reg::ClaimForm &form)
+void applyOptions(const Arguments &o, reg::ClaimForm &form)
 {
-    if (auto v = o.get("--group"))
+    if (auto v = o.text("--group"))
         form.claim = *v;
-    if (auto v = o.get("--current"))
-        form.current = amount(*v, "--current");
-    if (auto v = o.get("--arrears"))
-        form.arrears = amount(*v, "--arrears");
-    if (auto v = o.get("--reduction"))
-        form.reduction = amount(*v, "--reduction");
-    if (auto v = o.get("--doc"))
+    if (auto v = o.money("--current"))
+        form.current = *v;
+    if (auto v = o.money("--arrears"))
+        form.arrears = *v;
+    if (auto v = o.money("--reduction"))
+        form.reduction = *v;
+    if (auto v = o.text("--doc"))
         form.explanation = *v;
-    if (auto v = o.get("--nr"))
-        form.number = wholeNumber(*v, "--nr");
-    if (auto v = o.get("--date"))
-        form.date = dateOption(*v, "--date");
+    if (auto v = o.wholeNumber("--nr"))
+        form.number = *v;
+    if (auto v = o.date("--date"))
+        form.date = *v;
+}
+
+Syntax syntaxOf(const std::string &verb)
+{
+    const std::vector<std::string> form{"--group", "--current", "--arrears", "--reduction", "--doc", "--nr", "--date"};
+    auto with = [&](std::vector<std::string> names) {
+        names.insert(names.end(), form.begin(), form.end());
+        return names;
+    };
+    if (verb == "list")
+        return {.values = {"--household"}};
+    if (verb == "add")
+        return {.values = with({"--household"})};
+    if (verb == "modify")
+        return {.values = with({"--id"})};
+    if (verb == "delete")
+        return {.values = {"--id"}};
+    if (verb == "fixed-quantity")
+        return {.values = {"--locality", "--line", "--quantity"}};
+    if (verb == "add-to-all")
+        return {.values = {"--locality", "--group", "--amount"}, .flags = {"--houses-only"}};
+    throw UsageError{"unknown claim operation " + verb};
 }
 
 int runClaim(const Context &context, const Args &args)
@@ -50,25 +79,17 @@ int runClaim(const Context &context, const Args &args)
     if (args.empty())
         throw UsageError{"expected list, add, modify, delete, fixed-quantity or add-to-all"};
     const std::string verb = args[0];
-    const RegisterOptions o(args, 1,
-                    {"--household", "--id", "--group", "--current", "--arrears", "--reduction", "--doc", "--nr", "--date",
-                     "--locality", "--line", "--quantity", "--amount", "--answer"});
-    if (!dataFolderReady(context))
-        return 1;
-    const auto dataDir = context.dataDir();
-    // The global --answer options come first, then the command's own, all in order.
-    std::vector<std::string> answers = context.answers;
-    for (const auto &a : o.all("--answer"))
-        answers.push_back(a);
-    AnsweringInteraction ui(answers);
+    const Arguments o(Args(args.begin() + 1, args.end()), syntaxOf(verb));
+    const auto dataDir = requireDataFolder(context);
+    ConsoleInteraction ui(context, o);
 
     if (verb == "list") {
-        printRows(reg::householdClaims(dataDir, wholeNumber(o.require("--household"), "--household")));
+        printRows(reg::householdClaims(dataDir, o.household()));
         return 0;
     }
     if (verb == "add") {
-        const int64_t idgos = wholeNumber(o.require("--household"), "--household");
-        o.require("--group");
+        const int64_t idgos = o.household();
+        o.requiredText("--group");
         if (!o.has("--current") && !o.has("--arrears") && !o.has("--reduction"))
             throw UsageError{"add takes --current, --arrears or --reduction"};
         const auto household = reg::claimHousehold(dataDir, idgos);
@@ -87,7 +108,7 @@ int runClaim(const Context &context, const Args &args)
         return 0;
     }
     if (verb == "modify" || verb == "delete") {
-        const int64_t iddat = wholeNumber(o.require("--id"), "--id");
+        const int64_t iddat = identifierIn(o.requiredText("--id"), "--id");
         if (refusedUnderAdminLock(context, ui, verb == "modify" ? "Modificare taxa" : "Stergere taxa / amenda"))
             return 1;
         if (verb == "modify") {
@@ -106,18 +127,18 @@ int runClaim(const Context &context, const Args &args)
         return 0;
     }
     if (verb == "fixed-quantity" || verb == "add-to-all") {
-        const std::string locality = o.require("--locality");
+        const std::string locality = o.requiredText("--locality");
         if (refusedUnderAdminLock(context, ui, verb == "add-to-all" ? "Adaugare taxa la toti" : "Adaugare taxa fixa"))
             return 1;
         reg::FixedValueChoice choice;
         choice.housesOnly = o.has("--houses-only");
         if (verb == "fixed-quantity") {
-            const int64_t line = wholeNumber(o.require("--line"), "--line");
+            const int64_t line = o.requiredWholeNumber("--line");
             const auto taxes = reg::fixedValueWindow(dataDir, reg::FixedValueMode::Quantity).taxes;
             if (line < 1 || line > static_cast<int64_t>(taxes.size()))
                 throw UsageError{"--line takes 1 to " + std::to_string(taxes.size())};
             choice.tax = taxes[size_t(line - 1)];
-            choice.amount = amount(o.require("--quantity"), "--quantity");
+            choice.amount = o.requiredMoney("--quantity");
             if (!reg::setFixedQuantity(dataDir, ui, locality, choice))
                 return 1;
             printRows("SELECT P.* FROM " + base::quoteSql(storage::tablePath(dataDir, "PAG7.dbf")) + " P JOIN "
@@ -126,8 +147,8 @@ int runClaim(const Context &context, const Args &args)
                       + " ORDER BY P.IDGOS");
             return 0;
         }
-        choice.tax = o.require("--group");
-        choice.amount = amount(o.require("--amount"), "--amount");
+        choice.tax = o.requiredText("--group");
+        choice.amount = o.requiredMoney("--amount");
         const int64_t firstId = kadrela::base::IdentifierAllocator(storage::settingsIniPath(dataDir)).peek("SERVER", "IDDAT");
         if (!reg::addTaxToAll(dataDir, ui, locality, choice))
             return 1;

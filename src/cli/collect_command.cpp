@@ -9,6 +9,7 @@
 // nothing written.
 
 #include "base/sql_quote.h"
+#include "cli/arguments.h"
 #include "cli/console_interaction.h"
 #include "cli/desk_session.h"
 #include "cli/result_output.h"
@@ -24,20 +25,15 @@ using kadrela::cli::Context;
 using kadrela::cli::UsageError;
 namespace col = kadrela::collections;
 
-int64_t amountArgument(const std::string &text)
-{
-    const auto v = kadrela::cli::wholeNumberIn(text);
-    if (!v)
-        throw UsageError{"not a whole amount of lei: " + text};
-    return *v;
-}
+// Whole lei: the desk's amounts.
+int64_t leiIn(const std::string &text) { return kadrela::cli::wholeNumberIn(text, "the amount"); }
 
 // The row of the balance a LINE names.
 bool pay(col::CollectionDesk &desk, const std::string &line, int64_t amount)
 {
     const auto &b = desk.balance();
     if (line.rfind("claim:", 0) == 0) {
-        const int64_t id = amountArgument(line.substr(6));
+        const int64_t id = kadrela::cli::identifierIn(line.substr(6), line);
         for (size_t i = 0; i < b.claims.size(); ++i)
             if (b.claims[i].iddat == id) {
                 desk.setClaimAmount(i, amount);
@@ -46,7 +42,7 @@ bool pay(col::CollectionDesk &desk, const std::string &line, int64_t amount)
         return false;
     }
     if (line.rfind("debit:", 0) == 0) {
-        const int64_t id = amountArgument(line.substr(6));
+        const int64_t id = kadrela::cli::identifierIn(line.substr(6), line);
         for (size_t i = 0; i < b.debits.size(); ++i)
             if (b.debits[i].iddeb == id) {
                 desk.setDebitAmount(i, amount);
@@ -75,55 +71,38 @@ int64_t *part(col::LineAmounts &a, const std::string &field)
 
 int runCollect(const Context &context, const Args &args)
 {
-    int64_t idgos = 0;
-    auto date = kadrela::base::Date::today();
+    const kadrela::cli::Arguments o(args, {.values = {"--household", "--date", "--number", "--payer"},
+                                           .flags = {"--virament"},
+                                           .repeated = {"--pay", "--detail"}});
+    const int64_t idgos = o.household();
+    const auto date = o.date("--date", kadrela::base::Date::today());
     std::vector<std::pair<std::string, int64_t>> payments;
-    std::vector<std::pair<std::string, std::pair<std::string, int64_t>>> details;
-    col::Confirmation choice;
-    std::optional<std::string> payer;
-    bool numberGiven = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        if (a == "--virament") {
-            choice.virament = true;
-            continue;
-        }
-        if (i + 1 >= args.size())
-            throw UsageError{"missing value after " + a};
-        const std::string &v = args[++i];
-        if (a == "--household") {
-            idgos = kadrela::cli::householdArgument(v);
-        } else if (a == "--date") {
-            date = kadrela::cli::dateArgument(v);
-        } else if (a == "--pay") {
-            const auto eq = v.rfind('=');
-            if (eq == std::string::npos || eq == 0)
-                throw UsageError{"--pay takes LINE=AMOUNT, not " + v};
-            payments.emplace_back(v.substr(0, eq), amountArgument(v.substr(eq + 1)));
-        } else if (a == "--detail") {
-            const auto colon = v.rfind(':');
-            const auto eq = v.rfind('=');
-            if (colon == std::string::npos || eq == std::string::npos || eq < colon)
-                throw UsageError{"--detail takes LINE:FIELD=VALUE, not " + v};
-            col::LineAmounts probe;
-            const std::string field = v.substr(colon + 1, eq - colon - 1);
-            if (!part(probe, field))
-                throw UsageError{"--detail field is one of RESTANTA, MAJOREST, DEPOZIT, CURENT, MAJOR, REDUCERE"};
-            details.push_back({v.substr(0, colon), {field, amountArgument(v.substr(eq + 1))}});
-        } else if (a == "--number") {
-            choice.number = amountArgument(v);
-            numberGiven = true;
-        } else if (a == "--payer") {
-            payer = v;
-        } else {
-            throw UsageError{"unknown option " + a};
-        }
+    for (const auto &v : o.all("--pay")) {
+        const auto eq = v.rfind('=');
+        if (eq == std::string::npos || eq == 0)
+            throw UsageError{"--pay takes LINE=AMOUNT, not " + v};
+        payments.emplace_back(v.substr(0, eq), leiIn(v.substr(eq + 1)));
     }
-    if (idgos == 0)
-        throw UsageError{"collect takes --household IDGOS"};
+    std::vector<std::pair<std::string, std::pair<std::string, int64_t>>> details;
+    for (const auto &v : o.all("--detail")) {
+        const auto colon = v.rfind(':');
+        const auto eq = v.rfind('=');
+        if (colon == std::string::npos || eq == std::string::npos || eq < colon)
+            throw UsageError{"--detail takes LINE:FIELD=VALUE, not " + v};
+        col::LineAmounts probe;
+        const std::string field = v.substr(colon + 1, eq - colon - 1);
+        if (!part(probe, field))
+            throw UsageError{"--detail field is one of RESTANTA, MAJOREST, DEPOZIT, CURENT, MAJOR, REDUCERE"};
+        details.push_back({v.substr(0, colon), {field, leiIn(v.substr(eq + 1))}});
+    }
+    col::Confirmation choice;
+    choice.virament = o.flag("--virament");
+    const bool numberGiven = o.has("--number");
+    if (numberGiven)
+        choice.number = *o.wholeNumber("--number");
+    const std::optional<std::string> payer = o.text("--payer");
 
-    kadrela::cli::ConsoleInteraction ui;
-    ui.setAnswers(context.answers);
+    kadrela::cli::ConsoleInteraction ui(context, o);
     if (kadrela::cli::refusedUnderAdminLock(context, ui, "Operare"))
         return 1;
     const auto desk = kadrela::cli::openDesk(context, ui, idgos, date, true);

@@ -11,7 +11,9 @@
 
 #include "cli/admin_lock.h"
 #include "cli/command.h"
-#include "cli/document_console.h"
+#include "cli/arguments.h"
+#include "cli/console_interaction.h"
+#include "cli/result_output.h"
 #include "documents/confirmations.h"
 #include "storage/settings_store.h"
 
@@ -48,48 +50,59 @@ int runConfirm(const Context &context, const Args &args)
     if (args.empty())
         throw UsageError{"confirm takes list, add, delete, print or number"};
     const std::string action = args[0];
-    const cli::Options o(Args(args.begin() + 1, args.end()), {});
+    cli::Syntax syntax;
+    if (action == "list")
+        syntax = {.values = {"--rol", "--name"}};
+    else if (action == "number")
+        syntax = {.maxWords = 1};
+    else if (action == "add")
+        syntax = {.values = {"--household", "--amount", "--borderou", "--borderou-date", "--code", "--recipient",
+                             "--recipient-locality", "--recipient-address", "--address", "--address-date", "--date"}};
+    else if (action == "delete" || action == "print")
+        syntax = {.minWords = 1, .maxWords = 1};
+    else
+        throw UsageError{"confirm takes list, add, delete, print or number"};
+    const cli::Arguments o(Args(args.begin() + 1, args.end()), syntax);
     const auto dataDir = cli::requireDataFolder(context);
-    cli::DocumentConsole ui;
-    ui.answers = o.answers();
-    if ((action == "add" || action == "delete" || (action == "number" && !o.positional().empty()))
+    cli::ConsoleInteraction ui(context, o);
+    if ((action == "add" || action == "delete" || (action == "number" && !o.words().empty()))
         && cli::refusedUnderAdminLock(context, ui, "Confirmari de primire"))
         return 1;
 
     if (action == "list") {
-        auto rs = documents::listConfirmations(dataDir, o.value("--rol").value_or(""), o.value("--name").value_or(""));
+        auto rs = documents::listConfirmations(dataDir, o.text("--rol", ""), o.text("--name", ""));
         cli::printRows(rs, {"IDCONF", "NRCONF", "DATACONF", "SUMA", "BORDNR", "BORDATA", "ROL", "NUMEP", "SATUL",
                             "ADRESA", "NUMEDEST", "LOCDEST", "ADRDEST", "CODCL", "NATCL", "ADRNR", "ADRDATA"});
         return 0;
     }
     if (action == "number") {
-        if (o.positional().empty()) {
+        if (o.words().empty()) {
             std::cout << documents::nextConfirmationNumber(dataDir) << "\n";
             return 0;
         }
-        if (!documents::setConfirmationNumber(ui, dataDir, o.positional().front()))
+        if (!documents::setConfirmationNumber(ui, dataDir, o.words().front()))
             return 1;
         std::cout << documents::nextConfirmationNumber(dataDir) << "\n";
         return 0;
     }
     if (action == "add") {
         documents::ConfirmationInput in;
-        const int64_t idgos = cli::parseIdentifier(o.required("--household"));
+        const int64_t idgos = o.household();
         const auto taxpayer = documents::findTaxpayer(dataDir, idgos);
         if (!taxpayer)
             throw std::runtime_error("no household " + std::to_string(idgos));
         in.locality = taxpayer->SATUL;
         in.idgos = idgos;
-        in.amount = cli::parseNumber(o.required("--amount"));
-        in.date = o.value("--date") ? cli::parseDate(*o.value("--date")) : kadrela::base::Date::today();
-        in.borderouNumber = cli::parseNumber(o.required("--borderou"));
-        in.borderouDate = cli::parseDate(o.required("--borderou-date"));
-        in.classification = classificationItem(dataDir, o.required("--code"));
-        in.recipientName = o.required("--recipient");
-        in.recipientLocality = o.value("--recipient-locality").value_or("");
-        in.recipientAddress = o.value("--recipient-address").value_or("");
-        in.addressNumber = cli::parseNumber(o.required("--address"));
-        in.addressDate = cli::parseDate(o.required("--address-date"));
+        in.amount = o.requiredMoney("--amount");
+        in.date = o.date("--date", kadrela::base::Date::today());
+        in.borderouNumber = static_cast<double>(o.requiredWholeNumber("--borderou"));
+        in.borderouDate = o.requiredDate("--borderou-date");
+        in.classification = classificationItem(dataDir, o.requiredText("--code"));
+        in.recipientName = o.requiredText("--recipient");
+        in.recipientLocality = o.text("--recipient-locality", "");
+        in.recipientAddress = o.text("--recipient-address", "");
+        in.addressNumber = static_cast<double>(o.requiredWholeNumber("--address"));
+        in.addressDate = o.requiredDate("--address-date");
         const auto idconf = documents::addConfirmation(ui, dataDir, in);
         if (!idconf)
             return 1;
@@ -100,9 +113,7 @@ int runConfirm(const Context &context, const Args &args)
         return 0;
     }
     if (action == "delete" || action == "print") {
-        if (o.positional().size() != 1)
-            throw UsageError{"confirm " + action + " IDCONF"};
-        const int64_t idconf = cli::parseIdentifier(o.positional().front());
+        const int64_t idconf = cli::identifierIn(o.words().front(), "IDCONF");
         if (action == "delete") {
             if (!documents::deleteConfirmation(ui, dataDir, idconf))
                 return 1;

@@ -4,6 +4,24 @@
 
 namespace kadrela::cli {
 
+namespace {
+
+int answerResult(const std::string &a)
+{
+    return a == "DA" ? storage::ResultDa : a == "NU" ? storage::ResultNu : a == "OK" ? storage::ResultOk
+                                                                                      : storage::ResultRenunt;
+}
+
+} // namespace
+
+ConsoleInteraction::ConsoleInteraction(const Context &context, const Arguments &arguments)
+{
+    for (const auto &a : context.answers)
+        m_answers.push_back(answerResult(a));
+    for (const auto &a : arguments.answers())
+        m_answers.push_back(answerResult(a));
+}
+
 int ConsoleInteraction::message(const std::string &title, const std::string &text, int buttons, int kind)
 {
     if (buttons == 0)
@@ -43,12 +61,9 @@ void ConsoleInteraction::fieldProblem(const std::string &field, const std::strin
     ++problems;
 }
 
-void ConsoleInteraction::setAnswers(const std::vector<std::string> &answers)
+void ConsoleInteraction::openWithAssociatedProgram(const std::filesystem::path &file)
 {
-    m_answers.clear();
-    for (const auto &a : answers)
-        m_answers.push_back(a == "DA" ? storage::ResultDa : a == "NU" ? storage::ResultNu
-                            : a == "OK" ? storage::ResultOk : storage::ResultRenunt);
+    std::cout << "opened: " << file.string() << "\n";
 }
 
 } // namespace kadrela::cli

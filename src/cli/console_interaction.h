@@ -1,8 +1,13 @@
 #pragma once
-// The interaction of kadrela-cli: nobody sits at the console to answer, so messages and
-// field problems go to stderr, a question is answered as closing its window would (RENUNT),
-// an OK-only message as OK, and the choosers give up. Progress is not shown.
+// The interaction of kadrela-cli: nobody sits at the console, so messages and field
+// problems go to stderr, a question takes the next answer of --answer (DA, NU, RENUNT, OK:
+// those given before the command name first, then the command's own, in order) and, with
+// none left, is answered as closing its window would (RENUNT); an OK-only message is
+// answered OK. A file the program would open is printed as "opened: PATH"; the choosers
+// give up and progress is not shown.
 
+#include "cli/arguments.h"
+#include "cli/command.h"
 #include "storage/interaction.h"
 
 #include <deque>
@@ -13,6 +18,10 @@ namespace kadrela::cli {
 
 class ConsoleInteraction : public storage::Interaction {
 public:
+    ConsoleInteraction() = default;
+    // The answers of the context, then those after the command name.
+    ConsoleInteraction(const Context &context, const Arguments &arguments);
+
     int message(const std::string &title, const std::string &text, int buttons, int kind) override;
     void fieldProblem(const std::string &field, const std::string &text) override;
     void progressShow() override {}
@@ -31,13 +40,10 @@ public:
     {
         return {};
     }
-    void openWithAssociatedProgram(const std::filesystem::path &) override {}
+    void openWithAssociatedProgram(const std::filesystem::path &file) override;
 
     // How many field problems were reported (a refused input).
     int problems = 0;
-
-    // The answers of --answer (DA, NU, RENUNT, OK), given to the questions in order.
-    void setAnswers(const std::vector<std::string> &answers);
 
 private:
     std::deque<int> m_answers;

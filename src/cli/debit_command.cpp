@@ -9,7 +9,14 @@
 #include "base/sql_quote.h"
 #include "base/text.h"
 #include "cli/admin_lock.h"
-#include "cli/register_options.h"
+#include "cli/arguments.h"
+#include "cli/console_interaction.h"
+#include "cli/result_output.h"
+#include "storage/schema.h"
+
+#include <iostream>
+#include "engine/database.h"
+#include "storage/settings_store.h"
 #include "register/debit_changes.h"
 #include "register/patrimony_pages.h"
 
@@ -34,15 +41,6 @@ std::optional<bool> legalPerson(const Context &c, int64_t idgos)
         return std::nullopt;
     rs.first();
     return rs.text("TIP") == "JURIDICA";
-}
-
-bool flag(const std::string &v, const std::string &what)
-{
-    if (v == "DA")
-        return true;
-    if (v == "NU")
-        return false;
-    throw UsageError{what + " takes DA or NU"};
 }
 
 // A detail's quantity as the window's fields and the stored values take it: "0.5" or "0,5".
@@ -71,7 +69,7 @@ void applyDetail(const std::string &item, reg::DebitForm &f, bool legal)
     } else if (is("SupCon1"))
         f.area = detailNumber(v, name);
     else if (is("AnCon1"))
-        f.year = static_cast<int>(wholeNumber(v, name));
+        f.year = static_cast<int>(wholeNumberIn(v, name));
     else if (is("Material"))
         f.material = v;
     else if (is("Zona"))
@@ -79,26 +77,26 @@ void applyDetail(const std::string &item, reg::DebitForm &f, bool legal)
     else if (is("Rangul"))
         f.rank = v;
     else if (is("ValInvCon2"))
-        f.inventoryValue = amount(v, name);
+        f.inventoryValue = moneyIn(v, name);
     else if (is("Amortizata"))
-        f.depreciated = flag(v, name);
+        f.depreciated = yesNoIn(v, name);
     else if (is("Neevaluata"))
-        f.notRevalued = flag(v, name);
+        f.notRevalued = yesNoIn(v, name);
     else if (is("Categoria"))
         (page == reg::DetailPage::ITM ? f.vehicleCategory : f.landCategory) = v;
     else if (is("Suprafata"))
         f.landArea = detailNumber(v, name);
     else if (is("Capacitatea"))
-        f.capacity = amount(v, name);
+        f.capacity = moneyIn(v, name);
     else if (is("Bucati"))
-        f.count = amount(v, name);
+        f.count = moneyIn(v, name);
     else
         throw UsageError{"unknown detail field " + name};
 }
 
-void applyOptions(const RegisterOptions &o, reg::DebitForm &f, bool legal)
+void applyOptions(const Arguments &o, reg::DebitForm &f, bool legal)
 {
-    if (auto v = o.get("--group")) {
+    if (auto v = o.text("--group")) {
         const bool changed = *v != f.group;
         f.group = *v;
         // Another page: its land and vehicle categories start on their first entry.
@@ -107,18 +105,18 @@ void applyOptions(const RegisterOptions &o, reg::DebitForm &f, bool legal)
         if (changed && reg::detailPageFor(f.group, legal) == reg::DetailPage::TI)
             f.landCategory = std::string(reg::intravilanDebitCategories().front());
     }
-    if (auto v = o.get("--categ"))
+    if (auto v = o.text("--categ"))
         f.category = *v;
-    if (auto v = o.get("--date"))
-        f.date = dateOption(*v, "--date");
-    if (auto v = o.get("--amount"))
-        f.amount = amount(*v, "--amount");
-    if (auto v = o.get("--doc"))
+    if (auto v = o.date("--date"))
+        f.date = *v;
+    if (auto v = o.money("--amount"))
+        f.amount = *v;
+    if (auto v = o.text("--doc"))
         f.explanation = *v;
-    if (auto v = o.get("--explanation"))
+    if (auto v = o.text("--explanation"))
         f.explanation = *v;
-    if (auto v = o.get("--nr"))
-        f.number = wholeNumber(*v, "--nr");
+    if (auto v = o.wholeNumber("--nr"))
+        f.number = *v;
     for (const auto &d : o.all("--detail"))
         applyDetail(d, f, legal);
 }
@@ -128,29 +126,32 @@ int runDebit(const Context &context, const Args &args)
     if (args.empty())
         throw UsageError{"expected list, add, modify or delete"};
     const std::string verb = args[0];
-    const RegisterOptions o(args, 1,
-                    {"--household", "--id", "--group", "--categ", "--date", "--amount", "--doc", "--nr", "--explanation",
-                     "--detail", "--answer"});
-    if (!dataFolderReady(context))
-        return 1;
-    const auto dataDir = context.dataDir();
-    // The global --answer options come first, then the command's own, all in order.
-    std::vector<std::string> answers = context.answers;
-    for (const auto &a : o.all("--answer"))
-        answers.push_back(a);
-    AnsweringInteraction ui(answers);
+    const std::vector<std::string> formOptions{"--group", "--categ", "--date", "--amount", "--doc", "--nr", "--explanation"};
+    Syntax syntax;
+    if (verb == "list")
+        syntax = {.values = {"--household"}};
+    else if (verb == "add" || verb == "modify") {
+        syntax = {.values = formOptions, .repeated = {"--detail"}};
+        syntax.values.push_back(verb == "add" ? "--household" : "--id");
+    } else if (verb == "delete")
+        syntax = {.values = {"--id"}};
+    else
+        throw UsageError{"unknown debit operation " + verb};
+    const Arguments o(Args(args.begin() + 1, args.end()), syntax);
+    const auto dataDir = requireDataFolder(context);
+    ConsoleInteraction ui(context, o);
     storage::SettingsStore settings;
     settings.load(dataDir);
     const auto defaults = reg::pageDefaultsFrom(settings);
 
     if (verb == "list") {
-        printRows(reg::householdDebits(dataDir, wholeNumber(o.require("--household"), "--household")));
+        printRows(reg::householdDebits(dataDir, o.household()));
         return 0;
     }
     if (verb == "add") {
-        const int64_t idgos = wholeNumber(o.require("--household"), "--household");
+        const int64_t idgos = o.household();
         for (const char *required : {"--group", "--categ", "--date", "--amount"})
-            o.require(required);
+            o.requiredText(required);
         const auto legal = legalPerson(context, idgos);
         if (!legal) {
             std::cerr << "no household " << idgos << "\n";
@@ -158,7 +159,7 @@ int runDebit(const Context &context, const Args &args)
         }
         if (refusedUnderAdminLock(context, ui, "Adaugare Debit"))
             return 1;
-        reg::DebitForm form = reg::prepareDebitForm(defaults, o.require("--group"), o.require("--categ"));
+        reg::DebitForm form = reg::prepareDebitForm(defaults, o.requiredText("--group"), o.requiredText("--categ"));
         if (reg::detailPageFor(form.group, *legal) == reg::DetailPage::TE)
             form.landCategory = std::string(reg::extravilanCategories().front());
         applyOptions(o, form, *legal);
@@ -169,7 +170,7 @@ int runDebit(const Context &context, const Args &args)
         return 0;
     }
     if (verb == "modify" || verb == "delete") {
-        const int64_t iddeb = wholeNumber(o.require("--id"), "--id");
+        const int64_t iddeb = identifierIn(o.requiredText("--id"), "--id");
         if (refusedUnderAdminLock(context, ui, verb == "modify" ? "Modifica debit" : "Stergere Debit"))
             return 1;
         const auto stored = reg::readDebit(dataDir, iddeb);

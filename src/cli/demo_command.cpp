@@ -2,10 +2,11 @@
 // demonstration town (localities, constants, natural and legal persons with their pages).
 // The same seed gives the same town; a data folder that already has households is refused.
 
+#include "cli/arguments.h"
 #include "cli/command.h"
 #include "register/demo_town.h"
 
-#include <charconv>
+#include <cstdint>
 #include <iostream>
 
 namespace {
@@ -14,33 +15,17 @@ using kadrela::cli::Args;
 using kadrela::cli::Context;
 using kadrela::cli::UsageError;
 
-template <typename T> T parseNumber(const std::string &text, const char *what)
-{
-    T value{};
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size())
-        throw UsageError{std::string("not a number for ") + what + ": " + text};
-    return value;
-}
-
 int runDemo(const Context &context, const Args &args)
 {
-    int households = -1;
-    uint32_t seed = 1;
-    for (size_t i = 0; i < args.size(); i += 2) {
-        if (i + 1 >= args.size())
-            throw UsageError{"missing value after " + args[i]};
-        if (args[i] == "--households")
-            households = parseNumber<int>(args[i + 1], "--households");
-        else if (args[i] == "--seed")
-            seed = parseNumber<uint32_t>(args[i + 1], "--seed");
-        else
-            throw UsageError{"unknown option " + args[i]};
-    }
-    if (households < 1)
-        throw UsageError{"--households N (at least 1) is required"};
+    const kadrela::cli::Arguments o(args, {.values = {"--households", "--seed"}});
+    const int64_t households = o.wholeNumber("--households", -1);
+    const int64_t seed = o.wholeNumber("--seed", 1);
+    if (seed < 0 || seed > int64_t(UINT32_MAX))
+        throw UsageError{"--seed takes a whole number from 0 to " + std::to_string(UINT32_MAX)};
+    if (households < 1 || households > 1000000)
+        throw UsageError{"--households N (1 to 1000000) is required"};
     try {
-        const auto town = kadrela::reg::buildDemoTown(context.dataDir(), households, seed);
+        const auto town = kadrela::reg::buildDemoTown(context.dataDir(), static_cast<int>(households), static_cast<uint32_t>(seed));
         std::cout << "data folder: " << context.dataDir().string() << "\n";
         std::cout << "households: " << town.households << " (" << town.legalPersons << " legal persons)\n";
         std::cout << "localities:";

@@ -4,7 +4,6 @@
 
 #include "base/date.h"
 #include "cli/admin_lock.h"
-#include "cli/arguments.h"
 #include "cli/command.h"
 #include "collections/collection.h"
 #include "storage/schema.h"
@@ -18,22 +17,12 @@
 
 namespace kadrela::cli {
 
-inline base::Date dateArgument(const std::string &text)
-{
-    const auto d = base::Date::parse(text);
-    if (!d)
-        throw UsageError{"not a date dd.MM.yyyy: " + text};
-    return *d;
-}
-
 // The desk open on the household, or null after the refusal was shown (another
 // workstation has it open). lock: hold the household as the collection window does.
 inline std::unique_ptr<collections::CollectionDesk> openDesk(const Context &context, storage::Interaction &ui,
                                                              int64_t idgos, base::Date date, bool lock)
 {
-    const auto dataDir = context.dataDir();
-    if (!std::filesystem::exists(storage::tablePath(dataDir, "Gospodar.dbf")))
-        throw std::runtime_error("no household table in " + dataDir.string() + " (run kadrela-cli init first)");
+    const auto dataDir = requireDataFolder(context);
     storage::SettingsStore settings;
     settings.load(dataDir);
     collections::Collector collector{context.user, ""};

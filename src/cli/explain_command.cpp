@@ -6,7 +6,6 @@
 #include "base/sql_quote.h"
 #include "cli/arguments.h"
 #include "cli/command.h"
-#include "cli/register_options.h"
 #include "engine/database.h"
 #include "register/assessment_explanation.h"
 #include "register/household_record.h"
@@ -20,19 +19,14 @@ namespace {
 
 using kadrela::cli::Args;
 using kadrela::cli::Context;
-using kadrela::cli::UsageError;
 namespace storage = kadrela::storage;
 namespace reg = kadrela::reg;
 
 int runExplain(const Context &context, const Args &args)
 {
-    if (args.size() != 2 || args[0] != "--household")
-        throw UsageError{"explain takes --household IDGOS"};
-    const int64_t idgos = kadrela::cli::householdArgument(args[1]);
-
-    if (!kadrela::cli::dataFolderReady(context))
-        return 1;
-    const auto dataDir = context.dataDir();
+    const kadrela::cli::Arguments o(args, {.values = {"--household"}});
+    const int64_t idgos = o.household();
+    const auto dataDir = kadrela::cli::requireDataFolder(context);
     auto rs = kadrela::engine::Database().query("SELECT * FROM "
                                                 + kadrela::base::quoteSql(storage::tablePath(dataDir, "Gospodar.dbf"))
                                                 + " WHERE IDGOS=" + std::to_string(idgos));

@@ -2,7 +2,8 @@
 // The garnishment address (Data/AIP.rtf) or its annex (Data/Aferent.rtf) for a taxpayer.
 
 #include "cli/command.h"
-#include "cli/document_console.h"
+#include "cli/arguments.h"
+#include "cli/console_interaction.h"
 #include "documents/confirmations.h"
 #include "storage/settings_store.h"
 
@@ -17,13 +18,13 @@ namespace documents = kadrela::documents;
 
 int runGarnishment(const Context &context, const Args &args)
 {
-    const kadrela::cli::Options o(args, {});
-    const int64_t idgos = kadrela::cli::parseIdentifier(o.required("--household"));
-    const std::string kind = o.required("--kind");
+    const kadrela::cli::Arguments o(args, {.values = {"--household", "--kind"}});
+    const int64_t idgos = o.household();
+    const std::string kind = o.requiredText("--kind");
     if (kind != "aip" && kind != "aferent")
         throw UsageError{"--kind is aip or aferent"};
     const auto dataDir = kadrela::cli::requireDataFolder(context);
-    kadrela::cli::DocumentConsole ui;
+    kadrela::cli::ConsoleInteraction ui(context, o);
     const auto taxpayer = documents::findTaxpayer(dataDir, idgos);
     if (!taxpayer)
         throw std::runtime_error("no household " + std::to_string(idgos));

@@ -9,6 +9,7 @@
 // refusal prints its message and exits 1 with nothing written.
 
 #include "cli/arguments.h"
+#include "cli/command.h"
 #include "cli/console_interaction.h"
 #include "cli/desk_session.h"
 #include "cli/user_grade.h"
@@ -31,13 +32,6 @@ using kadrela::cli::UsageError;
 namespace col = kadrela::collections;
 namespace storage = kadrela::storage;
 
-int64_t wholeArgument(const std::string &text)
-{
-    if (const auto v = kadrela::cli::wholeNumberIn(text))
-        return *v;
-    throw UsageError{"not a whole number: " + text};
-}
-
 col::HistoryUser historyUser(const Context &context)
 {
     const auto [name, grade] = kadrela::cli::userWithGrade(context);
@@ -57,28 +51,32 @@ int runHistory(const Context &context, const Args &args)
     if (args.empty())
         throw UsageError{"history takes list, cancel, renumber, delete or cancelled"};
     const std::string &what = args[0];
-    const auto dataDir = context.dataDir();
-    if (!std::filesystem::exists(storage::tablePath(dataDir, "Chitante.dbf")))
-        throw std::runtime_error("no Chitante.dbf in " + dataDir.string() + " (run kadrela-cli init first)");
+    kadrela::cli::Syntax syntax;
+    if (what == "list")
+        syntax = {.values = {"--household"}, .flags = {"--nodebit"}};
+    else if (what == "cancelled")
+        syntax = {.values = {"--from", "--to"}};
+    else if (what == "cancel" || what == "delete")
+        syntax = {.minWords = 1, .maxWords = 1};
+    else if (what == "reprint")
+        syntax = {.minWords = 2, .maxWords = 2};
+    else if (what == "renumber")
+        syntax = {.values = {"--series", "--number", "--date"}, .minWords = 1, .maxWords = 1};
+    else
+        throw UsageError{"unknown history command " + what};
+    const kadrela::cli::Arguments o(Args(args.begin() + 1, args.end()), syntax);
+    const auto dataDir = kadrela::cli::requireDataFolder(context);
     kadrela::engine::recoverInterruptedTransactions(dataDir);
     storage::setJournalUser(context.user);
-    kadrela::cli::ConsoleInteraction ui;
-    ui.setAnswers(context.answers);
+    kadrela::cli::ConsoleInteraction ui(context, o);
     if ((what == "cancel" || what == "renumber" || what == "delete")
         && kadrela::cli::refusedUnderAdminLock(context, ui, "Istoric chitante"))
         return 1;
 
     if (what == "list") {
-        std::optional<int64_t> idgos;
-        bool nodebit = false;
-        for (size_t i = 1; i < args.size(); ++i) {
-            if (args[i] == "--nodebit")
-                nodebit = true;
-            else if (args[i] == "--household" && i + 1 < args.size())
-                idgos = kadrela::cli::householdArgument(args[++i]);
-            else
-                throw UsageError{"unknown option " + args[i]};
-        }
+        const bool nodebit = o.flag("--nodebit");
+        const std::optional<int64_t> idgos =
+            o.has("--household") ? std::optional<int64_t>(o.household()) : std::nullopt;
         if (nodebit == idgos.has_value())
             throw UsageError{"history list takes --household IDGOS or --nodebit"};
         for (const auto &d : col::documentHistory(dataDir, idgos)) {
@@ -89,17 +87,7 @@ int runHistory(const Context &context, const Args &args)
         return 0;
     }
     if (what == "cancelled") {
-        std::optional<kadrela::base::Date> from, to;
-        for (size_t i = 1; i < args.size(); i += 2) {
-            if (i + 1 >= args.size())
-                throw UsageError{"missing the value of " + args[i]};
-            if (args[i] == "--from")
-                from = kadrela::cli::dateArgument(args[i + 1]);
-            else if (args[i] == "--to")
-                to = kadrela::cli::dateArgument(args[i + 1]);
-            else
-                throw UsageError{"unknown option " + args[i]};
-        }
+        const auto from = o.date("--from"), to = o.date("--to");
         const auto list = col::cancelledDocuments(dataDir, from, to);
         if (list.empty()) {
             ui.information("Chitante anulate", "Nu exista chitante anulate!");
@@ -115,20 +103,16 @@ int runHistory(const Context &context, const Args &args)
         return 0;
     }
 
-    if (args.size() < 2)
-        throw UsageError{"history " + what + " takes IDCHIT"};
-    const int64_t idchit = wholeArgument(args[1]);
+    const int64_t idchit = kadrela::cli::identifierIn(o.words()[0], "IDCHIT");
     col::ReceiptHistory history(dataDir, historyUser(context), ui);
     bool done = false;
     if (what == "cancel") {
-        if (args.size() != 2)
-            throw UsageError{"history cancel takes IDCHIT only"};
         done = history.cancel(idchit);
     } else if (what == "reprint") {
-        if (args.size() != 3)
-            throw UsageError{"history reprint takes IDCHIT FILE"};
 #ifdef KADRELA_HAVE_PRINT
-        const std::filesystem::path file = args[2];
+        const std::filesystem::path file = o.words()[1];
+        if (!kadrela::cli::mayWriteOutput(context, ui, file, "Listare chitanta"))
+            return 1;
         done = history.reprint(idchit, col::TownHall::load(dataDir), [&](const col::ReceiptContent &receipt) {
             kadrela::cli::ensurePainting();
             try {
@@ -147,25 +131,11 @@ int runHistory(const Context &context, const Args &args)
         throw std::runtime_error("this kadrela-cli was built without printing");
 #endif
     } else if (what == "delete") {
-        if (args.size() != 2)
-            throw UsageError{"history delete takes IDCHIT only"};
         done = history.remove(idchit);
     } else if (what == "renumber") {
-        std::optional<std::string> series;
-        std::optional<int64_t> number;
-        std::optional<kadrela::base::Date> date;
-        for (size_t i = 2; i < args.size(); i += 2) {
-            if (i + 1 >= args.size())
-                throw UsageError{"missing the value of " + args[i]};
-            if (args[i] == "--series")
-                series = args[i + 1];
-            else if (args[i] == "--number")
-                number = wholeArgument(args[i + 1]);
-            else if (args[i] == "--date")
-                date = kadrela::cli::dateArgument(args[i + 1]);
-            else
-                throw UsageError{"unknown option " + args[i]};
-        }
+        const auto series = o.text("--series");
+        const auto number = o.wholeNumber("--number");
+        auto date = o.date("--date");
         if (!series || !number)
             throw UsageError{"history renumber takes --series S and --number N"};
         if (!date) {
@@ -174,8 +144,6 @@ int runHistory(const Context &context, const Args &args)
             date = stored.value_or(kadrela::base::Date::today());
         }
         done = history.renumber(idchit, *date, *series, *number);
-    } else {
-        throw UsageError{"unknown history command " + what};
     }
     if (!done)
         return 1;

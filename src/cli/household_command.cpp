@@ -11,7 +11,12 @@
 #include "base/text.h"
 #include "cli/arguments.h"
 #include "cli/admin_lock.h"
-#include "cli/register_options.h"
+#include "cli/console_interaction.h"
+#include "cli/result_output.h"
+#include "storage/schema.h"
+
+#include <iostream>
+#include "storage/settings_store.h"
 #include "register/household_register.h"
 #include "register/locality_list.h"
 #include "register/patrimony_pages.h"
@@ -40,53 +45,44 @@ std::string textField(const std::string &text, const std::string &option, size_t
     return text;
 }
 
-bool flag(const std::string &v, const std::string &option)
-{
-    if (v == "DA")
-        return true;
-    if (v == "NU")
-        return false;
-    throw UsageError{option + " takes DA or NU"};
-}
-
 // The options laid over the dialog's fields.
-void applyOptions(const RegisterOptions &o, reg::HouseholdForm &f, bool noIncreasesShown)
+void applyOptions(const Arguments &o, reg::HouseholdForm &f, bool noIncreasesShown)
 {
-    if (auto v = o.get("--satul"))
+    if (auto v = o.text("--satul"))
         f.satul = upperField(*v, "--satul", 32);
-    if (auto v = o.get("--rol"))
+    if (auto v = o.text("--rol"))
         f.rol = upperField(*v, "--rol", 9);
-    if (auto v = o.get("--numep"))
+    if (auto v = o.text("--numep"))
         f.numep = upperField(*v, "--numep", 40);
-    if (auto v = o.get("--cnp")) {
+    if (auto v = o.text("--cnp")) {
         if (v->find_first_not_of("0123456789") != std::string::npos)
             throw UsageError{"--cnp takes digits only"};
         f.cnp = textField(*v, "--cnp", 13);
     }
-    if (auto v = o.get("--adresa"))
+    if (auto v = o.text("--adresa"))
         f.adresa = textField(*v, "--adresa", 80);
-    if (auto v = o.get("--obs"))
+    if (auto v = o.text("--obs"))
         f.obs = {textField(*v, "--obs", 240)};
-    if (auto v = o.get("--tip")) {
+    if (auto v = o.text("--tip")) {
         if (*v != "FIZICA" && *v != "JURIDICA")
             throw UsageError{"--tip takes FIZICA or JURIDICA"};
         f.tip = *v;
     }
-    if (auto v = o.get("--notax")) {
+    if (auto v = o.text("--notax")) {
         if (!noIncreasesShown)
             throw UsageError{"--notax: the \"Fara majorari\" field is not shown (FARAMAJORARI is not DA)"};
-        f.notax = flag(*v, "--notax") ? "DA" : "NU";
+        f.notax = yesNoIn(*v, "--notax") ? "DA" : "NU";
     }
-    if (auto v = o.get("--scclad"))
-        f.scclad = flag(*v, "--scclad");
-    if (auto v = o.get("--sccc"))
-        f.sccc = flag(*v, "--sccc");
-    if (auto v = o.get("--scti"))
-        f.scti = flag(*v, "--scti");
-    if (auto v = o.get("--scauto"))
-        f.scauto = flag(*v, "--scauto");
-    if (auto v = o.get("--scte")) {
-        const int64_t lei = wholeNumber(*v, "--scte");
+    if (auto v = o.text("--scclad"))
+        f.scclad = yesNoIn(*v, "--scclad");
+    if (auto v = o.text("--sccc"))
+        f.sccc = yesNoIn(*v, "--sccc");
+    if (auto v = o.text("--scti"))
+        f.scti = yesNoIn(*v, "--scti");
+    if (auto v = o.text("--scauto"))
+        f.scauto = yesNoIn(*v, "--scauto");
+    if (auto v = o.text("--scte")) {
+        const int64_t lei = wholeNumberIn(*v, "--scte");
         if (lei < 0 || lei > 999999)
             throw UsageError{"--scte takes a whole number of lei, 0 to 999999"};
         f.scte = std::to_string(lei);
@@ -103,29 +99,29 @@ int runHousehold(const Context &context, const Args &args)
     // Each operation knows its own options; any other is a usage error.
     const std::vector<std::string> fieldOptions{"--satul", "--rol",  "--numep", "--cnp",  "--adresa", "--obs", "--tip",
                                                 "--notax", "--scclad", "--sccc", "--scti", "--scauto", "--scte"};
-    std::vector<std::string> known;
+    Syntax syntax;
     if (verb == "list")
-        known = {"--satul"};
-    else if (verb == "show")
-        known = {"--household"};
+        syntax.values = {"--satul"};
+    else if (verb == "show" || verb == "delete")
+        syntax.values = {"--household"};
     else if (verb == "add" || verb == "modify") {
-        known = fieldOptions;
-        known.push_back("--answer");
+        syntax.values = fieldOptions;
         if (verb == "modify")
-            known.push_back("--household");
-    } else if (verb == "delete")
-        known = {"--household", "--answer"};
-    else
+            syntax.values.push_back("--household");
+    } else
         throw UsageError{"unknown household operation " + verb};
-    const RegisterOptions o(args, 1, known);
+    const Arguments o(Args(args.begin() + 1, args.end()), syntax);
     const std::optional<int64_t> idgos =
-        verb == "list" || verb == "add" ? std::nullopt : std::optional<int64_t>(householdArgument(o.require("--household")));
-    if (!dataFolderReady(context))
-        return 1;
-    const auto dataDir = context.dataDir();
+        verb == "list" || verb == "add" ? std::nullopt : std::optional<int64_t>(o.household());
+    if (verb == "add" || verb == "modify") {
+        // Every field's value reads before the register is opened.
+        reg::HouseholdForm probe;
+        applyOptions(o, probe, true);
+    }
+    const auto dataDir = requireDataFolder(context);
 
     if (verb == "list") {
-        printRows(reg::householdRows(dataDir, o.get("--satul"), std::nullopt));
+        printRows(reg::householdRows(dataDir, o.text("--satul"), std::nullopt));
         return 0;
     }
     if (idgos && !exists(context, *idgos)) {
@@ -137,10 +133,7 @@ int runHousehold(const Context &context, const Args &args)
         return 0;
     }
 
-    std::vector<std::string> answers = context.answers;
-    for (const auto &a : o.all("--answer"))
-        answers.push_back(a);
-    AnsweringInteraction ui(answers);
+    ConsoleInteraction ui(context, o);
     const char *title = verb == "add" ? "Adaugare gospodarie" : verb == "modify" ? "Modificare gospodarie" : "Stergere gospodarie";
     if (refusedUnderAdminLock(context, ui, title))
         return 1;

@@ -4,6 +4,7 @@
 // stderr; it asks no questions.
 
 #include "base/registry.h"
+#include "cli/arguments.h"
 #include "cli/command.h"
 #include "cli/console_interaction.h"
 #include "storage/interaction.h"
@@ -15,7 +16,6 @@ namespace {
 
 using kadrela::cli::Args;
 using kadrela::cli::Context;
-using kadrela::cli::UsageError;
 namespace storage = kadrela::storage;
 
 using kadrela::cli::ConsoleInteraction;
@@ -30,9 +30,8 @@ std::string joined(const std::vector<std::string> &items)
 
 int runInit(const Context &context, const Args &args)
 {
-    if (!args.empty())
-        throw UsageError{"init takes no arguments"};
-    ConsoleInteraction ui;
+    const kadrela::cli::Arguments o(args, {});
+    ConsoleInteraction ui(context, o);
     kadrela::base::Registry registry;
     storage::SettingsStore settings;
     const auto r = storage::runStartup(context.home, registry, ui, settings);

@@ -10,7 +10,7 @@
 // Each writes FILE and prints its totals, one "name: value" a line.
 
 #include "cli/arguments.h"
-#include "cli/document_console.h"
+#include "cli/console_interaction.h"
 #include "cli/list_kinds.h"
 #include "reports/borderou.h"
 #include "reports/exemption_list.h"
@@ -28,17 +28,24 @@ namespace cli = kadrela::cli;
 namespace reports = kadrela::reports;
 using kadrela::base::Date;
 
-std::filesystem::path onlyFile(const cli::Options &o)
+// What a list that writes FILE takes besides its own options.
+cli::Syntax listSyntax(std::vector<std::string> values, std::vector<std::string> flags = {})
 {
-    if (o.positional().size() != 1)
-        throw UsageError{"name the file to write"};
-    return o.positional().front();
+    return {.values = std::move(values), .flags = std::move(flags), .minWords = 1, .maxWords = 1};
 }
 
-std::pair<Date, Date> period(const cli::Options &o)
+// The list's interaction and FILE, once FILE may be written (see cli::mayWriteOutput).
+struct Output {
+    cli::ConsoleInteraction ui;
+    std::filesystem::path file;
+    Output(const Context &context, const cli::Arguments &o) : ui(context, o), file(o.words().front()) {}
+    bool allowed(const Context &context) { return cli::mayWriteOutput(context, ui, file, "Liste"); }
+};
+
+std::pair<Date, Date> period(const cli::Arguments &o)
 {
-    const Date from = cli::parseDate(o.required("--from"));
-    const Date to = cli::parseDate(o.required("--to"));
+    const Date from = o.requiredDate("--from");
+    const Date to = o.requiredDate("--to");
     if (to < from)
         throw std::runtime_error("Perioada incorecta!");
     return {from, to};
@@ -53,9 +60,7 @@ void printTotals(const reports::ListTotals &t)
 
 int runChoice(const Context &context, const Args &args)
 {
-    const cli::Options o(args, {});
-    if (!o.positional().empty())
-        throw UsageError{"borderouri takes no file: it prints the choice"};
+    const cli::Arguments o(args, {});
     const auto entries = reports::borderouChoice(cli::requireDataFolder(context));
     if (entries.empty())
         throw std::runtime_error("Nu aveti nici un Borderou introdus!");
@@ -72,68 +77,73 @@ int runChoice(const Context &context, const Args &args)
 
 int runBorderou(const Context &context, const Args &args)
 {
-    const cli::Options o(args, {});
-    const auto kind = reports::borderouKindFromCode(o.required("--kind"));
+    const cli::Arguments o(args, listSyntax({"--kind", "--nr", "--date"}));
+    const auto kind = reports::borderouKindFromCode(o.requiredText("--kind"));
     if (!kind)
         throw UsageError{"--kind takes BD or BS"};
-    std::optional<int64_t> nr;
-    if (const auto v = o.value("--nr")) {
-        nr = cli::wholeNumberIn(*v);
-        if (!nr)
-            throw UsageError{"--nr takes a whole number: " + *v};
-    }
-    const Date date = cli::parseDate(o.required("--date"));
-    const auto file = onlyFile(o);
-    cli::DocumentConsole ui;
-    const reports::ListContext c{cli::requireDataFolder(context), context.home, &ui};
-    const auto sheet = reports::borderouContent(c.dataDir, *kind, nr, date);
+    const std::optional<int64_t> nr = o.wholeNumber("--nr");
+    const Date date = o.requiredDate("--date");
+    const auto dataDir = cli::requireDataFolder(context);
+    Output out(context, o);
+    if (!out.allowed(context))
+        return 1;
+    const auto sheet = reports::borderouContent(dataDir, *kind, nr, date);
     if (sheet.rows.empty())
         throw std::runtime_error("Nu exista borderoul " + std::string(reports::borderouKindCode(*kind)) + " nr."
                                  + reports::borderouNumberText(nr) + " din " + date.toString() + "!");
-    printTotals(reports::writeBorderou(c, *kind, nr, date, sheet, file));
+    const reports::ListContext c{dataDir, context.home, &out.ui};
+    printTotals(reports::writeBorderou(c, *kind, nr, date, sheet, out.file));
     return 0;
 }
 
 int runCentralizer(const Context &context, const Args &args)
 {
-    const cli::Options o(args, {});
+    const cli::Arguments o(args, listSyntax({"--from", "--to"}));
     const auto [from, to] = period(o);
-    const auto file = onlyFile(o);
-    cli::DocumentConsole ui;
-    const reports::ListContext c{cli::requireDataFolder(context), context.home, &ui};
-    printTotals(reports::writeBorderouCentralizer(c, from, to, reports::borderouCentralizer(c.dataDir, from, to), file));
+    const auto dataDir = cli::requireDataFolder(context);
+    Output out(context, o);
+    if (!out.allowed(context))
+        return 1;
+    const reports::ListContext c{dataDir, context.home, &out.ui};
+    printTotals(reports::writeBorderouCentralizer(c, from, to, reports::borderouCentralizer(dataDir, from, to), out.file));
     return 0;
 }
 
 int runCumulated(const Context &context, const Args &args)
 {
-    const cli::Options o(args, {});
+    const cli::Arguments o(args, listSyntax({"--from", "--to"}));
     const auto [from, to] = period(o);
-    const auto file = onlyFile(o);
-    cli::DocumentConsole ui;
-    const reports::ListContext c{cli::requireDataFolder(context), context.home, &ui};
-    printTotals(reports::writeCumulatedBorderouri(c, from, to, reports::cumulatedBorderouri(c.dataDir, from, to), file));
+    const auto dataDir = cli::requireDataFolder(context);
+    Output out(context, o);
+    if (!out.allowed(context))
+        return 1;
+    const reports::ListContext c{dataDir, context.home, &out.ui};
+    printTotals(reports::writeCumulatedBorderouri(c, from, to, reports::cumulatedBorderouri(dataDir, from, to), out.file));
     return 0;
 }
 
 int runExemptions(const Context &context, const Args &args)
 {
-    const cli::Options o(args, {});
-    const auto file = onlyFile(o);
-    cli::DocumentConsole ui;
-    const reports::ListContext c{cli::requireDataFolder(context), context.home, &ui};
-    printTotals(reports::writeExemptionList(c, reports::exemptedHouseholds(c.dataDir), file));
+    const cli::Arguments o(args, listSyntax({}));
+    const auto dataDir = cli::requireDataFolder(context);
+    Output out(context, o);
+    if (!out.allowed(context))
+        return 1;
+    const reports::ListContext c{dataDir, context.home, &out.ui};
+    printTotals(reports::writeExemptionList(c, reports::exemptedHouseholds(dataDir), out.file));
     return 0;
 }
 
 int runLandMovements(const Context &context, const Args &args)
 {
-    const cli::Options o(args, {});
+    const cli::Arguments o(args, listSyntax({"--from", "--to"}));
     const auto [from, to] = period(o);
-    const auto file = onlyFile(o);
-    cli::DocumentConsole ui;
-    const reports::ListContext c{cli::requireDataFolder(context), context.home, &ui};
-    const auto t = reports::writeLandMovements(c, from, to, reports::landMovements(c.dataDir, from, to), file);
+    const auto dataDir = cli::requireDataFolder(context);
+    Output out(context, o);
+    if (!out.allowed(context))
+        return 1;
+    const reports::ListContext c{dataDir, context.home, &out.ui};
+    const auto t = reports::writeLandMovements(c, from, to, reports::landMovements(dataDir, from, to), out.file);
     std::cout << "Randuri: " << t.rows << "\n";
     for (int k = 0; k < 10; ++k)
         std::cout << reports::landColumnName(k) << ": " << t.columns[static_cast<size_t>(k)] << "\n";
@@ -143,20 +153,24 @@ int runLandMovements(const Context &context, const Args &args)
 
 int runFines(const Context &context, const Args &args)
 {
-    const cli::Options o(args, {"--with-balance"});
+    // Without --group it names the groups and needs no file.
+    const cli::Arguments o(args, {.values = {"--group", "--date"}, .flags = {"--with-balance"}, .maxWords = 1});
     const auto dataDir = cli::requireDataFolder(context);
-    const auto group = o.value("--group");
+    const auto group = o.text("--group");
     if (!group) {
         std::string names;
         for (const auto &g : reports::fineGroups(dataDir))
             names += "\n  " + g;
         throw UsageError{"name the group with --group; the groups of fines and taxes:" + names};
     }
-    const auto file = onlyFile(o);
-    const Date date = o.value("--date") ? cli::parseDate(*o.value("--date")) : Date::today();
-    cli::DocumentConsole ui;
-    const reports::ListContext c{dataDir, context.home, &ui};
-    printTotals(reports::writeFineList(c, *group, date, reports::fineList(dataDir, *group, o.flag("--with-balance")), file));
+    if (o.words().empty())
+        throw UsageError{"name the file to write"};
+    const Date date = o.date("--date", Date::today());
+    Output out(context, o);
+    if (!out.allowed(context))
+        return 1;
+    const reports::ListContext c{dataDir, context.home, &out.ui};
+    printTotals(reports::writeFineList(c, *group, date, reports::fineList(dataDir, *group, o.flag("--with-balance")), out.file));
     return 0;
 }
 

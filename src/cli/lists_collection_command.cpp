@@ -7,7 +7,7 @@
 // detailed list of amounts to collect, one row per household and a column block per group.
 // Writes FILE and prints the totals.
 
-#include "cli/document_console.h"
+#include "cli/console_interaction.h"
 #include "cli/list_kinds.h"
 #include "cli/arguments.h"
 #include "base/sql_quote.h"
@@ -33,19 +33,21 @@ struct ListRequest {
     std::optional<std::string> locality;
 };
 
-ListRequest readRequest(const Context &context, const Args &args)
+// What a list that writes FILE takes besides its own options.
+cli::Syntax listSyntax(std::vector<std::string> values, std::vector<std::string> flags = {})
 {
-    const cli::Options o(args, {});
-    if (o.positional().size() != 1)
-        throw UsageError{"name the file to write"};
-    return ListRequest{o.positional().front(), cli::requireDataFolder(context),
-                       o.value("--date") ? cli::parseDate(*o.value("--date")) : kadrela::base::Date::today(),
-                       o.value("--locality")};
+    return {.values = std::move(values), .flags = std::move(flags), .minWords = 1, .maxWords = 1};
+}
+
+ListRequest readRequest(const Context &context, const cli::Arguments &o)
+{
+    const auto date = o.date("--date", kadrela::base::Date::today());
+    return ListRequest{o.words().front(), cli::requireDataFolder(context), date, o.text("--locality")};
 }
 
 // A locality without households is refused as the detailed list refuses it, instead of
 // writing an empty list.
-bool localityHasHouseholds(cli::DocumentConsole &ui, const ListRequest &request, const std::string &title)
+bool localityHasHouseholds(cli::ConsoleInteraction &ui, const ListRequest &request, const std::string &title)
 {
     if (!request.locality)
         return true;
@@ -60,9 +62,12 @@ bool localityHasHouseholds(cli::DocumentConsole &ui, const ListRequest &request,
 
 int runSummary(const Context &context, const Args &args)
 {
-    const ListRequest request = readRequest(context, args);
-    cli::DocumentConsole ui;
+    const cli::Arguments o(args, listSyntax({"--locality", "--date"}));
+    const ListRequest request = readRequest(context, o);
+    cli::ConsoleInteraction ui(context, o);
     if (!localityHasHouseholds(ui, request, "Lista de incasat"))
+        return 1;
+    if (!cli::mayWriteOutput(context, ui, request.file, "Lista de incasat"))
         return 1;
     const auto rows = kadrela::reports::collectionSummary(request.dataDir, kadrela::storage::FiscalYear, request.date,
                                                           request.locality);
@@ -81,9 +86,12 @@ int runSummary(const Context &context, const Args &args)
 
 int runDegree(const Context &context, const Args &args)
 {
-    const ListRequest request = readRequest(context, args);
-    cli::DocumentConsole ui;
+    const cli::Arguments o(args, listSyntax({"--locality", "--date"}));
+    const ListRequest request = readRequest(context, o);
+    cli::ConsoleInteraction ui(context, o);
     if (!localityHasHouseholds(ui, request, "Gradul de colectare impozite"))
+        return 1;
+    if (!cli::mayWriteOutput(context, ui, request.file, "Gradul de colectare impozite"))
         return 1;
     const auto rows = kadrela::reports::collectionDegree(request.dataDir, request.locality);
     kadrela::reports::writeCollectionDegree(ui, request.dataDir, context.home, rows, request.date, request.file);
@@ -108,36 +116,28 @@ void printTotals(const kadrela::reports::HouseholdListTotals &totals)
     std::cout << "TOTAL: " << totals.total << "\nfile: " << totals.file.string() << "\n";
 }
 
-int64_t rollArgument(const std::optional<std::string> &text)
-{
-    if (!text)
-        return 0;
-    const auto rol = cli::wholeNumberIn(*text);
-    if (!rol || *rol < 0 || *rol > 999999)
-        throw UsageError{"not a roll number: " + *text};
-    return *rol;
-}
 
 int runArrears(const Context &context, const Args &args, bool credits)
 {
-    const cli::Options o(args, {"--exclude"});
-    if (o.positional().size() != 1)
-        throw UsageError{"name the file to write"};
-    if (o.value("--date"))
+    // --date is read only to say why it does not apply.
+    const cli::Arguments o(args, listSyntax({"--locality", "--from", "--to", "--date"}, {"--exclude"}));
+    if (o.has("--date"))
         throw UsageError{std::string(credits ? "credits" : "arrears")
                          + " are those of 1 January of the fiscal year: --date does not apply"};
     const auto dataDir = cli::requireDataFolder(context);
     kadrela::reports::ArrearsSelection selection;
     selection.credits = credits;
-    selection.locality = o.value("--locality");
-    selection.firstRol = rollArgument(o.value("--from"));
-    selection.lastRol = rollArgument(o.value("--to"));
+    selection.locality = o.text("--locality");
+    selection.firstRol = o.roll("--from");
+    selection.lastRol = o.roll("--to");
     selection.exclude = o.flag("--exclude");
-    cli::DocumentConsole ui;
+    cli::ConsoleInteraction ui(context, o);
     if (!kadrela::reports::checkRollInterval(ui, selection.firstRol, selection.lastRol))
         return 1;
-    const auto totals =
-        kadrela::reports::arrearsList(ui, dataDir, kadrela::storage::FiscalYear, selection, o.positional().front());
+    const std::filesystem::path file = o.words().front();
+    if (!cli::mayWriteOutput(context, ui, file, "Liste"))
+        return 1;
+    const auto totals = kadrela::reports::arrearsList(ui, dataDir, kadrela::storage::FiscalYear, selection, file);
     if (!totals)
         return 1;
     printTotals(*totals);
@@ -146,21 +146,21 @@ int runArrears(const Context &context, const Args &args, bool credits)
 
 int runDetailed(const Context &context, const Args &args)
 {
-    const cli::Options o(args, {"--credits", "--all"});
-    if (o.positional().size() != 1)
-        throw UsageError{"name the file to write"};
+    const cli::Arguments o(args, listSyntax({"--locality", "--date"}, {"--credits", "--all"}));
     const auto dataDir = cli::requireDataFolder(context);
     kadrela::reports::CollectionSelection selection;
-    selection.locality = o.value("--locality");
-    selection.date = o.value("--date") ? cli::parseDate(*o.value("--date")) : kadrela::base::Date::today();
+    selection.locality = o.text("--locality");
+    selection.date = o.date("--date", kadrela::base::Date::today());
     selection.withCredits = o.flag("--credits");
     selection.withoutDebt = o.flag("--all");
-    cli::DocumentConsole ui;
+    cli::ConsoleInteraction ui(context, o);
     if (!kadrela::reports::checkCollectionSelection(ui, selection.locality.value_or(kadrela::reports::AnyLocalityItem),
                                                     selection.date, kadrela::base::Date::today()))
         return 1;
-    const auto totals =
-        kadrela::reports::collectionList(ui, dataDir, kadrela::storage::FiscalYear, selection, o.positional().front());
+    const std::filesystem::path file = o.words().front();
+    if (!cli::mayWriteOutput(context, ui, file, "Liste"))
+        return 1;
+    const auto totals = kadrela::reports::collectionList(ui, dataDir, kadrela::storage::FiscalYear, selection, file);
     if (!totals)
         return 1;
     printTotals(*totals);

@@ -8,7 +8,7 @@
 // Each writes FILE and prints its totals, one "name: value" a line.
 
 #include "cli/arguments.h"
-#include "cli/document_console.h"
+#include "cli/console_interaction.h"
 #include "cli/list_kinds.h"
 #include "reports/building_table.h"
 #include "reports/psi_paza.h"
@@ -21,16 +21,8 @@ namespace {
 
 using kadrela::cli::Args;
 using kadrela::cli::Context;
-using kadrela::cli::UsageError;
 namespace cli = kadrela::cli;
 namespace reports = kadrela::reports;
-
-std::filesystem::path onlyFile(const cli::Options &o)
-{
-    if (o.positional().size() != 1)
-        throw UsageError{"name the file to write"};
-    return o.positional().front();
-}
 
 void printTotals(const reports::ListTotals &t)
 {
@@ -43,10 +35,13 @@ void printTotals(const reports::ListTotals &t)
 template <typename List>
 int runList(const Context &context, const Args &args, List list)
 {
-    const cli::Options o(args, {});
-    const auto file = onlyFile(o);
-    cli::DocumentConsole ui;
-    const reports::ListContext c{cli::requireDataFolder(context), context.home, &ui};
+    const cli::Arguments o(args, {.minWords = 1, .maxWords = 1});
+    const std::filesystem::path file = o.words().front();
+    const auto dataDir = cli::requireDataFolder(context);
+    cli::ConsoleInteraction ui(context, o);
+    if (!cli::mayWriteOutput(context, ui, file, "Liste"))
+        return 1;
+    const reports::ListContext c{dataDir, context.home, &ui};
     list(c, file);
     return 0;
 }

@@ -8,7 +8,7 @@
 // one "name: value" a line.
 
 #include "cli/arguments.h"
-#include "cli/document_console.h"
+#include "cli/console_interaction.h"
 #include "cli/list_kinds.h"
 #include "reports/household_lists.h"
 #include "reports/matricol_register.h"
@@ -25,15 +25,6 @@ using kadrela::cli::UsageError;
 namespace cli = kadrela::cli;
 namespace reports = kadrela::reports;
 
-int64_t rollArgument(const std::optional<std::string> &text)
-{
-    if (!text)
-        return 0;
-    const auto rol = cli::wholeNumberIn(*text);
-    if (!rol || *rol < 0 || *rol > 999999)
-        throw UsageError{"not a roll number: " + *text};
-    return *rol;
-}
 
 struct Request {
     std::filesystem::path file;
@@ -42,14 +33,12 @@ struct Request {
 
 // The options of the selection window; false after "Interval incorect!" when the interval
 // ends before it starts.
-std::optional<Request> readRequest(const cli::Options &o, cli::DocumentConsole &ui)
+std::optional<Request> readRequest(const cli::Arguments &o, cli::ConsoleInteraction &ui)
 {
-    if (o.positional().size() != 1)
-        throw UsageError{"name the file to write"};
-    Request r{o.positional().front(), {}};
-    r.selection.locality = o.value("--locality");
-    r.selection.firstRol = rollArgument(o.value("--from"));
-    r.selection.lastRol = rollArgument(o.value("--to"));
+    Request r{o.words().front(), {}};
+    r.selection.locality = o.text("--locality");
+    r.selection.firstRol = o.roll("--from");
+    r.selection.lastRol = o.roll("--to");
     if (!reports::checkRollInterval(ui, r.selection.firstRol, r.selection.lastRol))
         return std::nullopt;
     return r;
@@ -64,11 +53,11 @@ void printTotals(const reports::ListTotals &t)
 
 int runRoll(const Context &context, const Args &args)
 {
-    const cli::Options o(args, {});
+    const cli::Arguments o(args, {.values = {"--locality", "--from", "--to"}, .minWords = 1, .maxWords = 1});
     const auto dataDir = cli::requireDataFolder(context);
-    cli::DocumentConsole ui;
+    cli::ConsoleInteraction ui(context, o);
     const auto request = readRequest(o, ui);
-    if (!request)
+    if (!request || !cli::mayWriteOutput(context, ui, request->file, "Registrul de roluri"))
         return 1;
     const auto households = reports::selectRollRegister(ui, dataDir, request->selection);
     if (!households)
@@ -81,14 +70,17 @@ int runRoll(const Context &context, const Args &args)
 
 int runMatricol(const Context &context, const Args &args, reports::MatricolKind kind)
 {
-    const cli::Options o(args, {"--all"});
+    const cli::Arguments o(args, {.values = {"--locality", "--from", "--to", "--person"},
+                                  .flags = {"--all"},
+                                  .minWords = 1,
+                                  .maxWords = 1});
     const auto dataDir = cli::requireDataFolder(context);
-    cli::DocumentConsole ui;
+    cli::ConsoleInteraction ui(context, o);
     auto request = readRequest(o, ui);
-    if (!request)
+    if (!request || !cli::mayWriteOutput(context, ui, request->file, "Registrul Matricol"))
         return 1;
     reports::MatricolSelection selection{request->selection, o.flag("--all")};
-    if (const auto person = o.value("--person")) {
+    if (const auto person = o.text("--person")) {
         selection.households.personType = reports::personTypeFromChoice(*person);
         if (!selection.households.personType)
             throw UsageError{"--person takes F (fizica) or J (juridica): " + *person};

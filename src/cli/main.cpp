@@ -3,6 +3,7 @@
 
 #include "base/clock.h"
 #include "base/date.h"
+#include "cli/arguments.h"
 #include "cli/command.h"
 #include "storage/journal.h"
 
@@ -73,6 +74,11 @@ int main(int argc, char **argv)
             context.user = args[1];
             args.erase(args.begin(), args.begin() + 2);
         } else if (args.front() == "--answer" && args.size() >= 2) {
+            if (!isAnswer(args[1])) {
+                std::cerr << "kadrela-cli: --answer takes DA, NU, RENUNT or OK, not " << args[1] << "\n";
+                printUsage(std::cerr);
+                return 2;
+            }
             context.answers.push_back(args[1]);
             args.erase(args.begin(), args.begin() + 2);
         } else if (args.front() == "--help") {

@@ -11,6 +11,7 @@
 // that cannot be applied is left out, the rest taken over; the report's last line counts
 // them, and the exit status is 1 when there are any.
 
+#include "cli/arguments.h"
 #include "cli/command.h"
 #include "cli/console_interaction.h"
 #include "cli/expected_report.h"
@@ -29,22 +30,15 @@ namespace yearend = kadrela::yearend;
 
 int runNewYear(const Context &context, const Args &args)
 {
+    const kadrela::cli::Arguments o(args, {.values = {"--from", "--expect"},
+                                           .flags = {"--no-arrears", "--no-fees", "--dry-run"}});
     yearend::NewYearOptions options;
-    std::optional<fs::path> from;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--from" && i + 1 < args.size())
-            from = fs::path(args[++i]);
-        else if (args[i] == "--no-arrears")
-            options.arrears = false;
-        else if (args[i] == "--no-fees")
-            options.fees = false;
-        else if (args[i] == "--dry-run")
-            options.dryRun = true;
-        else if (args[i] == "--expect" && i + 1 < args.size())
-            options.shownReport = kadrela::cli::readExpectedReport(args[++i], "");
-        else
-            throw UsageError{"unknown argument " + args[i]};
-    }
+    const std::optional<fs::path> from = o.text("--from");
+    options.arrears = !o.flag("--no-arrears");
+    options.fees = !o.flag("--no-fees");
+    options.dryRun = o.flag("--dry-run");
+    if (const auto expect = o.text("--expect"))
+        options.shownReport = kadrela::cli::readExpectedReport(*expect, "");
     if (!from)
         throw UsageError{"--from OLDHOME is required"};
     if (options.dryRun && !options.shownReport.empty())
@@ -61,8 +55,7 @@ int runNewYear(const Context &context, const Args &args)
         return 1;
     }
 
-    kadrela::cli::ConsoleInteraction ui;
-    ui.setAnswers(context.answers);
+    kadrela::cli::ConsoleInteraction ui(context, o);
     try {
         const yearend::NewYearReport report = yearend::runNewYear(oldData, context.home, options, ui);
         std::cout << yearend::reportText(report);

@@ -6,6 +6,7 @@
 // storing. Prints the stored Chitante rows; a refusal prints the message and exits 1.
 
 #include "base/sql_quote.h"
+#include "cli/arguments.h"
 #include "cli/command.h"
 #include "cli/console_interaction.h"
 #include "cli/desk_session.h"
@@ -15,7 +16,6 @@
 #include "storage/users.h"
 #include "collections/no_debit.h"
 
-#include <charconv>
 #include <iostream>
 
 namespace {
@@ -27,39 +27,19 @@ namespace col = kadrela::collections;
 
 int runNoDebit(const Context &context, const Args &args)
 {
-    std::string kind, name, cnp, address, payer, person = "F";
-    bool payerGiven = false;
-    std::vector<std::string> lines;
-    for (size_t i = 0; i < args.size(); i += 2) {
-        if (i + 1 >= args.size())
-            throw UsageError{"missing value after " + args[i]};
-        const auto &v = args[i + 1];
-        if (args[i] == "--kind")
-            kind = v;
-        else if (args[i] == "--name")
-            name = v;
-        else if (args[i] == "--cnp")
-            cnp = v;
-        else if (args[i] == "--address")
-            address = v;
-        else if (args[i] == "--payer") {
-            payer = v;
-            payerGiven = true;
-        } else if (args[i] == "--person")
-            person = v;
-        else if (args[i] == "--line")
-            lines.push_back(v);
-        else
-            throw UsageError{"unknown option " + args[i]};
-    }
+    const kadrela::cli::Arguments o(args, {.values = {"--kind", "--name", "--cnp", "--address", "--payer", "--person"},
+                                           .repeated = {"--line"}});
+    const std::string kind = o.requiredText("--kind");
+    const std::string name = o.text("--name", "");
+    const std::string cnp = o.text("--cnp", ""), address = o.text("--address", ""), person = o.text("--person", "F");
+    const auto payer = o.text("--payer");
+    const std::vector<std::string> lines = o.all("--line");
     if (kind != "incasare" && kind != "plata")
         throw UsageError{"nodebit takes --kind incasare or --kind plata"};
     if (person != "F" && person != "J")
         throw UsageError{"--person takes F or J"};
 
-    const auto dataDir = context.dataDir();
-    if (!std::filesystem::exists(kadrela::storage::tablePath(dataDir, "Chitante.dbf")))
-        throw std::runtime_error("no receipt table in " + dataDir.string() + " (run kadrela-cli init first)");
+    const auto dataDir = kadrela::cli::requireDataFolder(context);
     col::Collector collector{context.user, ""};
     const kadrela::storage::UsersFile users(dataDir);
     if (users.exists())
@@ -67,15 +47,14 @@ int runNoDebit(const Context &context, const Args &args)
             if (u.name == context.user)
                 collector.identity = u.identity;
 
-    kadrela::cli::ConsoleInteraction ui;
-    ui.setAnswers(context.answers);
+    kadrela::cli::ConsoleInteraction ui(context, o);
     if (kadrela::cli::refusedUnderAdminLock(context, ui, "Fara debit"))
         return 1;
     col::NoDebitDocument doc(dataDir, collector, ui);
     doc.setKind(kind == "plata" ? col::NoDebitKind::Payment : col::NoDebitKind::Receipt);
     doc.setTitular(name);
-    if (payerGiven)
-        doc.payer = payer;
+    if (payer)
+        doc.payer = *payer;
     doc.cnp = cnp;
     doc.address = address;
     doc.legalPerson = person == "J";
@@ -88,10 +67,7 @@ int runNoDebit(const Context &context, const Args &args)
             details = amountText.substr(colon + 1);
             amountText = amountText.substr(0, colon);
         }
-        int64_t amount = 0;
-        const auto [end, ec] = std::from_chars(amountText.data(), amountText.data() + amountText.size(), amount);
-        if (ec != std::errc() || end != amountText.data() + amountText.size())
-            throw UsageError{"not a whole amount of lei: " + amountText};
+        const int64_t amount = kadrela::cli::wholeNumberIn(amountText, "the amount of " + line);
         if (!doc.addLine(line.substr(0, eq), details, amount))
             return 1;
     }

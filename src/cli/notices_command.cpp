@@ -7,7 +7,8 @@
 // does for one. Prints the file and the registration numbers used.
 
 #include "cli/command.h"
-#include "cli/document_console.h"
+#include "cli/arguments.h"
+#include "cli/console_interaction.h"
 #include "documents/payment_notices.h"
 #include "storage/settings_store.h"
 #include "storage/startup.h"
@@ -18,27 +19,25 @@ namespace {
 
 using kadrela::cli::Args;
 using kadrela::cli::Context;
-using kadrela::cli::UsageError;
 namespace documents = kadrela::documents;
 
 int runNotices(const Context &context, const Args &args)
 {
-    const kadrela::cli::Options o(args, {"--no-reduction", "--no-increases"});
-    if (!o.positional().empty())
-        throw UsageError{"unexpected " + o.positional().front()};
+    const kadrela::cli::Arguments o(args, {.values = {"--locality", "--from", "--to", "--date", "--number",
+                                                      "--registration-date"},
+                                           .flags = {"--no-reduction", "--no-increases"}});
     documents::NoticeSelection s;
-    s.locality = o.required("--locality");
-    s.firstRoll = o.value("--from") ? kadrela::cli::parseNumber(*o.value("--from")) : 0;
-    s.lastRoll = o.value("--to") ? kadrela::cli::parseNumber(*o.value("--to")) : 1;
-    s.calculationDate = o.value("--date") ? kadrela::cli::parseDate(*o.value("--date")) : kadrela::base::Date::today();
-    s.firstNumber = o.value("--number") ? kadrela::cli::parseWholeNumber(*o.value("--number")) : 1;
-    s.registrationDate = o.value("--registration-date") ? kadrela::cli::parseDate(*o.value("--registration-date"))
-                                                        : kadrela::base::Date::today();
+    s.locality = o.requiredText("--locality");
+    s.firstRoll = static_cast<double>(o.wholeNumber("--from", 0));
+    s.lastRoll = static_cast<double>(o.wholeNumber("--to", 1));
+    s.calculationDate = o.date("--date", kadrela::base::Date::today());
+    s.firstNumber = o.wholeNumber("--number", 1);
+    s.registrationDate = o.date("--registration-date", kadrela::base::Date::today());
     s.noReduction = true;
     s.noIncreases = o.flag("--no-increases");
 
     const auto dataDir = kadrela::cli::requireDataFolder(context);
-    kadrela::cli::DocumentConsole ui;
+    kadrela::cli::ConsoleInteraction ui(context, o);
     if (!documents::validateNoticeSelection(ui, s))
         return 1;
     kadrela::storage::SettingsStore settings;

@@ -10,7 +10,16 @@
 #include "base/sql_quote.h"
 #include "cli/admin_lock.h"
 #include "cli/arguments.h"
-#include "cli/register_options.h"
+#include "cli/console_interaction.h"
+#include "cli/result_output.h"
+#include "storage/schema.h"
+
+#include <iostream>
+#include "engine/database.h"
+#include "storage/settings_store.h"
+
+#include <cstdint>
+#include <iostream>
 #include "register/household_record.h"
 #include "register/page_editor.h"
 #include "register/page_entry.h"
@@ -48,25 +57,14 @@ int runPage(const Context &context, const Args &args)
     const std::string verb = args[0];
     if (verb != "show" && verb != "set")
         throw UsageError{"unknown page operation " + verb};
-    // Options take a value; every other word is a FIELD=VALUE pair of set.
-    Args options;
-    std::vector<std::string> pairs;
-    for (size_t i = 1; i < args.size(); ++i) {
-        if (args[i].rfind("--", 0) == 0) {
-            options.push_back(args[i]);
-            if (i + 1 < args.size())
-                options.push_back(args[++i]);
-        } else {
-            pairs.push_back(args[i]);
-        }
-    }
-    const RegisterOptions o(options, 0, {"--household", "--page"});
-    const int64_t idgos = householdArgument(o.require("--household"));
-    const int64_t page = wholeNumber(o.require("--page"), "--page");
+    // Every word is a FIELD=VALUE pair of set.
+    const Arguments o(Args(args.begin() + 1, args.end()),
+                      {.values = {"--household", "--page"}, .maxWords = verb == "set" ? SIZE_MAX : 0});
+    const std::vector<std::string> &pairs = o.words();
+    const int64_t idgos = o.household();
+    const int64_t page = o.requiredWholeNumber("--page");
     if (!reg::isPatrimonyPage(int(page)))
         throw UsageError{"--page takes 1 to 11"};
-    if (verb == "show" && !pairs.empty())
-        throw UsageError{"show takes no FIELD=VALUE: " + pairs.front()};
     if (verb == "set" && pairs.empty())
         throw UsageError{"set takes at least one FIELD=VALUE"};
     // Every pair names a field of the page: a misspelt one stops before anything is read.
@@ -80,15 +78,13 @@ int runPage(const Context &context, const Args &args)
             throw UsageError{"page " + std::to_string(page) + " has no field " + p.substr(0, eq)};
         values.emplace_back(field, p.substr(eq + 1));
     }
-    if (!dataFolderReady(context))
-        return 1;
-    const auto dataDir = context.dataDir();
+    const auto dataDir = requireDataFolder(context);
     const auto who = household(context, idgos);
     if (!who) {
         std::cerr << "no household " << idgos << "\n";
         return 1;
     }
-    AnsweringInteraction ui(context.answers);
+    ConsoleInteraction ui(context, o);
     // Refused before the page is read: reading a page the household has no row of yet adds it.
     if (verb == "set" && refusedUnderAdminLock(context, ui, "Modificare matricola"))
         return 1;

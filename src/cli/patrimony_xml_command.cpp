@@ -5,7 +5,8 @@
 // the report date. Prints the file and the number of vehicles.
 
 #include "cli/command.h"
-#include "cli/document_console.h"
+#include "cli/arguments.h"
+#include "cli/console_interaction.h"
 #include "documents/patrimony_xml.h"
 #include "storage/settings_store.h"
 #include "storage/startup.h"
@@ -16,26 +17,29 @@ namespace {
 
 using kadrela::cli::Args;
 using kadrela::cli::Context;
-using kadrela::cli::UsageError;
 namespace documents = kadrela::documents;
 
 int runPatrimonyXml(const Context &context, const Args &args)
 {
-    const kadrela::cli::Options o(args, {});
-    if (o.positional().size() != 1)
-        throw UsageError{"patrimony-xml FILE"};
+    const kadrela::cli::Arguments o(args, {.values = {"--declarant-name", "--declarant-firstname", "--declarant-function",
+                                                      "--date"},
+                                           .minWords = 1,
+                                           .maxWords = 1});
+    const auto today = o.date("--date", kadrela::base::Date::today());
     const auto dataDir = kadrela::cli::requireDataFolder(context);
     documents::Declarant d = documents::storedDeclarant(dataDir);
-    d.name = o.value("--declarant-name").value_or(d.name);
-    d.firstName = o.value("--declarant-firstname").value_or(d.firstName);
-    d.function = o.value("--declarant-function").value_or(d.function);
-    const auto today = o.value("--date") ? kadrela::cli::parseDate(*o.value("--date")) : kadrela::base::Date::today();
-    kadrela::cli::DocumentConsole ui;
+    d.name = o.text("--declarant-name", d.name);
+    d.firstName = o.text("--declarant-firstname", d.firstName);
+    d.function = o.text("--declarant-function", d.function);
+    kadrela::cli::ConsoleInteraction ui(context, o);
+    const auto target = std::filesystem::absolute(o.words().front());
+    if (!kadrela::cli::mayWriteOutput(context, ui, target, "Salvare fisier XML"))
+        return 1;
     kadrela::storage::SettingsStore settings;
     settings.load(dataDir);
     int vehicles = 0;
     const auto file = documents::exportPatrimonyXml(ui, dataDir, settings, d, today, kadrela::storage::FiscalYear,
-                                                    std::filesystem::absolute(o.positional().front()), &vehicles);
+                                                    target, &vehicles);
     if (!file)
         return 1;
     std::cout << "file: " << file->string() << "\n";

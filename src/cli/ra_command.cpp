@@ -11,7 +11,7 @@
 #include "cli/command.h"
 #include "cli/console_interaction.h"
 #include "cli/expected_report.h"
-#include "cli/register_options.h"
+#include "cli/arguments.h"
 #include "cli/user_grade.h"
 #include "base/clock.h"
 #include "base/text.h"
@@ -65,14 +65,15 @@ int finish(const yearend::RaRun &run)
     return refused == 0 ? 0 : 1;
 }
 
-// --expect FILE after a command's options, read; refused with --dry-run.
-std::string expectedReport(const Args &args, size_t &i, bool dryRun)
+// --dry-run and --expect FILE of the import commands: the printout the real run must come to.
+std::string expectedReport(const kadrela::cli::Arguments &o)
 {
-    if (i + 1 >= args.size())
-        throw UsageError{"--expect takes the dry run's printout FILE"};
-    if (dryRun)
+    const auto file = o.text("--expect");
+    if (!file)
+        return {};
+    if (o.flag("--dry-run"))
         throw UsageError{"--expect names the dry run's printout for the real run, not for another dry run"};
-    return kadrela::cli::readExpectedReport(args[++i], kDryRunTrailer);
+    return kadrela::cli::readExpectedReport(*file, kDryRunTrailer);
 }
 
 void requireAdministrator(const Context &context)
@@ -82,12 +83,11 @@ void requireAdministrator(const Context &context)
         throw std::runtime_error("ra: only an administrator imports from the agricultural register, not " + name);
 }
 
-int check(const Args &args)
+int check(const Context &context, const Args &args)
 {
-    if (args.size() != 2)
-        throw UsageError{"ra check takes the register's folder"};
-    kadrela::cli::ConsoleInteraction ui;
-    const auto folder = storage::checkRegisterFolder(ui, args[1]);
+    const kadrela::cli::Arguments o(Args(args.begin() + 1, args.end()), {.minWords = 1, .maxWords = 1});
+    kadrela::cli::ConsoleInteraction ui(context, o);
+    const auto folder = storage::checkRegisterFolder(ui, o.words().front());
     if (!folder)
         return 1;
     const auto database = yearend::readRegister(*folder, storage::FiscalYear);
@@ -109,62 +109,44 @@ int check(const Args &args)
 
 int importFile(const Context &context, const Args &args)
 {
-    if (args.size() < 2)
-        throw UsageError{"ra import takes the archive FILE.rg1"};
-    yearend::RaOptions options{false, false};
-    bool dryRun = false;
-    std::string expected;
-    for (size_t i = 2; i < args.size(); ++i) {
-        if (args[i] == "--land")
-            options.land = true;
-        else if (args[i] == "--buildings")
-            options.buildings = true;
-        else if (args[i] == "--dry-run" && expected.empty())
-            dryRun = true;
-        else if (args[i] == "--expect")
-            expected = expectedReport(args, i, dryRun);
-        else
-            throw UsageError{"ra import does not take " + args[i]};
-    }
+    const kadrela::cli::Arguments o(Args(args.begin() + 1, args.end()),
+                                    {.values = {"--expect"},
+                                     .flags = {"--land", "--buildings", "--dry-run"},
+                                     .minWords = 1,
+                                     .maxWords = 1});
+    yearend::RaOptions options{o.flag("--land"), o.flag("--buildings")};
+    const bool dryRun = o.flag("--dry-run");
+    const std::string expected = expectedReport(o);
     if (!options.land && !options.buildings)
         options = yearend::RaOptions{}; // the window's default: both ticked
-    if (!kadrela::cli::dataFolderReady(context))
-        return 1;
+    const auto dataDir = kadrela::cli::requireDataFolder(context);
     requireAdministrator(context);
-    kadrela::cli::ConsoleInteraction ui;
-    ui.setAnswers(context.answers);
+    kadrela::cli::ConsoleInteraction ui(context, o);
     if (!dryRun && kadrela::cli::refusedUnderAdminLock(context, ui, "Incarcare din Registrul Agricol 2010"))
         return 1;
     storage::SettingsStore settings;
-    settings.load(context.dataDir());
-    const storage::Folders folders = storage::prepareFolders(context.home);
+    settings.load(dataDir);
+    storage::Folders folders = storage::prepareFolders(context.home);
+    folders.data = dataDir;
     const auto run = yearend::importArchive(
-        ui, folders, args[1], [&](int, int) { return std::optional<yearend::RaChoice>({options, dryRun, expected}); },
+        ui, folders, o.words().front(), [&](int, int) { return std::optional<yearend::RaChoice>({options, dryRun, expected}); },
         reg::pageDefaultsFrom(settings), storage::FiscalYear);
     return finish(run);
 }
 
 int automatic(const Context &context, const Args &args)
 {
-    bool dryRun = false;
-    bool ifDue = false;
-    std::string expected;
-    for (size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--dry-run" && expected.empty())
-            dryRun = true;
-        else if (args[i] == "--expect")
-            expected = expectedReport(args, i, dryRun);
-        else if (args[i] == "--if-due")
-            ifDue = true;
-        else
-            throw UsageError{"ra auto does not take " + args[i]};
-    }
-    if (!kadrela::cli::dataFolderReady(context))
-        return 1;
-    kadrela::cli::ConsoleInteraction ui;
+    const kadrela::cli::Arguments o(Args(args.begin() + 1, args.end()),
+                                    {.values = {"--expect"}, .flags = {"--dry-run", "--if-due"}});
+    const bool dryRun = o.flag("--dry-run");
+    const bool ifDue = o.flag("--if-due");
+    const std::string expected = expectedReport(o);
+    const auto dataDir = kadrela::cli::requireDataFolder(context);
+    kadrela::cli::ConsoleInteraction ui(context, o);
     storage::SettingsStore settings;
-    settings.load(context.dataDir());
-    const storage::Folders folders = storage::prepareFolders(context.home);
+    settings.load(dataDir);
+    storage::Folders folders = storage::prepareFolders(context.home);
+    folders.data = dataDir;
     if (!dryRun && !ifDue && kadrela::cli::refusedUnderAdminLock(context, ui, "Actualizare din RA"))
         return 1;
     if (ifDue) {
@@ -209,7 +191,7 @@ int runRa(const Context &context, const Args &args)
     if (args.empty())
         throw UsageError{"ra takes check, import or auto"};
     if (args[0] == "check")
-        return check(args);
+        return check(context, args);
     if (args[0] == "import")
         return importFile(context, args);
     if (args[0] == "auto")

@@ -6,6 +6,7 @@
 
 #include "cli/arguments.h"
 #include "cli/command.h"
+#include "cli/console_interaction.h"
 #include "collections/receipt_content.h"
 #include "storage/schema.h"
 #ifdef KADRELA_HAVE_PRINT
@@ -24,25 +25,19 @@ using kadrela::cli::Context;
 using kadrela::cli::UsageError;
 namespace col = kadrela::collections;
 
-int64_t idArgument(const std::string &text)
-{
-    const auto v = kadrela::cli::wholeNumberIn(text);
-    if (!v || *v <= 0)
-        throw UsageError{"not a document identifier: " + text};
-    return *v;
-}
-
 int runReceipt(const Context &context, const Args &args)
 {
     if (args.empty() || (args[0] != "show" && args[0] != "pdf"))
         throw UsageError{"receipt takes show or pdf"};
     const bool pdf = args[0] == "pdf";
-    if (args.size() != (pdf ? 3u : 2u))
-        throw UsageError{pdf ? "receipt pdf takes IDCHIT FILE" : "receipt show takes IDCHIT"};
-    const int64_t idchit = idArgument(args[1]);
-    const auto dataDir = context.dataDir();
-    if (!std::filesystem::exists(kadrela::storage::tablePath(dataDir, "Chitante.dbf")))
-        throw std::runtime_error("no receipt table in " + dataDir.string() + " (run kadrela-cli init first)");
+    const size_t words = pdf ? 2 : 1;
+    const kadrela::cli::Arguments o(Args(args.begin() + 1, args.end()), {.minWords = words, .maxWords = words});
+    const int64_t idchit = kadrela::cli::identifierIn(o.words()[0], "IDCHIT");
+    const auto dataDir = kadrela::cli::requireDataFolder(context);
+    const std::filesystem::path file = pdf ? o.words()[1] : std::string();
+    kadrela::cli::ConsoleInteraction ui(context, o);
+    if (pdf && !kadrela::cli::mayWriteOutput(context, ui, file, "Listare chitanta"))
+        return 1;
     const auto receipt = col::readReceipt(dataDir, idchit, col::TownHall::load(dataDir));
     if (!receipt) {
         std::cerr << "Listare chitanta: Chitanta nu contine nimic!\n";
@@ -55,12 +50,12 @@ int runReceipt(const Context &context, const Args &args)
 #ifdef KADRELA_HAVE_PRINT
     kadrela::cli::ensurePainting();
     try {
-        kadrela::collections::print::writeReceiptPdf(args[2], *receipt, kadrela::collections::print::coatOfArms(dataDir));
+        kadrela::collections::print::writeReceiptPdf(file, *receipt, kadrela::collections::print::coatOfArms(dataDir));
     } catch (const std::runtime_error &) {
         std::cerr << "Listare chitanta: " << kadrela::collections::print::PrinterNotReady << "\n";
         return 1;
     }
-    std::cout << args[2] << "\n";
+    std::cout << file.string() << "\n";
     return 0;
 #else
     throw std::runtime_error("this build has no printing (built without Qt)");

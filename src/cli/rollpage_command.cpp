@@ -6,7 +6,9 @@
 // into a new spreadsheet from its first row.
 
 #include "base/date.h"
+#include "cli/arguments.h"
 #include "cli/command.h"
+#include "cli/console_interaction.h"
 #include "cli/desk_session.h"
 #include "collections/roll_page.h"
 #include "storage/startup.h"
@@ -27,27 +29,15 @@ namespace col = kadrela::collections;
 
 int runRollPage(const Context &context, const Args &args)
 {
-    int64_t idgos = 0;
-    std::string pdf, xls;
-    for (size_t i = 0; i < args.size(); i += 2) {
-        if (i + 1 >= args.size())
-            throw UsageError{"missing value after " + args[i]};
-        if (args[i] == "--household")
-            idgos = kadrela::cli::householdArgument(args[i + 1]);
-        else if (args[i] == "--pdf")
-            pdf = args[i + 1];
-        else if (args[i] == "--xls")
-            xls = args[i + 1];
-        else
-            throw UsageError{"unknown option " + args[i]};
-    }
-    if (idgos == 0)
-        throw UsageError{"rollpage takes --household IDGOS"};
+    const kadrela::cli::Arguments o(args, {.values = {"--household", "--pdf", "--xls"}});
+    const int64_t idgos = o.household();
+    const std::string pdf = o.text("--pdf", ""), xls = o.text("--xls", "");
     if (!pdf.empty() && !xls.empty())
         throw UsageError{"rollpage takes --pdf or --xls, not both"};
-    const auto dataDir = context.dataDir();
-    if (!std::filesystem::exists(kadrela::storage::tablePath(dataDir, "Gospodar.dbf")))
-        throw std::runtime_error("no household table in " + dataDir.string() + " (run kadrela-cli init first)");
+    const auto dataDir = kadrela::cli::requireDataFolder(context);
+    kadrela::cli::ConsoleInteraction ui(context, o);
+    if (!(pdf + xls).empty() && !kadrela::cli::mayWriteOutput(context, ui, pdf + xls, "Fisa de rol"))
+        return 1;
     const auto page = col::buildRollPage(dataDir, idgos, kadrela::storage::FiscalYear, kadrela::base::Date::today());
     if (!xls.empty()) {
         kadrela::xls::Workbook book(u"Rol");

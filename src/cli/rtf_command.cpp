@@ -8,7 +8,8 @@
 //   output that names the template itself.
 
 #include "cli/command.h"
-#include "cli/document_console.h"
+#include "cli/arguments.h"
+#include "cli/console_interaction.h"
 #include "documents/rtf_replace.h"
 #include "storage/templates/rtf_templates.h"
 
@@ -44,58 +45,50 @@ bool sameFile(const std::filesystem::path &a, const std::filesystem::path &b)
     return !ea && !eb && ca == cb;
 }
 
-int runRtf(const Context &, const Args &args)
+int runRtf(const Context &context, const Args &args)
 {
     if (args.empty())
         throw UsageError{"rtf takes default or fill"};
     if (args[0] == "default") {
-        if (args.size() != 3)
-            throw UsageError{"rtf default NAME FILE"};
+        const kadrela::cli::Arguments o(Args(args.begin() + 1, args.end()), {.minWords = 2, .maxWords = 2});
+        const std::string &name = o.words()[0];
+        const std::filesystem::path file = o.words()[1];
+        kadrela::cli::ConsoleInteraction ui(context, o);
+        if (!kadrela::cli::mayWriteOutput(context, ui, file, "Modele"))
+            return 1;
         try {
-            kadrela::storage::writeEmbeddedRtfTemplate(args[1], "MODEL", args[2]);
+            kadrela::storage::writeEmbeddedRtfTemplate(name, "MODEL", file);
         } catch (const std::invalid_argument &) {
-            throw UsageError{"the program carries no template " + args[1]
+            throw UsageError{"the program carries no template " + name
                              + " (TITLU, CFISCAL, INSTIINTARE, CONFIRMARE, AIP, AFERENT)"};
         }
-        std::cout << "written: " << args[2] << "\n";
+        std::cout << "written: " << file.string() << "\n";
         return 0;
     }
     if (args[0] != "fill")
         throw UsageError{"rtf takes default or fill"};
+    const kadrela::cli::Arguments o(Args(args.begin() + 1, args.end()),
+                                    {.values = {"--whole"}, .repeated = {"--set", "--repeat"}, .minWords = 2, .maxWords = 2});
     // The pairs keep the order of the arguments, --set and --repeat mixed.
     std::vector<std::pair<std::string, std::string>> pairs;
-    std::optional<std::string> marker;
-    std::vector<std::string> files;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        if (a == "--set" || a == "--repeat" || a == "--whole") {
-            if (i + 1 >= args.size())
-                throw UsageError{a + " needs a value"};
-            const std::string &v = args[++i];
-            if (a == "--whole") {
-                marker = v;
-            } else if (a == "--set") {
-                pairs.push_back(splitPair(v));
-            } else {
-                const auto [name, list] = splitPair(v);
-                size_t start = 0;
-                for (;;) {
-                    const size_t comma = list.find(',', start);
-                    pairs.emplace_back(name, list.substr(start, comma == std::string::npos ? std::string::npos
-                                                                                           : comma - start));
-                    if (comma == std::string::npos)
-                        break;
-                    start = comma + 1;
-                }
+    for (const auto &[option, v] : o.given()) {
+        if (option == "--set") {
+            pairs.push_back(splitPair(v));
+        } else if (option == "--repeat") {
+            const auto [name, list] = splitPair(v);
+            size_t start = 0;
+            for (;;) {
+                const size_t comma = list.find(',', start);
+                pairs.emplace_back(name, list.substr(start, comma == std::string::npos ? std::string::npos
+                                                                                       : comma - start));
+                if (comma == std::string::npos)
+                    break;
+                start = comma + 1;
             }
-        } else if (a.rfind("--", 0) == 0) {
-            throw UsageError{"unknown option " + a};
-        } else {
-            files.push_back(a);
         }
     }
-    if (files.size() != 2)
-        throw UsageError{"rtf fill TEMPLATE OUT"};
+    const std::optional<std::string> marker = o.text("--whole");
+    const std::vector<std::string> &files = o.words();
     // Writing the output over its own template would lose the template.
     if (sameFile(files[0], files[1]))
         throw UsageError{"the output " + files[1] + " is the template itself"};
@@ -103,6 +96,9 @@ int runRtf(const Context &, const Args &args)
         std::cerr << *problem << "\n";
         return 1;
     }
+    kadrela::cli::ConsoleInteraction ui(context, o);
+    if (!kadrela::cli::mayWriteOutput(context, ui, files[1], "Modele"))
+        return 1;
     documents::RtfReplace rtf;
     rtf.source = files[0];
     rtf.destination = files[1];

@@ -4,6 +4,7 @@
 // code and the address by their beginning, the roll number and the locality equal. Prints
 // IDGOS, locality, ROL, name, CNP, address and legal form, ordered by name.
 
+#include "cli/arguments.h"
 #include "cli/command.h"
 #include "collections/household_search.h"
 #include "storage/schema.h"
@@ -15,33 +16,18 @@ namespace {
 
 using kadrela::cli::Args;
 using kadrela::cli::Context;
-using kadrela::cli::UsageError;
 
 int runSearch(const Context &context, const Args &args)
 {
+    const kadrela::cli::Arguments o(args, {.values = {"--name", "--rol", "--cnp", "--locality", "--address", "--form"}});
     kadrela::collections::SearchFilter filter;
-    for (size_t i = 0; i < args.size(); i += 2) {
-        if (i + 1 >= args.size())
-            throw UsageError{"missing value after " + args[i]};
-        const auto &v = args[i + 1];
-        if (args[i] == "--name")
-            filter.name = v;
-        else if (args[i] == "--rol")
-            filter.rol = v;
-        else if (args[i] == "--cnp")
-            filter.cnp = v;
-        else if (args[i] == "--locality")
-            filter.locality = v;
-        else if (args[i] == "--address")
-            filter.address = v;
-        else if (args[i] == "--form")
-            filter.form = v;
-        else
-            throw UsageError{"unknown option " + args[i]};
-    }
-    const auto dataDir = context.dataDir();
-    if (!std::filesystem::exists(kadrela::storage::tablePath(dataDir, "Gospodar.dbf")))
-        throw std::runtime_error("no household table in " + dataDir.string() + " (run kadrela-cli init first)");
+    filter.name = o.text("--name", filter.name);
+    filter.rol = o.text("--rol", filter.rol);
+    filter.cnp = o.text("--cnp", filter.cnp);
+    filter.locality = o.text("--locality", filter.locality);
+    filter.address = o.text("--address", filter.address);
+    filter.form = o.text("--form", filter.form);
+    const auto dataDir = kadrela::cli::requireDataFolder(context);
     const kadrela::collections::HouseholdSearch search(dataDir);
     std::cout << "IDGOS\tSATUL\tROL\tNUMEP\tCNP\tADRESA\tTIP\n";
     for (const auto &r : search.find(filter))

@@ -6,6 +6,7 @@
 // compares the schema with a data folder as an import does (rows and the sum of every
 // numeric field per table). Exit 1 when something does not match.
 
+#include "cli/arguments.h"
 #include "cli/server_commands.h"
 #include "engine/maintenance.h"
 #include "engine/server/ascii_case.h"
@@ -54,21 +55,9 @@ std::string columnsState(const engine::server::ServerTable &table, const storage
 
 int runServerCheck(const Context &, const Args &args)
 {
-    std::string connectionString;
-    std::string against;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--against") {
-            if (i + 1 >= args.size())
-                throw UsageError{"--against needs a data folder"};
-            against = args[++i];
-        } else if (args[i].rfind("--", 0) == 0 || !connectionString.empty()) {
-            throw UsageError{"unexpected argument " + args[i]};
-        } else {
-            connectionString = args[i];
-        }
-    }
-    if (connectionString.empty())
-        throw UsageError{"expected CONNECTION"};
+    const Arguments o(args, {.values = {"--against"}, .minWords = 1, .maxWords = 1});
+    const std::string connectionString = o.words().front();
+    const std::string against = o.text("--against", "");
 
     engine::server::Connection connection(connectionString);
     const auto tables = engine::server::schemaTables(connection);

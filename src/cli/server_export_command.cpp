@@ -4,6 +4,7 @@
 // fields its columns stand for, all read in one snapshot of the server. Refuses, writing
 // nothing, when one of the files exists already. Prints the files written.
 
+#include "cli/arguments.h"
 #include "cli/server_commands.h"
 #include "engine/server/dbase_transfer.h"
 
@@ -13,10 +14,9 @@ namespace kadrela::cli {
 
 int runServerExport(const Context &, const Args &args)
 {
-    if (args.size() != 2)
-        throw UsageError{"expected CONNECTION and DATADIR"};
-    engine::server::Connection connection(args[0]);
-    for (const auto &path : engine::server::exportSchema(connection, std::filesystem::absolute(args[1])))
+    const Arguments o(args, {.minWords = 2, .maxWords = 2});
+    engine::server::Connection connection(o.words()[0]);
+    for (const auto &path : engine::server::exportSchema(connection, std::filesystem::absolute(o.words()[1])))
         std::cout << path.string() << "\n";
     return 0;
 }

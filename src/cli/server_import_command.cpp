@@ -5,6 +5,7 @@
 // before committing: on any difference nothing stays on the server. Prints the tables
 // copied as TABLE, FILE, ROWS.
 
+#include "cli/arguments.h"
 #include "cli/server_commands.h"
 #include "engine/server/dbase_transfer.h"
 
@@ -14,10 +15,9 @@ namespace kadrela::cli {
 
 int runServerImport(const Context &, const Args &args)
 {
-    if (args.size() != 2)
-        throw UsageError{"expected DATADIR and CONNECTION"};
-    engine::server::Connection connection(args[1]);
-    const auto tables = engine::server::importDataFolder(connection, std::filesystem::absolute(args[0]));
+    const Arguments o(args, {.minWords = 2, .maxWords = 2});
+    engine::server::Connection connection(o.words()[1]);
+    const auto tables = engine::server::importDataFolder(connection, std::filesystem::absolute(o.words()[0]));
     std::cout << "TABLE\tFILE\tROWS\n";
     for (const auto &table : tables)
         std::cout << table.name << "\t" << table.fileName << "\t" << table.rows << "\n";

@@ -9,6 +9,7 @@
 // statements between one unit: a failure inside, or a script that ends before COMMIT,
 // applies nothing of them.
 
+#include "cli/arguments.h"
 #include "cli/command.h"
 #include "engine/database.h"
 #include "engine/error.h"
@@ -16,6 +17,7 @@
 #include "cli/result_output.h"
 
 #include <cctype>
+#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -81,15 +83,16 @@ void run(const kadrela::engine::Database &db, const std::string &sql)
 
 int runSql(const Context &, const Args &args)
 {
+    // The words are the statement; "-f FILE" names a script instead.
+    const kadrela::cli::Arguments o(args, {.minWords = 1, .maxWords = SIZE_MAX});
+    const auto &words = o.words();
     const kadrela::engine::Database db;
-    if (args.empty())
-        throw UsageError{"expected a statement or -f FILE"};
-    if (args[0] == "-f") {
-        if (args.size() != 2)
+    if (words[0] == "-f") {
+        if (words.size() != 2)
             throw UsageError{"expected -f FILE"};
-        std::ifstream in(args[1]);
+        std::ifstream in(words[1]);
         if (!in)
-            throw std::runtime_error("Cannot read " + args[1]);
+            throw std::runtime_error("Cannot read " + words[1]);
         for (const auto &statement : splitScript(in))
             run(db, statement);
         if (kadrela::engine::Transaction::inProgress()) {
@@ -99,7 +102,7 @@ int runSql(const Context &, const Args &args)
         return 0;
     }
     std::string sql;
-    for (const auto &a : args)
+    for (const auto &a : words)
         sql += (sql.empty() ? "" : " ") + a;
     run(db, sql);
     return 0;

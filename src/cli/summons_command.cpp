@@ -9,7 +9,8 @@
 
 #include "cli/admin_lock.h"
 #include "cli/command.h"
-#include "cli/document_console.h"
+#include "cli/arguments.h"
+#include "cli/console_interaction.h"
 #include "documents/summons.h"
 #include "storage/settings_store.h"
 #include "storage/startup.h"
@@ -36,22 +37,29 @@ void printLines(const std::vector<documents::SummonsLine> &lines)
     std::cout << "TOTAL :\t" << total << " lei.\n";
 }
 
-int64_t summonsArgument(const cli::Options &o, const std::string &action)
-{
-    if (o.positional().size() != 1)
-        throw UsageError{"summons " + action + " IDSOM"};
-    return cli::parseIdentifier(o.positional().front());
-}
+int64_t summonsArgument(const cli::Arguments &o) { return cli::identifierIn(o.words().front(), "IDSOM"); }
 
 int runSummons(const Context &context, const Args &args)
 {
     if (args.empty())
         throw UsageError{"summons takes issue, confirm, cancel, list or print"};
     const std::string action = args[0];
-    const cli::Options o(Args(args.begin() + 1, args.end()), {"--no-print"});
+    cli::Syntax syntax;
+    if (action == "issue")
+        syntax = {.values = {"--household", "--date"}, .flags = {"--no-print"}};
+    else if (action == "confirm")
+        syntax = {.values = {"--date", "--kind"}, .minWords = 1, .maxWords = 1};
+    else if (action == "cancel")
+        syntax = {.values = {"--reason"}, .minWords = 1, .maxWords = 1};
+    else if (action == "list")
+        syntax = {.values = {"--order"}};
+    else if (action == "print")
+        syntax = {.minWords = 1, .maxWords = 1};
+    else
+        throw UsageError{"summons takes issue, confirm, cancel, list or print"};
+    const cli::Arguments o(Args(args.begin() + 1, args.end()), syntax);
     const auto dataDir = cli::requireDataFolder(context);
-    cli::DocumentConsole ui;
-    ui.answers = o.answers();
+    cli::ConsoleInteraction ui(context, o);
     kadrela::storage::SettingsStore settings;
     settings.load(dataDir);
     if ((action == "issue" || action == "confirm" || action == "cancel")
@@ -60,8 +68,8 @@ int runSummons(const Context &context, const Args &args)
 
     if (action == "issue") {
         documents::SummonsRequest request{dataDir, context.home, settings, context.user};
-        request.idgos = cli::parseIdentifier(o.required("--household"));
-        request.today = o.value("--date") ? cli::parseDate(*o.value("--date")) : kadrela::base::Date::today();
+        request.idgos = o.household();
+        request.today = o.date("--date", kadrela::base::Date::today());
         request.fiscalYear = kadrela::storage::FiscalYear;
         request.print = !o.flag("--no-print");
         request.approve = [&](const std::vector<documents::SummonsLine> &lines) {
@@ -75,7 +83,7 @@ int runSummons(const Context &context, const Args &args)
         return 0;
     }
     if (action == "list") {
-        auto rs = documents::listSummonses(dataDir, o.value("--order").value_or(""));
+        auto rs = documents::listSummonses(dataDir, o.text("--order", ""));
         std::cout << "IDSOM\tNR\tDINDATA\tSUMA\tANULAT\tOBS\tDATACONF\tTIPCONF\tNUMEP\tROL\tCNP\tSATUL\tADRESA\tTIP\n";
         auto date = [&](const char *field) {
             const auto n = static_cast<int32_t>(rs.number(field));
@@ -90,22 +98,21 @@ int runSummons(const Context &context, const Args &args)
         return 0;
     }
     if (action == "confirm") {
-        const int64_t idsom = summonsArgument(o, action);
-        if (!documents::confirmSummons(ui, dataDir, idsom, cli::parseDate(o.required("--date")),
-                                       o.value("--kind").value_or("POSTA")))
+        const int64_t idsom = summonsArgument(o);
+        if (!documents::confirmSummons(ui, dataDir, idsom, o.requiredDate("--date"), o.text("--kind", "POSTA")))
             return 1;
         std::cout << "confirmed: " << idsom << "\n";
         return 0;
     }
     if (action == "cancel") {
-        const int64_t idsom = summonsArgument(o, action);
-        if (!documents::cancelSummons(ui, dataDir, idsom, o.required("--reason")))
+        const int64_t idsom = summonsArgument(o);
+        if (!documents::cancelSummons(ui, dataDir, idsom, o.requiredText("--reason")))
             return 1;
         std::cout << "cancelled: " << idsom << "\n";
         return 0;
     }
     if (action == "print") {
-        const int64_t idsom = summonsArgument(o, action);
+        const int64_t idsom = summonsArgument(o);
         if (!documents::printSummons(ui, dataDir, context.home, settings, context.user, idsom))
             throw std::runtime_error("no summons " + std::to_string(idsom));
         return 0;

@@ -5,7 +5,6 @@
 
 #include "cli/arguments.h"
 #include "cli/command.h"
-#include "cli/register_options.h"
 #include "cli/console_interaction.h"
 #include "engine/database.h"
 #include "base/sql_quote.h"
@@ -31,16 +30,14 @@ using kadrela::cli::ConsoleInteraction;
 
 int runTransfer(const Context &context, const Args &args)
 {
-    const bool all = args.size() == 1 && args[0] == "--all";
-    const bool one = args.size() == 2 && args[0] == "--household";
-    if (!all && !one)
+    const kadrela::cli::Arguments o(args, {.values = {"--household"}, .flags = {"--all"}});
+    const bool all = o.flag("--all");
+    if (all == o.has("--household"))
         throw UsageError{"transfer takes --all or --household IDGOS"};
-    const int64_t idgos = one ? kadrela::cli::householdArgument(args[1]) : 0;
+    const int64_t idgos = all ? 0 : o.household();
 
-    if (!kadrela::cli::dataFolderReady(context))
-        return 1;
-    const auto dataDir = context.dataDir();
-    ConsoleInteraction ui;
+    const auto dataDir = kadrela::cli::requireDataFolder(context);
+    ConsoleInteraction ui(context, o);
     storage::SettingsStore settings;
     settings.load(dataDir);
     const reg::PatrimonyPages pages(dataDir, reg::pageDefaultsFrom(settings));

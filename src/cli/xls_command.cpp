@@ -7,6 +7,7 @@
 //     prints the first worksheet's non-empty cells, one per line: row, column (both from 1)
 //     and value, separated by tabs
 
+#include "cli/arguments.h"
 #include "cli/command.h"
 #include "cli/console_interaction.h"
 #include "reports/export_xls_model.h"
@@ -18,7 +19,6 @@
 #include "reports/result_set_rows.h"
 #endif
 
-#include <charconv>
 #include <iostream>
 
 namespace {
@@ -38,47 +38,36 @@ std::pair<std::string, std::string> markerAssignment(const std::string &arg)
     return {arg.substr(0, eq), arg.substr(eq + 1)};
 }
 
-int runTemplate(const Args &args)
+int runTemplate(const Context &context, const Args &args)
 {
-    if (args.size() != 3)
-        throw UsageError{"xls template needs NAME and FILE"};
-    kadrela::storage::writeDefaultTemplate(args[1], args[2]);
+    const kadrela::cli::Arguments o(Args(args.begin() + 1, args.end()), {.minWords = 2, .maxWords = 2});
+    const std::filesystem::path file = o.words()[1];
+    ConsoleInteraction ui(context, o);
+    if (!kadrela::cli::mayWriteOutput(context, ui, file, "Modele"))
+        return 1;
+    kadrela::storage::writeDefaultTemplate(o.words()[0], file);
     return 0;
 }
 
 int runFill(const Context &context, const Args &args)
 {
-    std::string templateFile, out, rowsSql;
+    const kadrela::cli::Arguments o(Args(args.begin() + 1, args.end()),
+                                    {.values = {"--template", "--out", "--rows"}, .repeated = {"--set", "--number"}});
+    const std::string templateFile = o.requiredText("--template");
+    const std::filesystem::path out = o.requiredText("--out");
+    const std::string rowsSql = o.text("--rows", "");
     std::vector<std::pair<std::string, std::string>> texts;
+    for (const auto &v : o.all("--set"))
+        texts.push_back(markerAssignment(v));
     std::vector<std::pair<std::string, double>> numbers;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        if (i + 1 >= args.size())
-            throw UsageError{"missing value after " + a};
-        const std::string &value = args[++i];
-        if (a == "--template")
-            templateFile = value;
-        else if (a == "--out")
-            out = value;
-        else if (a == "--set")
-            texts.push_back(markerAssignment(value));
-        else if (a == "--number") {
-            const auto [marker, text] = markerAssignment(value);
-            double amount = 0;
-            const auto res = std::from_chars(text.data(), text.data() + text.size(), amount);
-            if (res.ec != std::errc() || res.ptr != text.data() + text.size())
-                throw UsageError{"not a number: " + text};
-            numbers.emplace_back(marker, amount);
-        }
-        else if (a == "--rows")
-            rowsSql = value;
-        else
-            throw UsageError{"unknown option " + a};
+    for (const auto &v : o.all("--number")) {
+        const auto [marker, text] = markerAssignment(v);
+        numbers.emplace_back(marker, kadrela::cli::moneyIn(text, marker).toDouble());
     }
-    if (templateFile.empty() || out.empty())
-        throw UsageError{"xls fill needs --template and --out"};
-    ConsoleInteraction interaction;
-    kadrela::reports::ExportXLSModel model(context.home, interaction);
+    ConsoleInteraction ui(context, o);
+    if (!kadrela::cli::mayWriteOutput(context, ui, out, "Modele"))
+        return 1;
+    kadrela::reports::ExportXLSModel model(context.home, ui);
     if (!model.OpenTemplate(templateFile)) {
         std::cerr << "Template not found: " << templateFile << "\n";
         return 1;
@@ -103,9 +92,9 @@ int runFill(const Context &context, const Args &args)
 
 int runDump(const Args &args)
 {
-    if (args.size() != 2)
-        throw UsageError{"xls dump needs FILE"};
-    kadrela::xls::Workbook book = kadrela::xls::Workbook::load(args[1]);
+    const kadrela::cli::Arguments o(Args(args.begin() + 1, args.end()), {.minWords = 1, .maxWords = 1});
+    const std::string &file = o.words().front();
+    kadrela::xls::Workbook book = kadrela::xls::Workbook::load(file);
     const kadrela::xls::Sheet *sheet = nullptr;
     for (auto &slot : book.slots())
         if (slot.sheet) {
@@ -113,7 +102,7 @@ int runDump(const Args &args)
             break;
         }
     if (!sheet)
-        throw kadrela::xls::XlsError(args[1] + ": the workbook has no worksheet");
+        throw kadrela::xls::XlsError(file + ": the workbook has no worksheet");
     // Only the cells the rows hold: a sheet with one cell in its last row and one in its
     // last column must not cost every row times every column (lastColumn() walks the rows).
     const auto &rows = sheet->rows();
@@ -131,7 +120,7 @@ int runXls(const Context &context, const Args &args)
     if (args.empty())
         throw UsageError{"missing subcommand"};
     if (args[0] == "template")
-        return runTemplate(args);
+        return runTemplate(context, args);
     if (args[0] == "fill")
         return runFill(context, args);
     if (args[0] == "dump")

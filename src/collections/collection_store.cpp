@@ -125,7 +125,7 @@ void CollectionDesk::writeDocument(const StoredDocument &out, const std::string 
     int64_t total = 0;
     for (const auto &line : doc.lines)
         total += line.total();
-    entry.amount = static_cast<double>(total);
+    entry.amount = base::Decimal::fromInt(total);
     entry.details = std::string("TIP ") + tip + ", IDCHIT " + num(out.idchit) + ", IDANUL " + num(out.idanul) + ", "
                     + num(static_cast<int64_t>(doc.lines.size())) + " linii, platitor " + payer;
     storage::appendJournal(m_dataDir, entry);

@@ -176,7 +176,7 @@ std::optional<StoredNoDebit> NoDebitDocument::store()
         entry.operation = storage::journal_op::DocumentStored;
         entry.series = out.series;
         entry.number = number;
-        entry.amount = static_cast<double>(total);
+        entry.amount = base::Decimal::fromInt(total);
         entry.details = std::string("Fara debit, TIP ") + (receipt ? "C" : "O") + ", IDCHIT " + num(out.idchit) + ", "
                         + num(static_cast<int64_t>(m_lines.size())) + " linii, platitor " + platitor;
         storage::appendJournal(m_dataDir, entry);

@@ -349,7 +349,7 @@ bool ReceiptHistory::cancelLocked(int64_t idchit)
                  " WHERE IDCHIT="
                + num(idchit));
     storage::appendJournal(m_dataDir, {storage::journal_op::DocumentCancelled, std::max<int64_t>(doc->idgos, 0),
-                                       doc->satul, doc->rol, doc->seria, doc->nr, static_cast<double>(doc->suma),
+                                       doc->satul, doc->rol, doc->seria, doc->nr, base::Decimal::fromInt(doc->suma),
                                        doc->docjus + " " + doc->platnume + " -> ANULAT"});
     step(CancelStep::Marked);
     tx.commit();
@@ -404,7 +404,7 @@ bool ReceiptHistory::renumber(int64_t idchit, base::Date date, const std::string
     db.execute("UPDATE " + table(m_dataDir, "Chitante.dbf") + " SET DATAI=" + base::quoteSql(date.toString())
                + ", SERIA=" + base::quoteSql(series) + ", NR=" + num(number) + " WHERE IDCHIT=" + num(idchit));
     storage::appendJournal(m_dataDir, {storage::journal_op::DocumentRenumbered, std::max<int64_t>(doc->idgos, 0),
-                                       doc->satul, doc->rol, series, number, static_cast<double>(doc->suma),
+                                       doc->satul, doc->rol, series, number, base::Decimal::fromInt(doc->suma),
                                        doc->seria + " nr." + num(doc->nr) + " / " + doc->datai + " -> " + series
                                            + " nr." + num(number) + " / " + date.toString()});
     tx.commit();
@@ -427,7 +427,7 @@ bool ReceiptHistory::reprint(int64_t idchit, const TownHall &townHall,
     if (!print(*receipt))
         return false;
     storage::appendJournal(m_dataDir, {storage::journal_op::DocumentReprinted, std::max<int64_t>(doc->idgos, 0),
-                                       doc->satul, doc->rol, doc->seria, doc->nr, static_cast<double>(doc->suma),
+                                       doc->satul, doc->rol, doc->seria, doc->nr, base::Decimal::fromInt(doc->suma),
                                        doc->docjus + (doc->cancelled() ? " (ANULAT)" : "")});
     return true;
 }
@@ -448,7 +448,7 @@ bool ReceiptHistory::remove(int64_t idchit)
     engine::Transaction tx({storage::tablePath(m_dataDir, "Chitante.dbf"), storage::tablePath(m_dataDir, "Jurnal.dbf")});
     engine::Database().execute("DELETE FROM " + table(m_dataDir, "Chitante.dbf") + " WHERE IDCHIT=" + num(idchit));
     storage::appendJournal(m_dataDir, {storage::journal_op::DocumentDeleted, std::max<int64_t>(doc->idgos, 0),
-                                       doc->satul, doc->rol, doc->seria, doc->nr, 0.0, doc->docjus + " ANULAT -> sters"});
+                                       doc->satul, doc->rol, doc->seria, doc->nr, base::Decimal(), doc->docjus + " ANULAT -> sters"});
     tx.commit();
     return true;
 }

@@ -277,11 +277,7 @@ CertificateDefaults certificateDefaults(const std::filesystem::path &dataDir)
         }
     };
     d.nextNumber = wholeIn(base::trim(ini.find("SERVER", "CFNR").value_or("1")), 1);
-    try {
-        d.stampDuty = std::stod(ini.find("SERVER", "CFTAXAT").value_or("0"));
-    } catch (const std::exception &) {
-        d.stampDuty = 0;
-    }
+    d.stampDuty = base::Decimal::fromString(ini.find("SERVER", "CFTAXAT").value_or("0")).value_or(base::Decimal());
     d.fromRegister = ini.find("SERVER", "CFDINRA").value_or("NU") == "DA";
     if (const auto folder = ini.find("SERVER", "CALEVO2010"); folder && !folder->empty() && registerAvailable(*folder))
         d.registerDir = std::filesystem::path(*folder);
@@ -320,7 +316,7 @@ std::optional<IssuedCertificate> issueCertificate(storage::Interaction &ui, cons
     }
     const std::string satul = hh.text("SATUL"), rol = hh.text("ROL"), cnp = base::trim(hh.text("CNP"));
 
-    if (!(input.stampDuty >= 0) || input.stampDuty >= LargestStampDuty) {
+    if (input.stampDuty.isNegative() || input.stampDuty >= LargestStampDuty) {
         ui.fieldProblem(StampDutyField, "Taxa de timbru incorecta! Cel mult 999999,99 lei.");
         return std::nullopt;
     }
@@ -399,7 +395,7 @@ std::optional<IssuedCertificate> issueCertificate(storage::Interaction &ui, cons
         rtf.addPair("[SUP]", property);
         rtf.addPair("[SUPPOZ]", input.propertyLocality);
         rtf.addPair("[SERVESTE]", purpose);
-        rtf.addPair("[TAXA]", numberText(input.stampDuty));
+        rtf.addPair("[TAXA]", input.stampDuty.toString());
         rtf.addPair("[CHITNR]", input.receiptNumber);
         rtf.addPair("[CHITDATA]", input.receiptDate.toString());
         for (const auto &d : details)
@@ -426,7 +422,7 @@ std::optional<IssuedCertificate> issueCertificate(storage::Interaction &ui, cons
 
     // The settings the window remembers.
     base::IniFile ini(storage::settingsIniPath(dataDir));
-    ini.write("SERVER", "CFTAXAT", numberText(input.stampDuty));
+    ini.write("SERVER", "CFTAXAT", input.stampDuty.toString());
     ini.write("SERVER", "CFDINRA", input.registerDir ? "DA" : "NU");
     if (input.registerDir)
         ini.write("SERVER", "CALEVO2010", input.registerDir->string());

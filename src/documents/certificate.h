@@ -7,6 +7,7 @@
 // records it, so two workstations never print the same number.
 
 #include "base/date.h"
+#include "base/decimal.h"
 #include "collections/balance.h"
 
 #include <cstdint>
@@ -25,7 +26,7 @@ namespace kadrela::documents {
 inline constexpr int CertificateClaimRows = 15;
 inline constexpr const char *PersonTypeField = "TIP";
 inline constexpr const char *StampDutyField = "TimbruVal";
-inline constexpr double LargestStampDuty = 1e6; // TimbruVal: six whole digits, no sign
+inline constexpr base::Decimal LargestStampDuty = base::Decimal::fromInt(1000000); // TimbruVal: six whole digits, no sign
 
 // The particulars of the window "Certificat Fiscal Persoana Fizica".
 struct CertificateInput {
@@ -38,7 +39,7 @@ struct CertificateInput {
     std::string propertyLocality;      // SupPoz
     std::optional<std::filesystem::path> registerDir; // the agricultural register, when checked
     std::string purpose;               // Serveste
-    double stampDuty = 0;              // TimbruVal
+    base::Decimal stampDuty;           // TimbruVal, lei
     std::string receiptNumber;         // TaxaChitNr
     base::Date receiptDate;            // TaxaChitData
 };
@@ -78,7 +79,7 @@ std::vector<CertificateClaim> claimTableRows(std::vector<CertificateClaim> claim
 // when it holds Cap2B.dbf), and the purposes used before (CFServeste.txt).
 struct CertificateDefaults {
     int64_t nextNumber = 1;
-    double stampDuty = 0;
+    base::Decimal stampDuty;
     bool fromRegister = false;
     std::optional<std::filesystem::path> registerDir;
     std::vector<std::string> purposes;

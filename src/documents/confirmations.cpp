@@ -154,12 +154,12 @@ std::optional<int64_t> addConfirmation(storage::Interaction &ui, const std::file
         ui.fieldProblem(TaxpayerField, "Nu ati ales Titularul!");
         return std::nullopt;
     }
-    const double amount = std::trunc(input.amount);
-    if (!(amount > 0)) {
+    const base::Decimal amount = input.amount.truncated();
+    if (amount <= base::Decimal()) {
         ui.fieldProblem(AmountField, "Mai trebuie si-o suma pe aici...");
         return std::nullopt;
     }
-    if (amount > static_cast<double>(LargestAmount)) {
+    if (amount > base::Decimal::fromInt(LargestAmount)) {
         ui.fieldProblem(AmountField, "Suma prea mare! Cel mult " + std::to_string(LargestAmount) + " lei.");
         return std::nullopt;
     }
@@ -227,7 +227,7 @@ std::optional<int64_t> addConfirmation(storage::Interaction &ui, const std::file
             + base::quoteSql(input.borderouDate.toString()) + ", " + base::quoteSql(taxpayer->ROL) + ", "
             + base::quoteSql(code) + ", " + base::quoteSql(recipient) + ", " + base::quoteSql(recipientAddress) + ", "
             + base::quoteSql(recipientLocality) + ", " + num(input.addressNumber) + ", "
-            + base::quoteSql(input.addressDate.toString()) + ", " + num(amount) + ", " + base::quoteSql(nature) + ", "
+            + base::quoteSql(input.addressDate.toString()) + ", " + amount.toString(0) + ", " + base::quoteSql(nature) + ", "
             + base::quoteSql(taxpayer->NUMEP) + ", " + base::quoteSql(taxpayer->ADRESA) + ", "
             + base::quoteSql(taxpayer->SATUL) + ")");
         storage::appendJournal(dataDir, {storage::journal_op::DocumentStored, taxpayer->IDGOS, taxpayer->SATUL,
@@ -286,7 +286,7 @@ bool deleteConfirmation(storage::Interaction &ui, const std::filesystem::path &d
     engine::Transaction tx;
     engine::Database().execute("DELETE FROM " + confirmTable(dataDir) + " WHERE IDCONF=" + std::to_string(*selected));
     storage::appendJournal(dataDir, {storage::journal_op::DocumentDeleted, whole(all, "IDGOS"), all.text("SATUL"),
-                                     all.text("ROL"), "CONF", whole(all, "NRCONF"), all.number("SUMA"),
+                                     all.text("ROL"), "CONF", whole(all, "NRCONF"), base::Decimal::fromInt(whole(all, "SUMA")),
                                      "Confirmare de primire debit"});
     tx.commit();
     return true;

@@ -4,6 +4,7 @@
 // taxpayer made from the data folder's templates.
 
 #include "base/date.h"
+#include "base/decimal.h"
 #include "engine/result_set.h"
 
 #include <cstdint>
@@ -70,7 +71,7 @@ bool setConfirmationNumber(storage::Interaction &ui, const std::filesystem::path
 struct ConfirmationInput {
     std::string locality;          // SatulX
     std::optional<int64_t> idgos;  // TitularX (empty when none is chosen)
-    double amount = 0;             // Suma, lei (truncated to whole lei)
+    base::Decimal amount;          // Suma, lei (truncated to whole lei)
     base::Date date;               // DataConf
     double borderouNumber = 0;     // BordNr
     base::Date borderouDate;       // BordData

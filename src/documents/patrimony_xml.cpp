@@ -1,5 +1,7 @@
 #include "documents/patrimony_xml.h"
 
+#include "storage/output_file.h"
+
 #include "base/cp1250.h"
 #include "base/identifiers.h"
 #include "base/ini_file.h"
@@ -227,6 +229,10 @@ std::optional<std::filesystem::path> exportPatrimonyXml(storage::Interaction &ui
             return std::nullopt;
         if (file->extension().empty())
             file->replace_extension(".xml");
+        storage::Folders data;
+        data.data = data.localData = dataDir;
+        if (storage::refusedInsideProgramFolders(ui, *file, data, XmlTitle))
+            return std::nullopt;
         if (std::filesystem::exists(*file)
             && !ui.confirmDestructive(XmlTitle, "Fisierul " + file->string() + " exista deja.\rIl inlocuiti?"))
             return std::nullopt;

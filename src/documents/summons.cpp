@@ -86,7 +86,7 @@ std::optional<HouseholdRow> readHousehold(const std::filesystem::path &dataDir, 
 }
 
 void journal(const std::filesystem::path &dataDir, const char *operation, int64_t idgos, int64_t nr,
-             std::optional<double> amount, const std::string &details)
+             std::optional<base::Decimal> amount, const std::string &details)
 {
     const auto h = readHousehold(dataDir, idgos);
     storage::appendJournal(dataDir, {operation, idgos, h ? h->satul : "", h ? h->rol : "", "SOMATIE", nr, amount,
@@ -240,7 +240,7 @@ std::optional<int64_t> issueSummons(storage::Interaction &ui, const SummonsReque
                        + std::to_string(l.ramasita) + ", " + std::to_string(l.curent) + ", "
                        + std::to_string(l.accesorii) + ", " + base::quoteSql(l.docjus) + ")");
         storage::appendJournal(dataDir, {storage::journal_op::DocumentStored, request.idgos, h->satul, h->rol,
-                                         "SOMATIE", number, static_cast<double>(total),
+                                         "SOMATIE", number, base::Decimal::fromInt(total),
                                          "somatie " + std::to_string(lines.size()) + " linii"});
     });
     if (request.print)
@@ -417,7 +417,7 @@ bool cancelSummons(storage::Interaction &ui, const std::filesystem::path &dataDi
     engine::Database().execute("UPDATE " + table(dataDir, "Somatii.dbf") + " SET ANULAT=\"DA\", OBS="
                                + base::quoteSql(motiv) + " WHERE IDSOM=" + std::to_string(summons->idsom));
     journal(dataDir, storage::journal_op::DocumentCancelled, summons->idgos, summons->nr,
-            static_cast<double>(summons->suma), summons->anulat + " -> DA: " + motiv);
+            base::Decimal::fromInt(summons->suma), summons->anulat + " -> DA: " + motiv);
     tx.commit();
     return true;
 }

@@ -19,7 +19,7 @@ bool runLogged(const std::filesystem::path &dataDir, storage::Interaction &ui, c
     row.idgos = entry.idgos;
     row.locality = entry.satul;
     row.roll = entry.rol;
-    row.amount = entry.amount.toDouble();
+    row.amount = entry.amount;
     row.details = entry.before.empty() ? entry.after : entry.before + " -> " + entry.after;
     if (entry.idgos != 0 && (row.roll.empty() || row.locality.empty())) {
         auto rs = engine::Database().query("SELECT SATUL, ROL FROM "

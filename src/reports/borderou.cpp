@@ -447,12 +447,12 @@ ListTotals writeCumulatedBorderouri(const ListContext &c, base::Date from, base:
                                   static_cast<double>(r.date.dayNumber()), r.rol, r.numep, r.adresa};
         int64_t bd = 0, bs = 0;
         for (int k = 0; k < groups; ++k) {
-            v.emplace_back(static_cast<double>(r.bd[static_cast<size_t>(k)]));
-            v.emplace_back(static_cast<double>(r.bs[static_cast<size_t>(k)]));
+            v.push_back(lei(r.bd[static_cast<size_t>(k)]));
+            v.push_back(lei(r.bs[static_cast<size_t>(k)]));
             bd += r.bd[static_cast<size_t>(k)];
             bs += r.bs[static_cast<size_t>(k)];
         }
-        v.insert(v.end(), {static_cast<double>(bd), static_cast<double>(bs), static_cast<double>(r.total)});
+        v.insert(v.end(), {lei(bd), lei(bs), lei(r.total)});
         values.push_back(std::move(v));
     }
     if (progress.ui) {

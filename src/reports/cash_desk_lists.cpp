@@ -80,7 +80,7 @@ Labels labels(const std::filesystem::path &dataDir)
 
 std::string periodText(base::Date from, base::Date to) { return from.toString() + " - " + to.toString(); }
 
-FieldValue money(int64_t v) { return static_cast<double>(v); }
+FieldValue money(int64_t v) { return lei(v); }
 
 // A list from one of the program's templates, written to `file`.
 void fillTemplate(const ListContext &c, std::string_view name, const std::vector<std::pair<std::string, std::string>> &markers,

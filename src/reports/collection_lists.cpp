@@ -168,8 +168,7 @@ void writeCollectionSummary(storage::Interaction &ui, const std::filesystem::pat
 {
     std::vector<std::vector<FieldValue>> values;
     for (const auto &r : rows)
-        values.push_back({r.grupa, r.tip, static_cast<double>(r.ram), static_cast<double>(r.cur),
-                          static_cast<double>(r.maj), static_cast<double>(r.avans)});
+        values.push_back({r.grupa, r.tip, lei(r.ram), lei(r.cur), lei(r.maj), lei(r.avans)});
     writeList(ui, dataDir, applicationFolder, "CENRES",
               MemoryRows({"GRUPA", "TIP", "RAM", "CUR", "MAJ", "AVANS"}, std::move(values)), date, file);
 }
@@ -180,8 +179,7 @@ void writeCollectionDegree(storage::Interaction &ui, const std::filesystem::path
 {
     std::vector<std::vector<FieldValue>> values;
     for (const auto &r : rows)
-        values.push_back({r.grupa, r.tip, static_cast<double>(r.mat0), static_cast<double>(r.debite),
-                          static_cast<double>(r.scaz), static_cast<double>(r.bonif)});
+        values.push_back({r.grupa, r.tip, lei(r.mat0), lei(r.debite), lei(r.scaz), lei(r.bonif)});
     writeList(ui, dataDir, applicationFolder, "GRAD",
               MemoryRows({"GRUPA", "TIP", "MAT0", "DEBITE", "SCAZ", "BONIF"}, std::move(values)), date, file);
 }

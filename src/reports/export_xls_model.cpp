@@ -148,6 +148,8 @@ void ExportXLSModel::FillRows(RowSource &rows)
                 sheet.setText(row, col, *text);
             else if (const auto *number = std::get_if<double>(&v))
                 sheet.setNumber(row, col, *number);
+            else if (const auto *amount = std::get_if<base::Decimal>(&v))
+                sheet.setNumber(row, col, amount->toDouble()); // a cell holds a binary number
             else
                 sheet.clearCell(row, col);
         }

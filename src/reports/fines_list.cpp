@@ -67,7 +67,7 @@ ListTotals writeFineList(const ListContext &c, const std::string &group, base::D
     for (const auto &r : rows) {
         values.push_back({r.satul, r.cnp, r.numep, r.adresa, r.rol,
                           r.dindata ? FieldValue{static_cast<double>(r.dindata->dayNumber())} : FieldValue{}, r.docjus,
-                          static_cast<double>(r.val1), static_cast<double>(r.sold1), std::string(r.within48h ? "X" : "")});
+                          lei(r.val1), lei(r.sold1), std::string(r.within48h ? "X" : "")});
         val += r.val1;
         sold += r.sold1;
         fast += r.within48h ? 1 : 0;

@@ -62,8 +62,7 @@ ListTotals writePsiPaza(const ListContext &c, const std::vector<PsiPazaRow> &row
     std::vector<std::vector<FieldValue>> values;
     int64_t sums[4] = {};
     for (const auto &r : rows) {
-        values.push_back({r.satul, r.rol, static_cast<double>(r.psiCurrent), static_cast<double>(r.psiArrears),
-                          static_cast<double>(r.pazaCurrent), static_cast<double>(r.pazaArrears)});
+        values.push_back({r.satul, r.rol, lei(r.psiCurrent), lei(r.psiArrears), lei(r.pazaCurrent), lei(r.pazaArrears)});
         const int64_t amounts[4] = {r.psiCurrent, r.psiArrears, r.pazaCurrent, r.pazaArrears};
         for (int k = 0; k < 4; ++k)
             sums[k] += amounts[k];

@@ -3,15 +3,21 @@
 // ResultSetRows (result_set_rows.h); tests and scripts can use MemoryRows. Filling reads
 // field names, walks the records from the first, and puts the cursor back afterwards.
 
+#include "base/decimal.h"
+
+#include <cstdint>
 #include <string>
 #include <variant>
 #include <vector>
 
 namespace kadrela::reports {
 
-// A field's value as a spreadsheet cell takes it: nothing, a text, or a number (dates
-// arrive as day numbers).
-using FieldValue = std::variant<std::monostate, std::string, double>;
+// A field's value as a spreadsheet cell takes it: nothing, a text, a number (dates arrive as
+// day numbers), or an amount of money, exact until the cell is written.
+using FieldValue = std::variant<std::monostate, std::string, double, base::Decimal>;
+
+// An amount of whole lei as a field's value.
+inline FieldValue lei(int64_t amount) { return base::Decimal::fromInt(amount); }
 
 class RowSource {
 public:

@@ -87,7 +87,7 @@ ListTotals writeHeavyVehicles(const ListContext &c, const std::vector<HeavyVehic
     double vehicles = 0;
     int64_t tax = 0;
     for (const auto &r : rows) {
-        values.push_back({r.rol, r.numep, r.tip, r.vehicles, static_cast<double>(r.tax)});
+        values.push_back({r.rol, r.numep, r.tip, r.vehicles, lei(r.tax)});
         vehicles += r.vehicles;
         tax += r.tax;
     }

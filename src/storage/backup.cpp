@@ -1,4 +1,5 @@
 #include "storage/backup.h"
+#include "storage/output_file.h"
 
 #include "base/text.h"
 #include "engine/transaction.h"
@@ -101,6 +102,11 @@ BackupOutcome saveDatabase(Interaction &ui, const fs::path &localDataFolder)
     fs::path archive = *chosen;
     if (!archive.has_extension())
         archive += ".kdr";
+    // Never over the program's own files: the tables, the settings, the working files.
+    const fs::path application = localDataFolder.parent_path();
+    if (refusedInsideProgramFolders(ui, archive, Folders{application, application / "Temp", localDataFolder, localDataFolder},
+                                    "Atentionare"))
+        return BackupOutcome::Cancelled;
     std::error_code ec;
     if (fs::exists(archive, ec)) {
         if (ui.message("Atentionare", "Vreti sa inlocuiti salvarea " + archive.string() + "?", ButtonsDaNu | DefaultNu, KindWarning) != ResultDa)

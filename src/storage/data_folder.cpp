@@ -26,6 +26,24 @@ Folders prepareFolders(const std::filesystem::path &applicationFolder)
     return f;
 }
 
+std::optional<std::filesystem::path> sharedDataFolder(const std::string &serverValue)
+{
+    const std::string path = normaliseServerPath(serverValue);
+    if (path.empty() || !firstMissingTable(path, sharedDatabaseTables()).empty())
+        return std::nullopt;
+    return std::filesystem::path(path);
+}
+
+std::filesystem::path dataFolderInUse(const std::filesystem::path &applicationFolder, const base::Registry &registry,
+                                      bool *serverRejected)
+{
+    const std::string server = registry.read("SERVER");
+    const auto shared = sharedDataFolder(server);
+    if (serverRejected)
+        *serverRejected = !shared && !normaliseServerPath(server).empty();
+    return shared ? *shared : applicationFolder / "Data";
+}
+
 const std::vector<std::string> &sharedDatabaseTables()
 {
     static const std::vector<std::string> tables = {"Gospodar.dbf", "Pag1.dbf", "Pag2.dbf",    "Pag8.dbf",

@@ -5,6 +5,7 @@
 // the network when one is set and complete, else the local one.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,17 @@ struct Folders {
 // folder starts as the local one. Throws std::filesystem::filesystem_error when a folder
 // cannot be created.
 Folders prepareFolders(const std::filesystem::path &applicationFolder);
+
+// The shared data folder a SERVER value names, when it is set and the folder holds every
+// table of sharedDatabaseTables(); empty otherwise (local work, or a folder that is
+// unreachable or incomplete).
+std::optional<std::filesystem::path> sharedDataFolder(const std::string &serverValue);
+
+// The data folder a workstation works on: the shared one of the registry's SERVER value
+// (see sharedDataFolder), else the application folder's own Data. `serverRejected` tells
+// whether SERVER was set but refused.
+std::filesystem::path dataFolderInUse(const std::filesystem::path &applicationFolder, const base::Registry &registry,
+                                      bool *serverRejected = nullptr);
 
 // The tables whose presence makes a folder a usable shared database, in the order start-up
 // checks them (the list names Pag8.dbf twice, as the check always has).

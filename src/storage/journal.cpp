@@ -37,12 +37,8 @@ std::string cut(std::string s, size_t width)
     return s;
 }
 
-std::string number(double v)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", v);
-    return buf;
-}
+// SUMA is N(14,2): two decimals, rounded as the field stores them.
+std::string number(base::Decimal v) { return v.toString(2); }
 
 } // namespace
 

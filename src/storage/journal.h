@@ -6,6 +6,8 @@
 // describes, so the journal never tells of a change that did not happen, nor misses one
 // that did.
 
+#include "base/decimal.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -38,7 +40,7 @@ struct JournalEntry {
     std::string roll;           // ROL
     std::string series;         // SERIA of the document, when there is one
     int64_t number = 0;         // NR of the document
-    std::optional<double> amount;
+    std::optional<base::Decimal> amount; // SUMA, lei
     std::string details;        // a short text of the values before and after (cut at 240)
 };
 

@@ -432,9 +432,8 @@ StartupReport runStartup(const std::filesystem::path &applicationFolder, base::R
         // A shared database is used only when every table of the check is there.
         report.serverPath = registry.read("SERVER");
         if (!report.serverPath.empty()) {
-            const std::filesystem::path server = normaliseServerPath(report.serverPath);
-            if (firstMissingTable(server, sharedDatabaseTables()).empty()) {
-                folders.data = server;
+            if (const auto shared = sharedDataFolder(report.serverPath)) {
+                folders.data = *shared;
             } else {
                 report.serverRejected = true;
                 ui.message("Conectare server",

@@ -65,9 +65,10 @@ TEST_F(DocumentCommandsTest, StartUpWroteTheSummonsTemplateAndRtfFills)
         EXPECT_NE(bad.err.find("rau.rtf"), std::string::npos) << bad.err;
         EXPECT_FALSE(std::filesystem::exists(dir / "r.rtf"));
     }
-    // The defaults of the notice, the confirmation and the garnishment address, by name.
+    // The defaults of the notice, the confirmation and the garnishment address, by name
+    // (each replacing the one before: --answer DA).
     for (const char *name : {"INSTIINTARE", "CONFIRMARE", "AIP", "AFERENT"})
-        EXPECT_EQ(runCli(dir, std::string("rtf default ") + name + " d.rtf").exitCode, 0) << name;
+        EXPECT_EQ(runCli(dir, std::string("rtf default ") + name + " d.rtf --answer DA").exitCode, 0) << name;
 }
 
 TEST_F(DocumentCommandsTest, NoticesPrintTheirFileAndNumbers)

@@ -46,7 +46,8 @@ TEST_F(ListsCollectionCommandTest, TotalsOfEachList)
         {"--today 15.05.2013 lists detailed d.xls",
          "rows: 1\nImpozit pe cladiri: 118\nImpozit pe teren intravilan: 0\nImpozit pe teren extravilan: 0\n"
          "Impozit pe mijloace de transport: 0\nTOTAL: 118\nfile: d.xls\n"},
-        {"--today 15.05.2013 lists collect --credits --date 20.05.2013 d.xls",
+        // The list before it wrote d.xls: replaced after the question.
+        {"--today 15.05.2013 lists collect --credits --date 20.05.2013 d.xls --answer DA",
          "rows: 2\nImpozit pe cladiri: 88\nImpozit pe teren intravilan: 0\nImpozit pe teren extravilan: 0\n"
          "Impozit pe mijloace de transport: 0\nTOTAL: 88\nfile: d.xls\n"},
     };
@@ -84,11 +85,11 @@ TEST_F(ListsCollectionCommandTest, Refusals)
         {"lists arrears --locality Moeciu x.xls", 1, "Nu exista nici un ROL in intervalul specificat!"},
         {"--today 15.05.2013 lists detailed --date 14.05.2013 x.xls", 1, "Data aleasa nu poate fi din trecut!"},
         {"--today 15.05.2013 lists detailed --locality Moeciu x.xls", 1, "Nu exista nici un ROL in Moeciu!"},
-        {"lists arrears --from A x.xls", 2, "not a roll number: A"},
+        {"lists arrears --from A x.xls", 2, "--from takes a whole number, not A"},
         {"lists credits --date 15.05.2013 x.xls", 2, "--date does not apply"},
         {"lists summary --locality Moeciu x.xls", 1, "Nu exista nici un ROL in Moeciu!"},
         {"lists degree --locality Moeciu x.xls", 1, "Nu exista nici un ROL in Moeciu!"},
-        {"lists detailed", 2, "name the file to write"},
+        {"lists detailed", 2, "expected one word besides the options"},
     };
     for (const auto &c : cases) {
         const CliRun run = runCli(dir, c.arguments);

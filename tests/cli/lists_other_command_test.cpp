@@ -39,7 +39,7 @@ TEST_F(ListsOtherCommandTest, EachKindWritesItsFileAndPrintsItsTotals)
 {
     const std::string psiTotals = "Roluri: 1\nPSI curent: 30\nPSI ramasita: 10\nPaza curent: 0\nPaza ramasita: 0\n";
     for (const char *kind : {"psi", "paza"}) {
-        const auto run = cli(std::string("lists ") + kind + " " + file("p.xls"));
+        const auto run = cli(std::string("lists ") + kind + " " + file("p.xls") + " --answer DA");
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.out.substr(0, run.out.find("file:")), psiTotals) << kind;
     }

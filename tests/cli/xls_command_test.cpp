@@ -56,8 +56,8 @@ TEST(XlsCommand, BadInputIsReported)
         {"xls template NUEXISTA x.xls", 1, "No built-in spreadsheet template named NUEXISTA"},
         {"xls fill --template missing.xls --out o.xls", 1, "Template not found"},
         {"xls fill --template text.xls --out o.xls", 1, "not an Excel 97 workbook"},
-        {"xls fill --out o.xls", 2, "needs --template and --out"},
-        {"xls fill --template t.xls --out o.xls --number '#S=abc'", 2, "not a number"},
+        {"xls fill --out o.xls", 2, "missing --template"},
+        {"xls fill --template t.xls --out o.xls --number '#S=abc'", 2, "#S takes an amount"},
         {"xls frobnicate", 2, "unknown subcommand"},
     };
     for (const Case &c : cases) {

@@ -31,7 +31,7 @@ protected:
         in.receiptDate = in.date;
         in.requestNumber = "455";
         in.purpose = "  notariat   succesiune ";
-        in.stampDuty = 2;
+        in.stampDuty = base::Decimal::fromInt(2);
         return in;
     }
 
@@ -247,7 +247,7 @@ TEST_F(CertificateTest, FailedIssueUsesNoNumberAndLeavesNothing)
         brokenRegister, storage::TableDef{"Cap2B.dbf", {{"IDID", 'N', 10, 0}, {"ANUL", 'N', 4, 0}}}));
     const struct {
         const char *templateText; // nullptr: the default template
-        double stampDuty;
+        int64_t stampDuty; // lei
         bool brokenRegister;
         const char *problem;      // in the message or the balloon; nullptr: the issue throws
     } cases[] = {
@@ -255,7 +255,7 @@ TEST_F(CertificateTest, FailedIssueUsesNoNumberAndLeavesNothing)
         {"Certificat fiscal nr. [CertNr]\r\n", 2, false, "nu este un document RTF"},
         {"{\\rtf1\\ansi\r\n\\pard [CertNr]\\par\r\n", 2, false, "acoladele"},
         {nullptr, -5, false, "Taxa de timbru incorecta!"},
-        {nullptr, 1e6, false, "Taxa de timbru incorecta!"},
+        {nullptr, 1000000, false, "Taxa de timbru incorecta!"},
         {nullptr, 99999999999, false, "Taxa de timbru incorecta!"},
         {nullptr, 2, true, nullptr},
     };
@@ -265,7 +265,7 @@ TEST_F(CertificateTest, FailedIssueUsesNoNumberAndLeavesNothing)
         if (c.templateText)
             writeFile(data / "CFiscal2.rtf", c.templateText);
         auto in = input();
-        in.stampDuty = c.stampDuty;
+        in.stampDuty = base::Decimal::fromInt(c.stampDuty);
         if (c.brokenRegister)
             in.registerDir = brokenRegister;
         ui.messages.clear();

@@ -34,7 +34,7 @@ protected:
         ConfirmationInput in;
         in.locality = "Bran";
         in.idgos = idgos;
-        in.amount = 150.9;
+        in.amount = *base::Decimal::fromString("150.9");
         in.date = day("10.04.2013");
         in.borderouNumber = 77;
         in.borderouDate = day("01.04.2013");
@@ -69,8 +69,8 @@ TEST_F(ConfirmationsTest, ChecksInOrderAndNothingTakenOnRefusal)
     } cases[] = {
         {[](ConfirmationInput &i) { i.locality = " "; }, "SatulX", "Nu ati ales Localitatea!"},
         {[](ConfirmationInput &i) { i.idgos.reset(); }, "TitularX", "Nu ati ales Titularul!"},
-        {[](ConfirmationInput &i) { i.amount = 0.7; }, "Suma", "Mai trebuie si-o suma pe aici..."},
-        {[](ConfirmationInput &i) { i.amount = 1000000; }, "Suma", "Suma prea mare! Cel mult 999999 lei."},
+        {[](ConfirmationInput &i) { i.amount = *base::Decimal::fromString("0.7"); }, "Suma", "Mai trebuie si-o suma pe aici..."},
+        {[](ConfirmationInput &i) { i.amount = base::Decimal::fromInt(1000000); }, "Suma", "Suma prea mare! Cel mult 999999 lei."},
         {[](ConfirmationInput &i) { i.borderouNumber = 0; }, "BordNr", "Numar borderou incorect!"},
         {[](ConfirmationInput &i) { i.addressNumber = -3; }, "AdrNr", "Numar adresa inaintata incorect!"},
         {[](ConfirmationInput &i) { i.recipientName = "    "; }, "NumeDest", "Lipseste Nume destinatar!"},

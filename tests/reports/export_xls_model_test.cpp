@@ -67,7 +67,7 @@ MemoryRows people(int count)
     std::vector<std::vector<FieldValue>> rows;
     for (int i = 0; i < count; ++i)
         rows.push_back({std::string(i % 2 ? "Popescu Ştefan " : "Ionescu Ana ") + std::to_string(i + 1),
-                        double(100 * (i + 1)), double(41275 + i), std::monostate{}});
+                        kadrela::reports::lei(100 * (i + 1)), double(41275 + i), std::monostate{}}); // Suma as money
     return MemoryRows({"NUMEP", "Suma", "DATAI", "NOTA"}, std::move(rows));
 }
 

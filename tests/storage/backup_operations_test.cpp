@@ -113,6 +113,31 @@ TEST(BackupSave, ExistingArchiveIsReplacedOnlyAfterYes)
     expectProgressByThousandths(yes.progressLog, "Salvez datele actuale...");
 }
 
+// The archive chosen in the dialog never lands over the program's files: a table of Data
+// (directly, through "..", through a symbolic link) or a name in Temp is refused, asked
+// nothing, and the data folder keeps its bytes.
+TEST(BackupSave, AnArchiveInsideTheProgramsFoldersIsRefused)
+{
+    AppFolder f;
+    fs::create_directories(f.app / "Temp");
+    fs::create_symlink(f.data / "Gospodar.dbf", f.dir / "link.kdr");
+    const std::string before = readFile(f.data / "Gospodar.dbf");
+    for (const fs::path &chosen : {f.data / "Gospodar.dbf", f.app / "Temp" / ".." / "Data" / "s.mpg",
+                                   f.dir / "link.kdr", f.app / "Temp" / "copie.kdr"}) {
+        ScriptedInteraction ui;
+        ui.fileChoices.push_back(chosen);
+        ui.answers.push_back(ResultDa);
+        EXPECT_EQ(saveDatabase(ui, f.data), BackupOutcome::Cancelled) << chosen;
+        ASSERT_EQ(ui.messages.size(), 1u) << chosen;
+        EXPECT_EQ(ui.messages[0].kind, KindError) << chosen;
+        EXPECT_NE(ui.messages[0].text.find("se afla in folderul de date al programului"), std::string::npos);
+        EXPECT_TRUE(ui.progressLog.empty());
+    }
+    EXPECT_EQ(readFile(f.data / "Gospodar.dbf"), before);
+    EXPECT_EQ(readFile(f.data / "s.mpg"), std::string(100, 'u'));
+    EXPECT_FALSE(fs::exists(f.app / "Temp" / "copie.kdr"));
+}
+
 TEST(BackupSave, FailedSaveKeepsThePreviousArchive)
 {
     AppFolder f;

@@ -175,7 +175,7 @@ TEST(Journal, RowsStandAndFallWithTheirTransaction)
     const std::string gospodar = (dir / "Gospodar.dbf").string();
     db.execute("CREATE TABLE \"" + gospodar + "\" (IDGOS DECIMAL(10,0))");
     storage::setJournalUser("ADMIN");
-    storage::JournalEntry e{storage::journal_op::HouseholdDeleted, 7, "Satu Mare", "12/3", "", 0, 12.5,
+    storage::JournalEntry e{storage::journal_op::HouseholdDeleted, 7, "Satu Mare", "12/3", "", 0, *kadrela::base::Decimal::fromString("12.5"),
                             "NUMEP: Popescu Ion -> (sters)"};
     {
         engine::Transaction tx;

@@ -29,9 +29,9 @@ QLineEdit *textField(const QString &name, int length, QWidget *parent)
     return edit;
 }
 
-QString amountText(double v)
+QString amountText(base::Decimal v)
 {
-    return QString::number(v, 'f', v == static_cast<double>(static_cast<int64_t>(v)) ? 0 : 2);
+    return QString::fromStdString(v.toString(v == v.truncated() ? 0 : 2));
 }
 
 } // namespace
@@ -208,7 +208,7 @@ CertificateInput CertificateWindow::input() const
     if (m_register->isChecked() && m_registerDir)
         in.registerDir = m_registerDir;
     in.purpose = base::Squeeze(m_purpose->currentText().toStdString());
-    in.stampDuty = numberOf(m_stampDuty);
+    in.stampDuty = amountOf(m_stampDuty);
     in.receiptNumber = base::Squeeze(m_receiptNumber->text().toStdString());
     in.receiptDate = toDate(m_receiptDate->date());
     return in;

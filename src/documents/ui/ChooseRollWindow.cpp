@@ -187,7 +187,7 @@ void ChooseRollWindow::choose()
         ConfirmationInput in;
         in.locality = locality;
         in.idgos = idgos;
-        in.amount = numberOf(m_amount);
+        in.amount = amountOf(m_amount);
         in.date = toDate(m_date->date());
         in.borderouNumber = numberOf(m_borderou);
         in.borderouDate = toDate(m_borderouDate->date());

@@ -34,6 +34,11 @@ base::Date toDate(const QDate &date)
 
 QDate toQDate(const base::Date &date) { return QDate(date.year(), date.month(), date.day()); }
 
+base::Decimal amountOf(const QLineEdit *field)
+{
+    return base::Decimal::fromString(field->text().trimmed().toStdString()).value_or(base::Decimal());
+}
+
 double numberOf(const QLineEdit *field)
 {
     bool ok = false;

@@ -4,6 +4,7 @@
 // field holds.
 
 #include "base/date.h"
+#include "base/decimal.h"
 
 #include <QDate>
 #include <QDateEdit>
@@ -20,6 +21,9 @@ base::Date toDate(const QDate &date);
 QDate toQDate(const base::Date &date);
 // The number typed in the field, or 0 when what it holds does not read as one.
 double numberOf(const QLineEdit *field);
+// An amount of money typed into the field (its validator writes "." before the decimals);
+// 0 when empty.
+base::Decimal amountOf(const QLineEdit *field);
 inline QString qs(const std::string &utf8) { return QString::fromStdString(utf8); }
 
 } // namespace kadrela::documents::ui

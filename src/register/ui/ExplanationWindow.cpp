@@ -1,5 +1,7 @@
 #include "register/ui/ExplanationWindow.h"
 
+#include "storage/output_file.h"
+
 #include "app/ui/Fields.h"
 #include "app/ui/QtInteraction.h"
 #include "storage/interaction.h"
@@ -138,7 +140,7 @@ void ExplanationWindow::askPdf()
 {
     const auto file = m_ui.chooseSaveFile("Salveaza calculul detaliat", "Fisiere PDF|*.pdf",
                                           "Calcul " + m_explanation.household.rol + ".pdf");
-    if (!file)
+    if (!file || !storage::mayWriteOutput(m_ui, *file, m_folders, "Salveaza calculul detaliat"))
         return;
     savePdf(QString::fromStdU16String(file->u16string()));
 }

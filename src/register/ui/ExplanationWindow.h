@@ -5,6 +5,7 @@
 // moc cannot read <compare>, which the domain headers include; it needs none of their types.
 #ifndef Q_MOC_RUN
 #include "register/assessment_explanation.h"
+#include "storage/data_folder.h"
 #endif
 
 #include <QDialog>
@@ -28,6 +29,8 @@ public:
 
     // Writes the explanation as a PDF file.
     void savePdf(const QString &file) const;
+    // The program's folders, where a chosen PDF is never written.
+    void setProgramFolders(const storage::Folders &folders) { m_folders = folders; }
 
 private:
     void print();
@@ -35,6 +38,7 @@ private:
 
     AssessmentExplanation m_explanation;
     storage::Interaction &m_ui;
+    storage::Folders m_folders;
     QTextBrowser *m_view = nullptr;
 };
 

@@ -809,6 +809,7 @@ void RegisterWindow::explain()
     app::runOperation(m_ui, "Calcul detaliat", [&] {
         ExplanationWindow window(explainAssessment(m_session.dataFolder(), m_session.settings, m_pages, *current), m_ui,
                                  this);
+        window.setProgramFolders(m_session.folders());
         window.exec();
     });
 }
