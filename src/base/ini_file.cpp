@@ -357,7 +357,7 @@ std::string IniFile::update(std::string_view section, std::string_view key,
     const std::string sectionName = trim(section);
     std::optional<ExclusiveFileLock> lock;
     try {
-        lock.emplace(lockPath());
+        lock.emplace(lockPath(), m_path.string());
     } catch (const std::system_error &e) {
         throw IniError("Cannot write " + m_path.string() + ": " + e.code().message());
     }

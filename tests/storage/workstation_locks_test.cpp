@@ -114,9 +114,10 @@ TEST_F(DocumentNumbers, TwoProcessesStoreEveryNumberOnceWithoutGaps)
             storage::NumberCounter &counter = tableCounter ? static_cast<storage::NumberCounter &>(inTable) : inIni;
             storage::DocumentSeries series{dir.path(), "chitante-A", "A", counter, {{chitante, "NR", "SERIA"}}};
             engine::Database d;
+            kadrela::testing::ScriptedInteraction ui;
             for (int i = 0; i < 40; ++i) {
                 try {
-                    storage::storeWithNextNumber(series, [&](int64_t nr) {
+                    storage::storeWithNextNumber(series, ui, [&](int64_t nr) {
                         d.execute("INSERT INTO " + q(chitante) + " VALUES (\"A\", " + std::to_string(nr) + ", 1)");
                         if ((i * 7 + salt) % 5 == 0)
                             throw std::runtime_error("the printer is out of paper");
@@ -152,6 +153,45 @@ TEST_F(DocumentNumbers, TwoProcessesStoreEveryNumberOnceWithoutGaps)
         }
         EXPECT_EQ(receipts, 80 - 16); // 8 of each 40 fail
     }
+}
+
+namespace {
+
+// A counter kept outside the tables whose write fails, as on a full disk.
+class CounterOnAFullDisk : public storage::NumberCounter {
+public:
+    int64_t next() override { return 1; }
+    void used(int64_t) override { throw std::runtime_error("Cannot replace Kadrela.set: No space left on device"); }
+    bool transactional() const override { return false; }
+};
+
+} // namespace
+
+TEST_F(DocumentNumbers, ACounterThatCannotMoveAfterTheCommitIsAWarningAndTheNextNumberStepsOver)
+{
+    CounterOnAFullDisk counter;
+    const storage::DocumentSeries series{dir.path(), "chitante-A", "A", counter, {{chitante, "NR", "SERIA"}}};
+    kadrela::testing::ScriptedInteraction ui;
+    for (int64_t expected : {1, 2, 3}) {
+        SCOPED_TRACE(expected);
+        ui.messages.clear();
+        EXPECT_EQ(storage::nextFreeNumber(series), expected);
+        const int64_t stored = storage::storeWithNextNumber(series, ui, [&](int64_t nr) {
+            db.execute("INSERT INTO " + q(chitante) + " VALUES (\"A\", " + std::to_string(nr) + ", 1)");
+        });
+        EXPECT_EQ(stored, expected);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].kind, storage::KindWarning);
+        EXPECT_EQ(ui.messages[0].text,
+                  "Documentul a fost memorat cu numarul " + std::to_string(expected)
+                      + ", dar contorul numerelor nu a putut fi mutat:\rCannot replace Kadrela.set: No space left on "
+                        "device\rUrmatorul document va lua totusi primul numar liber.");
+    }
+    engine::TableStore::instance().clear();
+    engine::ResultSet rs = db.query("SELECT COUNT(*), COUNT(DISTINCT NR) FROM " + q(chitante));
+    rs.first();
+    EXPECT_EQ(rs.value(0).asNumber(), 3);
+    EXPECT_EQ(rs.value(1).asNumber(), 3);
 }
 
 TEST(Journal, RowsStandAndFallWithTheirTransaction)
