@@ -1,16 +1,23 @@
 // The cashier's desk on the command line: majorare, balance and collect on a data folder
 // made by init.
 
+#include "base/file_lock.h"
 #include "base/ini_file.h"
+#include "storage/document_numbers.h"
 #include "run_cli.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -337,6 +344,45 @@ TEST_F(DeskCommandsTest, ACounterThatCannotBeWrittenAfterTheCommitIsAWarningAfte
     EXPECT_EQ(next.exitCode, 0) << next.err;
     EXPECT_EQ(receipts(), "TIP\tNR\tGRUPA\tTOTAL\nC\t9\tImpozit pe cladiri\t40\nC\t10\tImpozit pe cladiri\t10\n");
     EXPECT_EQ(ini.read("ADMIN", "CHIT"), "11");
+}
+
+// Another workstation stopped (SIGSTOP) while it holds the settings file's lock or the
+// collector's series: a collection waits the lock timeout (10 s) and fails with a message.
+TEST_F(DeskCommandsTest, AStoppedHolderOfTheSettingsOrTheSeriesEndsTheWaitWithAMessage)
+{
+    const std::filesystem::path data = dir / "Data";
+    const std::string series = kadrela::base::IniFile(data / "Kadrela.set").read("ADMIN", "SERIA");
+    const struct {
+        const char *what;
+        std::function<void()> hold;
+        std::string message;
+    } cases[] = {
+        {"settings file",
+         [&] { kadrela::base::ExclusiveFileLock held(kadrela::base::IniFile(data / "Kadrela.set").lockPath()); ::raise(SIGSTOP); },
+         "File is busy: " + (data / "Kadrela.set").string() + " is being changed by another program\n"},
+        {"series",
+         [&] { kadrela::storage::SeriesLock held(data, "chitante-" + series, "Chitante.dbf"); ::raise(SIGSTOP); },
+         "Series is busy: another program is taking a number of chitante-" + series + "\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const pid_t other = ::fork();
+        ASSERT_GE(other, 0);
+        if (other == 0) {
+            c.hold();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(other, &status, WUNTRACED), other);
+        ASSERT_TRUE(WIFSTOPPED(status));
+        const auto run = cli("--today 15.05.2013 --user ADMIN collect --household 7 --pay 'Impozit pe cladiri=40'");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(receipts(), "TIP\tNR\tGRUPA\tTOTAL\n");
+        ::kill(other, SIGKILL);
+        ::waitpid(other, nullptr, 0);
+    }
+    EXPECT_EQ(cli("--today 15.05.2013 --user ADMIN collect --household 7 --pay 'Impozit pe cladiri=40'").exitCode, 0);
 }
 
 } // namespace

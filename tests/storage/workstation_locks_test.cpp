@@ -1,6 +1,8 @@
 // What keeps two workstations on one data folder apart: the household lock, document
 // numbers, and the audit journal written with the change it tells of.
 
+#include "base/file_lock.h"
+#include "base/ini_file.h"
 #include "child_process.h"
 #include "engine/database.h"
 #include "engine/error.h"
@@ -19,7 +21,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
+#include <optional>
 #include <set>
 
 using namespace kadrela;
@@ -192,6 +196,71 @@ TEST_F(DocumentNumbers, ACounterThatCannotMoveAfterTheCommitIsAWarningAndTheNext
     rs.first();
     EXPECT_EQ(rs.value(0).asNumber(), 3);
     EXPECT_EQ(rs.value(1).asNumber(), 3);
+}
+
+// Another workstation stopped (SIGSTOP) while it holds the settings file's lock or a
+// series' lock: the wait here ends after the lock timeout, with the question of the busy
+// tables where one is installed (the windows), else with a message naming what is busy.
+TEST_F(DocumentNumbers, AStoppedHolderOfTheSettingsOrASeriesMakesOthersFailWithAMessage)
+{
+    storage::IniNumberCounter counter(dir / "Kadrela.set", "SERVER", "NRSOM");
+    const storage::DocumentSeries series{dir.path(), "chitante-A", "A", counter, {{chitante, "NR", "SERIA"}}};
+    const auto insert = [&](int64_t nr) {
+        db.execute("INSERT INTO " + q(chitante) + " VALUES (\"A\", " + std::to_string(nr) + ", 1)");
+    };
+    const std::string settings = (dir / "Kadrela.set").string();
+    struct Case {
+        const char *what;
+        std::function<void()> hold; // in the other workstation
+        std::function<void()> wait; // here
+        std::string question, message;
+    } cases[] = {
+        {"settings file",
+         [&] { base::ExclusiveFileLock held(base::IniFile(settings).lockPath()); ::raise(SIGSTOP); },
+         [&] { base::IniFile(settings).write("SERVER", "NRSOM", "5"); },
+         "Tabela Kadrela.set este folosita de alt post de lucru.\rAsteptati in continuare?",
+         "File is busy: " + settings + " is being changed by another program"},
+        {"series",
+         [&] { storage::SeriesLock held(dir.path(), "chitante-A", chitante); ::raise(SIGSTOP); },
+         [&] {
+             kadrela::testing::ScriptedInteraction quiet;
+             storage::storeWithNextNumber(series, quiet, insert);
+         },
+         "Tabela Chitante.dbf este folosita de alt post de lucru.\rAsteptati in continuare?",
+         "Series is busy: another program is taking a number of chitante-A"},
+    };
+    auto &store = engine::TableStore::instance();
+    store.setLockTimeout(100);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const pid_t other = spawn([&] {
+            c.hold();
+            return 0;
+        });
+        int status = 0;
+        ASSERT_EQ(::waitpid(other, &status, WUNTRACED), other); // stopped, holding the lock
+        ASSERT_TRUE(WIFSTOPPED(status));
+        for (bool asked : {false, true}) {
+            kadrela::testing::ScriptedInteraction ui;
+            ui.answers = {storage::ResultDa, storage::ResultNu}; // wait once more, then give up
+            std::optional<storage::AskWhenTablesAreBusy> ask;
+            if (asked)
+                ask.emplace(ui);
+            try {
+                c.wait();
+                ADD_FAILURE() << "went past a held lock";
+            } catch (const base::FileBusy &e) {
+                EXPECT_EQ(std::string(e.what()), c.message);
+            }
+            const std::vector<std::string> questions = asked ? std::vector<std::string>(2, c.question)
+                                                             : std::vector<std::string>();
+            EXPECT_EQ(ui.texts(), questions);
+        }
+        ::kill(other, SIGKILL);
+        EXPECT_EQ(waitFor(other), 100 + SIGKILL);
+        EXPECT_NO_THROW(c.wait()); // free again
+    }
+    store.setLockTimeout(10000);
 }
 
 TEST(Journal, RowsStandAndFallWithTheirTransaction)
