@@ -88,6 +88,21 @@ ExclusiveFileLock::ExclusiveFileLock(const std::filesystem::path &lockFile, cons
     }
 }
 
+ExclusiveFileLock::ExclusiveFileLock(const std::filesystem::path &lockFile, NoWait)
+{
+    m_fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (m_fd < 0)
+        throw std::system_error(errno, std::generic_category(), "Cannot open the lock file " + lockFile.string());
+    try {
+        if (!lockUntil(m_fd, std::chrono::steady_clock::now(), lockFile))
+            throw FileBusy("File is busy: " + lockFile.string() + " is held by another program");
+    } catch (...) {
+        ::close(m_fd);
+        m_fd = -1;
+        throw;
+    }
+}
+
 ExclusiveFileLock::~ExclusiveFileLock()
 {
     if (m_fd >= 0)

@@ -35,8 +35,13 @@ void setFileLockTimeout(int milliseconds);
 using FileLockBusyHandler = std::function<bool(const std::string &name)>;
 void setFileLockBusyHandler(FileLockBusyHandler handler);
 
+// Asks for a lock without waiting: held by another process, it fails at once with FileBusy.
+struct NoWait {};
+
 class ExclusiveFileLock {
 public:
+    // The lock now or FileBusy (cleanups that must not wait for a holder).
+    ExclusiveFileLock(const std::filesystem::path &lockFile, NoWait);
     // Waits until the lock is held, bounded as above. `name` is what the busy handler is
     // asked about and `busyMessage` what FileBusy says; by default both speak of the lock
     // file itself. Throws std::system_error when the file cannot be created or locked.

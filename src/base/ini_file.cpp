@@ -297,6 +297,13 @@ std::filesystem::path IniFile::actualPath() const
     return m_path;
 }
 
+void IniFile::removeInterruptedWrite() const
+{
+    const ExclusiveFileLock lock(lockPath(), m_path.string());
+    std::error_code ec;
+    std::filesystem::remove(actualPath().string() + ".tmp", ec);
+}
+
 std::filesystem::path IniFile::lockPath() const
 {
     // Spelled in lower case so that every process finds the same lock whatever case the

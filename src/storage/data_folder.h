@@ -31,6 +31,17 @@ struct Folders {
 // cannot be created.
 Folders prepareFolders(const std::filesystem::path &applicationFolder);
 
+// The work folders of the agricultural register's import in Temp: "RA" for an archive,
+// "ActualizareRA" for the daily update; and the lock file an import holds while it uses
+// them.
+std::filesystem::path registerImportFolder(const Folders &folders);
+std::filesystem::path registerUpdateFolder(const Folders &folders);
+std::filesystem::path registerImportLock(const Folders &folders);
+
+// Removes the work folders a killed import left, unless an import of this application
+// folder is running (it holds registerImportLock).
+void removeInterruptedImportFolders(const Folders &folders);
+
 // The tables whose presence makes a folder a usable shared database, in the order start-up
 // checks them (the list names Pag8.dbf twice, as the check always has).
 const std::vector<std::string> &sharedDatabaseTables();
