@@ -297,6 +297,13 @@ std::filesystem::path IniFile::actualPath() const
     return m_path;
 }
 
+void IniFile::removeInterruptedWrite() const
+{
+    const ExclusiveFileLock lock(lockPath(), m_path.string());
+    std::error_code ec;
+    std::filesystem::remove(actualPath().string() + ".tmp", ec);
+}
+
 std::filesystem::path IniFile::lockPath() const
 {
     // Spelled in lower case so that every process finds the same lock whatever case the
@@ -357,7 +364,7 @@ std::string IniFile::update(std::string_view section, std::string_view key,
     const std::string sectionName = trim(section);
     std::optional<ExclusiveFileLock> lock;
     try {
-        lock.emplace(lockPath());
+        lock.emplace(lockPath(), m_path.string());
     } catch (const std::system_error &e) {
         throw IniError("Cannot write " + m_path.string() + ": " + e.code().message());
     }

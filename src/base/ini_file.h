@@ -63,6 +63,10 @@ public:
     std::string update(std::string_view section, std::string_view key,
                        const std::function<std::string(const std::optional<std::string> &current)> &change);
 
+    // Removes the new copy ("<name>.tmp") a writer killed between writing it and renaming it
+    // left beside the file; under the file's lock, so never one a live writer still writes.
+    void removeInterruptedWrite() const;
+
     // The companion lock file (the file's name in lower case plus ".lock").
     std::filesystem::path lockPath() const;
 

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "collections/claim_add.h"
 #include "engine/database.h"
+#include "storage/document_numbers.h"
 #include "storage/schema.h"
 #include "storage/settings_store.h"
 
@@ -62,11 +63,19 @@ std::string collectorSeries(const std::filesystem::path &dataDir, const std::str
 int64_t collectorNextNumber(const std::filesystem::path &dataDir, const std::string &collector)
 {
     const std::string text = base::IniFile(storage::settingsIniPath(dataDir)).read(collector, "CHIT");
-    if (base::trim(text).empty())
-        return 1;
-    if (auto v = wholeNumber(text))
-        return *v;
-    throw base::IniError("Numarul de chitanta al casierului " + collector + " nu este un numar: " + text);
+    if (!base::trim(text).empty()) {
+        const auto v = wholeNumber(text);
+        if (!v)
+            throw base::IniError("Numarul de chitanta al casierului " + collector + " nu este un numar: " + text);
+        if (*v < 1)
+            return *v;
+    }
+    // The counter may lag behind the stored receipts (a process stopped between the commit
+    // and the counter's move): the number proposed steps over them, as storing does.
+    storage::IniNumberCounter counter(storage::settingsIniPath(dataDir), collector, "CHIT");
+    const std::string series = collectorSeries(dataDir, collector);
+    return storage::nextFreeNumber(
+        {dataDir, "chitante-" + series, series, counter, {{storage::tablePath(dataDir, "Chitante.dbf"), "NR", "SERIA"}}});
 }
 
 CollectionDesk::CollectionDesk(std::filesystem::path dataDir, std::filesystem::path applicationDir, int fiscalYear,

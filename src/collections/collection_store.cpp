@@ -162,19 +162,22 @@ std::optional<StoredDocument> CollectionDesk::store(const Confirmation &choice)
     // over it is stored as typed unless it was taken meanwhile.
     out.series = collectorSeries(m_dataDir, m_collector.name);
     storage::IniNumberCounter counter(storage::settingsIniPath(m_dataDir), m_collector.name, "CHIT");
-    const storage::DocumentSeries series{m_dataDir, "chitante-" + out.series, out.series, counter,
-                                         {{storage::tablePath(m_dataDir, "Chitante.dbf"), "NR", "SERIA"}}};
+    const storage::DocumentSeries series{m_dataDir,
+                                         "chitante-" + out.series,
+                                         out.series,
+                                         counter,
+                                         {{storage::tablePath(m_dataDir, "Chitante.dbf"), "NR", "SERIA"}},
+                                         [this] { step(StoreStep::Committed); }};
     const auto write = [&](int64_t number) {
         out.number = number;
         writeDocument(out, payer);
     };
     if (choice.number == doc.number) {
-        out.number = storage::storeWithNextNumber(series, write);
+        out.number = storage::storeWithNextNumber(series, m_ui, write);
     } else if (!storage::storeWithChosenNumber(series, choice.number, write)) {
         refuseDuplicate(out.series, choice.number);
         return std::nullopt;
     }
-    step(StoreStep::Committed);
     step(StoreStep::Counter);
     return out;
 }

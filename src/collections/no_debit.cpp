@@ -189,7 +189,7 @@ std::optional<StoredNoDebit> NoDebitDocument::store()
     storage::IniNumberCounter counter(ini, receipt ? m_collector.name : std::string("SERVER"), receipt ? "CHIT" : "OP");
     const storage::DocumentSeries series{m_dataDir, (receipt ? "chitante-" : "plati-") + out.series, out.series, counter,
                                          {{storage::tablePath(m_dataDir, "Chitante.dbf"), "NR", "SERIA"}}};
-    out.number = storage::storeWithNextNumber(series, insert);
+    out.number = storage::storeWithNextNumber(series, m_ui, insert);
     m_lines.clear();
     setKind(m_kind);
     return out;

@@ -1,9 +1,9 @@
 #include "collections/receipt_history.h"
 
-#include "base/file_lock.h"
 #include "base/sql_quote.h"
 #include "engine/database.h"
 #include "engine/transaction.h"
+#include "storage/document_numbers.h"
 #include "storage/household_lock.h"
 #include "storage/journal.h"
 #include "storage/schema.h"
@@ -387,7 +387,7 @@ bool ReceiptHistory::renumber(int64_t idchit, base::Date date, const std::string
         return false;
     }
     // The same lock and the same check as the collection's: no receipt number stored twice.
-    const base::ExclusiveFileLock numbers(m_dataDir / "chitante.numbers.lock");
+    const storage::SeriesLock numbers(m_dataDir, "chitante-" + series, storage::tablePath(m_dataDir, "Chitante.dbf"));
     const engine::Database db;
     if (doc->tip == 'C') {
         auto rs = db.query("SELECT ROL FROM " + table(m_dataDir, "Chitante.dbf") + " WHERE SERIA=" + base::quoteSql(series)

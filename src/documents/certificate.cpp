@@ -373,7 +373,7 @@ std::optional<IssuedCertificate> issueCertificate(storage::Interaction &ui, cons
     storage::IniNumberCounter counter(storage::settingsIniPath(dataDir), "SERVER", "CFNR");
     storage::DocumentSeries series{dataDir, "certificate", "CF", counter,
                                    {{storage::tablePath(dataDir, "Jurnal.dbf"), "NR", "SERIA"}}};
-    const int64_t number = storage::storeWithNextNumber(series, [&](int64_t n) {
+    const int64_t number = storage::storeWithNextNumber(series, ui, [&](int64_t n) {
         if (!rtf.beginDocument())
             throw std::runtime_error("Cannot read the template " + templateFile.string());
         rtf.addPair("[JUDET]", settings.text("JudetulLab"));

@@ -217,7 +217,7 @@ std::optional<int64_t> addConfirmation(storage::Interaction &ui, const std::file
     storage::IniNumberCounter counter(storage::settingsIniPath(dataDir), "SERVER", "CONFNR");
     const std::string confirmFile = storage::tablePath(dataDir, storage::findTable("Confirm.dbf")->fileName);
     const storage::DocumentSeries series{dataDir, "confirmari", "", counter, {{confirmFile, "NRCONF", ""}}};
-    storage::storeWithNextNumber(series, [&](int64_t number) {
+    storage::storeWithNextNumber(series, ui, [&](int64_t number) {
         engine::Database().execute(
             "INSERT INTO " + confirmTable(dataDir)
             + " ( IDCONF, IDGOS,    NRCONF,  DATACONF, BORDNR, BORDATA, ROL,   CODCL,  NUMEDEST, ADRDEST, LOCDEST,  ADRNR,"

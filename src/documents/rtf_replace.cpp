@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <list>
+#include <map>
 #include <stdexcept>
 #include <system_error>
 
@@ -15,7 +17,7 @@ namespace kadrela::documents {
 namespace {
 
 constexpr std::string_view LineEnd = "\r\n";
-constexpr std::string_view EmptyValue = "..........";
+const std::string EmptyValue = "..........";
 constexpr int LastOutputNumber = 999;
 
 // The small letter of a code page 1250 byte; other bytes unchanged.
@@ -126,6 +128,55 @@ Match findPlaceholder(std::string_view hay, std::string_view needle, size_t from
     return {};
 }
 
+// A line being filled: runs of the template line still searched, and the values inserted
+// between them, never searched again. A run is a range of the line, not a copy, and a
+// value is pointed to: filling a line costs memory in its length and its pieces, whatever
+// the number of placeholders it holds.
+struct Piece {
+    size_t begin = 0, end = 0;         // the template text [begin, end) of the line
+    const std::string *value = nullptr; // or, when set, a value inserted
+};
+
+class LineFill {
+public:
+    explicit LineFill(const std::string &line) : m_line(line), m_pieces{{0, line.size(), nullptr}} {}
+
+    using Iterator = std::list<Piece>::iterator;
+    Iterator begin() { return m_pieces.begin(); }
+    Iterator end() { return m_pieces.end(); }
+    std::string_view text(const Piece &p) const { return std::string_view(m_line).substr(p.begin, p.end - p.begin); }
+
+    // Puts `value` in the place of the match in the template piece at `at`; returns the
+    // piece of template text behind it.
+    Iterator replace(Iterator at, const Match &m, const std::string &value)
+    {
+        const Piece after{at->begin + m.at + m.length, at->end, nullptr};
+        at->end = at->begin + m.at;
+        const Iterator inserted = m_pieces.insert(std::next(at), Piece{0, 0, &value});
+        return m_pieces.insert(std::next(inserted), after);
+    }
+
+    std::string joined() const
+    {
+        size_t size = 0;
+        for (const Piece &p : m_pieces)
+            size += p.value ? p.value->size() : p.end - p.begin;
+        std::string out;
+        out.reserve(size);
+        for (const Piece &p : m_pieces) {
+            if (p.value)
+                out += *p.value;
+            else
+                out.append(m_line, p.begin, p.end - p.begin);
+        }
+        return out;
+    }
+
+private:
+    const std::string &m_line;
+    std::list<Piece> m_pieces;
+};
+
 bool samePlaceholder(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
@@ -229,11 +280,25 @@ void writeFile(const std::filesystem::path &file, const std::vector<std::string>
         throw fileError("Cannot write the document", file);
 }
 
+// "Modelul X este prea mare ...", or nothing when the file is within the limit.
+std::optional<std::string> tooLarge(const std::filesystem::path &file, std::uintmax_t size)
+{
+    if (size <= RtfReplace::MaxTemplateBytes)
+        return std::nullopt;
+    return "Modelul " + file.string() + " este prea mare: " + std::to_string(size) + " octeti, cel mult "
+           + std::to_string(RtfReplace::MaxTemplateBytes) + ".\rMicsorati-l (de pilda imaginile din el) si salvati-l din nou.";
+}
+
 std::string readBytes(const std::filesystem::path &file)
 {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         throw fileError("Cannot read the template", file);
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (!ec)
+        if (const auto problem = tooLarge(file, size))
+            throw std::runtime_error(*problem);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
         throw fileError("Cannot read the template", file);
@@ -394,6 +459,8 @@ std::optional<std::string> RtfReplace::templateProblem(const std::filesystem::pa
     std::error_code ec;
     if (file.empty() || !std::filesystem::is_regular_file(file, ec))
         return name + " nu exista!";
+    if (const auto problem = tooLarge(file, std::filesystem::file_size(file, ec)); problem && !ec)
+        return problem;
     const std::string bytes = readBytes(file);
     size_t start = 0;
     while (start < bytes.size() && (bytes[start] == ' ' || bytes[start] == '\r' || bytes[start] == '\n' || bytes[start] == '\t'))
@@ -542,33 +609,40 @@ void RtfReplace::addRtfPair(std::string_view placeholder, std::string rtf)
 
 bool RtfReplace::fillBodyLine(const std::string &line, std::string &out)
 {
-    std::vector<Segment> segments{{line, false}};
+    LineFill fill(line);
     bool replaced = false;
+    // Whether the line holds a placeholder at all, asked once per placeholder and line:
+    // most pairs are not on most lines.
+    std::map<std::string, bool> onLine;
+    const auto holds = [&](const std::string &placeholder) {
+        std::string key;
+        for (const char c : placeholder)
+            key += static_cast<char>(lowerCp1250(static_cast<unsigned char>(c)));
+        const auto [it, fresh] = onLine.try_emplace(key, false);
+        if (fresh)
+            it->second = findPlaceholder(line, placeholder, 0).found();
+        return it->second;
+    };
     for (size_t n = 0; n < m_pairs.size(); ++n) {
         const std::string &placeholder = m_pairs[n].placeholder;
-        if (placeholder.empty())
+        if (placeholder.empty() || !holds(placeholder))
             continue;
-        size_t si = 0;
-        size_t from = 0;
-        while (si < segments.size()) {
-            if (segments[si].inserted) {
-                ++si;
-                from = 0;
+        LineFill::Iterator piece = fill.begin();
+        while (piece != fill.end()) {
+            if (piece->value) {
+                ++piece;
                 continue;
             }
-            const Match m = findPlaceholder(segments[si].text, placeholder, from);
+            const Match m = findPlaceholder(fill.text(*piece), placeholder, 0);
             if (!m.found()) {
-                ++si;
-                from = 0;
+                ++piece;
                 continue;
             }
             size_t used = n;
             if (m_cursor >= 0 && m_pairs[static_cast<size_t>(m_cursor)].placeholder == placeholder)
                 used = static_cast<size_t>(m_cursor);
-            const std::string &value = m_pairs[used].written.empty() ? std::string(EmptyValue) : m_pairs[used].written;
-            Segment after{segments[si].text.substr(m.at + m.length), false};
-            segments[si].text.erase(m.at);
-            segments.insert(segments.begin() + static_cast<long>(si) + 1, {Segment{value, true}, std::move(after)});
+            const std::string &value = m_pairs[used].written.empty() ? EmptyValue : m_pairs[used].written;
+            piece = fill.replace(piece, m, value); // goes on behind the inserted value
             replaced = true;
 
             size_t run = 1;
@@ -580,15 +654,11 @@ bool RtfReplace::fillBodyLine(const std::string &line, std::string &out)
             } else if (m_cursor >= 0 && m_pairs[static_cast<size_t>(m_cursor)].placeholder == placeholder) {
                 m_cursor = -1;
             }
-            si += 2; // behind the inserted value
-            from = 0;
         }
     }
     if (!replaced)
         m_cursor = -1;
-    out.clear();
-    for (const auto &s : segments)
-        out += s.text;
+    out = fill.joined();
     return replaced;
 }
 
@@ -691,7 +761,7 @@ void RtfReplace::endDocument()
 
 std::string RtfReplace::fillWholeLine(const std::string &line) const
 {
-    std::vector<Segment> segments{{line, false}};
+    LineFill fill(line);
     std::vector<std::string> done; // placeholders already handled: later runs take the first value
     for (const auto &pair : m_pairs) {
         if (pair.placeholder.empty())
@@ -699,22 +769,21 @@ std::string RtfReplace::fillWholeLine(const std::string &line) const
         if (std::any_of(done.begin(), done.end(), [&](const std::string &d) { return samePlaceholder(d, pair.placeholder); }))
             continue;
         done.push_back(pair.placeholder);
-        for (size_t si = 0; si < segments.size(); ++si) {
-            if (segments[si].inserted)
+        if (!findPlaceholder(line, pair.placeholder, 0).found())
+            continue;
+        for (LineFill::Iterator piece = fill.begin(); piece != fill.end();) {
+            if (piece->value) {
+                ++piece;
                 continue;
-            const Match m = findPlaceholder(segments[si].text, pair.placeholder, 0);
-            if (!m.found())
-                continue;
-            Segment after{segments[si].text.substr(m.at + m.length), false};
-            segments[si].text.erase(m.at);
-            segments.insert(segments.begin() + static_cast<long>(si) + 1, {Segment{pair.written, true}, std::move(after)});
-            // The loop goes on with the inserted value (skipped) and then the rest.
+            }
+            const Match m = findPlaceholder(fill.text(*piece), pair.placeholder, 0);
+            if (m.found())
+                piece = fill.replace(piece, m, pair.written); // goes on behind the inserted value
+            else
+                ++piece;
         }
     }
-    std::string out;
-    for (const auto &s : segments)
-        out += s.text;
-    return out;
+    return fill.joined();
 }
 
 void RtfReplace::fillWholeTemplate(std::string_view marker)

@@ -29,12 +29,18 @@
 // holds no paragraph mark of its own gets one between its copies. Template lines may end
 // with CR LF or LF alone; the output's lines end with CR LF.
 //
+// Filling takes time and memory in proportion to the template's size (and the values'),
+// however many placeholders a line holds. A template larger than MaxTemplateBytes is
+// refused with a message: templates live in the shared folder, and every workstation that
+// fills one would pay for it.
+//
 // The document is written under a temporary name beside the output (output + ".tmp") and
 // takes the output's name only when complete (endDocument(), fillWholeTemplate()); a
 // filler destroyed before that removes the temporary file, so a failed document leaves
 // nothing behind. Each writing operation clears the pair list at its end. A file that
 // cannot be read or written throws std::runtime_error naming it.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -61,8 +67,11 @@ public:
     // with the escaping described above (Ş and Ţ as "\'aa" and "\'de").
     static std::string escapeValue(std::string_view utf8);
 
-    // What makes `file` unfit as a template, as a message naming it: missing, empty, not
-    // RTF, or braces that do not close the document exactly at its end. nullopt when fit.
+    static constexpr std::uintmax_t MaxTemplateBytes = 16 * 1024 * 1024;
+
+    // What makes `file` unfit as a template, as a message naming it: missing, larger than
+    // MaxTemplateBytes, empty, not RTF, or braces that do not close the document exactly
+    // at its end. nullopt when fit.
     static std::optional<std::string> templateProblem(const std::filesystem::path &file);
 
     // Tries prefix + 0 .. 999 + ".rtf" in order; the first name that does not exist, or
@@ -103,10 +112,6 @@ private:
         std::string placeholder; // code page 1250 bytes, as given
         std::string value;       // escaped, code page 1250 letters
         std::string written;     // the value as this template gets it
-    };
-    struct Segment {
-        std::string text;
-        bool inserted = false;
     };
 
     std::vector<std::string> readTemplate() const;

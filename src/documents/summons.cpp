@@ -227,7 +227,7 @@ std::optional<int64_t> issueSummons(storage::Interaction &ui, const SummonsReque
                                    {{storage::tablePath(dataDir, "Somatii.dbf"), "NR", ""},
                                     {storage::tablePath(dataDir, "SomDet.dbf"), "IDSOM", ""}}};
     const std::string id = std::to_string(request.idgos);
-    const int64_t idsom = storage::storeWithNextNumber(series, [&](int64_t number) {
+    const int64_t idsom = storage::storeWithNextNumber(series, ui, [&](int64_t number) {
         const std::string n = std::to_string(number);
         db.execute("INSERT INTO " + table(dataDir, "Somatii.dbf")
                    + " (IDSOM, IDGOS, NR, DINDATA, SUMA, DATACONF, ANULAT, OBS, TIPCONF) VALUES (" + n + ", " + id

@@ -6,7 +6,12 @@
 #include "storage/backup_archive.h"
 #include "storage/backup_swap.h"
 #include "storage/journal.h"
+#include "storage/schema.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
 #include <system_error>
 #include <vector>
@@ -119,15 +124,46 @@ BackupOutcome saveDatabase(Interaction &ui, const fs::path &localDataFolder)
 
 namespace {
 
-// After the swap: a journal of a commit cut short belongs to files that are gone, and the
-// audit journal of the restored data tells of the restore (archives of versions before the
-// journal have none; start-up creates it). The data is restored whatever happens here.
-void recordRestore(const fs::path &archive, const fs::path &dataFolder)
+// The audit journal of the restored data tells of the restore: the row goes into the
+// archive's journal while it is still staged, so the swap brings the data and its row
+// together and a process killed anywhere leaves both or neither. The engine writes a copy
+// (it keeps the file it wrote open under that name), whose bytes then replace the staged
+// journal as a new file. Archives of versions before the journal have none (start-up
+// creates it); a journal that cannot take the row does not stop the restore.
+void recordRestoreInStaging(const fs::path &archive, const fs::path &staging, const std::vector<fs::path> &entries)
+{
+    const auto journal = std::find_if(entries.begin(), entries.end(), [](const fs::path &e) {
+        return e.parent_path() == "Data" && base::equalsIgnoreCase(e.filename().string(), "Jurnal.dbf");
+    });
+    if (journal == entries.end())
+        return;
+    const fs::path staged = staging / *journal;
+    const fs::path work = staging / ".audit", fresh = staged.string() + ".audit";
+    std::error_code ec;
+    try {
+        fs::create_directories(work);
+        fs::copy_file(staged, work / "Jurnal.dbf", fs::copy_options::overwrite_existing);
+        engine::Transaction tx({tablePath(work, "Jurnal.dbf")}); // written whole and durably
+        appendJournal(work, {journal_op::Restore, 0, "", "", "", 0, std::nullopt, "Din " + archive.string()});
+        tx.commit();
+        fs::copy_file(work / "Jurnal.dbf", fresh, fs::copy_options::overwrite_existing);
+        if (const int fd = ::open(fresh.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+        fs::rename(fresh, staged);
+    } catch (const std::exception &) {
+        fs::remove(fresh, ec);
+    }
+    fs::remove_all(work, ec);
+}
+
+// After the swap: a journal of a commit cut short belongs to files that are gone. The data
+// is restored whatever happens here.
+void recoverAfterRestore(const fs::path &dataFolder)
 {
     try {
         engine::recoverInterruptedTransactions(dataFolder);
-        if (fs::exists(dataFolder / "Jurnal.dbf"))
-            appendJournal(dataFolder, {journal_op::Restore, 0, "", "", "", 0, std::nullopt, "Din " + archive.string()});
     } catch (const std::exception &) {
     }
 }
@@ -144,8 +180,9 @@ void restoreArchive(const fs::path &archive, const fs::path &applicationFolder, 
     ProgressScope progress(ui, "Restaurez baza de date...");
     const std::vector<fs::path> entries =
         unpackToStaging(archive, restoreStagingFolder(applicationFolder), {}, {}, progress.byteProgress());
+    recordRestoreInStaging(archive, restoreStagingFolder(applicationFolder), entries);
     swapInRestore(applicationFolder, entries);
-    recordRestore(archive, applicationFolder / "Data");
+    recoverAfterRestore(applicationFolder / "Data");
 }
 
 BackupOutcome restoreDatabase(Interaction &ui, const RestoreFolders &folders)

@@ -1,5 +1,7 @@
 #include "storage/data_folder.h"
 
+#include "base/file_lock.h"
+#include "base/files.h"
 #include "base/registry.h"
 #include "base/text.h"
 #include "engine/table_files.h"
@@ -42,6 +44,32 @@ std::filesystem::path dataFolderInUse(const std::filesystem::path &applicationFo
     if (serverRejected)
         *serverRejected = !shared && !normaliseServerPath(server).empty();
     return shared ? *shared : applicationFolder / "Data";
+}
+
+std::filesystem::path registerImportFolder(const Folders &folders)
+{
+    return folders.temp / "RA";
+}
+
+std::filesystem::path registerUpdateFolder(const Folders &folders)
+{
+    return folders.temp / "ActualizareRA";
+}
+
+std::filesystem::path registerImportLock(const Folders &folders)
+{
+    return folders.temp / ".kadrela-ra.lock";
+}
+
+void removeInterruptedImportFolders(const Folders &folders)
+{
+    try {
+        const base::ExclusiveFileLock noImport(registerImportLock(folders), base::NoWait{});
+        base::deletePath(registerImportFolder(folders));
+        base::deletePath(registerUpdateFolder(folders));
+    } catch (const base::FileBusy &) {
+        // an import of another program on this application folder uses them
+    }
 }
 
 const std::vector<std::string> &sharedDatabaseTables()

@@ -43,6 +43,17 @@ std::optional<std::filesystem::path> sharedDataFolder(const std::string &serverV
 std::filesystem::path dataFolderInUse(const std::filesystem::path &applicationFolder, const base::Registry &registry,
                                       bool *serverRejected = nullptr);
 
+// The work folders of the agricultural register's import in Temp: "RA" for an archive,
+// "ActualizareRA" for the daily update; and the lock file an import holds while it uses
+// them.
+std::filesystem::path registerImportFolder(const Folders &folders);
+std::filesystem::path registerUpdateFolder(const Folders &folders);
+std::filesystem::path registerImportLock(const Folders &folders);
+
+// Removes the work folders a killed import left, unless an import of this application
+// folder is running (it holds registerImportLock).
+void removeInterruptedImportFolders(const Folders &folders);
+
 // The tables whose presence makes a folder a usable shared database, in the order start-up
 // checks them (the list names Pag8.dbf twice, as the check always has).
 const std::vector<std::string> &sharedDatabaseTables();

@@ -6,6 +6,7 @@
 #include "engine/database.h"
 #include "engine/error.h"
 #include "engine/transaction.h"
+#include "storage/interaction.h"
 
 #include <cmath>
 
@@ -39,6 +40,11 @@ std::string lockName(const std::string &name)
 }
 
 } // namespace
+
+SeriesLock::SeriesLock(const std::filesystem::path &dataDir, const std::string &name, const std::string &table)
+    : m_lock(dataDir / lockName(name), table, "Series is busy: another program is taking a number of " + name)
+{
+}
 
 IniNumberCounter::IniNumberCounter(std::filesystem::path file, std::string section, std::string key)
     : m_file(std::move(file)), m_section(std::move(section)), m_key(std::move(key))
@@ -110,7 +116,7 @@ bool numberTaken(const DocumentSeries &series, int64_t number)
 
 bool storeWithChosenNumber(const DocumentSeries &series, int64_t number, const std::function<void(int64_t number)> &store)
 {
-    base::ExclusiveFileLock lock(series.dataDir / lockName(series.name));
+    const SeriesLock lock(series.dataDir, series.name, series.rows.empty() ? series.name : series.rows.front().table);
     if (numberTaken(series, number))
         return false;
     std::vector<std::string> tables;
@@ -119,17 +125,33 @@ bool storeWithChosenNumber(const DocumentSeries &series, int64_t number, const s
     engine::Transaction tx(tables);
     store(number);
     tx.commit();
+    if (series.committed)
+        series.committed();
     return true;
 }
 
-int64_t storeWithNextNumber(const DocumentSeries &series, const std::function<void(int64_t number)> &store)
+int64_t nextFreeNumber(const DocumentSeries &series)
 {
-    // Between workstations the lock file excludes; the transaction then keeps what is
-    // stored whole.
-    base::ExclusiveFileLock lock(series.dataDir / lockName(series.name));
     int64_t number = series.counter.next();
     while (numberTaken(series, number))
         ++number;
+    return number;
+}
+
+std::string counterNotMovedWarning(int64_t number, const std::string &reason)
+{
+    return "Documentul a fost memorat cu numarul " + std::to_string(number)
+        + ", dar contorul numerelor nu a putut fi mutat:\r" + reason
+        + "\rUrmatorul document va lua totusi primul numar liber.";
+}
+
+int64_t storeWithNextNumber(const DocumentSeries &series, Interaction &ui,
+                            const std::function<void(int64_t number)> &store)
+{
+    // Between workstations the lock file excludes; the transaction then keeps what is
+    // stored whole.
+    const SeriesLock lock(series.dataDir, series.name, series.rows.empty() ? series.name : series.rows.front().table);
+    const int64_t number = nextFreeNumber(series);
     std::vector<std::string> tables;
     for (const NumberedRows &r : series.rows)
         tables.push_back(r.table);
@@ -138,8 +160,17 @@ int64_t storeWithNextNumber(const DocumentSeries &series, const std::function<vo
     if (series.counter.transactional())
         series.counter.used(number);
     tx.commit();
-    if (!series.counter.transactional())
-        series.counter.used(number);
+    if (series.committed)
+        series.committed();
+    if (!series.counter.transactional()) {
+        // The document is stored: a counter left behind only costs the next allocation a
+        // look at the stored rows, so its failure is told, not thrown.
+        try {
+            series.counter.used(number);
+        } catch (const std::exception &e) {
+            ui.message("Memorare document", counterNotMovedWarning(number, e.what()), ButtonOk, KindWarning);
+        }
+    }
     return number;
 }
 

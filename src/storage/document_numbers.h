@@ -5,11 +5,18 @@
 // So two cashiers never store the same series and number, and an operation that fails
 // stores nothing and leaves the counter where it was: no number is skipped.
 //
+// The stored rows, not the counter, are the truth: a counter kept outside the tables
+// moves after the commit, and when it cannot (a full disk, a process killed in between)
+// the document stays stored and is reported as stored, with a warning; the next number
+// is found past the rows already stored whatever the counter says.
+//
 //     IniNumberCounter counter(settingsIniPath(data), "SERVER", "NRSOMATIE");
 //     DocumentSeries series{data, "somatii", "", counter, {{tablePath(data, "Somatii.dbf"), "NR", ""}}};
-//     int64_t nr = storeWithNextNumber(series, [&](int64_t number) {
+//     int64_t nr = storeWithNextNumber(series, ui, [&](int64_t number) {
 //         db.execute("INSERT INTO ... VALUES (..., " + std::to_string(number) + ", ...)");
 //     });
+
+#include "base/file_lock.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +25,19 @@
 #include <vector>
 
 namespace kadrela::storage {
+
+class Interaction;
+
+// The lock a series' numbers are taken under, shared by every workstation of the data
+// folder. Waits for another holder as tables do (the lock timeout, then the busy question
+// about `table`, or base::FileBusy).
+class SeriesLock {
+public:
+    SeriesLock(const std::filesystem::path &dataDir, const std::string &name, const std::string &table);
+
+private:
+    base::ExclusiveFileLock m_lock;
+};
 
 // Where a series keeps its next number.
 class NumberCounter {
@@ -74,13 +94,26 @@ struct DocumentSeries {
     std::string series;            // the series text stored with the number ("" for none)
     NumberCounter &counter;
     std::vector<NumberedRows> rows;
+    // Called right after the commit, before a counter kept outside the tables moves (tests
+    // stop the process there).
+    std::function<void()> committed = {};
 };
 
-// Under the series' lock: takes the counter's number, steps over numbers already stored
-// in any of the rows, runs store(number) (the caller's inserts) in one transaction with
-// the tables of rows, moves the counter on and commits. Returns the number stored. When
-// store throws, nothing is stored, the counter is unchanged and the exception goes on.
-int64_t storeWithNextNumber(const DocumentSeries &series, const std::function<void(int64_t number)> &store);
+// The number a series gives next: the counter's, stepped over the numbers already stored
+// in any of its rows. Read without the series' lock: only a proposal, for showing.
+int64_t nextFreeNumber(const DocumentSeries &series);
+
+// "Documentul a fost memorat cu numarul 7, dar ..." : the warning shown when the counter
+// could not move after the commit.
+std::string counterNotMovedWarning(int64_t number, const std::string &reason);
+
+// Under the series' lock: takes the next free number (nextFreeNumber), runs store(number)
+// (the caller's inserts) in one transaction with the tables of rows, commits and moves
+// the counter on. Returns the number stored. When store throws, nothing is stored, the
+// counter is unchanged and the exception goes on. A counter outside the tables that
+// cannot be written after the commit is a warning through ui (the document is stored).
+int64_t storeWithNextNumber(const DocumentSeries &series, Interaction &ui,
+                            const std::function<void(int64_t number)> &store);
 
 // Under the series' lock: stores the rows of a number chosen by hand (not the counter's).
 // False, with nothing stored, when a row of the series already carries it; the counter is

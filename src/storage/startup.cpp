@@ -2,6 +2,7 @@
 
 #include "base/date.h"
 #include "base/identifiers.h"
+#include "base/ini_file.h"
 #include "base/registry.h"
 #include "base/sql_quote.h"
 #include "base/text.h"
@@ -13,6 +14,7 @@
 #include "storage/xls_templates.h"
 #include "storage/templates/rtf_templates.h"
 #include "storage/codes.h"
+#include "storage/data_folder.h"
 #include "storage/interaction.h"
 #include "storage/localities.h"
 #include "storage/schema.h"
@@ -428,6 +430,7 @@ StartupReport runStartup(const std::filesystem::path &applicationFolder, base::R
             ui.message(std::string(ApplicationTitle),
                        "Restaurarea bazei de date a fost intrerupta.\rDatele de dinaintea restaurarii au fost puse la loc.",
                        ButtonOk, KindInformation);
+        removeInterruptedImportFolders(folders);
 
         // A shared database is used only when every table of the check is there.
         report.serverPath = registry.read("SERVER");
@@ -452,6 +455,13 @@ StartupReport runStartup(const std::filesystem::path &applicationFolder, base::R
             report.journalsKept.push_back(k.reason);
             ui.message(std::string(ApplicationTitle), "Jurnal de tranzactie lasat neatins:\r" + k.reason, ButtonOk,
                        KindWarning);
+        }
+
+        // A settings write cut short leaves its new copy beside the file: the file itself
+        // is whole (the copy replaces it only by a rename). Not worth failing a start for.
+        try {
+            base::IniFile(settingsIniPath(data)).removeInterruptedWrite();
+        } catch (const std::exception &) {
         }
 
         // The first start of the day, by the day number kept in LASTPACK.

@@ -1,11 +1,13 @@
 #include "yearend/ra_run.h"
 
+#include "base/file_lock.h"
 #include "base/ini_file.h"
 #include "base/text.h"
 #include "engine/transaction.h"
 #include "register/locality_list.h"
 #include "storage/backup.h"
 #include "storage/backup_archive.h"
+#include "storage/data_folder.h"
 #include "storage/settings_store.h"
 #include "yearend/ra_source.h"
 
@@ -150,12 +152,12 @@ bool hasRg1Extension(const fs::path &file)
 
 fs::path manualWorkFolder(const storage::Folders &folders)
 {
-    return folders.temp / "RA";
+    return storage::registerImportFolder(folders);
 }
 
 fs::path automaticWorkFolder(const storage::Folders &folders)
 {
-    return folders.temp / "ActualizareRA";
+    return storage::registerUpdateFolder(folders);
 }
 
 fs::path dataOldFolder(const storage::Folders &folders)
@@ -172,6 +174,9 @@ RaRun importArchive(storage::Interaction &ui, const storage::Folders &folders, c
         ui.error("Preluare date", "Fisierul " + archive.string() + " nu este salvare a Registrului Agricol 2010!");
         return run;
     }
+    // Held while the work folder is in use: a start-up meanwhile leaves it alone, and
+    // removes it when a killed import left it.
+    const base::ExclusiveFileLock importing(storage::registerImportLock(folders), "Temp/RA");
     const fs::path work = manualWorkFolder(folders);
     struct Cleanup {
         fs::path folder;
@@ -246,6 +251,7 @@ RaRun runAutoUpdate(storage::Interaction &ui, const storage::Folders &folders, c
                     const std::string &shownReport)
 {
     RaRun run;
+    const base::ExclusiveFileLock importing(storage::registerImportLock(folders), "Temp/ActualizareRA");
     const fs::path work = automaticWorkFolder(folders);
     if (!removeFolder(work)) {
         ui.error("Actualizare Taxe din RA", "Directorul " + work.string() + " nu poate fi sters!");

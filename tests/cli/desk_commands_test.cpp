@@ -1,14 +1,23 @@
 // The cashier's desk on the command line: majorare, balance and collect on a data folder
 // made by init.
 
+#include "base/file_lock.h"
 #include "base/ini_file.h"
+#include "storage/document_numbers.h"
 #include "run_cli.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -247,6 +256,133 @@ TEST_F(DeskCommandsTest, ProgramsOnOneApplicationFolderKeepTheirOwnWorkingTables
     // The working tables went with their programs.
     for (const auto &e : std::filesystem::directory_iterator(dir.path()))
         EXPECT_NE(e.path().extension(), ".dbf") << e.path();
+}
+
+// A collection killed at every step of its commit, and between the commit and the move of
+// the collector's counter: the next process finds the receipt whole or not at all, and the
+// next receipt takes the number after the stored ones whatever the counter says.
+TEST_F(DeskCommandsTest, KilledAtEachStepOfACollectionTheNextReceiptTakesTheNextFreeNumber)
+{
+    namespace fs = std::filesystem;
+    const fs::path data = dir / "Data", pristine = dir / "pristine";
+    fs::copy(data, pristine, fs::copy_options::recursive);
+    auto books = [&] {
+        std::string out;
+        for (const char *table : {"Chitante.dbf", "SoldCalc.dbf", "Datorii.dbf"})
+            out += cli("sql 'SELECT * FROM \"" + (data / table).string() + "\"'").out;
+        return out;
+    };
+    auto counter = [&] { return kadrela::base::IniFile(data / "Kadrela.set").read("ADMIN", "CHIT"); };
+    const std::string collect = "--today 15.05.2013 --user ADMIN collect --household 7 --pay 'Impozit pe cladiri=";
+    const std::string before = books(), counterBefore = counter(); // no number taken yet: 1
+    ASSERT_EQ(cli(collect + "40'").exitCode, 0);
+    const std::string after = books();
+    ASSERT_NE(after, before);
+
+    int step = 1;
+    bool stoppedAfterTheCommit = false;
+    for (;; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        fs::remove_all(data);
+        fs::copy(pristine, data, fs::copy_options::recursive);
+        ::setenv("KADRELA_CRASH_AFTER", std::to_string(step).c_str(), 1);
+        const auto killed = cli(collect + "40'");
+        ::unsetenv("KADRELA_CRASH_AFTER");
+        ASSERT_TRUE(killed.exitCode == 86 || killed.exitCode == 0) << killed.exitCode << killed.err;
+        const std::string seen = books();
+        ASSERT_TRUE(seen == before || seen == after) << seen;
+        const bool stored = seen == after;
+        // Killed after the commit, the counter has not moved; finished, it has.
+        EXPECT_EQ(counter(), killed.exitCode == 0 ? "2" : counterBefore);
+        stoppedAfterTheCommit |= stored && killed.exitCode == 86;
+
+        const auto next = cli(collect + "10'");
+        ASSERT_EQ(next.exitCode, 0) << next.err;
+        const std::string numbers =
+            cli("sql 'SELECT NR, TOTAL FROM \"" + (data / "Chitante.dbf").string() + "\" ORDER BY NR'").out;
+        EXPECT_EQ(numbers, stored ? "NR\tTOTAL\n1\t40\n2\t10\n" : "NR\tTOTAL\n1\t10\n");
+        EXPECT_EQ(counter(), stored ? "3" : "2");
+        if (killed.exitCode == 0)
+            break;
+    }
+    EXPECT_GT(step, 10);
+    EXPECT_TRUE(stoppedAfterTheCommit);
+}
+
+// The collector's counter cannot be written after the receipt is committed (the settings
+// file may not grow, as on a full disk): the receipt is stored and reported as stored, with
+// a warning, and the next receipt steps over it.
+TEST_F(DeskCommandsTest, ACounterThatCannotBeWrittenAfterTheCommitIsAWarningAfterSuccess)
+{
+    const std::filesystem::path settings = dir / "Data" / "Kadrela.set";
+    kadrela::base::IniFile ini(settings);
+    ini.write("SERVER", "IDANUL", "100"); // identifiers that keep their width
+    ini.write("SERVER", "IDCHIT", "500");
+    ini.write("ADMIN", "CHIT", "9");      // 9 -> 10 makes the file one byte longer
+    {
+        // The settings file exactly 64 KiB long; every table the collection writes is shorter.
+        const auto size = std::filesystem::file_size(settings);
+        std::ofstream pad(settings, std::ios::app);
+        pad << ";" << std::string(65536 - size - 2, 'x') << "\n";
+    }
+    ASSERT_EQ(std::filesystem::file_size(settings), 65536u);
+    const auto run = runCli(dir,
+                            "--home '" + dir.path().string()
+                                + "' --today 15.05.2013 --user ADMIN collect --household 7 --pay 'Impozit pe cladiri=40'",
+                            "trap '' XFSZ; ulimit -f 128; ");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("Atentie !: Memorare document\n  Documentul a fost memorat cu numarul 9, dar contorul "
+                           "numerelor nu a putut fi mutat:\n  Cannot write "),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(std::strerror(EFBIG)), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("\tPOP ION\tADMIN\t"), std::string::npos) << run.out; // the receipt's rows
+    EXPECT_EQ(ini.read("ADMIN", "CHIT"), "9");
+    EXPECT_EQ(receipts(), "TIP\tNR\tGRUPA\tTOTAL\nC\t9\tImpozit pe cladiri\t40\n");
+
+    const auto next = cli("--today 15.05.2013 --user ADMIN collect --household 7 --pay 'Impozit pe cladiri=10'");
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_EQ(receipts(), "TIP\tNR\tGRUPA\tTOTAL\nC\t9\tImpozit pe cladiri\t40\nC\t10\tImpozit pe cladiri\t10\n");
+    EXPECT_EQ(ini.read("ADMIN", "CHIT"), "11");
+}
+
+// Another workstation stopped (SIGSTOP) while it holds the settings file's lock or the
+// collector's series: a collection waits the lock timeout (10 s) and fails with a message.
+TEST_F(DeskCommandsTest, AStoppedHolderOfTheSettingsOrTheSeriesEndsTheWaitWithAMessage)
+{
+    const std::filesystem::path data = dir / "Data";
+    const std::string series = kadrela::base::IniFile(data / "Kadrela.set").read("ADMIN", "SERIA");
+    const struct {
+        const char *what;
+        std::function<void()> hold;
+        std::string message;
+    } cases[] = {
+        {"settings file",
+         [&] { kadrela::base::ExclusiveFileLock held(kadrela::base::IniFile(data / "Kadrela.set").lockPath()); ::raise(SIGSTOP); },
+         "File is busy: " + (data / "Kadrela.set").string() + " is being changed by another program\n"},
+        {"series",
+         [&] { kadrela::storage::SeriesLock held(data, "chitante-" + series, "Chitante.dbf"); ::raise(SIGSTOP); },
+         "Series is busy: another program is taking a number of chitante-" + series + "\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const pid_t other = ::fork();
+        ASSERT_GE(other, 0);
+        if (other == 0) {
+            c.hold();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(other, &status, WUNTRACED), other);
+        ASSERT_TRUE(WIFSTOPPED(status));
+        const auto run = cli("--today 15.05.2013 --user ADMIN collect --household 7 --pay 'Impozit pe cladiri=40'");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(receipts(), "TIP\tNR\tGRUPA\tTOTAL\n");
+        ::kill(other, SIGKILL);
+        ::waitpid(other, nullptr, 0);
+    }
+    EXPECT_EQ(cli("--today 15.05.2013 --user ADMIN collect --household 7 --pay 'Impozit pe cladiri=40'").exitCode, 0);
 }
 
 } // namespace

@@ -5,10 +5,13 @@
 #include "ra_fixture.h"
 #include "run_cli.h"
 
+#include "base/file_lock.h"
 #include "base/ini_file.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -141,6 +144,34 @@ TEST_F(RaCommandTest, DryRunPrintsWhatTheImportThenDoes)
     EXPECT_EQ(select("SELECT L1B, C1S, C1C FROM \"" + table("Pag1.dbf") + "\" P, \"" + table("Pag2.dbf")
                      + "\" Q WHERE P.IDGOS=Q.IDGOS AND P.IDGOS=1"),
               "L1B\tC1S\tC1C\n1.5\t90\t1\n");
+}
+
+// An import killed part way leaves its work folder, and a kill inside a settings write the
+// settings file's new copy; the next start removes them, but not the work folder of an
+// import another program is running.
+TEST_F(RaCommandTest, TheNextStartRemovesWhatAKilledImportLeft)
+{
+    const auto rg1 = dir.path() / "ra.rg1";
+    town().pack(rg1);
+    ::setenv("KADRELA_CRASH_AFTER", "1", 1);
+    const CliRun killed = cli("ra import " + shellQuoted(rg1.string()));
+    ::unsetenv("KADRELA_CRASH_AFTER");
+    ASSERT_EQ(killed.exitCode, 86) << killed.err;
+    const auto work = dir.path() / "Temp" / "RA", halfSettings = dir.path() / "Data" / "Kadrela.set.tmp";
+    ASSERT_TRUE(std::filesystem::exists(work));
+    std::ofstream(halfSettings) << "[SERVER]\nIDG";
+    {
+        const base::ExclusiveFileLock anotherImport(dir.path() / "Temp" / ".kadrela-ra.lock");
+        const CliRun start = cli("init");
+        EXPECT_EQ(start.exitCode, 0) << start.err;
+        EXPECT_TRUE(std::filesystem::exists(work));
+        EXPECT_FALSE(std::filesystem::exists(halfSettings));
+    }
+    const CliRun start = cli("init");
+    EXPECT_EQ(start.exitCode, 0) << start.err;
+    EXPECT_FALSE(std::filesystem::exists(work));
+    EXPECT_EQ(cli("ra import " + shellQuoted(rg1.string())).exitCode, 0);
+    EXPECT_FALSE(std::filesystem::exists(work));
 }
 
 TEST_F(RaCommandTest, AutoImportsFromTheSetFolderAndTransfersEveryLocality)

@@ -17,8 +17,9 @@ struct CliRun {
     std::string err;
 };
 
-// `arguments` are already shell-safe; the program runs with `dir` as its current folder.
-inline CliRun runCli(const TempDir &dir, const std::string &arguments)
+// `arguments` are already shell-safe; the program runs with `dir` as its current folder,
+// after the shell commands of `before` (limits a test sets, such as "ulimit -f 8; ").
+inline CliRun runCli(const TempDir &dir, const std::string &arguments, const std::string &before = "")
 {
     const std::string errFile = (dir / "stderr.txt").string();
     const std::string command = "cd '" + dir.path().string() + "' && " + KADRELA_CLI + " " + arguments + " 2>'" + errFile + "'";

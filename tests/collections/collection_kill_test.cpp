@@ -74,30 +74,38 @@ TEST_F(CollectionKillTest, StoppedAtEachStepLeavesBeforeOrAfter)
     ASSERT_EQ(ini().read("ADMIN", "CHIT"), "42");
     db.execute("DELETE FROM " + table("Jurnal.dbf"));
 
+    // killed: the process dies at the step; failed: the step throws (a full disk there);
+    // counter fails: the settings file cannot be written from that step on.
+    enum class Stop { Killed, Failed, CounterFails };
     struct Case {
         StoreStep step;
-        bool kill; // else an error is thrown at that step
+        Stop stop;
         bool stored;
         const char *counter;
     };
     const Case cases[] = {
-        {StoreStep::Snapshots, false, false, "41"}, {StoreStep::Balances, false, false, "41"},
-        {StoreStep::Receipt, false, false, "41"},   {StoreStep::Snapshots, true, false, "41"},
-        {StoreStep::Balances, true, false, "41"},   {StoreStep::Receipt, true, false, "41"},
-        {StoreStep::Committed, true, true, "42"},   {StoreStep::Counter, true, true, "42"},
+        {StoreStep::Snapshots, Stop::Failed, false, "41"}, {StoreStep::Balances, Stop::Failed, false, "41"},
+        {StoreStep::Receipt, Stop::Failed, false, "41"},   {StoreStep::Snapshots, Stop::Killed, false, "41"},
+        {StoreStep::Balances, Stop::Killed, false, "41"},  {StoreStep::Receipt, Stop::Killed, false, "41"},
+        {StoreStep::Committed, Stop::Killed, true, "41"},  {StoreStep::Counter, Stop::Killed, true, "42"},
+        {StoreStep::Committed, Stop::CounterFails, true, "41"},
     };
+    const std::filesystem::path blockedIni = storage::settingsIniPath(dataDir()).string() + ".tmp";
     for (const auto &c : cases) {
         // Back to the start: the tables, the counter and the identifiers as they were.
         for (const char *t : kTables)
             std::filesystem::copy_file(pristine.path() / t, dataDir() / t,
                                        std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove_all(blockedIni);
         ini().write("ADMIN", "CHIT", "41");
         ini().write("SERVER", "IDANUL", "100");
         ini().write("SERVER", "IDCHIT", "500");
         ASSERT_EQ(tablesOf(dataDir()), before);
+        ui.messages.clear();
 
-        const std::string what = std::string(c.kill ? "killed" : "failed") + " after step " + std::to_string(int(c.step));
-        if (c.kill) {
+        const char *how[] = {"killed", "failed", "counter unwritable"};
+        const std::string what = std::string(how[int(c.stop)]) + " after step " + std::to_string(int(c.step));
+        if (c.stop == Stop::Killed) {
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
@@ -110,16 +118,32 @@ TEST_F(CollectionKillTest, StoppedAtEachStepLeavesBeforeOrAfter)
             int status = 0;
             ASSERT_EQ(::waitpid(child, &status, 0), child);
             ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << what;
-        } else {
+        } else if (c.stop == Stop::Failed) {
             EXPECT_THROW(collect([&](StoreStep s) {
                              if (s == c.step)
                                  throw std::runtime_error("disk full");
                          }),
                          std::runtime_error)
                 << what;
+        } else {
+            // A folder where the settings file's new copy goes: its write fails.
+            collect([&](StoreStep s) {
+                if (s == c.step)
+                    std::filesystem::create_directory(blockedIni);
+            });
+            ASSERT_EQ(ui.messages.size(), 1u) << what;
+            EXPECT_EQ(ui.messages[0].kind, storage::KindWarning);
+            EXPECT_EQ(ui.messages[0].text.rfind("Documentul a fost memorat cu numarul 41, dar contorul numerelor nu a "
+                                                "putut fi mutat:\rCannot write ",
+                                                0),
+                      0u)
+                << ui.messages[0].text;
+            std::filesystem::remove_all(blockedIni);
         }
         EXPECT_EQ(tablesOf(dataDir()), c.stored ? after : before) << what;
         EXPECT_EQ(ini().read("ADMIN", "CHIT"), c.counter) << what;
+        // A counter left behind never blocks the collector: the next receipt steps over.
+        EXPECT_EQ(collectorNextNumber(dataDir(), "ADMIN"), c.stored ? 42 : 41) << what;
         // The audit row stands or falls with the document.
         EXPECT_EQ(count("Jurnal.dbf", "OPERATIE=\"Memorare document\""), c.stored ? 1 : 0) << what;
         db.execute("DELETE FROM " + table("Jurnal.dbf"));

@@ -274,6 +274,69 @@ TEST_F(RtfReplaceTest, AnOutsideReaderSeesTheValuesOfTheDefaultSummons)
     EXPECT_NE(text.find("TITLU EXECUTORIU"), std::string::npos);
 }
 
+// A line holding tens of thousands of placeholders (a template that once took gigabytes to
+// fill): every one is filled, in both modes, as an outside reader sees.
+TEST_F(RtfReplaceTest, ALineOfManyPlaceholdersFillsWhole)
+{
+    constexpr int kMarkers = 20000;
+    std::string line, expected;
+    for (int i = 0; i < kMarkers; ++i) {
+        line += i % 2 ? "[ROL]; " : "[numep] ";
+        expected += i % 2 ? "12/3; " : "ION POP ";
+    }
+    writeFile(dir / "Many.rtf", "{\\rtf1\\ansi\\ansicpg1250{\\fonttbl{\\f0\\fcharset238 Arial;}}\r\n\\pard\\plain " + line
+                                    + "\\par\r\n}\r\n");
+    rtf.source = dir / "Many.rtf";
+    for (bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "whole template" : "body");
+        rtf.destination = dir / (whole ? "Whole.rtf" : "Body.rtf");
+        if (!whole) {
+            ASSERT_TRUE(rtf.beginDocument());
+        }
+        rtf.addPair("[NUMEP]", "ION POP");
+        rtf.addPair("[ROL]", "12/3");
+        if (whole) {
+            rtf.fillWholeTemplate("\\pard");
+        } else {
+            rtf.appendBody(1);
+            rtf.endDocument();
+        }
+        std::string text = runUnrtf(rtf.destination);
+        ASSERT_FALSE(text.empty()) << "unrtf could not read the document";
+        std::string words; // unrtf breaks long lines: the text without its line breaks
+        for (const char c : text.substr(text.find("ION POP")))
+            if (c != '\n')
+                words += c;
+        while (!words.empty() && words.back() == ' ')
+            words.pop_back();
+        EXPECT_EQ(words, expected.substr(0, expected.size() - 1));
+    }
+}
+
+// A template past the size limit is refused with a message, before and when filling.
+TEST_F(RtfReplaceTest, ATemplateLargerThanTheLimitIsRefused)
+{
+    const auto file = dir / "Mare.rtf";
+    writeFile(file, "{\\rtf1 [A]}\r\n");
+    std::filesystem::resize_file(file, RtfReplace::MaxTemplateBytes + 1); // sparse: nothing written
+    const std::string message = "Modelul " + file.string() + " este prea mare: 16777217 octeti, cel mult 16777216."
+                                "\rMicsorati-l (de pilda imaginile din el) si salvati-l din nou.";
+    EXPECT_EQ(RtfReplace::templateProblem(file), message);
+    rtf.source = file;
+    rtf.destination = dir / "Out.rtf";
+    try {
+        rtf.beginDocument();
+        ADD_FAILURE() << "filled a template past the limit";
+    } catch (const std::runtime_error &e) {
+        EXPECT_EQ(e.what(), message);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "Out.rtf"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "Out.rtf.tmp"));
+    // At the limit it is read (the zeros after the closing brace are padding).
+    std::filesystem::resize_file(file, RtfReplace::MaxTemplateBytes);
+    EXPECT_EQ(RtfReplace::templateProblem(file), std::nullopt);
+}
+
 TEST(RtfTemplatesTest, DefaultsCarryTheirPlaceholdersOnOneLineEach)
 {
     const std::string titlu(embeddedRtfTemplate("titlu", "model"));

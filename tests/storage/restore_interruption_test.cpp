@@ -167,6 +167,56 @@ TEST(RestoreInterruption, KilledAtAnyStepOfTheSwapTheNextStartUpFindsTheOldOrThe
     EXPECT_GT(completed, 0) << "no step left a swap to complete";
 }
 
+// Killed at every step the engine takes while restoring (the audit row's commit): the next
+// start-up finds the old folder without a restore row, or the archive's with exactly one.
+TEST(RestoreInterruption, KilledAtEachCommitStepTheRestoreAndItsAuditRowGoTogether)
+{
+    Town town;
+    const auto restoreRows = [&] {
+        engine::TableStore::instance().clear();
+        auto rs = engine::Database().query("SELECT Count(*) AS N FROM " + quoted(town.data / "Jurnal.dbf")
+                                           + " WHERE OPERATIE=\"Restaurare\"");
+        rs.first();
+        return static_cast<int>(rs.number("N"));
+    };
+    int step = 1;
+    int old = 0;
+    for (;; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        town.reset();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            setenv("KADRELA_CRASH_AFTER", std::to_string(step).c_str(), 1);
+            try {
+                restoreArchive(town.archive, town.app);
+            } catch (...) {
+                _exit(1);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        const int code = WEXITSTATUS(status);
+        ASSERT_TRUE(code == 0 || code == 86) << code;
+
+        kt::ScriptedInteraction ui;
+        const StartupReport report = town.start(ui);
+        ASSERT_TRUE(report.completed) << report.error;
+        const int n = households(town.data);
+        ASSERT_TRUE(n == 1 || n == 2) << n << " households";
+        EXPECT_EQ(restoreRows(), n == 2 ? 1 : 0) << n << " households";
+        old += n == 1;
+        for (const auto &[name, bytes] : tree(town.app))
+            EXPECT_EQ(name.find(".kdr-restore"), std::string::npos) << name << " left";
+        if (code == 0)
+            break;
+    }
+    EXPECT_GT(step, 3);
+    EXPECT_EQ(old, step - 1);
+}
+
 // Outside Data an archive brings only the application folder's templates and settings;
 // anything else (a program, a library, a file in a subfolder) refuses the whole archive
 // before a file is touched.

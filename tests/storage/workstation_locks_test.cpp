@@ -1,6 +1,8 @@
 // What keeps two workstations on one data folder apart: the household lock, document
 // numbers, and the audit journal written with the change it tells of.
 
+#include "base/file_lock.h"
+#include "base/ini_file.h"
 #include "child_process.h"
 #include "engine/database.h"
 #include "engine/error.h"
@@ -19,7 +21,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
+#include <optional>
 #include <set>
 
 using namespace kadrela;
@@ -128,9 +132,10 @@ TEST_F(DocumentNumbers, TwoProcessesStoreEveryNumberOnceWithoutGaps)
             storage::NumberCounter &counter = tableCounter ? static_cast<storage::NumberCounter &>(inTable) : inIni;
             storage::DocumentSeries series{dir.path(), "chitante-A", "A", counter, {{chitante, "NR", "SERIA"}}};
             engine::Database d;
+            kadrela::testing::ScriptedInteraction ui;
             for (int i = 0; i < 40; ++i) {
                 try {
-                    storage::storeWithNextNumber(series, [&](int64_t nr) {
+                    storage::storeWithNextNumber(series, ui, [&](int64_t nr) {
                         d.execute("INSERT INTO " + q(chitante) + " VALUES (\"A\", " + std::to_string(nr) + ", 1)");
                         if ((i * 7 + salt) % 5 == 0)
                             throw std::runtime_error("the printer is out of paper");
@@ -166,6 +171,110 @@ TEST_F(DocumentNumbers, TwoProcessesStoreEveryNumberOnceWithoutGaps)
         }
         EXPECT_EQ(receipts, 80 - 16); // 8 of each 40 fail
     }
+}
+
+namespace {
+
+// A counter kept outside the tables whose write fails, as on a full disk.
+class CounterOnAFullDisk : public storage::NumberCounter {
+public:
+    int64_t next() override { return 1; }
+    void used(int64_t) override { throw std::runtime_error("Cannot replace Kadrela.set: No space left on device"); }
+    bool transactional() const override { return false; }
+};
+
+} // namespace
+
+TEST_F(DocumentNumbers, ACounterThatCannotMoveAfterTheCommitIsAWarningAndTheNextNumberStepsOver)
+{
+    CounterOnAFullDisk counter;
+    const storage::DocumentSeries series{dir.path(), "chitante-A", "A", counter, {{chitante, "NR", "SERIA"}}};
+    kadrela::testing::ScriptedInteraction ui;
+    for (int64_t expected : {1, 2, 3}) {
+        SCOPED_TRACE(expected);
+        ui.messages.clear();
+        EXPECT_EQ(storage::nextFreeNumber(series), expected);
+        const int64_t stored = storage::storeWithNextNumber(series, ui, [&](int64_t nr) {
+            db.execute("INSERT INTO " + q(chitante) + " VALUES (\"A\", " + std::to_string(nr) + ", 1)");
+        });
+        EXPECT_EQ(stored, expected);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].kind, storage::KindWarning);
+        EXPECT_EQ(ui.messages[0].text,
+                  "Documentul a fost memorat cu numarul " + std::to_string(expected)
+                      + ", dar contorul numerelor nu a putut fi mutat:\rCannot replace Kadrela.set: No space left on "
+                        "device\rUrmatorul document va lua totusi primul numar liber.");
+    }
+    engine::TableStore::instance().clear();
+    engine::ResultSet rs = db.query("SELECT COUNT(*), COUNT(DISTINCT NR) FROM " + q(chitante));
+    rs.first();
+    EXPECT_EQ(rs.value(0).asNumber(), 3);
+    EXPECT_EQ(rs.value(1).asNumber(), 3);
+}
+
+// Another workstation stopped (SIGSTOP) while it holds the settings file's lock or a
+// series' lock: the wait here ends after the lock timeout, with the question of the busy
+// tables where one is installed (the windows), else with a message naming what is busy.
+TEST_F(DocumentNumbers, AStoppedHolderOfTheSettingsOrASeriesMakesOthersFailWithAMessage)
+{
+    storage::IniNumberCounter counter(dir / "Kadrela.set", "SERVER", "NRSOM");
+    const storage::DocumentSeries series{dir.path(), "chitante-A", "A", counter, {{chitante, "NR", "SERIA"}}};
+    const auto insert = [&](int64_t nr) {
+        db.execute("INSERT INTO " + q(chitante) + " VALUES (\"A\", " + std::to_string(nr) + ", 1)");
+    };
+    const std::string settings = (dir / "Kadrela.set").string();
+    struct Case {
+        const char *what;
+        std::function<void()> hold; // in the other workstation
+        std::function<void()> wait; // here
+        std::string question, message;
+    } cases[] = {
+        {"settings file",
+         [&] { base::ExclusiveFileLock held(base::IniFile(settings).lockPath()); ::raise(SIGSTOP); },
+         [&] { base::IniFile(settings).write("SERVER", "NRSOM", "5"); },
+         "Tabela Kadrela.set este folosita de alt post de lucru.\rAsteptati in continuare?",
+         "File is busy: " + settings + " is being changed by another program"},
+        {"series",
+         [&] { storage::SeriesLock held(dir.path(), "chitante-A", chitante); ::raise(SIGSTOP); },
+         [&] {
+             kadrela::testing::ScriptedInteraction quiet;
+             storage::storeWithNextNumber(series, quiet, insert);
+         },
+         "Tabela Chitante.dbf este folosita de alt post de lucru.\rAsteptati in continuare?",
+         "Series is busy: another program is taking a number of chitante-A"},
+    };
+    auto &store = engine::TableStore::instance();
+    store.setLockTimeout(100);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const pid_t other = spawn([&] {
+            c.hold();
+            return 0;
+        });
+        int status = 0;
+        ASSERT_EQ(::waitpid(other, &status, WUNTRACED), other); // stopped, holding the lock
+        ASSERT_TRUE(WIFSTOPPED(status));
+        for (bool asked : {false, true}) {
+            kadrela::testing::ScriptedInteraction ui;
+            ui.answers = {storage::ResultDa, storage::ResultNu}; // wait once more, then give up
+            std::optional<storage::AskWhenTablesAreBusy> ask;
+            if (asked)
+                ask.emplace(ui);
+            try {
+                c.wait();
+                ADD_FAILURE() << "went past a held lock";
+            } catch (const base::FileBusy &e) {
+                EXPECT_EQ(std::string(e.what()), c.message);
+            }
+            const std::vector<std::string> questions = asked ? std::vector<std::string>(2, c.question)
+                                                             : std::vector<std::string>();
+            EXPECT_EQ(ui.texts(), questions);
+        }
+        ::kill(other, SIGKILL);
+        EXPECT_EQ(waitFor(other), 100 + SIGKILL);
+        EXPECT_NO_THROW(c.wait()); // free again
+    }
+    store.setLockTimeout(10000);
 }
 
 TEST(Journal, RowsStandAndFallWithTheirTransaction)

@@ -4,6 +4,7 @@
 #include "engine/storage/table_store.h"
 
 #include "base/ascii_case.h"
+#include "base/file_lock.h"
 #include "engine/dbf/byte_order.h"
 #include "engine/error.h"
 #include "engine/storage/store_internals.h"
@@ -595,16 +596,20 @@ void TableStore::setBusyTimeout(int milliseconds)
     d->busyTimeoutMs = milliseconds;
 }
 
+// The program's shared files (settings, document series) wait for another program's lock
+// as its tables do: the same timeout, the same question.
 void TableStore::setLockTimeout(int milliseconds)
 {
     std::lock_guard guard(d->mutex);
     d->lockTimeoutMs = milliseconds;
+    base::setFileLockTimeout(milliseconds);
 }
 
 void TableStore::setBusyHandler(BusyHandler handler)
 {
     std::lock_guard guard(d->mutex);
-    d->busyHandler = std::move(handler);
+    d->busyHandler = handler;
+    base::setFileLockBusyHandler(std::move(handler));
 }
 
 void TableStore::setDurableCommits(bool durable)
