@@ -372,9 +372,12 @@ void Grid::fitColumns()
         return;
     QHeaderView *header = horizontalHeader();
     const int widest = std::max(160, viewport()->width() * 3 / 5);
-    for (int c = 0; c < model()->columnCount(); ++c) {
+    const int last = model()->columnCount() - 1;
+    for (int c = 0; c <= last; ++c) {
         if (header->sectionResizeMode(c) != QHeaderView::Interactive)
             continue;
+        if (c == last && header->stretchLastSection())
+            continue; // it fills what the others leave; a width set here would outlast a narrower grid
         resizeColumnToContents(c); // the wider of the caption and the rows shown
         header->resizeSection(c, std::min(widest, header->sectionSize(c) + 8));
     }
