@@ -8,8 +8,10 @@
 #include "session_fixture.h"
 #include "storage/codes.h"
 #include "storage/ui/CodesWindow.h"
+#include "storage/ui/LocalityDialog.h"
 #include "ui_test_support.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -121,6 +123,26 @@ private slots:
         QCOMPARE(w.grid()->model()->data(w.grid()->model()->index(w.grid()->currentRow(), 0)).toString(), QString("Iluminat"));
         // Ordered by the name now: "Auto neinmatriculate" first.
         QCOMPARE(w.grid()->model()->data(w.grid()->model()->index(0, 0)).toString(), QString("Auto neinmatriculate"));
+    }
+
+    // Enter walks the code dialog and the locality dialog in order (the zone and the rank are
+    // lists) and on the last field presses "&Memoreaza".
+    void enterWalksTheCodeAndLocalityDialogs()
+    {
+        storage::CodeDialog code("Cod clasificare", false, [](storage::CodeForm &) { return false; });
+        code.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&code));
+        QCOMPARE(testing::enterRoadFault({code.groupField(), code.naturalField(), code.legalField()}, code.saveButton()),
+                 QString());
+        code.reject();
+
+        storage::LocalityDialog locality("Adaugare localitate", storage::Locality{0, "BRAN", "A", "I"},
+                                         [](const storage::Locality &) { return false; });
+        locality.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&locality));
+        QCOMPARE(testing::enterRoadFault({locality.nameField(), locality.zoneField(), locality.rankField()},
+                                         locality.saveButton()),
+                 QString());
     }
 };
 
