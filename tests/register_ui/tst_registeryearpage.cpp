@@ -14,6 +14,7 @@
 #include "register/ui/ClaimWindow.h"
 #include "register/ui/DebitChangeWindow.h"
 #include "register/ui/FixedValueWindow.h"
+#include "register/ui/HouseholdDialog.h"
 #include "register/ui/VehicleDetailDialog.h"
 #include "register_window_fixture.h"
 #include "ui_test_support.h"
@@ -341,6 +342,19 @@ private slots:
         for (const char *name : {"NrDos", "TipAuto", "Marca", "Capacitate", "Serie", "SerieM", "Obs"})
             road << child(&vehicle, name);
         QCOMPARE(testing::enterRoadFault(road, save), QString());
+
+        // The household dialog, with "Fara majorari" shown: the remarks, the lists and the
+        // exemptions' check boxes pass Enter on too.
+        reg::HouseholdDialog shown{"Adaugare gospodarie", {"BRAN"}, {"STR. MARE"}, {}, 0, {}};
+        reg::ui::HouseholdDialog household(shown, [](reg::HouseholdDialog &) { return false; }, true);
+        household.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&household));
+        road.clear();
+        for (const char *name : {"SatCombo", "ROLEd", "CapGosp", "CNP1", "Adresa", "Memo1", "TipEd", "FaraMaj", "SCCLAD",
+                                 "SCCC", "SCTI", "SCAUTO", "SCTE"})
+            road << child(&household, name);
+        QCOMPARE(testing::enterRoadFault(road, household.saveButton()), QString());
+        QCOMPARE(testing::mnemonicFaults(&household), QStringList());
     }
 };
 
