@@ -51,7 +51,9 @@ private slots:
         testing::StartedSession s;
         storage::CodesWindow w(*s);
         w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.grid()->model()->rowCount(), 12);
+        QCOMPARE(testing::cutGridCells(&w), QStringList()); // the claims' names and accounts whole
         auto legalShown = std::make_shared<QString>();
         whenModal<storage::CodeDialog>([legalShown](storage::CodeDialog *d) {
             QTest::keyClicks(d->groupField(), "  Taxa   de piata ");
