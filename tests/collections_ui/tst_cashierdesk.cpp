@@ -378,6 +378,7 @@ void CashierDeskTest::claimAddedAtTheDeskShowsInItsGrid()
     cui::CollectionWindow desk(**fixture, 7, "DEALU");
     desk.show();
     activate(&desk);
+    QCOMPARE(cutGridCells(&desk), QStringList()); // the claims and their amounts whole
     const int before = desk.claimGrid()->rowCount();
     QString claim;
     whenModal<reg::ClaimWindow>([&](reg::ClaimWindow *w) {
