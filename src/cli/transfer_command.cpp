@@ -28,6 +28,19 @@ namespace reg = kadrela::reg;
 
 using kadrela::cli::ConsoleInteraction;
 
+int report(const reg::TransferCounts &counts, int64_t rowsWritten)
+{
+    std::cout << "accepted: " << counts.accepted << "\n";
+    std::cout << "rejected: " << counts.rejected << "\n";
+    std::cout << "rows written: " << rowsWritten << "\n";
+    if (counts.busy) {
+        // Each was named on stderr as it was met; the run is not complete.
+        std::cerr << "left out, open at another workstation: " << counts.busy << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 int runTransfer(const Context &context, const Args &args)
 {
     const kadrela::cli::Arguments o(args, {.values = {"--household"}, .flags = {"--all"}});
@@ -40,43 +53,36 @@ int runTransfer(const Context &context, const Args &args)
     ConsoleInteraction ui(context, o);
     storage::SettingsStore settings;
     settings.load(dataDir);
+    if (all) {
+        // The same run as the register window's "Adauga toata Localitatile la plata".
+        const auto done = reg::transferWholeTown(dataDir, settings, ui, false);
+        return report(done.counts, done.rowsWritten);
+    }
     const reg::PatrimonyPages pages(dataDir, reg::pageDefaultsFrom(settings));
     reg::LocalityList localities = reg::LocalityList::build(dataDir);
     reg::HouseholdRegister registerWindow(dataDir, ui, localities, pages, settings.adminLocked());
     registerWindow.open();
     reg::Transfer transfer(dataDir, settings, pages, ui);
 
-    reg::TransferCounts counts;
-    if (all) {
-        counts = *transfer.addAllLocalities(registerWindow, localities, true);
-    } else {
-        auto rs = kadrela::engine::Database().query(
-            "SELECT SATUL FROM " + kadrela::base::quoteSql(storage::tablePath(dataDir, "Gospodar.dbf"))
-            + " WHERE IDGOS=" + std::to_string(idgos));
-        if (rs.isEmpty()) {
-            std::cerr << "no household " << idgos << "\n";
-            return 1;
-        }
-        rs.first();
-        registerWindow.chooseLocality(rs.text("SATUL"));
-        if (!registerWindow.moveTo(idgos)) {
-            std::cerr << "household " << idgos << " is not shown by the register\n";
-            return 1;
-        }
-        if (transfer.addHousehold(registerWindow))
-            counts.accepted = 1;
-        else
-            counts.rejected = 1;
-    }
-    std::cout << "accepted: " << counts.accepted << "\n";
-    std::cout << "rejected: " << counts.rejected << "\n";
-    std::cout << "rows written: " << transfer.rowsWritten() << "\n";
-    if (counts.busy) {
-        // Each was named on stderr as it was met; the run is not complete.
-        std::cerr << "left out, open at another workstation: " << counts.busy << "\n";
+    auto rs = kadrela::engine::Database().query(
+        "SELECT SATUL FROM " + kadrela::base::quoteSql(storage::tablePath(dataDir, "Gospodar.dbf"))
+        + " WHERE IDGOS=" + std::to_string(idgos));
+    if (rs.isEmpty()) {
+        std::cerr << "no household " << idgos << "\n";
         return 1;
     }
-    return 0;
+    rs.first();
+    registerWindow.chooseLocality(rs.text("SATUL"));
+    if (!registerWindow.moveTo(idgos)) {
+        std::cerr << "household " << idgos << " is not shown by the register\n";
+        return 1;
+    }
+    reg::TransferCounts counts;
+    if (transfer.addHousehold(registerWindow))
+        counts.accepted = 1;
+    else
+        counts.rejected = 1;
+    return report(counts, transfer.rowsWritten());
 }
 
 const kadrela::cli::CommandRegistration transferRegistration{

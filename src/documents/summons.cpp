@@ -171,7 +171,7 @@ bool approveSummonsLines(storage::Interaction &ui, const std::vector<SummonsLine
     return ui.message("Somatie - Titlu",
                       "Pe formular incap maxim 20 linii!\rDvs. aveti " + std::to_string(lines.size())
                           + " linii!\rContinuati?",
-                      storage::ButtonsDaNu, storage::KindWarning)
+                      storage::ButtonsDaNu | storage::DefaultNu, storage::KindWarning)
            == storage::ResultDa;
 }
 

@@ -73,8 +73,9 @@ bool acceptHouseholdDialog(HouseholdDialog &dialog, const std::filesystem::path 
                           + andNotSelf(dialog.idgos));
     count.first();
     if (!count.isEmpty() && count.number("TOT") >= 1) {
+        // Storing a duplicate is the unusual answer: Enter keeps the clerk out of it.
         if (ui.message(kTitleRoll, "Numarul unic de ROL exista deja!\rContinuati in halul asta?! ;)",
-                       storage::ButtonsDaNu, storage::KindWarning)
+                       storage::ButtonsDaNu | storage::DefaultNu, storage::KindWarning)
             != storage::ResultDa) {
             dialog.focus = "ROLEd";
             return false;
@@ -88,7 +89,8 @@ bool acceptHouseholdDialog(HouseholdDialog &dialog, const std::filesystem::path 
         if (!same.isEmpty()) {
             const std::string text = "Acest CNP mai exista la ROL " + same.text("ROL") + "\r" + same.text("NUMEP")
                                      + " !\rContinuati memorarea ?";
-            if (ui.message(kTitleCode, text, storage::ButtonsDaNu, storage::KindWarning) != storage::ResultDa)
+            if (ui.message(kTitleCode, text, storage::ButtonsDaNu | storage::DefaultNu, storage::KindWarning)
+                != storage::ResultDa)
                 return false;
         }
     }

@@ -197,17 +197,23 @@ std::vector<std::string> Transfer::writtenTables() const
 void Transfer::transferRows(const Household &h)
 {
     const HouseholdContext context = HouseholdContext::of(h);
-    ProgressScope progress(m_ui);
-    m_ui.progressDescribe("Transfer la datorii...");
-    m_ui.progressSetMaximum(8);
+    // One household alone shows its eight steps; a run of all localities shows its own
+    // progress over the households instead.
+    std::optional<ProgressScope> progress;
+    if (!m_inRun) {
+        progress.emplace(m_ui);
+        m_ui.progressDescribe("Transfer la datorii...");
+        m_ui.progressSetMaximum(8);
+    }
 
     AssessmentRows rows = AssessmentRows::load(m_dataDir, context);
     const PageValues page11 = assessHousehold(m_pages, m_constants, h, rows, [this](int step) {
-        if (step < 8)
+        if (step < 8 && !m_inRun)
             m_ui.progressSetPosition(step);
     });
     m_rowsWritten += rows.post(m_dataDir, m_iddat.get());
-    m_ui.progressSetPosition(8);
+    if (!m_inRun)
+        m_ui.progressSetPosition(8);
 
     writeBalances(context, page11, rows);
 }
@@ -312,17 +318,49 @@ bool Transfer::addHousehold(const HouseholdRegister &reg)
 }
 
 std::optional<TransferCounts> Transfer::addAllLocalities(HouseholdRegister &reg, const LocalityList &localities,
-                                                         bool automatic)
+                                                         bool automatic, const StopRequest &stop)
 {
-    if (!automatic) {
-        if (reg.displayedCount() == 0) {
-            m_ui.message("Adaugare localitate la plata", "Nu aveti ce adauga la plata!", storage::ButtonOk,
-                         storage::KindError);
-            return std::nullopt;
-        }
-        if (!m_ui.confirm("Adaugare localitate la plata", "Doriti sa adaugati toate pozitiile la plata?"))
-            return std::nullopt;
+    if (!automatic && !confirmAllLocalities(reg))
+        return std::nullopt;
+    return transferAllLocalities(reg, localities, !automatic, stop);
+}
+
+bool Transfer::confirmAllLocalities(const HouseholdRegister &reg)
+{
+    if (reg.displayedCount() == 0) {
+        m_ui.message("Adaugare localitate la plata", "Nu aveti ce adauga la plata!", storage::ButtonOk,
+                     storage::KindError);
+        return false;
     }
+    return m_ui.confirm("Adaugare localitate la plata", "Doriti sa adaugati toate pozitiile la plata?");
+}
+
+void Transfer::showRunProgress(const Household &h, int done, int total, bool force)
+{
+    // A few updates a second are enough to follow; one per household would cost more than
+    // the households' own work when the progress window lives on another thread.
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && now - m_progressShown < std::chrono::milliseconds(100))
+        return;
+    m_progressShown = now;
+    m_ui.progressDescribe("Transfer la datorii: " + h.satul + ", ROL " + h.rol + " (" + std::to_string(done) + " din "
+                          + std::to_string(total) + ")");
+    m_ui.progressSetPosition(done);
+}
+
+TransferCounts Transfer::transferAllLocalities(HouseholdRegister &reg, const LocalityList &localities,
+                                               bool finalMessage, const StopRequest &stop)
+{
+    int total = 0;
+    for (const auto &locality : localities.names()) {
+        reg.chooseLocality(locality);
+        total += reg.displayedCount();
+    }
+    ProgressScope progress(m_ui);
+    m_ui.progressDescribe("Transfer la datorii...");
+    m_ui.progressSetMaximum(std::max(total, 1));
+    m_progressShown = {};
+    int done = 0;
     TransferCounts counts;
     // Households go in groups per transaction: each household whole or not at all, and one
     // durable commit per group instead of one per household. A commit waits for the disk
@@ -349,15 +387,24 @@ std::optional<TransferCounts> Transfer::addAllLocalities(HouseholdRegister &reg,
         }
     } endRun{*this};
     for (const auto &locality : localities.names()) {
+        if (counts.stopped)
+            break;
         reg.chooseLocality(locality);
         if (reg.displayedCount() == 0)
             continue;
         for (reg.first(); !reg.households().eof(); reg.next()) {
+            if (stop && stop()) {
+                counts.stopped = true;
+                break;
+            }
             if (!group) {
                 group.emplace(writtenTables());
                 groupStart = std::chrono::steady_clock::now();
             }
-            const TransferResult result = household(*reg.current());
+            const Household current = *reg.current();
+            showRunProgress(current, done, total, done == 0);
+            const TransferResult result = household(current);
+            ++done;
             if (result == TransferResult::Accepted)
                 ++counts.accepted;
             else
@@ -375,15 +422,32 @@ std::optional<TransferCounts> Transfer::addAllLocalities(HouseholdRegister &reg,
         group.emplace(writtenTables());
     storage::appendJournal(m_dataDir, {storage::journal_op::Transfer, 0, "", "", "", 0, std::nullopt,
                                        "Toate localitatile: " + std::to_string(counts.accepted) + " adaugate, "
-                                           + std::to_string(counts.rejected) + " respinse"});
+                                           + std::to_string(counts.rejected) + " respinse"
+                                           + (counts.stopped ? ", oprit la cerere" : "")});
     group->commit();
     group.reset();
-    if (!automatic)
+    m_ui.progressSetPosition(done);
+    if (finalMessage)
         m_ui.message("Adaugare localitati la plata",
-                     "Au fost adaugate la plata " + std::to_string(counts.accepted) + " ROL-uri si respinse "
+                     std::string(counts.stopped ? "Transferul a fost oprit la cererea dvs.\r" : "")
+                         + "Au fost adaugate la plata " + std::to_string(counts.accepted) + " ROL-uri si respinse "
                          + std::to_string(counts.rejected) + " ROL-uri.",
                      storage::ButtonOk, storage::KindInformation);
     return counts;
+}
+
+WholeTownTransfer transferWholeTown(const std::filesystem::path &dataDir, const storage::SettingsStore &settings,
+                                    storage::Interaction &ui, bool finalMessage, const StopRequest &stop)
+{
+    const PatrimonyPages pages(dataDir, pageDefaultsFrom(settings));
+    LocalityList localities = LocalityList::build(dataDir);
+    HouseholdRegister reg(dataDir, ui, localities, pages, settings.adminLocked());
+    reg.open();
+    Transfer transfer(dataDir, settings, pages, ui);
+    WholeTownTransfer result;
+    result.counts = transfer.transferAllLocalities(reg, localities, finalMessage, stop);
+    result.rowsWritten = transfer.rowsWritten();
+    return result;
 }
 
 } // namespace kadrela::reg

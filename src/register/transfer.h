@@ -15,6 +15,7 @@
 #include "register/patrimony_pages.h"
 #include "storage/interaction.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -64,7 +65,12 @@ struct TransferCounts {
     int accepted = 0;
     int rejected = 0; // busy ones included
     int busy = 0;     // of the rejected, those open at another workstation: not transferred yet
+    bool stopped = false; // the run was asked to stop before its last household
 };
+
+// Asked after each household of a run of all localities: true ends the run there (what was
+// transferred stays). May be called from the thread that runs the transfer only.
+using StopRequest = std::function<bool()>;
 
 class Transfer {
 public:
@@ -84,7 +90,14 @@ public:
     // in the register's order. automatic: the unattended run, without questions or final
     // message. Returns the counts, nullopt when it did not run.
     std::optional<TransferCounts> addAllLocalities(HouseholdRegister &reg, const LocalityList &localities,
-                                                   bool automatic);
+                                                   bool automatic, const StopRequest &stop = {});
+    // The checks and the question of "Adauga toata &Localitatile la plata" on the register as
+    // the clerk sees it: true when the run may start.
+    bool confirmAllLocalities(const HouseholdRegister &reg);
+    // The run itself, without checks or question: one progress over all households (done of
+    // all, with the current locality and roll); finalMessage: the counts shown at the end.
+    TransferCounts transferAllLocalities(HouseholdRegister &reg, const LocalityList &localities, bool finalMessage,
+                                         const StopRequest &stop = {});
 
     // Rows of Datorii.dbf and SoldCalc.dbf inserted or changed so far.
     int64_t rowsWritten() const { return m_rowsWritten; }
@@ -92,6 +105,7 @@ public:
 private:
     void transferRows(const Household &household);
     std::vector<std::string> writtenTables() const;
+    void showRunProgress(const Household &household, int done, int total, bool force);
     void writeBalances(const HouseholdContext &household, const PageValues &page11, const AssessmentRows &assessment);
 
     std::filesystem::path m_dataDir;
@@ -102,6 +116,17 @@ private:
     bool m_inRun = false; // inside addAllLocalities: its journal row covers the run
     // Inside addAllLocalities: IDDAT and IDRES reserved by the block, not per household.
     std::unique_ptr<base::IdentifierBlock> m_iddat, m_idres;
+    std::chrono::steady_clock::time_point m_progressShown; // the run's last progress update
 };
+
+// Every household of every locality of the data folder transferred, on a register and pages
+// of the run's own (so it may run on a worker thread while a window keeps its own): the
+// command line's "transfer --all" and the register window's whole-town transfer.
+struct WholeTownTransfer {
+    TransferCounts counts;
+    int64_t rowsWritten = 0;
+};
+WholeTownTransfer transferWholeTown(const std::filesystem::path &dataDir, const storage::SettingsStore &settings,
+                                    storage::Interaction &ui, bool finalMessage, const StopRequest &stop = {});
 
 } // namespace kadrela::reg

@@ -1,7 +1,10 @@
 // Number fields accept only what their form allows; upper-case fields; Enter moves on and
 // presses the save button on the last field.
 
+#include "app/ui/FieldBalloon.h"
 #include "app/ui/Fields.h"
+#include "base/clock.h"
+#include "base/date.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -13,6 +16,8 @@ using namespace kadrela::app;
 class TestFields : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup() { kadrela::base::Clock::reset(); }
+
     void numberForm_data()
     {
         QTest::addColumn<QString>("form");
@@ -55,6 +60,59 @@ private slots:
         UpperField field(5);
         QTest::keyClicks(&field, "ion ic");
         QCOMPARE(field.text(), QString("ION I"));
+    }
+
+    void digitsFieldRefusesOtherCharacters()
+    {
+        DigitsField field(13);
+        QTest::keyClicks(&field, "RO 1a2-3.4,5678901234");
+        QCOMPARE(field.text(), QString("1234567890123"));
+    }
+
+    // A date field defaulting to today, with the machine's clock at `today`, in a 2013
+    // installation: what it shows and whether the balloon flags it.
+    void fiscalYearDateOffered_data()
+    {
+        QTest::addColumn<QString>("today");
+        QTest::addColumn<QString>("shown"); // what the field holds before the offer
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<bool>("flagged");
+        QTest::newRow("clock in the fiscal year") << "10.05.2013" << "10.05.2013" << "10.05.2013" << false;
+        QTest::newRow("clock years later") << "13.12.2026" << "13.12.2026" << "13.12.2013" << true;
+        QTest::newRow("clock before the year") << "02.01.2012" << "02.01.2012" << "02.01.2013" << true;
+        QTest::newRow("29 February") << "29.02.2028" << "29.02.2028" << "28.02.2013" << true;
+        QTest::newRow("another date kept") << "13.12.2026" << "15.03.2013" << "15.03.2013" << false;
+    }
+    void fiscalYearDateOffered()
+    {
+        QFETCH(QString, today);
+        QFETCH(QString, shown);
+        QFETCH(QString, offered);
+        QFETCH(bool, flagged);
+        const auto day = *kadrela::base::Date::parse(today.toStdString());
+        QDateTime noon(QDate(day.year(), day.month(), day.day()), QTime(12, 0));
+        kadrela::base::Clock::set(std::chrono::system_clock::time_point(std::chrono::milliseconds(noon.toMSecsSinceEpoch())));
+        QWidget window;
+        auto *field = new QLineEdit(shown, &window);
+        auto *first = new QLineEdit(&window); // where the window puts the cursor
+        new QVBoxLayout(&window);
+        window.layout()->addWidget(field);
+        window.layout()->addWidget(first);
+        offerFiscalYearDate(field, 2013);
+        first->setFocus();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(field->text(), offered);
+        if (flagged) {
+            QTRY_VERIFY(FieldBalloon::current() && FieldBalloon::current()->field() == field);
+            QCOMPARE(FieldBalloon::current()->text(),
+                     QString("Data de azi (%1) nu este in anul fiscal 2013; s-a propus %2.").arg(today, offered));
+            QCOMPARE(window.focusWidget(), static_cast<QWidget *>(first)); // the cursor stays
+        } else {
+            QCoreApplication::processEvents();
+            QVERIFY(!FieldBalloon::current() || FieldBalloon::current()->field() != field);
+        }
+        kadrela::base::Clock::reset();
     }
 
     void enterMovesOnAndSavesOnTheLast()

@@ -103,6 +103,9 @@ private slots:
         QVERIFY(!window.loggedIn());
         QCOMPARE(window.windowTitle(), QString("Kadrela ver.2.45"));
         QVERIFY(window.passwordField()->text().isEmpty());
+        // The next user starts on an emptied name field.
+        QVERIFY(window.nameField()->text().isEmpty());
+        QCOMPARE(window.focusWidget(), static_cast<QWidget *>(window.nameField()));
         QCOMPARE(s.session->user.grade, storage::Grade::Necunoscut);
 
         // A wrong password: no message, the panel stays.

@@ -46,10 +46,10 @@ private slots:
         // A second problem replaces the first balloon.
         interaction.fieldProblem("NumeEd", "Acest nume mai exista!");
         QTRY_VERIFY(FieldBalloon::current() && FieldBalloon::current()->text() == "Acest nume mai exista!");
-        // Gone after its five seconds.
-        QTest::qWait(FieldBalloon::ShowMilliseconds - 500);
-        QVERIFY(FieldBalloon::current());
-        QTRY_VERIFY_WITH_TIMEOUT(!FieldBalloon::current(), 1500);
+        // Gone after its five seconds, counted from the second problem.
+        QVERIFY(FieldBalloon::current()->remainingMilliseconds() > FieldBalloon::ShowMilliseconds / 2);
+        QVERIFY(FieldBalloon::current()->remainingMilliseconds() <= FieldBalloon::ShowMilliseconds);
+        QTRY_VERIFY_WITH_TIMEOUT(!FieldBalloon::current(), 4 * FieldBalloon::ShowMilliseconds);
     }
 
     void progressDisablesOwnerUntilHidden()

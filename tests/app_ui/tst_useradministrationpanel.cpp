@@ -62,6 +62,7 @@ private slots:
         QCOMPARE(model->data(model->index(0, 1)).toString(), QString("CASIER"));
         QCOMPARE(model->data(model->index(0, 3)).toString(), QString("AB"));
         QCOMPARE(model->data(model->index(0, 4)).toString(), QString("150"));
+        QCOMPARE(testing::cutGridCells(&panel), QStringList()); // "Chit.nr." and the rest whole
 
         testing::ScriptedInteraction ui;
         const auto outcome = storage::login(ui, s.data(), "ANA POP", "");

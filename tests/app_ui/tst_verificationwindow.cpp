@@ -71,6 +71,7 @@ private slots:
         QVERIFY(alignment(household) & Qt::AlignRight);
         QVERIFY(alignment(group) & Qt::AlignLeft);
         QVERIFY(grid->columnWidth(group) > grid->fontMetrics().horizontalAdvance("Impozit pe cladiri"));
+        QCOMPARE(kadrela::testing::cutGridCells(&w), QStringList());
 
         auto shown = kadrela::testing::answerMessage("OK");
         QVERIFY(!model->setData(model->index(0, household), "abc", Qt::EditRole));

@@ -10,6 +10,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QMap>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -108,6 +112,130 @@ inline std::shared_ptr<ShownMessage> answerMessage(const QString &button,
         dialog->reject();
     });
     return shown;
+}
+
+// An entry window's keyboard road: Enter pressed in each field of `road` in turn must land
+// on the next one, and Enter in the last must click `save`. Returns what went wrong ("" when
+// the road holds). The fields' window must be shown (hidden fields are stepped over).
+inline QString enterRoadFault(const QList<QWidget *> &road, QAbstractButton *save)
+{
+    const auto named = [](const QWidget *w) {
+        if (!w)
+            return QStringLiteral("nowhere");
+        return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    };
+    QSignalSpy saved(save, &QAbstractButton::clicked);
+    for (int i = 0; i < road.size(); ++i) {
+        QWidget *field = road[i];
+        field->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(field, Qt::Key_Return);
+        if (i + 1 == road.size())
+            break;
+        QWidget *now = field->window()->focusWidget();
+        if (saved.count() > 0)
+            return QStringLiteral("Enter in %1 saved before the last field").arg(named(field));
+        if (now != road[i + 1] && !road[i + 1]->isAncestorOf(now))
+            return QStringLiteral("Enter in %1 went to %2, not %3").arg(named(field), named(now), named(road[i + 1]));
+    }
+    if (saved.count() != 1)
+        return QStringLiteral("Enter in the last field, %1, did not save").arg(named(road.last()));
+    return {};
+}
+
+// The cells of the first screenful (and the captions) that their column cuts, in every grid
+// shown in `window`: "grid/caption: text" for each, empty when every column shows its widest
+// cell whole.
+inline QStringList cutGridCells(QWidget *window)
+{
+    QStringList cut;
+    for (QTableView *grid : window->findChildren<QTableView *>()) {
+        QAbstractItemModel *model = grid->model();
+        if (!model || !grid->isVisible())
+            continue;
+        QHeaderView *header = grid->horizontalHeader();
+        const int firstRow = std::max(0, grid->rowAt(0));
+        int lastRow = grid->rowAt(grid->viewport()->height() - 1);
+        if (lastRow < 0)
+            lastRow = model->rowCount() - 1;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (grid->isColumnHidden(c))
+                continue;
+            const QString caption = grid->objectName() + QLatin1Char('/') + model->headerData(c, Qt::Horizontal).toString();
+            if (header->isVisible() && header->sectionSizeHint(c) > header->sectionSize(c))
+                cut << caption + QStringLiteral(": (caption)");
+            for (int r = firstRow; r <= lastRow; ++r) {
+                const QModelIndex index = model->index(r, c);
+                if (grid->sizeHintForIndex(index).width() > grid->columnWidth(c))
+                    cut << caption + QStringLiteral(": ") + index.data().toString();
+            }
+        }
+    }
+    return cut;
+}
+
+// Waits until no button of the program is held down: a button's Alt+letter presses it and
+// clicks it a moment later (whatever that click opens has run when this returns).
+inline bool waitForMnemonicClicks()
+{
+    return QTest::qWaitFor(
+        [] {
+            for (QWidget *w : QApplication::allWidgets())
+                if (auto *b = qobject_cast<QAbstractButton *>(w); b && b->isDown())
+                    return false;
+            return true;
+        },
+        30000);
+}
+
+// The Alt+letter mnemonics of a shown window, tried as a person types them: each letter
+// belongs to one caption only, and Alt+letter on a label's caption puts the cursor in its
+// field. Returns what went wrong. Buttons are only counted (pressing them would act).
+inline QStringList mnemonicFaults(QWidget *window)
+{
+    const auto letterOf = [](const QString &text) -> QChar {
+        for (int i = 0; i + 1 < text.size(); ++i) {
+            if (text[i] != QLatin1Char('&'))
+                continue;
+            if (text[i + 1] != QLatin1Char('&'))
+                return text[i + 1].toUpper();
+            ++i;
+        }
+        return {};
+    };
+    QStringList faults;
+    QMap<QChar, QStringList> owners;
+    QList<QPair<QChar, QWidget *>> buddies;
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        const QChar letter = letterOf(label->text());
+        if (letter.isNull() || !label->isVisible())
+            continue;
+        owners[letter] << label->text();
+        if (!label->buddy())
+            faults << label->text() + QStringLiteral(": no field");
+        else if (label->buddy()->isEnabled() && label->buddy()->isVisible())
+            buddies.append({letter, label->buddy()});
+    }
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        const QChar letter = letterOf(button->text());
+        if (!letter.isNull() && button->isVisible())
+            owners[letter] << button->text();
+    }
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+        if (it.value().size() > 1)
+            faults << QStringLiteral("Alt+%1 for ").arg(it.key()) + it.value().join(QStringLiteral(", "));
+    for (const auto &[letter, field] : buddies) {
+        if (owners[letter].size() > 1)
+            continue;
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        (void)QTest::qWaitForWindowActive(window);
+        QWidget *start = QApplication::focusWidget();
+        QTest::keyClick(start ? start : window, letter.toLatin1(), Qt::AltModifier);
+        QWidget *now = QApplication::focusWidget();
+        if (now != field && !field->isAncestorOf(now))
+            faults << QStringLiteral("Alt+%1 went to %2").arg(letter, now ? now->objectName() : QStringLiteral("nowhere"));
+    }
+    return faults;
 }
 
 } // namespace kadrela::testing

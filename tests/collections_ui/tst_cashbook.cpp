@@ -45,6 +45,7 @@ private slots:
     void operationsByGrade();
     void summariesOfAPeriod();
     void everySummaryWritesItsFile();
+    void enterMovesThroughEveryField();
 
 private:
     void sql(const std::string &statement) { engine::Database().execute(statement); }
@@ -297,7 +298,9 @@ void CashBookTest::everySummaryWritesItsFile()
         whenModal<cui::PeriodDialog>([&](cui::PeriodDialog *d) {
             d->fromField()->setText(QStringLiteral("01.05.2013"));
             d->toField()->setText(QStringLiteral("31.05.2013"));
-            QTest::keyClick(d->toField(), Qt::Key_Return);
+            // Enter chooses from the last field: the transfers' check box where it is offered.
+            QWidget *last = d->transfersField()->isVisibleTo(d) ? static_cast<QWidget *>(d->transfersField()) : d->toField();
+            QTest::keyClick(last, Qt::Key_Return);
         });
         const qsizetype before = opened.urls.size();
         w.button(QString::fromLatin1(c.caption))->click();
@@ -319,6 +322,39 @@ void CashBookTest::everySummaryWritesItsFile()
         QVERIFY2(out.find(c.title) != std::string::npos, qPrintable(QString::fromLatin1(c.caption) + QStringLiteral(": ")
                                                                      + QString::fromStdString(out.substr(0, 400))));
     }
+}
+
+// Enter from each field lands on the next, and on the last one presses the window's button.
+void CashBookTest::enterMovesThroughEveryField()
+{
+    const auto button = [](QWidget *w, const char *caption) {
+        for (auto *b : w->findChildren<QPushButton *>())
+            if (b->text() == QString::fromLatin1(caption))
+                return b;
+        return static_cast<QPushButton *>(nullptr);
+    };
+    collections::CashOperation initial;
+    initial.date = *base::Date::parse("10.05.2013");
+    cui::CashOperationDialog operation(QStringLiteral("Adaugare Operatiune"), {"Depunere"}, initial,
+                                       [](const collections::CashOperation &) { return false; });
+    operation.show();
+    QCOMPARE(mnemonicFaults(&operation), QStringList());
+    QCOMPARE(enterRoadFault({operation.field(QStringLiteral("DocJus")), operation.field(QStringLiteral("TipOp")),
+                             operation.field(QStringLiteral("Suma")), operation.field(QStringLiteral("DataOp"))},
+                            button(&operation, "&Memoreaza")),
+             QString());
+    operation.reject();
+
+    cui::PeriodDialog period(true);
+    period.show();
+    QCOMPARE(enterRoadFault({period.fromField(), period.toField(), period.transfersField()}, button(&period, "Am ales")),
+             QString());
+    period.reject();
+    cui::PeriodDialog withoutTransfers(false); // the hidden check box is stepped over
+    withoutTransfers.show();
+    QCOMPARE(enterRoadFault({withoutTransfers.fromField(), withoutTransfers.toField()},
+                            button(&withoutTransfers, "Am ales")),
+             QString());
 }
 
 QTEST_MAIN(CashBookTest)

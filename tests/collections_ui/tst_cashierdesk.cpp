@@ -47,6 +47,7 @@ private slots:
     void paymentOrder();
     void accountingNoteThatDoesNotClose();
     void noDebitReceiptAndPayment();
+    void noDebitEnterRoadAndTyping();
     void adminLockHidesOperations();
     void vehicleDetailsOfTheHousehold();
     void claimAddedAtTheDeskShowsInItsGrid();
@@ -124,8 +125,11 @@ static void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
 {
     QTest::keyClick(QApplication::focusWidget(), k, m);
     // An amount typed in a grid is committed from the event loop; a button's Alt key
-    // clicks it 100 ms later.
-    QTest::qWait(m & Qt::AltModifier ? 300 : k == Qt::Key_Return ? 50 : 0);
+    // clicks it a moment later.
+    if (m & Qt::AltModifier)
+        QVERIFY(waitForMnemonicClicks());
+    else if (k == Qt::Key_Return)
+        QTest::qWait(50);
 }
 
 void CashierDeskTest::receiptByKeyboard()
@@ -227,19 +231,23 @@ void CashierDeskTest::paymentOrder()
     type(QStringLiteral("-50"));
     key(Qt::Key_Return);
     QCOMPARE(desk.documentValueText(), QStringLiteral("-50"));
-    bool saw = false, kind = false, onNumber = false;
+    bool saw = false, kind = false, onNumber = false, onPayer = false;
     whenModal<cui::OperareDialog>([&](cui::OperareDialog *confirm) {
         saw = true;
         activate(confirm);
         kind = confirm->kindField()->currentText() == QStringLiteral("Ordin de plata");
         onNumber = QApplication::focusWidget() == confirm->numberField();
         type(QStringLiteral("77"));
-        key(Qt::Key_O, Qt::AltModifier);
+        // Enter moves on to the payer, and Enter there operates.
+        key(Qt::Key_Return);
+        onPayer = QApplication::focusWidget() == confirm->payerField();
+        key(Qt::Key_Return);
     });
     key(Qt::Key_O, Qt::AltModifier);
     QVERIFY(saw);
     QVERIFY(kind);
     QVERIFY(onNumber);
+    QVERIFY(onPayer);
     QCOMPARE(rows("SELECT TIP, SERIA, NR, GRUPA, DEPOZIT, TOTAL FROM " + table("Chitante.dbf")),
              std::string("O| -|77|Impozit pe teren intravilan|-50|-50\n"));
     QVERIFY(opened.urls.isEmpty()); // a payment order is not printed
@@ -370,6 +378,7 @@ void CashierDeskTest::claimAddedAtTheDeskShowsInItsGrid()
     cui::CollectionWindow desk(**fixture, 7, "DEALU");
     desk.show();
     activate(&desk);
+    QCOMPARE(cutGridCells(&desk), QStringList()); // the claims and their amounts whole
     const int before = desk.claimGrid()->rowCount();
     QString claim;
     whenModal<reg::ClaimWindow>([&](reg::ClaimWindow *w) {
@@ -384,6 +393,34 @@ void CashierDeskTest::claimAddedAtTheDeskShowsInItsGrid()
     QCOMPARE(desk.claimGrid()->rowCount(), before + 1);
     QCOMPARE(rows("SELECT GRUPA, SUMA FROM " + table("Datorii.dbf") + " WHERE IDGOS=7 AND TIP=\"M\""),
              claim.toStdString() + "|40\n");
+}
+
+// Enter walks the form in order and, on the amount, adds the line; the holder is upper-cased
+// as typed (and so copied into the payer) and the code takes digits only.
+void CashierDeskTest::noDebitEnterRoadAndTyping()
+{
+    cui::NoDebitWindow window(**fixture);
+    window.show();
+    QPushButton *add = nullptr;
+    for (auto *b : window.findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("&Adauga pe chitanta"))
+            add = b;
+    QVERIFY(add);
+    QCOMPARE(mnemonicFaults(&window), QStringList());
+    const auto f = [&](const char *name) { return window.findChild<QWidget *>(QString::fromLatin1(name)); };
+    QCOMPARE(enterRoadFault({f("TipOperatiune"), f("DataOperatiune"), f("NUMEP"), f("CNP"), f("Adresa"),
+                             f("Platitor"), f("TipPersoana"), f("Grupa"), f("Explic"), f("Suma")},
+                            add),
+             QString());
+
+    window.field(QStringLiteral("NUMEP"))->clear();
+    QTest::keyClicks(window.field(QStringLiteral("NUMEP")), QStringLiteral("ionescu vasile"));
+    QCOMPARE(window.field(QStringLiteral("NUMEP"))->text(), QStringLiteral("IONESCU VASILE"));
+    QCOMPARE(window.field(QStringLiteral("Platitor"))->text(), QStringLiteral("IONESCU VASILE"));
+    QTest::keyClicks(window.field(QStringLiteral("CNP")), QStringLiteral("RO1a8-0 5"));
+    QCOMPARE(window.field(QStringLiteral("CNP"))->text(), QStringLiteral("1805"));
+    QTest::keyClicks(window.field(QStringLiteral("Suma")), QStringLiteral("1x2.5"));
+    QCOMPARE(window.field(QStringLiteral("Suma"))->text(), QStringLiteral("125"));
 }
 
 QTEST_MAIN(CashierDeskTest)

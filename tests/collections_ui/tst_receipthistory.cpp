@@ -170,11 +170,13 @@ void ReceiptHistoryTest::newestFirstAndBalanceComputedAgain()
     QString title;
     std::vector<std::string> payers;
     bool deleteShown = false, changed = false;
+    QStringList cut;
     whenModal<cui::ReceiptHistoryWindow>([&](cui::ReceiptHistoryWindow *w) {
         saw = true;
         title = w->windowTitle();
         QCOMPARE(w->documentRows()->rowCount(), 2);
         QCOMPARE(w->documentGrid()->currentRow(), 1); // opens on the newest
+        cut = cutGridCells(w);
         // The older one first: refused after the question.
         w->selectDocument(0);
         QCOMPARE(w->lineRows()->row(0)[0], QStringLiteral("Impozit pe cladiri"));
@@ -194,6 +196,7 @@ void ReceiptHistoryTest::newestFirstAndBalanceComputedAgain()
     desk.button(QStringLiteral("&Istoric chitante"))->click();
     QVERIFY(saw);
     QCOMPARE(title, QStringLiteral("POPESCU ŞTEFAN - Istoric chitante."));
+    QCOMPARE(cut, QStringList()); // "Chit. seria ... nr. ... din ..." whole
     QCOMPARE(refused->size(), 2);
     QVERIFY2(said((*refused)[1]).contains(QStringLiteral("Nu puteti anula decat ultima chitanta!")),
              qPrintable(said((*refused)[1])));
@@ -279,13 +282,14 @@ void ReceiptHistoryTest::cancelledDocumentsAndDebitDetails()
         w.button(QStringLiteral("Anuleaza"))->click();
     }
     bool saw = false;
-    QStringList row;
+    QStringList row, cut;
     QString line;
     whenModal<cui::CancelledReceiptsWindow>([&](cui::CancelledReceiptsWindow *w) {
         saw = true;
         row = w->documentRows()->row(0);
         line = w->lineRows()->row(0)[0] + QLatin1Char('|') + w->lineRows()->row(0)[7];
         w->sortBy(3);
+        cut = cutGridCells(w);
         screenshot(w, QStringLiteral("cancelled"));
         w->reject();
     });
@@ -295,6 +299,7 @@ void ReceiptHistoryTest::cancelledDocumentsAndDebitDetails()
                                       QStringLiteral("POPESCU ŞTEFAN"), QStringLiteral("ADMIN")}));
     QVERIFY(row[0].startsWith(QStringLiteral("Chit.")));
     QCOMPARE(line, QStringLiteral("Impozit pe cladiri|50"));
+    QCOMPARE(cut, QStringList()); // the document ("Chit. seria ... nr. ... din ...") whole
     (void)second;
 
     cui::DebitDetailsWindow details(**fixture, 7, QStringLiteral("POPESCU ŞTEFAN"));

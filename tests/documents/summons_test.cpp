@@ -175,6 +175,23 @@ TEST_F(SummonsTest, NothingOverdueIsAMessage)
     EXPECT_EQ(count("Somatii.dbf"), 0);
 }
 
+// More lines than the form holds: asked, and Enter (the default answer) keeps it from going on.
+TEST_F(SummonsTest, MoreLinesThanTheFormAskWithNuTheDefault)
+{
+    const std::vector<SummonsLine> fitting(documents::SummonsFormRows, SummonsLine{"Impozit pe cladiri", day("15.03.2013"), 1, 0, 0, ""});
+    EXPECT_TRUE(documents::approveSummonsLines(ui, fitting));
+    EXPECT_TRUE(ui.messages.empty());
+    std::vector<SummonsLine> over = fitting;
+    over.push_back(fitting.front());
+    ui.answers = {storage::ResultDa};
+    EXPECT_TRUE(documents::approveSummonsLines(ui, over));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Pe formular incap maxim 20 linii!\rDvs. aveti 21 linii!\rContinuati?");
+    EXPECT_EQ(ui.messages[0].buttons, storage::ButtonsDaNu | storage::DefaultNu);
+    ui.answers = {storage::ResultNu};
+    EXPECT_FALSE(documents::approveSummonsLines(ui, over));
+}
+
 TEST_F(SummonsTest, AConfirmedSummonsBlocksANewOneUntilCancelled)
 {
     taxGroup(10, 1, "Bran", "Impozit pe cladiri", 100, 100, 0, 50);

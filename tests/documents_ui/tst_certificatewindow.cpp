@@ -137,7 +137,9 @@ private slots:
         QCOMPARE(desk.dateField()->text(), QString("15.05.2013"));
         QCOMPARE(rows("SELECT COUNT(*) AS N FROM " + table("Somatii.dbf")), std::string("0\n"));
 
-        testing::whenModal<SummonsApprovalWindow>([](SummonsApprovalWindow *w) {
+        auto cut = std::make_shared<QStringList>();
+        testing::whenModal<SummonsApprovalWindow>([cut](SummonsApprovalWindow *w) {
+            *cut = testing::cutGridCells(w);
             screenshot(w, "summons-approval");
             w->saveButton()->click();
         });
@@ -148,6 +150,7 @@ private slots:
         QCOMPARE(rows("SELECT GRUPA, RAMASITA, CURENT, ACCESORII FROM " + table("SomDet.dbf")),
                  std::string("Impozit pe cladiri|100|0|8\n"));
         QCOMPARE(opened.files, QStringList{"SomTit0.rtf"});
+        QCOMPARE(*cut, QStringList());
 
         // Once confirmed, it blocks the next one.
         engine::Database().execute("UPDATE " + table("Somatii.dbf") + " SET DATACONF=" + day);

@@ -9,6 +9,7 @@
 #include "documents/ui/NoticeSelectionWindow.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -26,6 +27,23 @@ class TestNoticeSelectionWindow : public QObject {
 
 private slots:
     void cleanup() { testing::cancelPendingPollers(); }
+
+    // Enter walks the fields in order, through the locality's list and the dates, and on the
+    // last one presses "Raport".
+    void enterWalksTheFieldsAndReportsFromTheLast()
+    {
+        NoticeSelectionWindow window({"Bran", "Moieciu"});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // No locality chosen: the report is refused at its field, so nothing is remembered
+        // for the tests after this one.
+        QCOMPARE(testing::enterRoadFault({window.localityField(), window.firstRollField(), window.lastRollField(),
+                                          window.calculationDateField(), window.numberField(),
+                                          window.findChild<QWidget *>("DataInreg")},
+                                         window.reportButton()),
+                 QString());
+        QCOMPARE(testing::mnemonicFaults(&window), QStringList());
+    }
 
     void checksThenAcceptsAndRemembers()
     {

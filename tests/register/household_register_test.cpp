@@ -171,10 +171,10 @@ TEST_F(HouseholdRegisterTest, DuplicateRollAndCodeAreWarningsAskedInOrder)
     auto r = openRegister();
     const HouseholdForm twin = form("VALEA", "12", "IONESCU", "1800101123450");
     const ScriptedInteraction::Message rollQuestion{
-        "Verificare numar de ROL", "Numarul unic de ROL exista deja!\rContinuati in halul asta?! ;)", ButtonsDaNu,
+        "Verificare numar de ROL", "Numarul unic de ROL exista deja!\rContinuati in halul asta?! ;)", ButtonsDaNu | DefaultNu,
         KindWarning};
     const ScriptedInteraction::Message codeQuestion{
-        "Verificare CNP", "Acest CNP mai exista la ROL 12\rPOPESCU ION !\rContinuati memorarea ?", ButtonsDaNu,
+        "Verificare CNP", "Acest CNP mai exista la ROL 12\rPOPESCU ION !\rContinuati memorarea ?", ButtonsDaNu | DefaultNu,
         KindWarning};
     auto asked = [&] {
         std::vector<std::string> out;

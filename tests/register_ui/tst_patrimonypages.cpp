@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QtTest>
 
@@ -132,6 +134,55 @@ private slots:
         const auto row = f.query("SELECT " + field.toStdString() + " FROM " + f.table(table.toStdString()) + " WHERE IDGOS=1");
         QCOMPARE(row.number(field.toStdString()), stored);
         QCOMPARE(f.count("Jurnal.dbf", "OPERATIE=\"Modificare pagina\" AND IDGOS=1"), 1);
+    }
+
+    // The vehicle pages show whole at 1366x768, without scrolling, and the unsaved-changes
+    // mark takes no room from them: what was in sight stays in sight (page 5's vehicle
+    // details buttons among them).
+    void changedMarkTakesNoRoomFromThePage_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::newRow("5 vehicles") << 5;
+        QTest::newRow("8 goods vehicles") << 8;
+        QTest::newRow("9 combinations") << 9;
+        QTest::newRow("10 water") << 10;
+    }
+    void changedMarkTakesNoRoomFromThePage()
+    {
+        QFETCH(int, page);
+        testing::RegisterWindowFixture f;
+        f.insertHousehold(1, "DEALU", "5", "POPESCU ION");
+        f.reloadSession();
+        auto w = f.open();
+        chooseByKeyboard(*w, page + 1);
+        QCOMPARE(w->shownPage(), page);
+        auto *pw = w->pageWidget(page);
+        auto *scroll = pw->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        const auto inSight = [&] {
+            QStringList shown;
+            for (QWidget *c : pw->findChildren<QWidget *>())
+                if ((qobject_cast<QAbstractButton *>(c) || pw->entryOrder().contains(c)) && c->isVisible()
+                    && scroll->isAncestorOf(c) && c->visibleRegion().boundingRect() == c->rect())
+                    shown << c->objectName() + QLatin1Char('/') + (qobject_cast<QAbstractButton *>(c) ? qobject_cast<QAbstractButton *>(c)->text() : QString());
+            shown.sort();
+            return shown;
+        };
+        QCoreApplication::processEvents(); // the page laid out as shown
+        QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+        const QStringList before = inSight();
+        QWidget *first = nullptr;
+        for (QWidget *c : pw->entryOrder())
+            if (c->isVisible()) {
+                first = c;
+                break;
+            }
+        QVERIFY(first);
+        retype(first, QStringLiteral("1"));
+        QVERIFY(pw->changedMark()->isVisible());
+        QCoreApplication::processEvents();
+        QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(inSight(), before);
     }
 
     void typedValuesLandInTheirFieldsAndWrongKeysAreRefusedVisibly()

@@ -6,6 +6,7 @@
 
 #include "app/ui/FieldBalloon.h"
 #include "app/ui/Grids.h"
+#include "app/ui/ProgressWindow.h"
 #include "register/assessment_explanation.h"
 #include "register/page_values.h"
 #include "register/ui/ExplanationWindow.h"
@@ -21,6 +22,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QProcess>
+#include <QProgressBar>
+#include <QRegularExpression>
 #include <QTextBrowser>
 #include <QTextDocumentFragment>
 #include <QtTest>
@@ -428,6 +431,60 @@ private slots:
         QCOMPARE(child<QLineEdit>(w.get(), "ROLEd")->text(), QStringLiteral("O'5"));
         QCOMPARE(child<QLabel>(w.get(), "Total")->text(), QStringLiteral("1"));
         QCOMPARE(child<app::Grid>(w.get(), "HouseholdGrid")->model()->rowCount(), 1);
+    }
+
+    // The whole-town transfer shows one progress over all households (the locality and roll
+    // in hand, done of all); "Renunt" stops it after the household in hand, and what was
+    // done stays whole.
+    void wholeTownTransferShowsOneProgressAndStops()
+    {
+        testing::RegisterWindowFixture f(120);
+        auto w = f.open();
+        auto *progress = &app::ProgressWindow::instance();
+        auto *bar = progress->findChild<QProgressBar *>();
+        QString described;
+        int maximum = 0;
+        bool stopOffered = false;
+        // Pressed while the run reports its first households done: the worker waits for the
+        // report to be shown, so the run cannot end before the press.
+        auto pressed = std::make_shared<bool>(false);
+        struct Disconnect {
+            QMetaObject::Connection connection;
+            ~Disconnect() { QObject::disconnect(connection); }
+        } watch;
+        watch.connection = QObject::connect(bar, &QProgressBar::valueChanged, progress, [&, pressed](int value) {
+            if (*pressed || value < 1)
+                return;
+            *pressed = true;
+            described = progress->description();
+            maximum = progress->maximum();
+            stopOffered = progress->stopButton()->isVisible();
+            QTest::mouseClick(progress->stopButton(), Qt::LeftButton);
+        });
+        auto question = std::make_shared<ShownMessage>();
+        auto done = std::make_shared<ShownMessage>();
+        testing::whenModal<app::MessageDialog>([question, done](app::MessageDialog *dialog) {
+            question->lines << dialog->lineLabels().first()->text();
+            answerMessage("OK", done);
+            for (auto *b : dialog->buttonList())
+                if (b->text() == "DA")
+                    b->click();
+        });
+        press(w.get(), "TransferLocalitati");
+        QTRY_VERIFY_WITH_TIMEOUT(done->shown, 60000);
+        QVERIFY(*pressed);
+        QVERIFY(stopOffered);
+        QCOMPARE(maximum, 120);
+        QVERIFY2(QRegularExpression("^Transfer la datorii: .+, ROL \\S+ \\(\\d+ din 120\\)$").match(described).hasMatch(),
+                 qPrintable(described));
+        const QString text = done->lines.join(" ").replace("&nbsp;", " ");
+        QVERIFY2(text.startsWith("Transferul a fost oprit la cererea dvs."), qPrintable(text));
+        const auto accepted = QRegularExpression("adaugate la plata (\\d+) ROL-uri").match(text).captured(1).toInt();
+        QVERIFY2(accepted >= 1 && accepted < 120, qPrintable(text));
+        QCOMPARE(f.count("SoldCalc.dbf", "IDGOS>0"), accepted * 4);
+        QVERIFY(!progress->isVisible());
+        QVERIFY(!progress->stopButton()->isVisible()); // no longer offered
+        QVERIFY(w->isEnabled());
     }
 
     void automaticRunTransfersEverythingAndCloses()

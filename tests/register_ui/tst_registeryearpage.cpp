@@ -9,10 +9,13 @@
 #include "app/ui/Hints.h"
 #include "register/claims.h"
 #include "register/debit_changes.h"
+#include "register/locality_claims.h"
 #include "register/page_values.h"
 #include "register/ui/ClaimWindow.h"
 #include "register/ui/DebitChangeWindow.h"
 #include "register/ui/FixedValueWindow.h"
+#include "register/ui/HouseholdDialog.h"
+#include "register/ui/VehicleDetailDialog.h"
 #include "register_window_fixture.h"
 #include "ui_test_support.h"
 
@@ -302,6 +305,56 @@ private slots:
         QCOMPARE(w->shownPage(), 7);
         QCOMPARE(w->pageEditor().values().number("Alte1").toString(), std::string("4"));
         QCOMPARE(f.query("SELECT LIN1 FROM " + f.table("Pag7.dbf") + " WHERE IDGOS=7").number("LIN1"), 4.0);
+    }
+
+    // Enter walks each entry window of the year's page in order, through its combo boxes
+    // and check boxes, and on the last field presses the save button.
+    void enterWalksTheEntryWindows()
+    {
+        testing::RegisterWindowFixture f;
+        reg::ClaimWindow claim(f.session(), "Adauga o taxa", reg::prepareClaimForm(f.data()),
+                               [](reg::ClaimForm &, storage::Interaction &) { return false; });
+        claim.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&claim));
+        QCOMPARE(testing::enterRoadFault({claim.dateField(), claim.claimBox(), claim.numberField(), claim.explanationField(),
+                                          claim.currentField(), claim.arrearsField(), claim.reductionField()},
+                                         claim.saveButton()),
+                 QString());
+        claim.reject();
+
+        reg::FixedValueDialog fixed(reg::FixedValueWindow{"Adauga taxa la toti", "Definire taxa", "Valoare", {"Salubritate"}});
+        fixed.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fixed));
+        fixed.amountField()->setText("5");
+        QCOMPARE(testing::enterRoadFault({fixed.taxBox(), fixed.amountField(), fixed.housesOnlyBox()}, fixed.addButton()),
+                 QString());
+        fixed.reject();
+
+        reg::ui::VehicleDetailDialog vehicle(reg::VehicleDetailForm{}, [](reg::VehicleDetailForm &) { return false; });
+        vehicle.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&vehicle));
+        QPushButton *save = nullptr;
+        for (auto *b : vehicle.findChildren<QPushButton *>())
+            if (b->text() == "Memoreaza")
+                save = b;
+        QVERIFY(save);
+        QList<QWidget *> road;
+        for (const char *name : {"NrDos", "TipAuto", "Marca", "Capacitate", "Serie", "SerieM", "Obs"})
+            road << child(&vehicle, name);
+        QCOMPARE(testing::enterRoadFault(road, save), QString());
+
+        // The household dialog, with "Fara majorari" shown: the remarks, the lists and the
+        // exemptions' check boxes pass Enter on too.
+        reg::HouseholdDialog shown{"Adaugare gospodarie", {"BRAN"}, {"STR. MARE"}, {}, 0, {}};
+        reg::ui::HouseholdDialog household(shown, [](reg::HouseholdDialog &) { return false; }, true);
+        household.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&household));
+        road.clear();
+        for (const char *name : {"SatCombo", "ROLEd", "CapGosp", "CNP1", "Adresa", "Memo1", "TipEd", "FaraMaj", "SCCLAD",
+                                 "SCCC", "SCTI", "SCAUTO", "SCTE"})
+            road << child(&household, name);
+        QCOMPARE(testing::enterRoadFault(road, household.saveButton()), QString());
+        QCOMPARE(testing::mnemonicFaults(&household), QStringList());
     }
 };
 

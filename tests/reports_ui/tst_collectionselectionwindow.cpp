@@ -139,6 +139,32 @@ private slots:
         QCOMPARE(opened.files.size(), 1);
     }
 
+    // Enter walks the selection windows' fields (combo boxes, dates and check boxes too) and
+    // presses the list's button from the last one.
+    void enterWalksTheSelectionWindows()
+    {
+        RollSelectionWindow rolls({"Bran", "Dealu"}, {QString("Lista"), QString("Include si gospodariile fara debite"),
+                                                      true, base::Date::parse("15.05.2013")});
+        rolls.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rolls));
+        rolls.firstRolField()->setText("1");
+        rolls.lastRolField()->setText("99");
+        QCOMPARE(testing::enterRoadFault({rolls.localityField(), rolls.firstRolField(), rolls.lastRolField(),
+                                          rolls.checkBox(), rolls.personTypeField(), rolls.dateField()},
+                                         rolls.listButton()),
+                 QString());
+        QCOMPARE(testing::mnemonicFaults(&rolls), QStringList());
+
+        CollectionSelectionWindow collection({"Bran"});
+        collection.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&collection));
+        testing::answerMessage("OK"); // should the chosen day not suit the list
+        QCOMPARE(testing::enterRoadFault({collection.localityField(), collection.dateField(), collection.creditsBox(),
+                                          collection.withoutDebtBox()},
+                                         collection.showButton()),
+                 QString());
+    }
+
     void summaryAndDegreeAskNothing()
     {
         run("Rezumat", 1);

@@ -8,8 +8,10 @@
 #include "session_fixture.h"
 #include "storage/codes.h"
 #include "storage/ui/CodesWindow.h"
+#include "storage/ui/LocalityDialog.h"
 #include "ui_test_support.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,7 +51,9 @@ private slots:
         testing::StartedSession s;
         storage::CodesWindow w(*s);
         w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.grid()->model()->rowCount(), 12);
+        QCOMPARE(testing::cutGridCells(&w), QStringList()); // the claims' names and accounts whole
         auto legalShown = std::make_shared<QString>();
         whenModal<storage::CodeDialog>([legalShown](storage::CodeDialog *d) {
             QTest::keyClicks(d->groupField(), "  Taxa   de piata ");
@@ -121,6 +125,26 @@ private slots:
         QCOMPARE(w.grid()->model()->data(w.grid()->model()->index(w.grid()->currentRow(), 0)).toString(), QString("Iluminat"));
         // Ordered by the name now: "Auto neinmatriculate" first.
         QCOMPARE(w.grid()->model()->data(w.grid()->model()->index(0, 0)).toString(), QString("Auto neinmatriculate"));
+    }
+
+    // Enter walks the code dialog and the locality dialog in order (the zone and the rank are
+    // lists) and on the last field presses "&Memoreaza".
+    void enterWalksTheCodeAndLocalityDialogs()
+    {
+        storage::CodeDialog code("Cod clasificare", false, [](storage::CodeForm &) { return false; });
+        code.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&code));
+        QCOMPARE(testing::enterRoadFault({code.groupField(), code.naturalField(), code.legalField()}, code.saveButton()),
+                 QString());
+        code.reject();
+
+        storage::LocalityDialog locality("Adaugare localitate", storage::Locality{0, "BRAN", "A", "I"},
+                                         [](const storage::Locality &) { return false; });
+        locality.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&locality));
+        QCOMPARE(testing::enterRoadFault({locality.nameField(), locality.zoneField(), locality.rankField()},
+                                         locality.saveButton()),
+                 QString());
     }
 };
 

@@ -36,6 +36,8 @@ public:
     Side side() const { return m_side; }
     // The pointer's tip, in global coordinates.
     QPoint tip() const { return mapToGlobal(m_tip); }
+    // How long it stays on screen yet.
+    int remainingMilliseconds() const { return m_timer.remainingTime(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,5 +1,8 @@
 #include "app/ui/Fields.h"
 
+#include "app/ui/FieldBalloon.h"
+#include "base/date.h"
+
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -7,6 +10,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QTimer>
 
 namespace kadrela::app {
 
@@ -84,6 +89,14 @@ UpperField::UpperField(int maxLength, QWidget *parent)
     });
 }
 
+DigitsField::DigitsField(int maxLength, QWidget *parent)
+    : QLineEdit(parent)
+{
+    setMaxLength(maxLength);
+    setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(maxLength)), this));
+}
+
 namespace {
 
 class EnterNavigation : public QObject {
@@ -115,7 +128,7 @@ protected:
             return false; // Enter chooses in an open drop-down list
         for (int next = at + 1; next < m_fields.size(); ++next) {
             QWidget *field = m_fields[next];
-            if (field && field->isEnabled() && field->isVisible()) {
+            if (field && field->isEnabled() && field->isVisibleTo(field->window())) {
                 field->setFocus(Qt::TabFocusReason);
                 if (auto *line = qobject_cast<QLineEdit *>(field))
                     line->selectAll();
@@ -146,6 +159,34 @@ private:
 void installEnterNavigation(QWidget *owner, const QList<QWidget *> &fields, QAbstractButton *save)
 {
     new EnterNavigation(owner, fields, save);
+}
+
+void offerFiscalYearDate(QLineEdit *field, int fiscalYear)
+{
+    const base::Date today = base::Date::today();
+    if (today.year() == fiscalYear || field->text() != QString::fromStdString(today.toString()))
+        return;
+    // 29 February of a leap year falls on the 28th in a common one.
+    auto offered = base::Date::fromYmd(fiscalYear, today.month(), today.day());
+    if (!offered)
+        offered = base::Date::fromYmd(fiscalYear, today.month(), today.day() - 1);
+    if (!offered)
+        return;
+    field->setText(QString::fromStdString(offered->toString()));
+    const QString text = QStringLiteral("Data de azi (%1) nu este in anul fiscal %2; s-a propus %3.")
+                             .arg(QString::fromStdString(today.toString()))
+                             .arg(fiscalYear)
+                             .arg(field->text());
+    // Shown once the window is on screen, so that the balloon stands beside the field; the
+    // cursor stays where the window put it.
+    QTimer::singleShot(0, field, [field, text] {
+        if (!field->isVisible())
+            return;
+        QPointer<QWidget> focused = field->window()->focusWidget();
+        FieldBalloon::ShowFieldProblem(text, field);
+        if (focused)
+            focused->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 QHBoxLayout *dialogButtonRow(const QList<QPushButton *> &buttons)

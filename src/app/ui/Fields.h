@@ -54,9 +54,23 @@ public:
     explicit UpperField(int maxLength, QWidget *parent = nullptr);
 };
 
+// A field of digits only, at most maxLength of them (personal and company codes, document
+// numbers): anything else typed or pasted is refused as it comes.
+class DigitsField : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit DigitsField(int maxLength, QWidget *parent = nullptr);
+};
+
 // Enter in fields[i] moves the focus to the next enabled, visible field; Enter in the last
 // one clicks `save`. The filter lives as long as `owner`.
 void installEnterNavigation(QWidget *owner, const QList<QWidget *> &fields, QAbstractButton *save);
+
+// A date field ("dd.MM.yyyy") whose default is today: when today lies outside the fiscal year
+// (the machine's clock is wrong, or this is an older year's installation) the field takes the
+// same day of the fiscal year instead, and a balloon at the field says so once its window is
+// on screen. A field holding another date is left alone.
+void offerFiscalYearDate(QLineEdit *field, int fiscalYear);
 
 // The row of buttons at the foot of a dialog: aligned right, none of them a default button
 // (Enter belongs to the field navigation above), each wide enough for its caption.

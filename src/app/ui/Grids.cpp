@@ -9,7 +9,9 @@
 #include "engine/table.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -370,12 +372,40 @@ void Grid::fitColumns()
         return;
     QHeaderView *header = horizontalHeader();
     const int widest = std::max(160, viewport()->width() * 3 / 5);
-    for (int c = 0; c < model()->columnCount(); ++c) {
+    const int last = model()->columnCount() - 1;
+    for (int c = 0; c <= last; ++c) {
         if (header->sectionResizeMode(c) != QHeaderView::Interactive)
             continue;
+        if (c == last && header->stretchLastSection())
+            continue; // it fills what the others leave; a width set here would outlast a narrower grid
         resizeColumnToContents(c); // the wider of the caption and the rows shown
         header->resizeSection(c, std::min(widest, header->sectionSize(c) + 8));
     }
+}
+
+void Grid::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    // The rows may have come before the grid had its width; fit them to the width it has now.
+    fitColumns();
+}
+
+bool Grid::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && model()) {
+        // A cell cut by its column shows its whole text (a claim's full name, a long document).
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (index.isValid() && !index.data(Qt::ToolTipRole).isValid()) {
+            const QString text = index.data(Qt::DisplayRole).toString();
+            if (!text.isEmpty() && sizeHintForIndex(index).width() > visualRect(index).width()) {
+                QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+                return true;
+            }
+            QToolTip::hideText();
+        }
+    }
+    return QTableView::viewportEvent(event);
 }
 
 void Grid::commitPendingEdit()

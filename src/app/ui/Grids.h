@@ -7,8 +7,10 @@
 // - numbers stand right-aligned: the models answer Qt::TextAlignmentRole for their number
 //   columns (a table's N fields, a result set's number columns, the columns a window names
 //   with RowsModel::setNumberColumns);
-// - columns take the width of their contents (captions included) each time the rows are
-//   reset, up to a share of the grid's width; the last one fills what is left;
+// - columns take the width of their contents (captions included, at least the widest cell of
+//   the rows on screen) each time the rows are reset and when the grid is shown, up to a
+//   share of the grid's width; the last one fills what is left; a cell too long for its
+//   column shows its whole text as a tooltip;
 // - an edit the table refuses is reported in the message dialog (its text says which
 //   field and why), never reverted silently.
 
@@ -147,6 +149,10 @@ public:
     void fitColumns();
 
     void setModel(QAbstractItemModel *model) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 };
 
 } // namespace kadrela::app

@@ -448,13 +448,13 @@ void MainWindow::logout()
     m_grade = 3;
     m_userName.clear();
     m_user->clear();
+    // The next user starts from an empty panel with the cursor on the name, so that nobody
+    // types his name into the password field under the previous user's name.
+    m_name->clear();
     m_password->clear();
     m_pages->setCurrentIndex(0);
     emit loggedOut();
-    if (m_name->text().isEmpty())
-        m_name->setFocus();
-    else
-        m_password->setFocus();
+    m_name->setFocus();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

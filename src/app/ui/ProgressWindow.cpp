@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -24,9 +25,32 @@ ProgressWindow::ProgressWindow()
     m_bar->setRange(0, 100);
     m_bar->setFormat(QStringLiteral("%p%"));
     m_bar->setTextVisible(true);
+    m_stop = new QPushButton(QStringLiteral("Renunt"), this);
+    m_stop->setObjectName(QStringLiteral("Renunt"));
+    m_stop->setAutoDefault(false);
+    m_stop->hide();
+    connect(m_stop, &QPushButton::clicked, this, [this] {
+        m_stop->setEnabled(false);
+        m_description->setText(QStringLiteral("Se opreste dupa pozitia in lucru..."));
+        if (m_onStop)
+            m_onStop();
+    });
     layout->addWidget(m_description);
     layout->addWidget(m_bar);
+    layout->addWidget(m_stop, 0, Qt::AlignRight);
     setMinimumWidth(360);
+}
+
+void ProgressWindow::offerStop(std::function<void()> stop)
+{
+    m_onStop = std::move(stop);
+    m_stop->setVisible(bool(m_onStop));
+    m_stop->setEnabled(true);
+    // The window that runs the operation is usually modal itself: a progress window that can
+    // be stopped is the modal one on top while it is shown, or its button would take no click.
+    if (!isVisible())
+        setWindowModality(m_onStop ? Qt::ApplicationModal : Qt::NonModal);
+    adjustSize();
 }
 
 ProgressWindow &ProgressWindow::instance()

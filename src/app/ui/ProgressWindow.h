@@ -6,8 +6,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace kadrela::app {
 
@@ -26,6 +29,11 @@ public:
     void step();
     // Hides the window, re-enables the owner, restores its cursor and gives it the focus.
     void Distruge(QWidget *owner);
+    // While an operation can be stopped: a "Renunt" button under the bar whose press calls
+    // `stop` (once; the operation stops when it next looks). An empty function removes it.
+    // Called while the window is hidden (before the operation shows it, after it ends).
+    void offerStop(std::function<void()> stop);
+    QPushButton *stopButton() const { return m_stop; }
 
     QString description() const;
     int position() const;
@@ -37,6 +45,8 @@ private:
 
     QLabel *m_description = nullptr;
     QProgressBar *m_bar = nullptr;
+    QPushButton *m_stop = nullptr;
+    std::function<void()> m_onStop;
     QPointer<QWidget> m_owner;
     bool m_cursorSet = false;
 };

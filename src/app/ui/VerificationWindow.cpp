@@ -1,6 +1,7 @@
 #include "app/ui/VerificationWindow.h"
 
 #include "app/ui/BackgroundOperation.h"
+#include "app/ui/Fields.h"
 #include "app/ui/Grids.h"
 #include "app/ui/Operation.h"
 #include "app/ui/QtInteraction.h"
@@ -89,7 +90,7 @@ VerificationWindow::VerificationWindow(Session &session, QWidget *parent)
         m_tableModel->setKeyFilter(text);
     });
     // Enter in the roll field moves on to the grid.
-    connect(m_roll, &QLineEdit::returnPressed, this, [this] { m_upper->setFocus(); });
+    installEnterNavigation(this, {m_roll, m_upper}, nullptr);
     fitWithinScreen(this, QSize(1000, 680));
 }
 

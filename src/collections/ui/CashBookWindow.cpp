@@ -7,6 +7,7 @@
 #include "app/ui/QtInteraction.h"
 #include "base/files.h"
 #include "reports/cash_desk_lists.h"
+#include "storage/startup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -422,6 +423,7 @@ CashOperationDialog::CashOperationDialog(const QString &title, const std::vector
     m_amount->setValidator(new QIntValidator(0, 999999, m_amount));
     m_amount->setAlignment(Qt::AlignRight);
     m_date = dateField(this, "DataOp", initial.date);
+    app::offerFiscalYearDate(m_date, storage::FiscalYear);
     const auto row = [&](int r, const QString &caption, QWidget *w) {
         auto *l = new QLabel(caption, this);
         l->setBuddy(w);
@@ -446,7 +448,6 @@ CashOperationDialog::CashOperationDialog(const QString &title, const std::vector
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     // Enter moves on from every field, the last one stores.
     app::installEnterNavigation(this, {m_text, m_kind, m_amount, m_date}, ok);
-    connect(m_text->lineEdit(), &QLineEdit::returnPressed, this, [this] { m_kind->setFocus(); });
     m_text->setFocus();
 }
 
@@ -510,8 +511,7 @@ PeriodDialog::PeriodDialog(bool offerTransfers, QWidget *parent)
     layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &PeriodDialog::choose);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_from, &QLineEdit::returnPressed, this, [this] { m_to->setFocus(); });
-    connect(m_to, &QLineEdit::returnPressed, this, &PeriodDialog::choose);
+    app::installEnterNavigation(this, {m_from, m_to, m_transfers}, ok);
     m_from->setFocus();
 }
 

@@ -1,5 +1,6 @@
 #include "collections/ui/CollectionWindow.h"
 
+#include "app/ui/Fields.h"
 #include "app/ui/Hints.h"
 #include "app/ui/QtInteraction.h"
 #include "app/ui/ScreenFit.h"
@@ -550,9 +551,8 @@ OperareDialog::OperareDialog(CollectionDesk &desk, app::Session &session, QWidge
         m_desk.reloadCodes();
         fillGrid();
     });
-    // Enter moves to the next field; on the grid it opens the line's details.
-    for (auto *f : {m_number, m_payer})
-        connect(f, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    // Enter moves to the next field and, on the payer, operates.
+    app::installEnterNavigation(this, {m_kind, m_number, m_payer}, ok);
     kindChanged();
     fillGrid();
     resize(1180, 560);
@@ -662,13 +662,7 @@ DetailsDialog::DetailsDialog(CollectionDesk &desk, size_t line, QWidget *parent)
     layout->addLayout(buttons);
     connect(save, &QPushButton::clicked, this, &DetailsDialog::save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    for (int i = 0; i < m_fields.size(); ++i)
-        connect(m_fields[i], &QLineEdit::returnPressed, this, [this, i, save] {
-            if (i + 1 < m_fields.size())
-                m_fields[i + 1]->setFocus();
-            else
-                save->setFocus();
-        });
+    app::installEnterNavigation(this, {m_fields.begin(), m_fields.end()}, save);
     m_fields[0]->setFocus();
 }
 

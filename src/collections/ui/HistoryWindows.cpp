@@ -1,5 +1,6 @@
 #include "collections/ui/HistoryWindows.h"
 
+#include "app/ui/Fields.h"
 #include "app/ui/Grids.h"
 #include "app/ui/Hints.h"
 #include "app/ui/Operation.h"
@@ -265,9 +266,7 @@ RenumberDialog::RenumberDialog(ReceiptHistory &history, const HistoryDocument &d
     layout->addLayout(buttons);
     connect(save, &QPushButton::clicked, this, &RenumberDialog::save);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_date, &QLineEdit::returnPressed, m_series, [this] { m_series->setFocus(); });
-    connect(m_series, &QLineEdit::returnPressed, m_number, [this] { m_number->setFocus(); });
-    connect(m_number, &QLineEdit::returnPressed, this, &RenumberDialog::save);
+    app::installEnterNavigation(this, {m_date, m_series, m_number}, save);
     m_number->setFocus();
     m_number->selectAll();
 }

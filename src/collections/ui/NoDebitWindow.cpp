@@ -1,7 +1,9 @@
 #include "collections/ui/NoDebitWindow.h"
 
+#include "app/ui/Fields.h"
 #include "app/ui/Operation.h"
 #include "app/ui/QtInteraction.h"
+#include "storage/startup.h"
 #ifdef KADRELA_HAVE_CODES_WINDOW
 #include "storage/ui/CodesWindow.h"
 #endif
@@ -48,6 +50,7 @@ NoDebitWindow::NoDebitWindow(app::Session &session, QWidget *parent)
     m_dateField = edit("DataOperatiune", 10);
     m_dateField->setInputMask(QStringLiteral("99.99.9999"));
     m_dateField->setText(qs(m_doc->date.toString()));
+    app::offerFiscalYearDate(m_dateField, storage::FiscalYear);
     m_series = edit("ChitSeria", 10);
     m_series->setReadOnly(true);
     m_number = edit("ChitNr", 10);
@@ -62,8 +65,11 @@ NoDebitWindow::NoDebitWindow(app::Session &session, QWidget *parent)
     form->addWidget(new QLabel(QStringLiteral("Nr."), this), 0, 6);
     form->addWidget(m_number, 0, 7);
 
-    m_name = edit("NUMEP", 40);
-    m_cnp = edit("CNP", 13);
+    // The holder's name is kept and printed in upper case; the code holds digits only.
+    m_name = new app::UpperField(40, this);
+    m_name->setObjectName(QStringLiteral("NUMEP"));
+    m_cnp = new app::DigitsField(13, this);
+    m_cnp->setObjectName(QStringLiteral("CNP"));
     m_address = edit("Adresa", 40);
     m_payer = edit("Platitor", 40);
     m_person = new QComboBox(this);
@@ -144,9 +150,10 @@ NoDebitWindow::NoDebitWindow(app::Session &session, QWidget *parent)
         m_doc->setKind(i == 0 ? NoDebitKind::Receipt : NoDebitKind::Payment);
         showNumbering();
     });
-    connect(m_name, &QLineEdit::textEdited, this, [this](const QString &t) {
-        m_doc->setTitular(t.toStdString());
-        m_payer->setText(t);
+    // The field has upper-cased the text by now: copy what it shows, not what was typed.
+    connect(m_name, &QLineEdit::textEdited, this, [this] {
+        m_doc->setTitular(m_name->text().toStdString());
+        m_payer->setText(m_name->text());
     });
     connect(add, &QPushButton::clicked, this, &NoDebitWindow::add);
     connect(del, &QPushButton::clicked, this, &NoDebitWindow::remove);
@@ -160,9 +167,8 @@ NoDebitWindow::NoDebitWindow(app::Session &session, QWidget *parent)
         reloadClaims();
     });
     // Enter moves to the next field; Enter on the amount adds the line.
-    for (auto *f : {m_dateField, m_name, m_cnp, m_address, m_payer, m_details})
-        connect(f, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
-    connect(m_amount, &QLineEdit::returnPressed, this, &NoDebitWindow::add);
+    app::installEnterNavigation(
+        this, {m_kind, m_dateField, m_name, m_cnp, m_address, m_payer, m_person, m_claim, m_details, m_amount}, add);
 
     reloadClaims();
     showNumbering();

@@ -1,5 +1,6 @@
 #include "collections/ui/SearchWindow.h"
 
+#include "app/ui/Fields.h"
 #include "app/ui/QtInteraction.h"
 
 #include <QComboBox>
@@ -40,9 +41,8 @@ SearchWindow::SearchWindow(const HouseholdSearch &search, QWidget *parent)
     m_locality->addItem(Any);
     for (const auto &l : search.localities())
         m_locality->addItem(qs(l));
-    m_name = new QLineEdit(this);
+    m_name = new app::UpperField(40, this); // typed in upper case
     m_name->setObjectName(QStringLiteral("NumeP"));
-    m_name->setMaxLength(40);
     m_cnp = new QLineEdit(this);
     m_cnp->setObjectName(QStringLiteral("CNP"));
     m_cnp->setMaxLength(13);
@@ -108,12 +108,6 @@ SearchWindow::SearchWindow(const HouseholdSearch &search, QWidget *parent)
     connect(take, &QPushButton::clicked, this, &SearchWindow::choose);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, &SearchWindow::choose);
-    // The name is typed in upper case.
-    connect(m_name, &QLineEdit::textEdited, this, [this](const QString &t) {
-        const int at = m_name->cursorPosition();
-        m_name->setText(t.toUpper());
-        m_name->setCursorPosition(at);
-    });
     for (auto *f : {m_name, m_cnp, m_rol, m_address})
         connect(f, &QLineEdit::textChanged, this, &SearchWindow::refresh);
     for (auto *c : {m_locality, m_form})

@@ -2,6 +2,7 @@
 
 #include "app/ui/Operation.h"
 #include "register/claims.h"
+#include "storage/startup.h"
 
 #include "app/ui/Fields.h"
 #include "app/ui/QtInteraction.h"
@@ -111,6 +112,7 @@ ClaimWindow::ClaimWindow(app::Session &session, const QString &title, const Clai
 
     loadClaimNames(form.claim);
     fill(form);
+    app::offerFiscalYearDate(m_date, storage::FiscalYear);
     m_date->setFocus();
 }
 

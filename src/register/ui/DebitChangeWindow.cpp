@@ -2,6 +2,7 @@
 
 #include "app/ui/Operation.h"
 #include "register/debit_changes.h"
+#include "storage/startup.h"
 
 #include "app/ui/Fields.h"
 #include "app/ui/QtInteraction.h"
@@ -240,6 +241,7 @@ DebitChangeWindow::DebitChangeWindow(app::Session &session, const QString &title
                                  m_capacity, m_count, m_amount},
                                 m_save);
     fill(form);
+    app::offerFiscalYearDate(m_date, storage::FiscalYear);
     m_date->setFocus();
 }
 

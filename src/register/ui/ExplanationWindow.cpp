@@ -3,10 +3,10 @@
 #include "storage/output_file.h"
 
 #include "app/ui/Fields.h"
+#include "app/ui/PrintDialog.h"
 #include "app/ui/QtInteraction.h"
 #include "storage/interaction.h"
 
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -128,7 +128,7 @@ void ExplanationWindow::savePdf(const QString &file) const
 void ExplanationWindow::print()
 {
     QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
+    app::PrintDialog dialog(printer, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     QTextDocument doc;

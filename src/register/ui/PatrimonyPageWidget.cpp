@@ -72,7 +72,12 @@ PatrimonyPageWidget::PatrimonyPageWidget(int page, PageEditor &editor, ConstantL
     QFont tf = title->font();
     tf.setPointSizeF(tf.pointSizeF() * 1.2);
     title->setFont(tf);
-    layout->addWidget(title);
+    // The unsaved-changes mark stands in the title's row, so that showing it moves nothing on
+    // the page (the vehicle details' buttons at its foot stay in sight).
+    auto *head = new QHBoxLayout;
+    head->addWidget(title);
+    head->addStretch(1);
+    layout->addLayout(head);
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -105,7 +110,12 @@ PatrimonyPageWidget::PatrimonyPageWidget(int page, PageEditor &editor, ConstantL
     markRow->addWidget(discard);
     connect(store, &QPushButton::clicked, this, [this] { m_actions.store(); });
     connect(discard, &QPushButton::clicked, this, [this] { m_actions.discard(); });
-    layout->addWidget(m_mark);
+    markRow->setContentsMargins(6, 0, 0, 0);
+    head->addWidget(m_mark);
+    // The row keeps one height whether the mark shows or not.
+    const int rowHeight = std::max(title->sizeHint().height(), m_mark->sizeHint().height());
+    title->setFixedHeight(rowHeight);
+    m_mark->setFixedHeight(rowHeight);
     showMark();
     // Enter moves to the next field; on the last one it stores the page (when changed).
     app::installEnterNavigation(this, m_entryOrder, store);
@@ -126,7 +136,8 @@ void PatrimonyPageWidget::refuseTyped(const PageField &field)
 
 void PatrimonyPageWidget::addBelow(QWidget *widget)
 {
-    auto *l = static_cast<QVBoxLayout *>(m_body->layout());
+    // Under the shorter column of a two-column page, so that the page keeps its height.
+    auto *l = m_shorterColumn ? m_shorterColumn : static_cast<QVBoxLayout *>(m_body->layout());
     l->insertWidget(l->count() - 1, widget);
 }
 
@@ -445,8 +456,11 @@ QWidget *PatrimonyPageWidget::buildLayout()
             cars.push_back({QStringLiteral("%1 - %2 cmc").arg(1001 + 200 * k).arg(1200 + 200 * k),
                             {QStringLiteral("AUTO%1").arg(k)}});
         cars.push_back({QStringLiteral("peste 3000 cmc: Cap.(cmc)"), {QStringLiteral("AUTO10")}});
-        cols->addWidget(group(QStringLiteral("Autoturisme, motociclete"),
+        auto *left = new QVBoxLayout;
+        left->addWidget(group(QStringLiteral("Autoturisme, motociclete"),
                               grid({QStringLiteral("Capacitate cilindrica"), QStringLiteral("Bucati")}, cars, box)));
+        left->addStretch(1);
+        cols->addLayout(left);
         auto *right = new QVBoxLayout;
         right->addWidget(group(QStringLiteral("Alte autovehicule"),
                                grid({}, {{QStringLiteral("Alte autovehicule cu masa totala maxima\nautorizata de pana la 12 "
@@ -474,6 +488,7 @@ QWidget *PatrimonyPageWidget::buildLayout()
                                grid({QString(), QStringLiteral("Capacit. cilindrica cmc"), QStringLiteral("Bucati")}, buses,
                                     box)));
         right->addStretch(1);
+        m_shorterColumn = left;
         cols->addLayout(right);
         outer->addLayout(cols);
         break;
@@ -538,7 +553,9 @@ QWidget *PatrimonyPageWidget::buildLayout()
                     : QStringLiteral("%1. Masa peste %2 tone").arg(k + 1).arg(block.bounds[k]);
                 rows.push_back({text, {prefix + n(line) + QLatin1Char('A'), prefix + n(line) + QLatin1Char('B')}});
             }
-            cols->addWidget(group(QString::fromLatin1(block.axles), grid(heads, rows, box)), b, 0);
+            // Two blocks side by side, so that the page shows whole at 1366x768.
+            cols->addWidget(group(QString::fromLatin1(block.axles), grid(heads, rows, box)), b / 2, b % 2,
+                            Qt::AlignTop);
             ++b;
         }
         outer->addLayout(cols);

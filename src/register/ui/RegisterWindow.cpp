@@ -1,9 +1,11 @@
 #include "register/ui/RegisterWindow.h"
 
+#include "app/ui/BackgroundOperation.h"
 #include "app/ui/Fields.h"
 #include "app/ui/Grids.h"
 #include "app/ui/Hints.h"
 #include "app/ui/Operation.h"
+#include "app/ui/ProgressWindow.h"
 #include "app/ui/ScreenFit.h"
 #include "app/ui/Session.h"
 #include "register/assessment_explanation.h"
@@ -32,6 +34,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <cmath>
 
 namespace kadrela::reg::ui {
@@ -399,7 +402,7 @@ QWidget *RegisterWindow::buildVehicleDetails()
             m_detailsModel->setNumberColumns({int(c)});
     }
     m_details_grid->setModel(m_detailsModel);
-    m_details_grid->setMinimumHeight(130);
+    m_details_grid->setMinimumHeight(110); // a few vehicles in sight, the page still whole at 1366x768
     m_details_grid->horizontalHeader()->setStretchLastSection(true);
     connect(m_details_grid, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         auto &list = m_details.list();
@@ -785,9 +788,24 @@ void RegisterWindow::transferHousehold()
 
 void RegisterWindow::transferAll(bool automatic)
 {
-    if (!automatic)
+    if (!automatic) {
         settleShownPage();
-    m_transfer.addAllLocalities(m_register, m_localities, automatic);
+        if (!m_transfer.confirmAllLocalities(m_register))
+            return;
+    }
+    // The run goes on a worker thread with a register of its own, as the command line runs
+    // it, while this window repaints; "Renunt" under the progress stops it after the
+    // household in hand.
+    std::atomic<bool> stopAsked{false};
+    app::ProgressWindow &progress = app::ProgressWindow::instance();
+    progress.offerStop([&stopAsked] { stopAsked = true; });
+    app::runOperation(m_ui, "Adaugare localitati la plata", [&] {
+        app::runInBackground(m_ui, [&](storage::Interaction &ui) {
+            reg::transferWholeTown(m_session.dataFolder(), m_session.settings, ui, !automatic,
+                                   [&stopAsked] { return stopAsked.load(); });
+        });
+    });
+    progress.offerStop({});
     m_gridStale = true;
     showPage();
 }
