@@ -158,6 +158,57 @@ std::string qualified(const Connection &connection, const std::string &table)
 
 } // namespace
 
+namespace {
+
+// The dBase field a column of information_schema.columns stands for, from the row's
+// column_name, data_type, character_maximum_length, numeric_precision and numeric_scale
+// starting at `first`; declared: the column's type as the server declares it.
+FieldInfo fieldOfColumn(const ResultSet &columns, int first, std::string &declared)
+{
+    FieldInfo field;
+    field.name = upperAscii(columns.text(first));
+    const std::string type = columns.text(first + 1);
+    declared = type;
+    if (type == "character" && !columns.isNull(first + 2)) {
+        field.type = 'C';
+        field.length = static_cast<int>(columns.number(first + 2));
+        declared = "char(" + std::to_string(field.length) + ")";
+    } else if (type == "numeric" && !columns.isNull(first + 3)) {
+        field.type = 'N';
+        field.length = static_cast<int>(columns.number(first + 3));
+        field.decimals = static_cast<int>(columns.number(first + 4));
+        declared = "numeric(" + std::to_string(field.length) + "," + std::to_string(field.decimals) + ")";
+    } else if (type == "date") {
+        field.type = 'D';
+        field.length = 8;
+    } else if (type == "boolean") {
+        field.type = 'L';
+        field.length = 1;
+    } else if (type == "text") {
+        field.type = 'M';
+    } else {
+        field.type = '?';
+    }
+    return field;
+}
+
+} // namespace
+
+std::vector<FieldInfo> tableFields(Connection &connection, const std::string &table)
+{
+    ResultSet columns = connection.query(
+        "SELECT column_name, data_type, character_maximum_length, numeric_precision, numeric_scale"
+        " FROM information_schema.columns WHERE table_schema = $1 AND table_name = $2 ORDER BY ordinal_position",
+        {Value::text(connection.schema()), Value::text(table)});
+    std::vector<FieldInfo> fields;
+    std::string declared;
+    for (columns.first(); !columns.eof(); columns.next())
+        fields.push_back(fieldOfColumn(columns, 0, declared));
+    if (fields.empty())
+        throw Error("Table does not exist on the server: " + connection.schema() + "." + table);
+    return fields;
+}
+
 std::vector<ServerTable> schemaTables(Connection &connection)
 {
     if (!connection.schemaExists())
@@ -187,30 +238,8 @@ std::vector<ServerTable> schemaTables(Connection &connection)
         const auto table = std::find_if(tables.begin(), tables.end(), [&](const ServerTable &t) { return t.name == tableName; });
         if (table == tables.end())
             continue; // a view
-        FieldInfo field;
-        field.name = upperAscii(columns.text(1));
-        const std::string type = columns.text(2);
-        std::string declared = type;
-        if (type == "character" && !columns.isNull(3)) {
-            field.type = 'C';
-            field.length = static_cast<int>(columns.number(3));
-            declared = "char(" + std::to_string(field.length) + ")";
-        } else if (type == "numeric" && !columns.isNull(4)) {
-            field.type = 'N';
-            field.length = static_cast<int>(columns.number(4));
-            field.decimals = static_cast<int>(columns.number(5));
-            declared = "numeric(" + std::to_string(field.length) + "," + std::to_string(field.decimals) + ")";
-        } else if (type == "date") {
-            field.type = 'D';
-            field.length = 8;
-        } else if (type == "boolean") {
-            field.type = 'L';
-            field.length = 1;
-        } else if (type == "text") {
-            field.type = 'M';
-        } else {
-            field.type = '?';
-        }
+        std::string declared;
+        const FieldInfo field = fieldOfColumn(columns, 1, declared);
         table->fields.push_back(field);
         table->columnTypes.push_back(declared);
     }

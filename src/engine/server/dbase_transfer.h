@@ -26,6 +26,10 @@ struct ServerTable {
     int64_t rows = 0;
 };
 
+// The fields of one table of the connection's schema, as in ServerTable. Error when the
+// schema has no such table.
+std::vector<FieldInfo> tableFields(Connection &connection, const std::string &table);
+
 // The tables of the connection's schema by name, with their fields and row counts. Error
 // when the schema does not exist.
 std::vector<ServerTable> schemaTables(Connection &connection);
