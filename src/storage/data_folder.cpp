@@ -2,6 +2,7 @@
 
 #include "base/registry.h"
 #include "base/text.h"
+#include "engine/server/server_backend.h"
 #include "engine/storage/table_store.h"
 #include "storage/interaction.h"
 
@@ -12,6 +13,24 @@ namespace kadrela::storage {
 bool Folders::isShared() const
 {
     return data.lexically_normal() != localData.lexically_normal();
+}
+
+bool isServerConnection(const std::string &value)
+{
+    const std::string text = base::trim(value);
+    return text.rfind("postgresql://", 0) == 0 || text.rfind("postgres://", 0) == 0
+           || (text.find('=') != std::string::npos && text.find("schema") != std::string::npos);
+}
+
+std::filesystem::path serverModeFolder(const std::filesystem::path &applicationFolder)
+{
+    return applicationFolder / "Server";
+}
+
+void attachServerDatabase(const std::filesystem::path &dataDir, const std::string &connection)
+{
+    std::filesystem::create_directories(dataDir);
+    engine::server::attachFolder(dataDir, base::trim(connection));
 }
 
 Folders prepareFolders(const std::filesystem::path &applicationFolder)

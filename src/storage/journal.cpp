@@ -3,6 +3,7 @@
 #include "base/date.h"
 #include "base/sql_quote.h"
 #include "engine/database.h"
+#include "engine/server/server_backend.h"
 #include "engine/storage/table_store.h"
 #include "storage/schema.h"
 
@@ -76,13 +77,18 @@ void appendJournal(const std::filesystem::path &dataDir, const JournalEntry &ent
     const std::string path = tablePath(dataDir, "Jurnal.dbf");
     engine::Database db;
     auto &store = engine::TableStore::instance();
-    if (!store.exists(path)) {
+    const bool onServer = engine::server::isServerTable(path);
+    if (onServer ? !engine::server::serverTableExists(path) : !store.exists(path)) {
         // An older data folder between start-ups: the empty table, even inside a
-        // transaction (creating it changes nothing a rollback would have to undo).
+        // transaction (creating it changes nothing a rollback would have to undo; on a
+        // server it is made again by the next row when the transaction is rolled back).
         std::vector<engine::FieldInfo> fields;
         for (const FieldDef &f : def->fields)
             fields.push_back({f.name, f.type, storedWidth(f), f.decimals});
-        store.create(path, fields);
+        if (onServer)
+            engine::server::createServerTable(path, fields);
+        else
+            store.create(path, fields);
     }
     const std::time_t now = std::time(nullptr);
     std::tm local{};

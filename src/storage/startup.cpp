@@ -431,7 +431,19 @@ StartupReport runStartup(const std::filesystem::path &applicationFolder, base::R
 
         // A shared database is used only when every table of the check is there.
         report.serverPath = registry.read("SERVER");
-        if (!report.serverPath.empty()) {
+        if (!report.serverPath.empty() && isServerConnection(report.serverPath)) {
+            // The tables are a server schema's; the server folder holds the rest.
+            try {
+                attachServerDatabase(serverModeFolder(folders.application), report.serverPath);
+                folders.data = serverModeFolder(folders.application);
+            } catch (const std::exception &e) {
+                report.serverRejected = true;
+                ui.message("Conectare server",
+                           std::string("Baza de date de pe server NU este accesibila:\r") + e.what()
+                               + "\rVerificati conexiunea si baza si reporniti programul!",
+                           ButtonOk, KindError);
+            }
+        } else if (!report.serverPath.empty()) {
             const std::filesystem::path server = normaliseServerPath(report.serverPath);
             if (firstMissingTable(server, sharedDatabaseTables()).empty()) {
                 folders.data = server;

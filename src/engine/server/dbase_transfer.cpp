@@ -217,8 +217,8 @@ std::vector<ServerTable> schemaTables(Connection &connection)
     ResultSet names = connection.query(
         "SELECT c.relname, pg_catalog.obj_description(c.oid, 'pg_class') FROM pg_catalog.pg_class c"
         " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
-        " WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') ORDER BY c.relname",
-        {Value::text(connection.schema())});
+        " WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') AND c.relname <> $2 ORDER BY c.relname",
+        {Value::text(connection.schema()), Value::text(kNumbersTable)});
     for (names.first(); !names.eof(); names.next()) {
         ServerTable table;
         table.name = names.text(0);
@@ -237,7 +237,7 @@ std::vector<ServerTable> schemaTables(Connection &connection)
         const std::string tableName = columns.text(0);
         const auto table = std::find_if(tables.begin(), tables.end(), [&](const ServerTable &t) { return t.name == tableName; });
         if (table == tables.end())
-            continue; // a view
+            continue; // a view, or the program's own table of numbers
         std::string declared;
         const FieldInfo field = fieldOfColumn(columns, 1, declared);
         table->fields.push_back(field);
@@ -330,6 +330,16 @@ std::string columnDefinition(const FieldInfo &field)
 
 } // namespace
 
+void createTable(Connection &connection, const std::string &fileName, const std::vector<FieldInfo> &fields)
+{
+    std::vector<std::string> columns;
+    for (const auto &field : fields)
+        columns.push_back(columnDefinition(field));
+    const std::string table = qualified(connection, lowerAscii(fs::path(fileName).stem().string()));
+    connection.execute("CREATE TABLE " + table + " (" + join(columns, ", ") + ")");
+    connection.execute("COMMENT ON TABLE " + table + " IS " + quoteLiteral(fileName));
+}
+
 std::vector<ServerTable> importDataFolder(Connection &connection, const fs::path &dataDir)
 {
     const auto files = dataFolderTables(dataDir);
@@ -340,17 +350,15 @@ std::vector<ServerTable> importDataFolder(Connection &connection, const fs::path
     for (const auto &[name, path] : files) {
         const auto snapshot = TableStore::instance().read(path.string());
         const auto &fields = snapshot->fields();
-        std::vector<std::string> columns, names, marks;
+        std::vector<std::string> names, marks;
         for (size_t i = 0; i < fields.size(); ++i) {
             const std::string column = quoteIdentifier(lowerAscii(fields[i].name));
-            columns.push_back(columnDefinition(fields[i]));
             names.push_back(column);
             marks.push_back("$" + std::to_string(i + 1));
         }
         const std::string table = qualified(connection, name);
         try {
-            connection.execute("CREATE TABLE " + table + " (" + join(columns, ", ") + ")");
-            connection.execute("COMMENT ON TABLE " + table + " IS " + quoteLiteral(path.filename().string()));
+            createTable(connection, path.filename().string(), fields);
             std::vector<std::vector<Value>> rows(snapshot->rowCount());
             for (size_t row = 0; row < rows.size(); ++row) {
                 rows[row].reserve(fields.size());

@@ -247,32 +247,23 @@ std::string tableNameForMessages(const sql::Statement &statement)
     return fs::path(text).filename().string();
 }
 
-// Runs work(connection, statement) for the statement on the server, with the engine's
-// handling of a failure (the thread's transaction rolled back) and of a busy row.
-template<typename Result, typename Work>
-std::optional<Result> runOnServer(std::string_view sql, const std::vector<Value> *parameters, Work work)
+// Runs work(thread's connection) on folder key's schema with the engine's handling of a
+// failure (the thread's transaction rolled back) and of a row held past the lock timeout
+// (the busy question, naming tableName()).
+template<typename Result, typename Work, typename TableName>
+Result runOnFolder(const std::string &key, TableName tableName, Work work)
 {
-    if (!anyFolderAttached())
-        return std::nullopt;
-    std::string key;
     try {
-        const auto parsed = sql::parseCached(sql);
-        const auto folder = serverFolderOf(*parsed);
-        if (!folder)
-            return std::nullopt;
-        key = *folder;
-        const sql::Statement statement = sql::parseReused(sql, parameters);
         for (;;) {
             ThreadConnection &t = connectionFor(key);
-            const ServerStatement translatedStatement = translated(statement, t);
             try {
-                Result result = work(t, statement, translatedStatement);
+                Result result = work(t);
                 t.transactionUsed = t.inTransaction;
                 return result;
             } catch (const ServerError &e) {
                 if (e.sqlState() != kLockNotAvailable)
                     throw;
-                const std::string table = tableNameForMessages(statement);
+                const std::string table = tableName();
                 const TxState *tx = currentTransaction();
                 const bool holdsOthers = tx && (!tx->tables.empty() || t.transactionUsed);
                 if (holdsOthers)
@@ -299,6 +290,59 @@ std::optional<Result> runOnServer(std::string_view sql, const std::vector<Value>
     }
 }
 
+// The statement on the server when the tables it names are in an attached folder.
+template<typename Result, typename Work>
+std::optional<Result> runOnServer(std::string_view sql, const std::vector<Value> *parameters, Work work)
+{
+    if (!anyFolderAttached())
+        return std::nullopt;
+    std::optional<std::string> folder;
+    sql::Statement statement;
+    try {
+        folder = serverFolderOf(*sql::parseCached(sql));
+        if (!folder)
+            return std::nullopt;
+        statement = sql::parseReused(sql, parameters);
+    } catch (const Error &e) {
+        Transaction::abortCurrent(e.what());
+        throw;
+    }
+    return runOnFolder<Result>(
+        *folder, [&] { return tableNameForMessages(statement); },
+        [&](ThreadConnection &t) { return work(t, statement, translated(statement, t)); });
+}
+
+// The schema's table a path names, and the attached folder it is in; Error when none.
+std::pair<std::string, std::string> serverTableOf(std::string_view tablePath)
+{
+    const std::string key = tableFolderKey(tablePath);
+    if (!attachmentOf(key))
+        throw Error("The table is not in a folder attached to a server schema: " + std::string(tablePath));
+    return {key, serverTableName(tablePath)};
+}
+
+// The series' numbers table of the schema, made when missing (two processes attaching
+// at once: the one that loses the race finds the table made).
+void ensureNumbersTable(Connection &connection)
+{
+    const auto exists = [&] {
+        return connection
+                   .query("SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = $1 AND tablename = $2",
+                          {Value::text(connection.schema()), Value::text(kNumbersTable)})
+                   .recordCount()
+               > 0;
+    };
+    if (exists())
+        return;
+    try {
+        connection.execute("CREATE TABLE " + quoteIdentifier(connection.schema()) + "." + quoteIdentifier(kNumbersTable)
+                           + " (serie varchar(64) PRIMARY KEY, urmator bigint)");
+    } catch (const Error &) {
+        if (!exists())
+            throw;
+    }
+}
+
 } // namespace
 
 void attachFolder(const fs::path &folder, std::string_view connectionString)
@@ -307,6 +351,7 @@ void attachFolder(const fs::path &folder, std::string_view connectionString)
         Connection check(connectionString);
         if (!check.schemaExists())
             throw Error("Schema " + check.schema() + " does not exist in the database");
+        ensureNumbersTable(check);
     }
     const std::string key = folderKey(folder);
     std::unique_lock guard(attachedMutex);
@@ -452,6 +497,102 @@ void withSessionConnection(const fs::path &folder, const std::function<void(Conn
         generation = attachment->generation;
     }
     work(*connection);
+}
+
+} // namespace kadrela::engine::server
+
+namespace kadrela::engine::server {
+
+namespace {
+
+// Advisory locks are the database's, not the schema's: the key's first half names the
+// schema's households, the second the household.
+constexpr const char *kHouseholdKey = "pg_catalog.hashtext('kadrela-gospodarii:' || $1), $2::integer";
+
+Value householdKeyPart(int64_t idgos)
+{
+    if (idgos < 0 || idgos > 2147483647)
+        throw Error("Invalid household identifier for the server's lock: " + std::to_string(idgos));
+    return Value::number(static_cast<double>(idgos));
+}
+
+} // namespace
+
+bool tryLockHousehold(const fs::path &folder, int64_t idgos)
+{
+    bool taken = false;
+    withSessionConnection(folder, [&](Connection &c) {
+        taken = c.query(std::string("SELECT pg_catalog.pg_try_advisory_lock(") + kHouseholdKey + ")",
+                        {Value::text(c.schema()), householdKeyPart(idgos)})
+                    .value(0)
+                    .asBoolean();
+    });
+    return taken;
+}
+
+void unlockHousehold(const fs::path &folder, int64_t idgos)
+{
+    withSessionConnection(folder, [&](Connection &c) {
+        c.query(std::string("SELECT pg_catalog.pg_advisory_unlock(") + kHouseholdKey + ")",
+                {Value::text(c.schema()), householdKeyPart(idgos)});
+    });
+}
+
+int64_t lockSeries(const fs::path &folder, const std::string &series, const std::string &tableForMessages)
+{
+    if (!Transaction::inProgress())
+        throw Error("A series' number is taken inside a transaction");
+    return runOnFolder<int64_t>(
+        folderKey(folder), [&] { return tableForMessages; },
+        [&](ThreadConnection &t) {
+            const std::string table = quoteIdentifier(kNumbersTable);
+            t.connection->executePrepared("INSERT INTO " + table + " (serie) VALUES ($1) ON CONFLICT DO NOTHING",
+                                          {Value::text(series)});
+            const ResultSet row = t.connection->queryPrepared(
+                "SELECT urmator FROM " + table + " WHERE serie = $1 FOR UPDATE", {Value::text(series)});
+            return row.isNull(0) ? int64_t{0} : static_cast<int64_t>(row.number(0));
+        });
+}
+
+void setSeriesNext(const fs::path &folder, const std::string &series, int64_t next)
+{
+    runOnFolder<int64_t>(
+        folderKey(folder), [] { return std::string(kNumbersTable); },
+        [&](ThreadConnection &t) {
+            return t.connection->executePrepared("UPDATE " + quoteIdentifier(kNumbersTable)
+                                                     + " SET urmator = $2 WHERE serie = $1 FOR UPDATE",
+                                                 {Value::text(series), Value::number(static_cast<double>(next))});
+        });
+}
+
+bool serverTableExists(std::string_view tablePath)
+{
+    const auto found = serverTableOf(tablePath);
+    const std::string &table = found.second;
+    return runOnFolder<bool>(
+        found.first, [&] { return table; },
+        [&](ThreadConnection &t) {
+            return t.connection
+                       ->queryPrepared("SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = $1 AND tablename = $2",
+                                       {Value::text(t.connection->schema()), Value::text(table)})
+                       .recordCount()
+                   > 0;
+        });
+}
+
+void createServerTable(std::string_view tablePath, const std::vector<FieldInfo> &fields)
+{
+    const std::string key = serverTableOf(tablePath).first;
+    std::string text(tablePath);
+    std::replace(text.begin(), text.end(), '\\', '/');
+    const std::string fileName = fs::path(text).filename().string();
+    runOnFolder<int>(
+        key, [&] { return fileName; },
+        [&](ThreadConnection &t) {
+            createTable(*t.connection, fileName, fields);
+            t.fields.clear();
+            return 0;
+        });
 }
 
 } // namespace kadrela::engine::server

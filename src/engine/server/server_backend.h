@@ -18,6 +18,7 @@
 // the statement is not inside a transaction.
 
 #include "engine/result_set.h"
+#include "engine/storage/table_store.h"
 #include "engine/value.h"
 
 #include <atomic>
@@ -74,5 +75,27 @@ void rollbackThreadTransactions();
 // the threads: the connection that holds the workstation's session-level locks (advisory
 // locks), which the server drops when the process dies.
 void withSessionConnection(const std::filesystem::path &folder, const std::function<void(Connection &)> &work);
+
+// --- Locks and numbers the server keeps --------------------------------------------------
+
+// The household lock of folder's schema: an advisory lock of the process's session
+// connection (see withSessionConnection), keyed by the schema and the household, so the
+// server drops it when the workstation's process dies. False when another session holds it.
+bool tryLockHousehold(const std::filesystem::path &folder, int64_t idgos);
+void unlockHousehold(const std::filesystem::path &folder, int64_t idgos);
+
+// Inside the calling thread's transaction: the series' row of the schema's numbers table
+// (kNumbersTable), made when missing and read FOR UPDATE, so another workstation's
+// document of the series waits until this transaction ends. Returns the next number the
+// row keeps, 0 when it keeps none yet. A wait past the lock timeout asks the busy question
+// about tableForMessages. Error outside a transaction.
+int64_t lockSeries(const std::filesystem::path &folder, const std::string &series, const std::string &tableForMessages);
+// Inside the same transaction: the series' next number, committed with the document.
+void setSeriesNext(const std::filesystem::path &folder, const std::string &series, int64_t next);
+
+// Whether the schema has the table a path of an attached folder names; creating it with
+// the columns the import declares (inside the thread's transaction when there is one).
+bool serverTableExists(std::string_view tablePath);
+void createServerTable(std::string_view tablePath, const std::vector<FieldInfo> &fields);
 
 } // namespace kadrela::engine::server
