@@ -560,7 +560,7 @@ void setSeriesNext(const fs::path &folder, const std::string &series, int64_t ne
         folderKey(folder), [] { return std::string(kNumbersTable); },
         [&](ThreadConnection &t) {
             return t.connection->executePrepared("UPDATE " + quoteIdentifier(kNumbersTable)
-                                                     + " SET urmator = $2 WHERE serie = $1 FOR UPDATE",
+                                                     + " SET urmator = $2 WHERE serie = $1",
                                                  {Value::text(series), Value::number(static_cast<double>(next))});
         });
 }
