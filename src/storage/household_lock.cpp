@@ -57,7 +57,7 @@ HouseholdLock::HouseholdLock(const std::filesystem::path &dataDir, int64_t idgos
         throw std::invalid_argument("Invalid household identifier: " + std::to_string(idgos));
     std::lock_guard guard(mutex);
     Folder &f = folders[m_key];
-    if (f.fd >= 0 && f.pid != ::getpid()) {
+    if ((f.fd >= 0 || f.onServer) && f.pid != ::getpid()) {
         f = Folder{};
     }
     if (f.fd < 0 && !f.onServer && engine::server::isAttached(dataDir)) {

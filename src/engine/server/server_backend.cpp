@@ -4,6 +4,7 @@
 #include "engine/server/dbase_transfer.h"
 #include "engine/server/select_translation.h"
 #include "engine/server/server_connection.h"
+#include "engine/sql/executor.h"
 #include "engine/sql/parser.h"
 #include "engine/storage/store_internals.h"
 #include "engine/storage/table_store.h"
@@ -14,6 +15,8 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+
+#include <unistd.h>
 
 namespace kadrela::engine::server {
 
@@ -54,6 +57,14 @@ std::string tableFolderKey(std::string_view tablePath)
     std::string text(tablePath);
     std::replace(text.begin(), text.end(), '\\', '/');
     return folderKey(fs::path(text).parent_path());
+}
+
+// The file name of a table path ("C:\\Date\\Jurnal.dbf" -> "Jurnal.dbf").
+std::string fileNameOf(std::string_view tablePath)
+{
+    std::string text(tablePath);
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return fs::path(text).filename().string();
 }
 
 std::optional<Attachment> attachmentOf(const std::string &key)
@@ -154,8 +165,19 @@ std::optional<std::string> serverFolderOf(const sql::Statement &statement)
 
 // --- the threads' connections ------------------------------------------------------------
 
+// A connection made by another process: a child after fork() shares the parent's socket
+// and must neither use it nor close it (closing would end the parent's session). It is
+// let go without a word to the server, and the child makes its own.
+void abandonInChild(std::unique_ptr<Connection> &connection, pid_t &madeBy)
+{
+    if (connection && madeBy != ::getpid())
+        (void)connection.release();
+    madeBy = ::getpid();
+}
+
 struct ThreadConnection {
     std::unique_ptr<Connection> connection;
+    pid_t madeBy = 0;
     uint64_t generation = 0;
     int lockTimeoutMs = -1;       // as last set on the session
     bool inTransaction = false;   // a server transaction begun for the engine's
@@ -168,6 +190,31 @@ struct ThreadSide {
 };
 
 thread_local ThreadSide tThread;
+
+// The process's session connections by folder key (withSessionConnection).
+struct Session {
+    uint64_t generation = 0;
+    pid_t madeBy = 0;
+    std::unique_ptr<Connection> connection;
+};
+std::mutex sessionMutex;
+std::map<std::string, Session> sessions;
+
+// Closes the calling thread's connections to folders no longer attached (or attached
+// again elsewhere) that are not inside a transaction.
+void closeStaleConnections()
+{
+    for (auto it = tThread.connections.begin(); it != tThread.connections.end();) {
+        const auto attachment = attachmentOf(it->first);
+        ThreadConnection &t = it->second;
+        if (!t.inTransaction && (!attachment || attachment->generation != t.generation)) {
+            abandonInChild(t.connection, t.madeBy);
+            it = tThread.connections.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
 
 int storeLockTimeout()
 {
@@ -192,7 +239,13 @@ ThreadConnection &connectionFor(const std::string &key)
     const auto attachment = attachmentOf(key);
     if (!attachment)
         throw Error("The folder is not attached to a server schema: " + key);
+    if (const auto found = tThread.connections.find(key); found == tThread.connections.end() || !found->second.connection)
+        closeStaleConnections(); // a new connection: the thread's old ones go first
     ThreadConnection &t = tThread.connections[key];
+    if (t.connection && t.madeBy != ::getpid()) {
+        abandonInChild(t.connection, t.madeBy);
+        t = ThreadConnection{};
+    }
     if (t.connection && t.generation != attachment->generation) {
         if (t.inTransaction)
             throw Error("The server schema of " + key + " changed inside a transaction");
@@ -201,6 +254,7 @@ ThreadConnection &connectionFor(const std::string &key)
     if (!t.connection) {
         t.connection = std::make_unique<Connection>(attachment->connection);
         t.generation = attachment->generation;
+        t.madeBy = ::getpid();
     }
     const int timeout = storeLockTimeout();
     if (timeout != t.lockTimeoutMs) {
@@ -242,9 +296,7 @@ std::string tableNameForMessages(const sql::Statement &statement)
     const auto paths = namedTables(statement);
     if (paths.empty())
         return "";
-    std::string text = paths.front();
-    std::replace(text.begin(), text.end(), '\\', '/');
-    return fs::path(text).filename().string();
+    return fileNameOf(paths.front());
 }
 
 // Runs work(thread's connection) on folder key's schema with the engine's handling of a
@@ -343,6 +395,50 @@ void ensureNumbersTable(Connection &connection)
     }
 }
 
+// CREATE TABLE and DROP TABLE of a table of an attached folder, as the engine runs them:
+// not inside a transaction, the fields checked as the engine checks them. nullopt for
+// another statement or a table elsewhere.
+std::optional<int64_t> changeTableOnServer(std::string_view sql)
+{
+    const auto parsed = sql::parseCached(sql);
+    const auto *create = std::get_if<sql::CreateStmt>(parsed.get());
+    const auto *drop = std::get_if<sql::DropStmt>(parsed.get());
+    if (!create && !drop)
+        return std::nullopt;
+    const std::string path = create ? create->path : drop->path;
+    const std::string key = tableFolderKey(path);
+    if (!attachmentOf(key))
+        return std::nullopt;
+    if (Transaction::inProgress()) {
+        const std::string message = std::string(create ? "CREATE TABLE" : "DROP TABLE")
+                                    + " cannot run inside a transaction: " + path;
+        Transaction::abortCurrent(message);
+        throw Error(message);
+    }
+    const std::string fileName = fileNameOf(path);
+    const std::string table = serverTableName(path);
+    return runOnFolder<int64_t>(
+        key, [&] { return fileName; },
+        [&](ThreadConnection &t) -> int64_t {
+            const bool exists = t.connection
+                                    ->query("SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = $1 AND tablename = $2",
+                                            {Value::text(t.connection->schema()), Value::text(table)})
+                                    .recordCount()
+                                > 0;
+            t.fields.erase(table);
+            if (create) {
+                if (exists)
+                    throw Error("Table already exists: " + path);
+                createTable(*t.connection, fileName, sql::fieldsOf(create->columns));
+            } else {
+                if (!exists)
+                    throw Error("Table does not exist: " + path);
+                t.connection->execute("DROP TABLE " + quoteIdentifier(table));
+            }
+            return 0;
+        });
+}
+
 } // namespace
 
 void attachFolder(const fs::path &folder, std::string_view connectionString)
@@ -363,9 +459,21 @@ void attachFolder(const fs::path &folder, std::string_view connectionString)
 
 void detachFolder(const fs::path &folder)
 {
-    std::unique_lock guard(attachedMutex);
-    if (attached.erase(folderKey(folder)))
-        detail::attachedFolders.fetch_sub(1);
+    const std::string key = folderKey(folder);
+    {
+        std::unique_lock guard(attachedMutex);
+        if (attached.erase(key))
+            detail::attachedFolders.fetch_sub(1);
+    }
+    {
+        // The session ends with its advisory locks.
+        std::lock_guard guard(sessionMutex);
+        if (const auto found = sessions.find(key); found != sessions.end()) {
+            abandonInChild(found->second.connection, found->second.madeBy);
+            sessions.erase(found);
+        }
+    }
+    closeStaleConnections();
 }
 
 bool isAttached(const fs::path &folder)
@@ -390,6 +498,9 @@ std::optional<ResultSet> queryOnServer(std::string_view sql, const std::vector<V
 
 std::optional<int64_t> executeOnServer(std::string_view sql, const std::vector<Value> *parameters)
 {
+    if (anyFolderAttached())
+        if (auto changed = changeTableOnServer(sql))
+            return changed;
     return runOnServer<int64_t>(sql, parameters,
                                 [](ThreadConnection &t, const sql::Statement &statement, const ServerStatement &s) -> int64_t {
                                     if (std::holds_alternative<sql::SelectStmt>(statement))
@@ -484,14 +595,15 @@ void rollbackThreadTransactions()
 
 void withSessionConnection(const fs::path &folder, const std::function<void(Connection &)> &work)
 {
-    static std::mutex sessionMutex;
-    static std::map<std::string, std::pair<uint64_t, std::unique_ptr<Connection>>> sessions;
     const std::string key = folderKey(folder);
     const auto attachment = attachmentOf(key);
     if (!attachment)
         throw Error("The folder is not attached to a server schema: " + key);
     std::lock_guard guard(sessionMutex);
-    auto &[generation, connection] = sessions[key];
+    Session &session = sessions[key];
+    abandonInChild(session.connection, session.madeBy);
+    auto &generation = session.generation;
+    auto &connection = session.connection;
     if (!connection || generation != attachment->generation) {
         connection = std::make_unique<Connection>(attachment->connection);
         generation = attachment->generation;
@@ -583,9 +695,7 @@ bool serverTableExists(std::string_view tablePath)
 void createServerTable(std::string_view tablePath, const std::vector<FieldInfo> &fields)
 {
     const std::string key = serverTableOf(tablePath).first;
-    std::string text(tablePath);
-    std::replace(text.begin(), text.end(), '\\', '/');
-    const std::string fileName = fs::path(text).filename().string();
+    const std::string fileName = fileNameOf(tablePath);
     runOnFolder<int>(
         key, [&] { return fileName; },
         [&](ThreadConnection &t) {

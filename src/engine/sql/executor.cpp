@@ -739,6 +739,8 @@ FieldInfo fieldOf(const ColumnDef &c)
     return f;
 }
 
+} // namespace
+
 std::vector<FieldInfo> fieldsOf(const std::vector<ColumnDef> &columns)
 {
     std::vector<FieldInfo> fields;
@@ -751,6 +753,8 @@ std::vector<FieldInfo> fieldsOf(const std::vector<ColumnDef> &columns)
     }
     return fields;
 }
+
+namespace {
 
 // The statement's own copy of its syntax tree, reused from an earlier statement of the
 // same shape when there was one, with the values of its "?" marks.
