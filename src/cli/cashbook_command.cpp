@@ -79,7 +79,7 @@ Options parse(const Args &args, size_t from, const std::vector<std::string> &fla
 
 void requireTables(const Context &context)
 {
-    if (!std::filesystem::exists(storage::tablePath(context.dataDir(), "Chitante.dbf")))
+    if (!storage::tableExists(context.dataDir(), "Chitante.dbf"))
         throw std::runtime_error("no Chitante.dbf in " + context.dataDir().string() + " (run kadrela-cli init first)");
     kadrela::engine::recoverInterruptedTransactions(context.dataDir());
 }

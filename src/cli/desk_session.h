@@ -32,7 +32,7 @@ inline std::unique_ptr<collections::CollectionDesk> openDesk(const Context &cont
                                                              int64_t idgos, base::Date date, bool lock)
 {
     const auto dataDir = context.dataDir();
-    if (!std::filesystem::exists(storage::tablePath(dataDir, "Gospodar.dbf")))
+    if (!storage::tableExists(dataDir, "Gospodar.dbf"))
         throw std::runtime_error("no household table in " + dataDir.string() + " (run kadrela-cli init first)");
     storage::SettingsStore settings;
     settings.load(dataDir);

@@ -58,7 +58,7 @@ int runHistory(const Context &context, const Args &args)
         throw UsageError{"history takes list, cancel, renumber, delete or cancelled"};
     const std::string &what = args[0];
     const auto dataDir = context.dataDir();
-    if (!std::filesystem::exists(storage::tablePath(dataDir, "Chitante.dbf")))
+    if (!storage::tableExists(dataDir, "Chitante.dbf"))
         throw std::runtime_error("no Chitante.dbf in " + dataDir.string() + " (run kadrela-cli init first)");
     kadrela::engine::recoverInterruptedTransactions(dataDir);
     storage::setJournalUser(context.user);

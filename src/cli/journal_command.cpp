@@ -51,7 +51,7 @@ int runJournal(const Context &context, const Args &args)
         }
     }
     const auto dataDir = context.dataDir();
-    if (!std::filesystem::exists(storage::tablePath(dataDir, "Jurnal.dbf"))) {
+    if (!storage::tableExists(dataDir, "Jurnal.dbf")) {
         std::cerr << "no journal in " << dataDir.string() << " (run kadrela-cli init first)\n";
         return 1;
     }

@@ -58,7 +58,7 @@ int runNoDebit(const Context &context, const Args &args)
         throw UsageError{"--person takes F or J"};
 
     const auto dataDir = context.dataDir();
-    if (!std::filesystem::exists(kadrela::storage::tablePath(dataDir, "Chitante.dbf")))
+    if (!kadrela::storage::tableExists(dataDir, "Chitante.dbf"))
         throw std::runtime_error("no receipt table in " + dataDir.string() + " (run kadrela-cli init first)");
     col::Collector collector{context.user, ""};
     const kadrela::storage::UsersFile users(dataDir);

@@ -41,7 +41,7 @@ int runReceipt(const Context &context, const Args &args)
         throw UsageError{pdf ? "receipt pdf takes IDCHIT FILE" : "receipt show takes IDCHIT"};
     const int64_t idchit = idArgument(args[1]);
     const auto dataDir = context.dataDir();
-    if (!std::filesystem::exists(kadrela::storage::tablePath(dataDir, "Chitante.dbf")))
+    if (!kadrela::storage::tableExists(dataDir, "Chitante.dbf"))
         throw std::runtime_error("no receipt table in " + dataDir.string() + " (run kadrela-cli init first)");
     const auto receipt = col::readReceipt(dataDir, idchit, col::TownHall::load(dataDir));
     if (!receipt) {

@@ -128,7 +128,7 @@ private:
 // The data folder with its tables, or a message and false.
 inline bool dataFolderReady(const Context &context)
 {
-    if (std::filesystem::exists(storage::tablePath(context.dataDir(), "Gospodar.dbf")))
+    if (storage::tableExists(context.dataDir(), "Gospodar.dbf"))
         return true;
     std::cerr << "no household table in " << context.dataDir().string() << " (run kadrela-cli init first)\n";
     return false;

@@ -46,7 +46,7 @@ int runRollPage(const Context &context, const Args &args)
     if (!pdf.empty() && !xls.empty())
         throw UsageError{"rollpage takes --pdf or --xls, not both"};
     const auto dataDir = context.dataDir();
-    if (!std::filesystem::exists(kadrela::storage::tablePath(dataDir, "Gospodar.dbf")))
+    if (!kadrela::storage::tableExists(dataDir, "Gospodar.dbf"))
         throw std::runtime_error("no household table in " + dataDir.string() + " (run kadrela-cli init first)");
     const auto page = col::buildRollPage(dataDir, idgos, kadrela::storage::FiscalYear, kadrela::base::Date::today());
     if (!xls.empty()) {

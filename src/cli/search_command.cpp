@@ -40,7 +40,7 @@ int runSearch(const Context &context, const Args &args)
             throw UsageError{"unknown option " + args[i]};
     }
     const auto dataDir = context.dataDir();
-    if (!std::filesystem::exists(kadrela::storage::tablePath(dataDir, "Gospodar.dbf")))
+    if (!kadrela::storage::tableExists(dataDir, "Gospodar.dbf"))
         throw std::runtime_error("no household table in " + dataDir.string() + " (run kadrela-cli init first)");
     const kadrela::collections::HouseholdSearch search(dataDir);
     std::cout << "IDGOS\tSATUL\tROL\tNUMEP\tCNP\tADRESA\tTIP\n";

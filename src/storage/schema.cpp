@@ -3,6 +3,8 @@
 #include "base/sql_quote.h"
 #include "base/text.h"
 #include "engine/maintenance.h"
+#include "engine/server/server_backend.h"
+#include "engine/storage/table_store.h"
 
 namespace kadrela::storage {
 
@@ -301,6 +303,14 @@ std::string fieldDeclaration(const FieldDef &field)
 std::string tablePath(const std::filesystem::path &dataDir, std::string_view fileName)
 {
     return (dataDir / std::string(fileName)).string();
+}
+
+bool tableExists(const std::filesystem::path &dataDir, std::string_view fileName)
+{
+    const std::string path = tablePath(dataDir, fileName);
+    if (engine::server::isServerTable(path))
+        return engine::server::serverTableExists(path);
+    return engine::TableStore::instance().exists(path);
 }
 
 std::string createTableStatement(const std::filesystem::path &dataDir, const TableDef &table)

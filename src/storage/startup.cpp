@@ -29,11 +29,6 @@ std::string quoted(const std::filesystem::path &dataDir, std::string_view file)
     return base::quoteSql(tablePath(dataDir, file));
 }
 
-bool tableExists(const std::filesystem::path &dataDir, std::string_view file)
-{
-    return engine::TableStore::instance().exists(path(dataDir, file));
-}
-
 bool hasField(const std::filesystem::path &dataDir, std::string_view file, std::string_view field)
 {
     if (!tableExists(dataDir, file))

@@ -3,6 +3,7 @@
 #include "engine/database.h"
 #include "engine/error.h"
 #include "engine/server/ascii_case.h"
+#include "engine/server/select_translation.h"
 
 #include <algorithm>
 #include <cctype>
@@ -202,8 +203,15 @@ std::vector<FieldInfo> tableFields(Connection &connection, const std::string &ta
         {Value::text(connection.schema()), Value::text(table)});
     std::vector<FieldInfo> fields;
     std::string declared;
-    for (columns.first(); !columns.eof(); columns.next())
-        fields.push_back(fieldOfColumn(columns, 0, declared));
+    bool rowOrder = false;
+    for (columns.first(); !columns.eof(); columns.next()) {
+        if (columns.text(0) == kRowOrderColumn)
+            rowOrder = true;
+        else
+            fields.push_back(fieldOfColumn(columns, 0, declared));
+    }
+    if (rowOrder && !fields.empty())
+        fields.push_back(FieldInfo{upperAscii(kRowOrderColumn), '#', 0, 0});
     if (fields.empty())
         throw Error("Table does not exist on the server: " + connection.schema() + "." + table);
     return fields;
@@ -236,8 +244,8 @@ std::vector<ServerTable> schemaTables(Connection &connection)
     for (columns.first(); !columns.eof(); columns.next()) {
         const std::string tableName = columns.text(0);
         const auto table = std::find_if(tables.begin(), tables.end(), [&](const ServerTable &t) { return t.name == tableName; });
-        if (table == tables.end())
-            continue; // a view, or the program's own table of numbers
+        if (table == tables.end() || columns.text(1) == kRowOrderColumn)
+            continue; // a view, the program's own table of numbers, or the rows' order
         std::string declared;
         const FieldInfo field = fieldOfColumn(columns, 1, declared);
         table->fields.push_back(field);
@@ -335,6 +343,7 @@ void createTable(Connection &connection, const std::string &fileName, const std:
     std::vector<std::string> columns;
     for (const auto &field : fields)
         columns.push_back(columnDefinition(field));
+    columns.push_back(std::string(kRowOrderColumn) + " bigserial");
     const std::string table = qualified(connection, lowerAscii(fs::path(fileName).stem().string()));
     connection.execute("CREATE TABLE " + table + " (" + join(columns, ", ") + ")");
     connection.execute("COMMENT ON TABLE " + table + " IS " + quoteLiteral(fileName));
@@ -410,8 +419,10 @@ std::vector<fs::path> exportSchema(Connection &connection, const fs::path &dataD
                 fields.push_back(field.name);
                 marks.push_back("?");
             }
+            // In the order the rows were stored, where the table keeps it.
+            const bool rowOrder = tableFields(connection, table.name).back().type == '#';
             ResultSet rs = connection.query("SELECT " + join(columns, ", ") + " FROM " + qualified(connection, table.name)
-                                            + " ORDER BY ctid");
+                                            + " ORDER BY " + (rowOrder ? std::string(kRowOrderColumn) : "ctid"));
             std::vector<std::vector<Value>> rows;
             rows.reserve(static_cast<size_t>(rs.recordCount()));
             for (rs.first(); !rs.eof(); rs.next()) {

@@ -34,7 +34,8 @@ inline constexpr const char *kNumbersTable = "kadrela_numere";
 // schema, with the columns the import declares.
 void createTable(Connection &connection, const std::string &fileName, const std::vector<FieldInfo> &fields);
 
-// The fields of one table of the connection's schema, as in ServerTable. Error when the
+// The fields of one table of the connection's schema, as in ServerTable, and a last one of
+// type '#' when the table keeps its rows' order (kRowOrderColumn). Error when the
 // schema has no such table.
 std::vector<FieldInfo> tableFields(Connection &connection, const std::string &table);
 
