@@ -21,6 +21,10 @@
 #include <numeric>
 #include <thread>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using kadrela::engine::Database;
@@ -181,6 +185,79 @@ TEST_F(ServerModeFolder, TheJournalIsATableOnTheServerWrittenWithTheChange)
     EXPECT_EQ(rs.text(1), "Memorare document");
     EXPECT_FALSE(std::filesystem::exists(data / "Jurnal.dbf"));
     EXPECT_EQ(Database().query(storage::journalQuery(data.path(), std::nullopt, std::nullopt, 7)).recordCount(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// A workstation killed inside a document's transaction on the server: the server has all
+// of the document or none of it, and the household's lock is gone with the process.
+TEST_F(ServerModeFolder, AWorkstationKilledInsideATransactionLeavesAllOrNothing)
+{
+    kadrela::base::IniFile(storage::settingsIniPath(data.path())).write("ADMIN", "CHIT", "1");
+    storage::IniNumberCounter counter(storage::settingsIniPath(data.path()), "ADMIN", "CHIT");
+    ASSERT_EQ(storeReceipt(counter), 1);
+    server::Connection other(connection());
+
+    for (const bool committed : {false, true}) {
+        SCOPED_TRACE(committed ? "killed after the commit" : "killed before the commit");
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Two rows of one document and the series' number, then the signal.
+            storage::HouseholdLock lock(data.path(), 7, "7");
+            storage::IniNumberCounter own(storage::settingsIniPath(data.path()), "ADMIN", "CHIT");
+            storage::DocumentSeries series{data.path(), "chitante-AB", "AB", own, {{chitante, "NR", "SERIA"}}};
+            const auto store = [&](int64_t number) {
+                for (int line = 0; line < 2; ++line)
+                    Database().execute("INSERT INTO " + kadrela::base::quoteSql(chitante)
+                                           + " (IDCHIT, IDGOS, SERIA, NR) VALUES (?, 7, 'AB', ?)",
+                                       {Value::number(static_cast<double>(number * 10 + line)),
+                                        Value::number(static_cast<double>(number))});
+                if (!committed) {
+                    (void)!::write(ready[1], "1", 1);
+                    ::pause(); // killed here, inside the transaction
+                }
+            };
+            storage::storeWithNextNumber(series, store);
+            (void)!::write(ready[1], "1", 1);
+            ::pause();
+            ::_exit(0);
+        }
+        char c = 0;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        // The server ends the dead session on its own: its lock goes with it.
+        bool lockFreed = false;
+        for (int attempt = 0; attempt < 600 && !lockFreed; ++attempt) {
+            lockFreed = otherSessionCanLock(other, 7);
+            if (!lockFreed)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        EXPECT_TRUE(lockFreed);
+        const auto lines = direct->query("SELECT count(*) FROM chitante WHERE nr = 2").number(0);
+        const auto next = direct->query("SELECT urmator FROM kadrela_numere WHERE serie = 'chitante-AB'").number(0);
+        if (committed) {
+            EXPECT_EQ(lines, 2);
+            EXPECT_EQ(next, 3);
+        } else {
+            EXPECT_EQ(lines, 0);
+            EXPECT_EQ(next, 2);
+            // And this workstation goes on with the number the dead one never stored.
+            EXPECT_EQ(storeReceipt(counter), 2);
+            direct->execute("DELETE FROM chitante WHERE nr = 2");
+            direct->execute("UPDATE kadrela_numere SET urmator = 2");
+        }
+    }
 }
 
 } // namespace
