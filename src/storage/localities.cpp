@@ -161,10 +161,9 @@ bool deleteLocality(Interaction &ui, const std::filesystem::path &dataDir, const
 std::vector<std::string> buildLocalityList(const std::filesystem::path &dataDir)
 {
     std::vector<std::string> list;
-    auto &store = engine::TableStore::instance();
     engine::Database db;
     const std::string households = tablePath(dataDir, "Gospodar.dbf");
-    if (store.exists(households)) {
+    if (tableExists(dataDir, "Gospodar.dbf")) {
         auto rows = db.query("SELECT DISTINCT SATUL FROM " + base::quoteSql(households) + " ORDER BY SATUL");
         for (rows.first(); !rows.eof(); rows.next()) {
             const std::string name = rows.text("SATUL");
@@ -172,7 +171,7 @@ std::vector<std::string> buildLocalityList(const std::filesystem::path &dataDir)
                 list.push_back(name);
         }
     }
-    if (store.exists(tablePath(dataDir, ZoneTable))) {
+    if (tableExists(dataDir, ZoneTable)) {
         auto rows = db.query("SELECT LOCALIT FROM " + zoneTable(dataDir) + " ORDER BY LOCALIT");
         for (rows.first(); !rows.eof(); rows.next()) {
             const std::string name = rows.text("LOCALIT");

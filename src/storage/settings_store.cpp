@@ -85,7 +85,7 @@ void SettingsStore::setText(std::string_view group, std::string_view name, std::
 void SettingsStore::load(const std::filesystem::path &dataDir)
 {
     const std::string table = tablePath(dataDir, IniTable);
-    if (engine::TableStore::instance().exists(table)) {
+    if (tableExists(dataDir, IniTable)) {
         engine::Database db;
         auto rows = db.query("SELECT * FROM " + base::quoteSql(table) + " ORDER BY FORMA, NUME");
         for (rows.first(); !rows.eof(); rows.next()) {
@@ -123,7 +123,7 @@ void SettingsStore::save(const std::filesystem::path &dataDir) const
         ini.write(SwitchesSection, key, value);
 
     const std::string table = tablePath(dataDir, IniTable);
-    if (!engine::TableStore::instance().exists(table)) {
+    if (!tableExists(dataDir, IniTable)) {
         createIniTable(dataDir);
         return; // the new table already holds every current value
     }
@@ -136,10 +136,9 @@ void SettingsStore::save(const std::filesystem::path &dataDir) const
 void SettingsStore::createIniTable(const std::filesystem::path &dataDir) const
 {
     const std::string table = tablePath(dataDir, IniTable);
-    auto &store = engine::TableStore::instance();
-    if (store.exists(table))
-        store.drop(table);
     engine::Database db;
+    if (tableExists(dataDir, IniTable))
+        db.execute("DROP TABLE " + base::quoteSql(table));
     db.execute(createTableStatement(dataDir, *findTable(IniTable)));
     const auto &all = constantCatalogue();
     for (const ConstantDef *c : constantsInCreationOrder()) {
