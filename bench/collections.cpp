@@ -9,8 +9,12 @@
 #include "base/sql_quote.h"
 #include "collections/collection.h"
 #include "engine/database.h"
+#include "engine/server/dbase_transfer.h"
+#include "engine/server/server_backend.h"
+#include "engine/server/server_connection.h"
 #include "storage/schema.h"
 #include "temp_dir.h"
+#include "throwaway_server.h"
 #include "transferred_town.h"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +24,8 @@
 #include <map>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace kadrela;
@@ -49,6 +55,42 @@ Town &town(int households)
 }
 
 const base::Date kCalc = *base::Date::parse("15.05.2013");
+
+// A town of its own whose tables are in a schema of a PostgreSQL server (a throwaway
+// cluster on this machine, or the server KADRELA_TEST_SERVER names): imported, its files
+// removed from the data folder, the folder attached to the schema.
+Town &serverTown(int households)
+{
+    static std::unique_ptr<testing::ThrowawayServer> server;
+    static std::map<int, Town> towns;
+    Town &t = towns[households];
+    if (t.dir)
+        return t;
+    if (!server)
+        server = std::make_unique<testing::ThrowawayServer>();
+    static_cast<bench::TransferredTown &>(t) = bench::buildTransferredTown(households);
+    const engine::Database db;
+    db.execute("UPDATE " + base::quoteSql(storage::tablePath(t.data, "CODCL.dbf"))
+               + " SET CODCLF=\"07.02.01\", CODCLJ=\"07.02.02\"");
+    const std::string connection =
+        server->connectionString() + "?schema=bench_" + std::to_string(households) + "_" + std::to_string(::getpid());
+    {
+        engine::server::Connection importer(connection);
+        engine::server::importDataFolder(importer, t.data);
+    }
+    for (const auto &entry : fs::directory_iterator(t.data)) {
+        const std::string extension = entry.path().extension().string();
+        if (extension == ".dbf" || extension == ".DBF" || extension == ".kix")
+            fs::remove(entry.path());
+    }
+    engine::TableStore::instance().clear();
+    engine::server::attachFolder(t.data, connection);
+    auto rs = db.query("SELECT IDGOS FROM " + base::quoteSql(storage::tablePath(t.data, "SoldCalc.dbf"))
+                       + " WHERE REST>0 AND GRUPA=\"Impozit pe cladiri\"");
+    for (rs.first(); !rs.eof(); rs.next())
+        t.households.push_back(std::llround(rs.number("IDGOS")));
+    return t;
+}
 
 void BM_CalcSold(benchmark::State &state)
 {
@@ -115,8 +157,27 @@ void BM_DeskPayer(benchmark::State &state)
     }
 }
 
+// BM_DeskPayer with the town's tables on the server: every statement a round trip to it.
+void BM_DeskPayerOnServer(benchmark::State &state)
+{
+    Town &t = serverTown(int(state.range(0)));
+    testing::ScriptedInteraction ui;
+    size_t next = t.households.size() / 3;
+    for (auto _ : state) {
+        collections::CollectionDesk desk(t.data, t.app, 2013, {}, {"ADMIN", ""}, ui);
+        desk.open(t.households[next++ % t.households.size()], kCalc);
+        for (size_t i = 0; i < desk.balance().taxes.size(); ++i)
+            if (desk.balance().taxes[i].grupa == "Impozit pe cladiri")
+                desk.setTaxAmount(i, 1);
+        const auto *doc = desk.operate();
+        if (!doc || !desk.confirm({.number = doc->number, .payer = "X"}))
+            state.SkipWithError("the collection was refused");
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_DeskPayerOnServer)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeskPayer)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CalcSold)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BalanceInMemory)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);

@@ -50,7 +50,7 @@ bool mayWriteOutput(const Context &context, storage::Interaction &ui, const std:
 std::filesystem::path requireDataFolder(const Context &context)
 {
     const auto dataDir = context.dataDir();
-    if (!std::filesystem::exists(storage::tablePath(dataDir, "Gospodar.dbf")))
+    if (!storage::tableExists(dataDir, "Gospodar.dbf"))
         throw std::runtime_error("no household table in " + dataDir.string() + " (run kadrela-cli init first)");
     return dataDir;
 }

@@ -1,5 +1,8 @@
 #include "engine/table_files.h"
 
+#include "engine/database.h"
+#include "engine/server/server_backend.h"
+
 #include "engine/dbf/dbf_format.h"
 #include "engine/dbf/table_file.h"
 #include "engine/storage/table_store.h"
@@ -60,14 +63,32 @@ int lockDataByte(int fd, short type)
 
 } // namespace
 
-bool tableExists(std::string_view path) { return TableStore::instance().exists(path); }
+// A table of a folder attached to a server schema is the schema's (server/server_backend.h).
+bool tableExists(std::string_view path)
+{
+    if (server::isServerTable(path))
+        return server::serverTableExists(path);
+    return TableStore::instance().exists(path);
+}
 
 void createTable(std::string_view path, const std::vector<FieldInfo> &fields)
 {
+    if (server::isServerTable(path))
+        return server::createServerTable(path, fields);
     TableStore::instance().create(path, fields);
 }
 
-void dropTable(std::string_view path) { TableStore::instance().drop(path); }
+void dropTable(std::string_view path)
+{
+    if (server::isServerTable(path)) {
+        std::string quoted = "\"";
+        for (char c : path)
+            quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        Database().execute("DROP TABLE " + quoted + "\"");
+        return;
+    }
+    TableStore::instance().drop(path);
+}
 
 void setBusyHandler(BusyHandler handler) { TableStore::instance().setBusyHandler(std::move(handler)); }
 

@@ -6,6 +6,7 @@
 
 #include "engine/dbf/byte_order.h"
 #include "engine/error.h"
+#include "engine/server/server_backend.h"
 #include "engine/storage/rollback_journal.h"
 #include "engine/storage/store_internals.h"
 
@@ -548,8 +549,9 @@ Transaction::Transaction(const std::vector<std::string> &tablesToWrite) : Transa
 {
     std::vector<std::pair<std::string, std::string>> ordered;
     TableStore &store = TableStore::instance();
+    // Tables on a server are locked by the server, row by row, as the statements reach them.
     for (const std::string &t : tablesToWrite)
-        if (store.exists(t))
+        if (!server::isServerTable(t) && store.exists(t))
             ordered.emplace_back(fs::path(store.resolve(t)).lexically_normal().string(), t);
     std::sort(ordered.begin(), ordered.end());
     ordered.erase(std::unique(ordered.begin(), ordered.end(),
@@ -584,6 +586,17 @@ void Transaction::commit()
     if (m_joined)
         return; // the outer transaction commits
     TableStore::Impl &impl = TableStore::instance().impl();
+    // The server's part commits first: when it fails, the tables here are not touched.
+    try {
+        server::commitThreadTransactions();
+    } catch (...) {
+        std::lock_guard guard(impl.mutex);
+        impl.rollback(*m_state);
+        m_state->ended = true;
+        if (tCurrent == m_state)
+            tCurrent.reset();
+        throw;
+    }
     try {
         std::lock_guard guard(impl.mutex);
         impl.commit(*m_state);
@@ -604,6 +617,7 @@ void Transaction::rollback()
     m_done = true;
     if (!m_state->ended) {
         TableStore::Impl &impl = TableStore::instance().impl();
+        server::rollbackThreadTransactions();
         std::lock_guard guard(impl.mutex);
         impl.rollback(*m_state);
         if (m_joined)
@@ -623,6 +637,7 @@ void Transaction::abortCurrent(const std::string &why)
     TxState *tx = currentTransaction();
     if (!tx)
         return;
+    server::rollbackThreadTransactions();
     TableStore::Impl &impl = TableStore::instance().impl();
     std::lock_guard guard(impl.mutex);
     impl.rollback(*tx);

@@ -5,6 +5,7 @@
 #include "base/registry.h"
 #include "base/text.h"
 #include "engine/table_files.h"
+#include "engine/server/server_backend.h"
 #include "storage/interaction.h"
 
 #include <fstream>
@@ -14,6 +15,24 @@ namespace kadrela::storage {
 bool Folders::isShared() const
 {
     return data.lexically_normal() != localData.lexically_normal();
+}
+
+bool isServerConnection(const std::string &value)
+{
+    const std::string text = base::trim(value);
+    return text.rfind("postgresql://", 0) == 0 || text.rfind("postgres://", 0) == 0
+           || (text.find('=') != std::string::npos && text.find("schema") != std::string::npos);
+}
+
+std::filesystem::path serverModeFolder(const std::filesystem::path &applicationFolder)
+{
+    return applicationFolder / "Server";
+}
+
+void attachServerDatabase(const std::filesystem::path &dataDir, const std::string &connection)
+{
+    std::filesystem::create_directories(dataDir);
+    engine::server::attachFolder(dataDir, base::trim(connection));
 }
 
 Folders prepareFolders(const std::filesystem::path &applicationFolder)
@@ -40,6 +59,13 @@ std::filesystem::path dataFolderInUse(const std::filesystem::path &applicationFo
                                       bool *serverRejected)
 {
     const std::string server = registry.read("SERVER");
+    // A connection string names a server schema: the command line attaches its own Data
+    // to it (see the command line's main), so the folder in use stays that one.
+    if (isServerConnection(server)) {
+        if (serverRejected)
+            *serverRejected = false;
+        return applicationFolder / "Data";
+    }
     const auto shared = sharedDataFolder(server);
     if (serverRejected)
         *serverRejected = !shared && !normaliseServerPath(server).empty();

@@ -64,6 +64,20 @@ const std::vector<std::string> &serverPathTables();
 // case), or "" when all exist.
 std::string firstMissingTable(const std::filesystem::path &folder, const std::vector<std::string> &tables);
 
+// Whether a SERVER value names a database server (a connection string:
+// "postgresql://..." or libpq's "key=value" pairs) rather than a shared folder.
+bool isServerConnection(const std::string &value);
+
+// The local folder of a server-mode database, application / "Server": it holds what is
+// not a table (the settings file, templates, scratch files); its tables are the server
+// schema's (engine/server/server_backend.h).
+std::filesystem::path serverModeFolder(const std::filesystem::path &applicationFolder);
+
+// Attaches dataDir to the schema of connection: every statement naming a table of dataDir
+// runs on the server from then on. Throws engine::Error when the server cannot be reached
+// or the schema does not exist.
+void attachServerDatabase(const std::filesystem::path &dataDir, const std::string &connection);
+
 // A server path as the registry keeps it: trimmed, without a trailing separator.
 std::string normaliseServerPath(std::string path);
 

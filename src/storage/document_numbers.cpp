@@ -5,6 +5,7 @@
 #include "base/sql_quote.h"
 #include "engine/database.h"
 #include "engine/error.h"
+#include "engine/server/server_backend.h"
 #include "engine/transaction.h"
 #include "storage/interaction.h"
 
@@ -112,10 +113,60 @@ bool numberTaken(const DocumentSeries &series, int64_t number)
     return false;
 }
 
+// A folder whose tables are on a server: the series' row of the server's numbers table,
+// read FOR UPDATE as the transaction's first step, excludes the other workstations in
+// place of the lock file, and keeps the next number with the document (a counter kept
+// outside the tables is only the first number of the series there, and a copy after).
+std::string seriesTableForMessages(const DocumentSeries &series)
+{
+    return series.rows.empty() ? series.name : std::filesystem::path(series.rows.front().table).filename().string();
+}
+
+bool storeWithChosenNumberOnServer(const DocumentSeries &series, int64_t number,
+                                   const std::function<void(int64_t number)> &store)
+{
+    engine::Transaction tx;
+    engine::server::lockSeries(series.dataDir, series.name, seriesTableForMessages(series));
+    if (numberTaken(series, number))
+        return false;
+    store(number);
+    tx.commit();
+    if (series.committed)
+        series.committed();
+    return true;
+}
+
+int64_t storeWithNextNumberOnServer(const DocumentSeries &series, Interaction &ui,
+                                    const std::function<void(int64_t number)> &store)
+{
+    engine::Transaction tx;
+    const int64_t kept = engine::server::lockSeries(series.dataDir, series.name, seriesTableForMessages(series));
+    int64_t number = series.counter.transactional() || kept == 0 ? series.counter.next() : kept;
+    while (numberTaken(series, number))
+        ++number;
+    store(number);
+    if (series.counter.transactional())
+        series.counter.used(number);
+    engine::server::setSeriesNext(series.dataDir, series.name, number + 1);
+    tx.commit();
+    if (series.committed)
+        series.committed();
+    if (!series.counter.transactional()) {
+        try {
+            series.counter.used(number);
+        } catch (const std::exception &e) {
+            ui.message("Memorare document", counterNotMovedWarning(number, e.what()), ButtonOk, KindWarning);
+        }
+    }
+    return number;
+}
+
 } // namespace
 
 bool storeWithChosenNumber(const DocumentSeries &series, int64_t number, const std::function<void(int64_t number)> &store)
 {
+    if (engine::server::isAttached(series.dataDir))
+        return storeWithChosenNumberOnServer(series, number, store);
     const SeriesLock lock(series.dataDir, series.name, series.rows.empty() ? series.name : series.rows.front().table);
     if (numberTaken(series, number))
         return false;
@@ -148,6 +199,8 @@ std::string counterNotMovedWarning(int64_t number, const std::string &reason)
 int64_t storeWithNextNumber(const DocumentSeries &series, Interaction &ui,
                             const std::function<void(int64_t number)> &store)
 {
+    if (engine::server::isAttached(series.dataDir))
+        return storeWithNextNumberOnServer(series, ui, store);
     // Between workstations the lock file excludes; the transaction then keeps what is
     // stored whole.
     const SeriesLock lock(series.dataDir, series.name, series.rows.empty() ? series.name : series.rows.front().table);

@@ -1,5 +1,7 @@
 #include "storage/household_lock.h"
 
+#include "engine/server/server_backend.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@ namespace {
 // One descriptor per data folder and a count per household held by this process.
 struct Folder {
     int fd = -1;
+    bool onServer = false; // the folder's tables are on a server: its advisory locks
     pid_t pid = 0; // a child after fork shares the parent's descriptor, and so its locks
     std::map<int64_t, int> held;
 };
@@ -54,8 +57,21 @@ HouseholdLock::HouseholdLock(const std::filesystem::path &dataDir, int64_t idgos
         throw std::invalid_argument("Invalid household identifier: " + std::to_string(idgos));
     std::lock_guard guard(mutex);
     Folder &f = folders[m_key];
-    if (f.fd >= 0 && f.pid != ::getpid()) {
+    if ((f.fd >= 0 || f.onServer) && f.pid != ::getpid()) {
         f = Folder{};
+    }
+    if (f.fd < 0 && !f.onServer && engine::server::isAttached(dataDir)) {
+        f.onServer = true;
+        f.pid = ::getpid();
+    }
+    if (f.onServer) {
+        int &count = f.held[idgos];
+        if (count == 0 && !engine::server::tryLockHousehold(dataDir, idgos)) {
+            f.held.erase(idgos);
+            throw HouseholdBusy(householdBusyMessage(roll));
+        }
+        ++count;
+        return;
     }
     if (f.fd < 0) {
         const auto file = dataDir / ".kadrela-gospodarii.lock";
@@ -84,8 +100,12 @@ HouseholdLock::~HouseholdLock()
         return;
     f.held.erase(it);
     try {
+        if (f.onServer) {
+            engine::server::unlockHousehold(m_key, m_idgos);
+            return;
+        }
         setLock(f.fd, m_idgos, F_UNLCK);
-    } catch (const std::system_error &) {
+    } catch (const std::exception &) {
     }
 }
 

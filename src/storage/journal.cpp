@@ -73,7 +73,8 @@ void appendJournal(const std::filesystem::path &dataDir, const JournalEntry &ent
     engine::Database db;
     if (!engine::tableExists(path)) {
         // An older data folder between start-ups: the empty table, even inside a
-        // transaction (creating it changes nothing a rollback would have to undo).
+        // transaction (creating it changes nothing a rollback would have to undo; on a
+        // server it is made again by the next row when the transaction is rolled back).
         std::vector<engine::FieldInfo> fields;
         for (const FieldDef &f : def->fields)
             fields.push_back({f.name, f.type, storedWidth(f), f.decimals});

@@ -3,6 +3,7 @@
 #include "base/sql_quote.h"
 #include "base/text.h"
 #include "engine/maintenance.h"
+#include "engine/table_files.h"
 
 namespace kadrela::storage {
 
@@ -301,6 +302,11 @@ std::string fieldDeclaration(const FieldDef &field)
 std::string tablePath(const std::filesystem::path &dataDir, std::string_view fileName)
 {
     return (dataDir / std::string(fileName)).string();
+}
+
+bool tableExists(const std::filesystem::path &dataDir, std::string_view fileName)
+{
+    return engine::tableExists(tablePath(dataDir, fileName));
 }
 
 std::string createTableStatement(const std::filesystem::path &dataDir, const TableDef &table)

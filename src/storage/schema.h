@@ -47,6 +47,10 @@ std::string fieldDeclaration(const FieldDef &field);
 // The path the statements use for a table of the data folder.
 std::string tablePath(const std::filesystem::path &dataDir, std::string_view fileName);
 
+// Whether the data folder has the table: its file, or for a folder whose tables are on a
+// server, the schema's table.
+bool tableExists(const std::filesystem::path &dataDir, std::string_view fileName);
+
 // CREATE TABLE "{data}/File.dbf" (F1 TYPE, F2 TYPE, ...)
 std::string createTableStatement(const std::filesystem::path &dataDir, const TableDef &table);
 

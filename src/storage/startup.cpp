@@ -31,11 +31,6 @@ std::string quoted(const std::filesystem::path &dataDir, std::string_view file)
     return base::quoteSql(tablePath(dataDir, file));
 }
 
-bool tableExists(const std::filesystem::path &dataDir, std::string_view file)
-{
-    return engine::tableExists(path(dataDir, file));
-}
-
 bool hasField(const std::filesystem::path &dataDir, std::string_view file, std::string_view field)
 {
     if (!tableExists(dataDir, file))
@@ -434,7 +429,19 @@ StartupReport runStartup(const std::filesystem::path &applicationFolder, base::R
 
         // A shared database is used only when every table of the check is there.
         report.serverPath = registry.read("SERVER");
-        if (!report.serverPath.empty()) {
+        if (!report.serverPath.empty() && isServerConnection(report.serverPath)) {
+            // The tables are a server schema's; the server folder holds the rest.
+            try {
+                attachServerDatabase(serverModeFolder(folders.application), report.serverPath);
+                folders.data = serverModeFolder(folders.application);
+            } catch (const std::exception &e) {
+                report.serverRejected = true;
+                ui.message("Conectare server",
+                           std::string("Baza de date de pe server NU este accesibila:\r") + e.what()
+                               + "\rVerificati conexiunea si baza si reporniti programul!",
+                           ButtonOk, KindError);
+            }
+        } else if (!report.serverPath.empty()) {
             if (const auto shared = sharedDataFolder(report.serverPath)) {
                 folders.data = *shared;
             } else {

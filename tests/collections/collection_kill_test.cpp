@@ -64,6 +64,8 @@ protected:
 
 TEST_F(CollectionKillTest, StoppedAtEachStepLeavesBeforeOrAfter)
 {
+    if (testing::deskOnServer())
+        GTEST_SKIP() << "copies the data folder's files back between kills; on a server the kill test of tests/server does this";
     const std::string before = tablesOf(dataDir());
     const testing::TempDir pristine;
     std::filesystem::copy(dataDir(), pristine.path(), std::filesystem::copy_options::recursive);

@@ -6,19 +6,40 @@
 #include "base/ini_file.h"
 #include "base/sql_quote.h"
 #include "engine/database.h"
+#include "engine/server/server_backend.h"
+#include "engine/server/server_connection.h"
 #include "storage/schema.h"
 #include "storage/settings_store.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
+#include "support/throwaway_server.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 namespace kadrela::testing {
 
 inline base::Date day(const char *text) { return *base::Date::parse(text); }
+
+// The desk's tests run with the data folder's tables on a PostgreSQL server when
+// KADRELA_TEST_SERVER names one, or when KADRELA_DESK_ON_SERVER=1 (a throwaway cluster
+// for the run). The same tests, the same expected results.
+inline bool deskOnServer()
+{
+    const char *given = std::getenv("KADRELA_TEST_SERVER");
+    const char *asked = std::getenv("KADRELA_DESK_ON_SERVER");
+    return (given && *given) || (asked && std::string(asked) == "1");
+}
+
+inline ThrowawayServer &deskServer()
+{
+    static ThrowawayServer server;
+    return server;
+}
 
 class DeskFixture : public ::testing::Test {
 protected:
@@ -26,6 +47,8 @@ protected:
 
     void SetUp() override
     {
+        if (deskOnServer())
+            attachToServer();
         std::filesystem::create_directories(dataDir());
         std::filesystem::create_directories(appDir());
         for (const char *t : {"Gospodar.dbf", "SoldCalc.dbf", "Datorii.dbf", "Debit.dbf", "Chitante.dbf",
@@ -37,6 +60,34 @@ protected:
         ini().write("SERVER", "IDDAT", "900");
         ini().write("ADMIN", "SERIA", "AB");
         ini().write("ADMIN", "CHIT", "41");
+    }
+
+    void TearDown() override
+    {
+        if (m_schemas.empty())
+            return;
+        engine::server::detachFolder(dataDir());
+        engine::server::Connection server(m_schemas.front());
+        for (const std::string &connection : m_schemas)
+            server.execute("DROP SCHEMA IF EXISTS "
+                           + engine::server::quoteIdentifier(engine::server::parseConnectionString(connection).schema)
+                           + " CASCADE");
+    }
+
+    // The data folder's tables in a new schema of the test server, made empty.
+    void attachToServer()
+    {
+        static int made = 0;
+        const std::string schema = "desk_" + std::to_string(::getpid()) + "_" + std::to_string(++made);
+        const std::string connection = deskServer().connectionString() + "?schema=" + schema;
+        {
+            engine::server::Connection server(connection);
+            server.execute("DROP SCHEMA IF EXISTS " + engine::server::quoteIdentifier(schema) + " CASCADE");
+            server.execute("CREATE SCHEMA " + engine::server::quoteIdentifier(schema));
+        }
+        m_schemas.push_back(connection);
+        std::filesystem::create_directories(dataDir());
+        engine::server::attachFolder(dataDir(), connection);
     }
 
     std::filesystem::path dataDir() const { return dir.path() / "Data"; }
@@ -118,6 +169,7 @@ protected:
 
 private:
     int64_t m_nextId = 1000;
+    std::vector<std::string> m_schemas; // the connections of the schemas this test made
 };
 
 } // namespace kadrela::testing

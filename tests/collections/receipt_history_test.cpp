@@ -363,6 +363,8 @@ TEST_F(ReceiptHistoryTest, CancellationDecidedUnderTheHouseholdLock)
 
 TEST_F(ReceiptHistoryTest, CancellationKilledPartWayLeavesAllOrNothing)
 {
+    if (testing::deskOnServer())
+        GTEST_SKIP() << "copies the data folder's files back between kills; on a server the kill test of tests/server does this";
     const int64_t doc = receipt("ADMIN", 120, 100, 40);
     const auto snapshotOf = [&] {
         std::string out = balances();

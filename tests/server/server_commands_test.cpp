@@ -1,4 +1,6 @@
+#include "base/registry.h"
 #include "engine/error.h"
+#include "engine/server/dbase_transfer.h"
 #include "engine/server/server_connection.h"
 #include "../cli/run_cli.h"
 #include "server_fixture.h"
@@ -206,3 +208,89 @@ TEST_F(ServerCommands, BadConnectionStringsGiveAClearMessage)
 }
 
 } // namespace
+
+namespace {
+
+// A home of its own: a copy of the town, run by the command line as a workstation would.
+struct Home {
+    TempDir dir;
+    fs::path registry;
+
+    explicit Home(const fs::path &town) : registry(dir / "registry.ini")
+    {
+        fs::copy(town, dir.path(), fs::copy_options::recursive);
+    }
+    // The command's output with the home's path as HOME.
+    CliRun run(const std::string &arguments) const
+    {
+        const std::string previous = std::getenv("KADRELA_REGISTRY") ? std::getenv("KADRELA_REGISTRY") : "";
+        setenv("KADRELA_REGISTRY", registry.c_str(), 1);
+        CliRun result = runCli(dir, "--home " + shellQuoted(dir.path().string()) + " " + arguments);
+        setenv("KADRELA_REGISTRY", previous.c_str(), 1);
+        for (std::string *text : {&result.out, &result.err})
+            for (size_t at; (at = text->find(dir.path().string())) != std::string::npos;)
+                text->replace(at, dir.path().string().size(), "HOME");
+        return result;
+    }
+};
+
+} // namespace
+
+TEST_F(ServerCommands, ADayAtTheDeskOnTheServerGivesWhatItGivesOnTheFolder)
+{
+    Home folder(town->path()), served(town->path());
+    // The served home's tables go to the server and leave its data folder; its SERVER
+    // value names the schema.
+    const CliRun imported = import(connection());
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    for (const auto &entry : fs::directory_iterator(served.dir / "Data")) {
+        std::string extension = entry.path().extension().string();
+        for (char &c : extension)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (extension == ".dbf" || extension == ".kix")
+            fs::remove(entry.path());
+    }
+    kadrela::base::Registry(served.registry).write("SERVER", connection());
+
+    // Two households with buildings tax left to pay.
+    const CliRun owing = folder.run("sql " + shellQuoted("SELECT IDGOS FROM \"" + (folder.dir / "Data" / "SoldCalc.dbf").string()
+                                                         + "\" WHERE GRUPA = 'Impozit pe cladiri' AND REST > 20 ORDER BY IDGOS"));
+    ASSERT_EQ(owing.exitCode, 0) << owing.err;
+    std::vector<std::string> households;
+    for (size_t at = owing.out.find('\n') + 1; at < owing.out.size() && households.size() < 2;) {
+        const size_t end = owing.out.find('\n', at);
+        households.push_back(owing.out.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(households.size(), 2u) << owing.out;
+    const std::string &first = households[0], &second = households[1];
+
+    const std::vector<std::string> day = {
+        "balance --household " + first + " --date 15.03.2026",
+        "--today 15.03.2026 collect --household " + first + " --date 15.03.2026 --pay 'Impozit pe cladiri=20' --payer ION",
+        "--today 15.03.2026 collect --household " + second + " --date 15.03.2026 --pay 'Impozit pe cladiri=15' --payer ANA",
+        "--today 15.03.2026 collect --household " + first + " --date 15.03.2026 --pay 'Impozit pe cladiri=5'",
+        "history list --household " + first,
+        "--today 15.03.2026 --answer DA history cancel 3",
+        "history list --household " + first,
+        "balance --household " + first + " --date 15.03.2026",
+        "--today 15.03.2026 lists collect " + shellQuoted("HOME_LIST"),
+    };
+    for (const std::string &step : day) {
+        SCOPED_TRACE(step);
+        const auto at = [](const Home &home, std::string arguments) {
+            if (const size_t list = arguments.find("HOME_LIST"); list != std::string::npos)
+                arguments.replace(list, 9, (home.dir / "list.xls").string());
+            return home.run(arguments);
+        };
+        const CliRun onFolder = at(folder, step), onServer = at(served, step);
+        ASSERT_EQ(onFolder.exitCode, 0) << onFolder.err;
+        EXPECT_EQ(onServer.exitCode, 0) << onServer.err;
+        EXPECT_EQ(onServer.out, onFolder.out);
+    }
+    EXPECT_FALSE(fs::exists(served.dir / "Data" / "Chitante.dbf")) << "the served home wrote no table of its own";
+
+    // Every table of the day's folder has the server's rows and sums.
+    Connection server(connection());
+    EXPECT_EQ(kadrela::engine::server::compareWithDataFolder(server, folder.dir / "Data"), std::vector<std::string>{});
+}

@@ -3,6 +3,7 @@
 #include "engine/database.h"
 #include "engine/error.h"
 #include "engine/server/ascii_case.h"
+#include "engine/server/select_translation.h"
 
 #include <algorithm>
 #include <cctype>
@@ -158,6 +159,64 @@ std::string qualified(const Connection &connection, const std::string &table)
 
 } // namespace
 
+namespace {
+
+// The dBase field a column of information_schema.columns stands for, from the row's
+// column_name, data_type, character_maximum_length, numeric_precision and numeric_scale
+// starting at `first`; declared: the column's type as the server declares it.
+FieldInfo fieldOfColumn(const ResultSet &columns, int first, std::string &declared)
+{
+    FieldInfo field;
+    field.name = upperAscii(columns.text(first));
+    const std::string type = columns.text(first + 1);
+    declared = type;
+    if (type == "character" && !columns.isNull(first + 2)) {
+        field.type = 'C';
+        field.length = static_cast<int>(columns.number(first + 2));
+        declared = "char(" + std::to_string(field.length) + ")";
+    } else if (type == "numeric" && !columns.isNull(first + 3)) {
+        field.type = 'N';
+        field.length = static_cast<int>(columns.number(first + 3));
+        field.decimals = static_cast<int>(columns.number(first + 4));
+        declared = "numeric(" + std::to_string(field.length) + "," + std::to_string(field.decimals) + ")";
+    } else if (type == "date") {
+        field.type = 'D';
+        field.length = 8;
+    } else if (type == "boolean") {
+        field.type = 'L';
+        field.length = 1;
+    } else if (type == "text") {
+        field.type = 'M';
+    } else {
+        field.type = '?';
+    }
+    return field;
+}
+
+} // namespace
+
+std::vector<FieldInfo> tableFields(Connection &connection, const std::string &table)
+{
+    ResultSet columns = connection.query(
+        "SELECT column_name, data_type, character_maximum_length, numeric_precision, numeric_scale"
+        " FROM information_schema.columns WHERE table_schema = $1 AND table_name = $2 ORDER BY ordinal_position",
+        {Value::text(connection.schema()), Value::text(table)});
+    std::vector<FieldInfo> fields;
+    std::string declared;
+    bool rowOrder = false;
+    for (columns.first(); !columns.eof(); columns.next()) {
+        if (columns.text(0) == kRowOrderColumn)
+            rowOrder = true;
+        else
+            fields.push_back(fieldOfColumn(columns, 0, declared));
+    }
+    if (rowOrder && !fields.empty())
+        fields.push_back(FieldInfo{upperAscii(kRowOrderColumn), '#', 0, 0});
+    if (fields.empty())
+        throw Error("Table does not exist on the server: " + connection.schema() + "." + table);
+    return fields;
+}
+
 std::vector<ServerTable> schemaTables(Connection &connection)
 {
     if (!connection.schemaExists())
@@ -166,8 +225,8 @@ std::vector<ServerTable> schemaTables(Connection &connection)
     ResultSet names = connection.query(
         "SELECT c.relname, pg_catalog.obj_description(c.oid, 'pg_class') FROM pg_catalog.pg_class c"
         " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
-        " WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') ORDER BY c.relname",
-        {Value::text(connection.schema())});
+        " WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') AND c.relname <> $2 ORDER BY c.relname",
+        {Value::text(connection.schema()), Value::text(kNumbersTable)});
     for (names.first(); !names.eof(); names.next()) {
         ServerTable table;
         table.name = names.text(0);
@@ -185,32 +244,10 @@ std::vector<ServerTable> schemaTables(Connection &connection)
     for (columns.first(); !columns.eof(); columns.next()) {
         const std::string tableName = columns.text(0);
         const auto table = std::find_if(tables.begin(), tables.end(), [&](const ServerTable &t) { return t.name == tableName; });
-        if (table == tables.end())
-            continue; // a view
-        FieldInfo field;
-        field.name = upperAscii(columns.text(1));
-        const std::string type = columns.text(2);
-        std::string declared = type;
-        if (type == "character" && !columns.isNull(3)) {
-            field.type = 'C';
-            field.length = static_cast<int>(columns.number(3));
-            declared = "char(" + std::to_string(field.length) + ")";
-        } else if (type == "numeric" && !columns.isNull(4)) {
-            field.type = 'N';
-            field.length = static_cast<int>(columns.number(4));
-            field.decimals = static_cast<int>(columns.number(5));
-            declared = "numeric(" + std::to_string(field.length) + "," + std::to_string(field.decimals) + ")";
-        } else if (type == "date") {
-            field.type = 'D';
-            field.length = 8;
-        } else if (type == "boolean") {
-            field.type = 'L';
-            field.length = 1;
-        } else if (type == "text") {
-            field.type = 'M';
-        } else {
-            field.type = '?';
-        }
+        if (table == tables.end() || columns.text(1) == kRowOrderColumn)
+            continue; // a view, the program's own table of numbers, or the rows' order
+        std::string declared;
+        const FieldInfo field = fieldOfColumn(columns, 1, declared);
         table->fields.push_back(field);
         table->columnTypes.push_back(declared);
     }
@@ -301,6 +338,17 @@ std::string columnDefinition(const FieldInfo &field)
 
 } // namespace
 
+void createTable(Connection &connection, const std::string &fileName, const std::vector<FieldInfo> &fields)
+{
+    std::vector<std::string> columns;
+    for (const auto &field : fields)
+        columns.push_back(columnDefinition(field));
+    columns.push_back(std::string(kRowOrderColumn) + " bigserial");
+    const std::string table = qualified(connection, lowerAscii(fs::path(fileName).stem().string()));
+    connection.execute("CREATE TABLE " + table + " (" + join(columns, ", ") + ")");
+    connection.execute("COMMENT ON TABLE " + table + " IS " + quoteLiteral(fileName));
+}
+
 std::vector<ServerTable> importDataFolder(Connection &connection, const fs::path &dataDir)
 {
     const auto files = dataFolderTables(dataDir);
@@ -311,17 +359,15 @@ std::vector<ServerTable> importDataFolder(Connection &connection, const fs::path
     for (const auto &[name, path] : files) {
         const auto snapshot = TableStore::instance().read(path.string());
         const auto &fields = snapshot->fields();
-        std::vector<std::string> columns, names, marks;
+        std::vector<std::string> names, marks;
         for (size_t i = 0; i < fields.size(); ++i) {
             const std::string column = quoteIdentifier(lowerAscii(fields[i].name));
-            columns.push_back(columnDefinition(fields[i]));
             names.push_back(column);
             marks.push_back("$" + std::to_string(i + 1));
         }
         const std::string table = qualified(connection, name);
         try {
-            connection.execute("CREATE TABLE " + table + " (" + join(columns, ", ") + ")");
-            connection.execute("COMMENT ON TABLE " + table + " IS " + quoteLiteral(path.filename().string()));
+            createTable(connection, path.filename().string(), fields);
             std::vector<std::vector<Value>> rows(snapshot->rowCount());
             for (size_t row = 0; row < rows.size(); ++row) {
                 rows[row].reserve(fields.size());
@@ -373,8 +419,10 @@ std::vector<fs::path> exportSchema(Connection &connection, const fs::path &dataD
                 fields.push_back(field.name);
                 marks.push_back("?");
             }
+            // In the order the rows were stored, where the table keeps it.
+            const bool rowOrder = tableFields(connection, table.name).back().type == '#';
             ResultSet rs = connection.query("SELECT " + join(columns, ", ") + " FROM " + qualified(connection, table.name)
-                                            + " ORDER BY ctid");
+                                            + " ORDER BY " + (rowOrder ? std::string(kRowOrderColumn) : "ctid"));
             std::vector<std::vector<Value>> rows;
             rows.reserve(static_cast<size_t>(rs.recordCount()));
             for (rs.first(); !rs.eof(); rs.next()) {

@@ -26,6 +26,19 @@ struct ServerTable {
     int64_t rows = 0;
 };
 
+// The schema's table of the series' next numbers (kept by the program, not a dBase
+// table: left out of the schema's tables, of the comparison and of the export).
+inline constexpr const char *kNumbersTable = "kadrela_numere";
+
+// Creates the table of a dBase file (fileName "Jurnal.dbf" -> jurnal) in the connection's
+// schema, with the columns the import declares.
+void createTable(Connection &connection, const std::string &fileName, const std::vector<FieldInfo> &fields);
+
+// The fields of one table of the connection's schema, as in ServerTable, and a last one of
+// type '#' when the table keeps its rows' order (kRowOrderColumn). Error when the
+// schema has no such table.
+std::vector<FieldInfo> tableFields(Connection &connection, const std::string &table);
+
 // The tables of the connection's schema by name, with their fields and row counts. Error
 // when the schema does not exist.
 std::vector<ServerTable> schemaTables(Connection &connection);

@@ -120,6 +120,7 @@ struct Source {
     std::string table;  // in the schema
     std::string alias;  // on the server: t1, t2 ...
     std::vector<FieldInfo> fields;
+    bool rowOrder = false; // the table keeps its rows' order in kRowOrderColumn
 };
 
 struct Output {
@@ -138,7 +139,12 @@ public:
     void addSource(const sql::TableRef &ref)
     {
         const std::string table = serverTableName(ref.path);
-        m_sources.push_back({&ref, table, "t" + std::to_string(++m_translation.sources), m_translation.tableFields(table)});
+        Source source{&ref, table, "t" + std::to_string(++m_translation.sources), m_translation.tableFields(table)};
+        if (!source.fields.empty() && source.fields.back().type == '#') {
+            source.fields.pop_back();
+            source.rowOrder = true;
+        }
+        m_sources.push_back(std::move(source));
     }
 
     const std::vector<Source> &sources() const { return m_sources; }
@@ -622,18 +628,20 @@ public:
         for (const auto &item : select.items) {
             std::string text;
             if (!item.expr) {
-                text = "*";
+                // Each field by name, named as the engine names it (the server's names
+                // are in lower case, and a table may hold its row order besides).
+                bool named = false;
                 for (const auto &source : m_sources)
                     if (item.starQualifier.empty() || namedBy(source, item.starQualifier)) {
-                        for (const auto &f : source.fields)
-                        {
-                            outputs[output].serverName = lowerAscii(f.name);
-                            outputs[output++].sql = source.alias + "." + quoteIdentifier(lowerAscii(f.name));
+                        named = true;
+                        for (const auto &f : source.fields) {
+                            Output &out = outputs[output++];
+                            out.serverName = out.name;
+                            out.sql = source.alias + "." + quoteIdentifier(lowerAscii(f.name));
+                            text += (text.empty() ? "" : ", ") + out.sql + " AS " + quoteIdentifier(out.name);
                         }
-                        if (!item.starQualifier.empty())
-                            text = source.alias + ".*";
                     }
-                if (text == "*" && !item.starQualifier.empty())
+                if (!named && !item.starQualifier.empty())
                     throw Error("Unknown table or alias: " + item.starQualifier);
                 plain = true;
             } else {
@@ -722,6 +730,11 @@ public:
             for (const auto &key : keys)
                 order += (order.empty() ? "" : ", ") + key + direction;
         }
+        // Then the order of the tables' rows, as the engine reads them.
+        if (!select.distinct && select.groupBy.empty() && !aggregates && columns == 0)
+            for (const auto &source : m_sources)
+                if (source.rowOrder)
+                    order += (order.empty() ? "" : ", ") + source.alias + "." + kRowOrderColumn;
         if (outside)
             sql = "SELECT * FROM (" + sql + ") AS d";
         if (!order.empty())

@@ -31,6 +31,13 @@
 
 namespace kadrela::engine::server {
 
+// The column in which a table of the schema keeps the order its rows were stored (the
+// order of a dBase file: an UPDATE keeps a row's place). TableFields gives it as a last
+// field of type '#'; a SELECT that is not grouped, aggregated or DISTINCT is then ordered
+// by it after its own keys, so rows come in file order as the engine gives them, and
+// ties of ORDER BY too. Tables without it come in the server's order.
+inline constexpr const char *kRowOrderColumn = "kadrela_rand";
+
 struct ServerStatement {
     std::string sql;               // $1, $2 ... in the order of parameters
     std::vector<Value> parameters; // the statement's literals and "?" values

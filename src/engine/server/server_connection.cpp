@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
 
 namespace kadrela::engine::server {
 
@@ -204,6 +205,12 @@ Value cellValue(const PGresult *result, int row, int column)
     }
 }
 
+std::string sqlStateOf(const PGresult *result)
+{
+    const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    return state ? state : "";
+}
+
 std::string resultError(const PGresult *result, PGconn *connection)
 {
     if (!result)
@@ -280,6 +287,8 @@ struct Connection::Impl {
     PGconn *connection = nullptr;
     std::string schema;
     int prepared = 0;
+    std::unordered_map<std::string, std::string> kept; // statement text -> prepared name
+    static constexpr size_t kKeptLimit = 500;
 
     PGresult *run(std::string_view sql, const std::vector<Value> &parameters)
     {
@@ -294,14 +303,35 @@ struct Connection::Impl {
         return checked(result);
     }
 
+    PGresult *runPrepared(std::string_view sql, const std::vector<Value> &parameters)
+    {
+        const std::string statement(sql);
+        auto found = kept.find(statement);
+        if (found == kept.end()) {
+            if (kept.size() >= kKeptLimit)
+                return run(sql, parameters);
+            const std::string name = "kadrela_kept_" + std::to_string(++prepared);
+            PQclear(checked(PQprepare(connection, name.c_str(), statement.c_str(), 0, nullptr)));
+            found = kept.emplace(statement, name).first;
+        }
+        std::vector<std::string> texts(parameters.size());
+        std::vector<const char *> pointers(parameters.size(), nullptr);
+        for (size_t i = 0; i < parameters.size(); ++i)
+            if (parameterText(parameters[i], texts[i]))
+                pointers[i] = texts[i].c_str();
+        return checked(PQexecPrepared(connection, found->second.c_str(), static_cast<int>(parameters.size()),
+                                      pointers.data(), nullptr, nullptr, 0));
+    }
+
     PGresult *checked(PGresult *result)
     {
         const auto status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
             return result;
         const std::string message = resultError(result, connection);
+        const std::string state = sqlStateOf(result);
         PQclear(result);
-        throw Error(message.empty() ? "The server connection was lost" : message);
+        throw ServerError(message.empty() ? "The server connection was lost" : message, state);
     }
 };
 
@@ -342,10 +372,10 @@ const std::string &Connection::schema() const
     return d->schema;
 }
 
-ResultSet Connection::query(std::string_view sql, const std::vector<Value> &parameters)
+namespace {
+
+ResultSet resultSetOf(const PGresult *result)
 {
-    ResultHolder holder{d->run(sql, parameters)};
-    const PGresult *result = holder.result;
     const int columns = PQnfields(result);
     const int rows = PQntuples(result);
     std::vector<std::string> names;
@@ -359,11 +389,36 @@ ResultSet Connection::query(std::string_view sql, const std::vector<Value> &para
     return ResultSet(std::move(names), std::move(cells));
 }
 
+int64_t rowsChanged(const PGresult *result)
+{
+    const char *changed = PQcmdTuples(const_cast<PGresult *>(result));
+    return changed && *changed ? std::strtoll(changed, nullptr, 10) : 0;
+}
+
+} // namespace
+
+ResultSet Connection::query(std::string_view sql, const std::vector<Value> &parameters)
+{
+    ResultHolder holder{d->run(sql, parameters)};
+    return resultSetOf(holder.result);
+}
+
 int64_t Connection::execute(std::string_view sql, const std::vector<Value> &parameters)
 {
     ResultHolder holder{d->run(sql, parameters)};
-    const char *changed = PQcmdTuples(holder.result);
-    return changed && *changed ? std::strtoll(changed, nullptr, 10) : 0;
+    return rowsChanged(holder.result);
+}
+
+ResultSet Connection::queryPrepared(std::string_view sql, const std::vector<Value> &parameters)
+{
+    ResultHolder holder{d->runPrepared(sql, parameters)};
+    return resultSetOf(holder.result);
+}
+
+int64_t Connection::executePrepared(std::string_view sql, const std::vector<Value> &parameters)
+{
+    ResultHolder holder{d->runPrepared(sql, parameters)};
+    return rowsChanged(holder.result);
 }
 
 int64_t Connection::executeForEach(std::string_view sql, const std::vector<std::vector<Value>> &rows)

@@ -12,6 +12,7 @@
 //     server::Connection server("postgresql://127.0.0.1/taxe?schema=comuna_2026");
 //     ResultSet rs = server.query("SELECT rol FROM gospodar WHERE idgos = $1", {Value::number(7)});
 
+#include "engine/error.h"
 #include "engine/result_set.h"
 #include "engine/storage/table_store.h"
 #include "engine/value.h"
@@ -42,6 +43,17 @@ std::string quoteIdentifier(std::string_view name);
 // Error for another type.
 std::string columnType(const FieldInfo &field);
 
+// An error the server reported, with its SQLSTATE code ("55P03" for a lock not granted
+// within lock_timeout; empty when the connection itself failed).
+class ServerError : public Error {
+public:
+    ServerError(const std::string &message, std::string sqlState) : Error(message), m_sqlState(std::move(sqlState)) {}
+    const std::string &sqlState() const { return m_sqlState; }
+
+private:
+    std::string m_sqlState;
+};
+
 class Connection {
 public:
     // Connects and sets the session up (UTF-8, ISO dates, the schema first on the search
@@ -57,6 +69,11 @@ public:
     ResultSet query(std::string_view sql, const std::vector<Value> &parameters = {});
     // The rows the statement inserted, changed or deleted (0 for others).
     int64_t execute(std::string_view sql, const std::vector<Value> &parameters = {});
+    // The same through a statement the server keeps prepared: the first call with a text
+    // prepares it, later calls send only the values. The session keeps a few hundred
+    // such texts; others run as the two above.
+    ResultSet queryPrepared(std::string_view sql, const std::vector<Value> &parameters);
+    int64_t executePrepared(std::string_view sql, const std::vector<Value> &parameters);
     // One statement prepared once and run for every row of values, the rows sent without
     // waiting for each answer; returns the rows changed. All rows or none: outside a
     // transaction they are one transaction of their own; inside one, a failed row fails

@@ -3,6 +3,8 @@
 // table store's writer (conditions evaluated on the contents read under the write lock),
 // CREATE/ALTER/DROP TABLE through the store.
 
+#include "engine/sql/ast.h"
+#include "engine/storage/table_store.h"
 #include "engine/value.h"
 
 #include <cstdint>
@@ -29,5 +31,9 @@ int64_t executeStatement(std::string_view sql, const std::vector<Value> *paramet
 // Runs an INSERT ... VALUES (...) of one row of literals and "?" marks once for every row
 // of values, as one statement (one write of the table); returns the rows inserted.
 int64_t executeInsertBatch(std::string_view sql, const std::vector<std::vector<Value>> &rows);
+
+// The dBase fields of a CREATE TABLE's columns. Error for a name or size a field cannot
+// have, or a name given twice.
+std::vector<FieldInfo> fieldsOf(const std::vector<ColumnDef> &columns);
 
 } // namespace kadrela::engine::sql

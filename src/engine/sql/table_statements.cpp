@@ -40,6 +40,8 @@ FieldInfo fieldOf(const ColumnDef &c)
     return f;
 }
 
+} // namespace
+
 std::vector<FieldInfo> fieldsOf(const std::vector<ColumnDef> &columns)
 {
     std::vector<FieldInfo> fields;
@@ -52,6 +54,8 @@ std::vector<FieldInfo> fieldsOf(const std::vector<ColumnDef> &columns)
     }
     return fields;
 }
+
+namespace {
 
 // The transaction that BEGIN TRANSACTION opens for the thread's later statements.
 thread_local std::unique_ptr<Transaction> tScriptTransaction;

@@ -1,0 +1,202 @@
+// engine::Database and engine::Transaction with a data folder attached to a server schema:
+// statements go to the backend of the tables they name.
+#include "engine/database.h"
+#include "engine/error.h"
+#include "engine/server/dbase_transfer.h"
+#include "engine/server/server_backend.h"
+#include "engine/storage/table_store.h"
+#include "engine/transaction.h"
+#include "server_fixture.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kadrela::engine::Database;
+using kadrela::engine::Error;
+using kadrela::engine::ResultSet;
+using kadrela::engine::TableStore;
+using kadrela::engine::Transaction;
+using kadrela::engine::Value;
+namespace server = kadrela::engine::server;
+
+// A town folder imported into a schema and attached as `served` (an empty folder: its
+// tables are the schema's), beside an application folder with a working table.
+class AttachedFolder : public kadrela::testing::ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const std::string town = (source / "Plati.dbf").string();
+        Database db;
+        db.execute("CREATE TABLE \"" + town + "\" (NR DECIMAL(5,0), NUME CHAR(10), SUMA DECIMAL(7,2))");
+        db.insertRows("INSERT INTO \"" + town + "\" (NR, NUME, SUMA) VALUES (?, ?, ?)",
+                      {{Value::number(1), Value::text("Ion"), Value::number(10.5)},
+                       {Value::number(2), Value::text("Ana"), Value::number(250)}});
+        direct = std::make_unique<server::Connection>(connection());
+        server::importDataFolder(*direct, source.path());
+        server::attachFolder(served.path(), connection());
+        plati = (served / "Plati.dbf").string();
+        work = (application / "Lucru.dbf").string();
+        db.execute("CREATE TABLE \"" + work + "\" (NR DECIMAL(5,0), SUMA DECIMAL(7,2))");
+    }
+    void TearDown() override
+    {
+        server::detachFolder(served.path());
+        TableStore::instance().setLockTimeout(10000);
+        TableStore::instance().setBusyHandler({});
+    }
+
+    double serverSum() { return direct->query("SELECT coalesce(sum(suma), 0) FROM plati").number(0); }
+    int64_t workRows() { return Database().query("SELECT COUNT(*) FROM \"" + work + "\"").number(0); }
+
+    kadrela::testing::TempDir source, served, application;
+    std::unique_ptr<server::Connection> direct;
+    std::string plati, work;
+};
+
+TEST_F(AttachedFolder, StatementsOnTheFoldersTablesRunOnTheServerAndWorkingTablesStayEmbedded)
+{
+    Database db;
+    ResultSet rs = db.query("SELECT NR, NUME FROM \"" + plati + "\" WHERE SUMA > ? ORDER BY NR", {Value::number(5)});
+    ASSERT_EQ(rs.recordCount(), 2);
+    EXPECT_EQ(rs.text(1), "Ion");
+
+    EXPECT_EQ(db.execute("INSERT INTO \"" + plati + "\" (NR, NUME, SUMA) VALUES (?, ?, ?)",
+                         {Value::number(3), Value::text("Maria"), Value::number(1.25)}),
+              1);
+    EXPECT_EQ(db.execute("UPDATE \"" + plati + "\" SET SUMA = SUMA + 1 WHERE NR = 1"), 1);
+    EXPECT_EQ(db.execute("DELETE FROM \"" + plati + "\" WHERE NR = 2"), 1);
+    EXPECT_DOUBLE_EQ(serverSum(), 12.75);
+    EXPECT_EQ(direct->query("SELECT nume FROM plati WHERE nr = 3").text(0), "Maria");
+    EXPECT_FALSE(std::filesystem::exists(served / "Plati.dbf")) << "nothing is written to the attached folder";
+    // The same statement text, run again, reuses the server's prepared statement.
+    for (int nr = 1; nr <= 3; ++nr)
+        db.query("SELECT NUME FROM \"" + plati + "\" WHERE NR = ?", {Value::number(nr)});
+
+    EXPECT_EQ(db.execute("INSERT INTO \"" + work + "\" (NR, SUMA) VALUES (1, 2)"), 1);
+    EXPECT_EQ(workRows(), 1);
+    EXPECT_EQ(db.query("SELECT COUNT(*) FROM \"" + plati + "\"").number(0), 2);
+}
+
+TEST_F(AttachedFolder, AStatementNamingTablesOfBothBackendsIsRefused)
+{
+    Database db;
+    const std::vector<std::string> both = {
+        "SELECT P.NR FROM \"" + plati + "\" P, \"" + work + "\" L WHERE P.NR = L.NR",
+        "SELECT NR FROM \"" + plati + "\" WHERE NR IN (SELECT NR FROM \"" + work + "\")",
+        "INSERT INTO \"" + work + "\" (NR, SUMA) SELECT NR, SUMA FROM \"" + plati + "\"",
+        "UPDATE \"" + plati + "\" SET SUMA = (SELECT MAX(SUMA) FROM \"" + work + "\")",
+    };
+    for (const auto &statement : both) {
+        try {
+            db.execute(statement);
+            ADD_FAILURE() << "ran: " << statement;
+        } catch (const Error &e) {
+            EXPECT_NE(std::string(e.what()).find("cannot name tables on the server"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_DOUBLE_EQ(serverSum(), 260.5);
+    EXPECT_EQ(workRows(), 0);
+}
+
+TEST_F(AttachedFolder, ATransactionKeepsOrDropsTheServersChangesWithTheEmbeddedOnes)
+{
+    Database db;
+    {
+        Transaction tx;
+        db.execute("UPDATE \"" + plati + "\" SET SUMA = 0 WHERE NR = 1");
+        db.execute("INSERT INTO \"" + work + "\" (NR, SUMA) VALUES (1, 10.5)");
+        // Seen inside, not outside.
+        EXPECT_DOUBLE_EQ(db.query("SELECT SUM(SUMA) FROM \"" + plati + "\"").number(0), 250);
+        EXPECT_DOUBLE_EQ(server::Connection(connection()).query("SELECT sum(suma) FROM plati").number(0), 260.5);
+    } // rolled back
+    EXPECT_DOUBLE_EQ(serverSum(), 260.5);
+    EXPECT_EQ(workRows(), 0);
+
+    {
+        Transaction tx;
+        db.execute("UPDATE \"" + plati + "\" SET SUMA = 0 WHERE NR = 1");
+        db.execute("INSERT INTO \"" + work + "\" (NR, SUMA) VALUES (1, 10.5)");
+        tx.commit();
+    }
+    EXPECT_DOUBLE_EQ(serverSum(), 250);
+    EXPECT_EQ(workRows(), 1);
+
+    // A statement that fails rolls the whole transaction back; commit says so.
+    Transaction tx;
+    db.execute("UPDATE \"" + plati + "\" SET SUMA = 1 WHERE NR = 2");
+    EXPECT_THROW(db.execute("UPDATE \"" + plati + "\" SET SUMA = 123456.78 WHERE NR = 1"), Error);
+    EXPECT_THROW(tx.commit(), Error);
+    EXPECT_DOUBLE_EQ(serverSum(), 250);
+}
+
+TEST_F(AttachedFolder, InsertRowsStoresAllRowsOrNone)
+{
+    Database db;
+    const std::string insert = "INSERT INTO \"" + plati + "\" (NR, NUME, SUMA) VALUES (?, ?, ?)";
+    EXPECT_EQ(db.insertRows(insert, {{Value::number(3), Value::text("C"), Value::number(1)},
+                                     {Value::number(4), Value(), Value()},
+                                     {Value::number(5), Value::text("E"), Value::number(2)}}),
+              3);
+    EXPECT_DOUBLE_EQ(serverSum(), 263.5);
+    EXPECT_THROW(db.insertRows(insert, {{Value::number(6), Value::text("F"), Value::number(1)},
+                                        {Value::number(7), Value::text("G"), Value::number(100000)}}),
+                 Error);
+    EXPECT_EQ(direct->query("SELECT count(*) FROM plati").number(0), 5);
+    {
+        Transaction tx;
+        db.insertRows(insert, {{Value::number(8), Value::text("H"), Value::number(1)}});
+    }
+    EXPECT_EQ(direct->query("SELECT count(*) FROM plati").number(0), 5);
+}
+
+TEST_F(AttachedFolder, ARowAnotherConnectionHoldsGivesTheBusyQuestion)
+{
+    TableStore::instance().setLockTimeout(200);
+    server::Connection other(connection());
+    other.execute("BEGIN");
+    other.query("SELECT * FROM plati WHERE nr = 1 FOR UPDATE");
+
+    Database db;
+    const std::string update = "UPDATE \"" + plati + "\" SET SUMA = 1 WHERE NR = 1";
+    try {
+        db.execute(update);
+        ADD_FAILURE() << "updated a held row";
+    } catch (const Error &e) {
+        EXPECT_EQ(std::string(e.what()), "Table is busy: Plati.dbf is being changed by another program");
+    }
+
+    // Asked with the table's name; the holder lets go while the question is open.
+    std::vector<std::string> asked;
+    TableStore::instance().setBusyHandler([&](const std::string &table) {
+        asked.push_back(table);
+        other.execute("COMMIT");
+        return true;
+    });
+    EXPECT_EQ(db.execute(update), 1);
+    EXPECT_EQ(asked, std::vector<std::string>{"Plati.dbf"});
+    EXPECT_DOUBLE_EQ(serverSum(), 251);
+
+    // Inside a transaction that has already changed rows, the wait ends the transaction.
+    other.execute("BEGIN");
+    other.query("SELECT * FROM plati WHERE nr = 2 FOR UPDATE");
+    {
+        Transaction tx;
+        db.execute("UPDATE \"" + plati + "\" SET SUMA = 5 WHERE NR = 1");
+        try {
+            db.execute("UPDATE \"" + plati + "\" SET SUMA = 5 WHERE NR = 2");
+            ADD_FAILURE() << "updated a held row";
+        } catch (const Error &e) {
+            EXPECT_NE(std::string(e.what()).find("the transaction was rolled back"), std::string::npos) << e.what();
+        }
+        EXPECT_THROW(tx.commit(), Error);
+    }
+    other.execute("COMMIT");
+    EXPECT_DOUBLE_EQ(serverSum(), 251);
+}
+
+} // namespace
