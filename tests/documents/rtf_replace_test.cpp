@@ -301,7 +301,7 @@ TEST_F(RtfReplaceTest, ALineOfManyPlaceholdersFillsWhole)
             rtf.appendBody(1);
             rtf.endDocument();
         }
-        std::string text = runUnrtf(rtf.destination);
+        std::string text = kadrela::testing::unrtfText(rtf.destination);
         ASSERT_FALSE(text.empty()) << "unrtf could not read the document";
         std::string words; // unrtf breaks long lines: the text without its line breaks
         for (const char c : text.substr(text.find("ION POP")))

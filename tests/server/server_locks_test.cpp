@@ -7,6 +7,7 @@
 #include "engine/server/dbase_transfer.h"
 #include "engine/server/server_backend.h"
 #include "engine/transaction.h"
+#include "scripted_interaction.h"
 #include "server_fixture.h"
 #include "storage/document_numbers.h"
 #include "storage/household_lock.h"
@@ -69,7 +70,8 @@ protected:
     int64_t storeReceipt(storage::NumberCounter &counter, const std::function<void()> &alsoDo = {})
     {
         storage::DocumentSeries series{data.path(), "chitante-AB", "AB", counter, {{chitante, "NR", "SERIA"}}};
-        return storage::storeWithNextNumber(series, [&](int64_t number) {
+        kadrela::testing::ScriptedInteraction ui;
+        return storage::storeWithNextNumber(series, ui, [&](int64_t number) {
             Database().execute("INSERT INTO " + kadrela::base::quoteSql(chitante) + " (IDCHIT, SERIA, NR) VALUES (?, ?, ?)",
                                {Value::number(static_cast<double>(number)), Value::text("AB"),
                                 Value::number(static_cast<double>(number))});
@@ -222,7 +224,8 @@ TEST_F(ServerModeFolder, AWorkstationKilledInsideATransactionLeavesAllOrNothing)
                     ::pause(); // killed here, inside the transaction
                 }
             };
-            storage::storeWithNextNumber(series, store);
+            kadrela::testing::ScriptedInteraction ui;
+            storage::storeWithNextNumber(series, ui, store);
             (void)!::write(ready[1], "1", 1);
             ::pause();
             ::_exit(0);

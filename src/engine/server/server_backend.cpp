@@ -6,6 +6,7 @@
 #include "engine/server/server_connection.h"
 #include "engine/sql/executor.h"
 #include "engine/sql/parser.h"
+#include "engine/sql/statement_cache.h"
 #include "engine/storage/store_internals.h"
 #include "engine/storage/table_store.h"
 #include "engine/transaction.h"
