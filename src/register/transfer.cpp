@@ -402,7 +402,9 @@ TransferCounts Transfer::transferAllLocalities(HouseholdRegister &reg, const Loc
                 groupStart = std::chrono::steady_clock::now();
             }
             const Household current = *reg.current();
-            showRunProgress(current, done, total, done == 0);
+            // The start and the first household done are always shown: the clerk sees the run
+            // move at once, and can stop it from its first household on.
+            showRunProgress(current, done, total, done <= 1);
             const TransferResult result = household(current);
             ++done;
             if (result == TransferResult::Accepted)

@@ -22,7 +22,7 @@ struct CliRun {
 inline CliRun runCli(const TempDir &dir, const std::string &arguments, const std::string &before = "")
 {
     const std::string errFile = (dir / "stderr.txt").string();
-    const std::string command = "cd '" + dir.path().string() + "' && " + KADRELA_CLI + " " + arguments + " 2>'" + errFile + "'";
+    const std::string command = "cd '" + dir.path().string() + "' && " + before + KADRELA_CLI + " " + arguments + " 2>'" + errFile + "'";
     const ProcessRun process = runProcess(command);
     CliRun run{process.exitCode, process.out, {}};
     std::ifstream err(errFile, std::ios::binary);

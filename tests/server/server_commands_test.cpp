@@ -197,7 +197,7 @@ TEST_F(ServerCommands, BadConnectionStringsGiveAClearMessage)
         {"server check 'postgresql://127.0.0.1/db?schema=a-b'", 1, "Schema name is not valid: a-b"},
         {"server check " + shellQuoted(connection()), 1, "Schema " + connection().substr(connection().find("schema=") + 7)
                                                              + " does not exist in the database"},
-        {"server import " + folder, 2, "expected DATADIR and CONNECTION"},
+        {"server import " + folder, 2, "expected 2 words besides the options"},
         {"server move", 2, "unknown action move"},
     };
     for (const auto &c : cases) {

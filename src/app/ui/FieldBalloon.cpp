@@ -90,6 +90,7 @@ FieldBalloon::FieldBalloon(QWidget *field, const QString &text)
     setSide(Side::Centre, 0);
 
     m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer); // its remaining time never above the five seconds
     connect(&m_timer, &QTimer::timeout, this, &QWidget::close);
     m_timer.start(ShowMilliseconds);
 }
