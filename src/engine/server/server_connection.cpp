@@ -1,7 +1,7 @@
 #include "engine/server/server_connection.h"
 
+#include "base/ascii_case.h"
 #include "engine/error.h"
-#include "engine/server/ascii_case.h"
 
 #include <libpq-fe.h>
 
@@ -12,6 +12,8 @@
 #include <cstdlib>
 
 namespace kadrela::engine::server {
+
+using base::lowerAscii;
 
 namespace {
 
