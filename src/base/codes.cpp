@@ -30,7 +30,7 @@ std::optional<Date> cnpBirthDate(std::string_view text)
 
 } // namespace
 
-CnpInfo CheckCNP(std::string_view text, bool acceptEmpty)
+CnpInfo checkCnp(std::string_view text, bool acceptEmpty)
 {
     CnpInfo info;
     if (text.empty()) {
@@ -57,7 +57,7 @@ CnpInfo CheckCNP(std::string_view text, bool acceptEmpty)
     return info;
 }
 
-bool ValidCNP(std::string_view text, bool acceptEmpty) { return CheckCNP(text, acceptEmpty).valid; }
+bool ValidCNP(std::string_view text, bool acceptEmpty) { return checkCnp(text, acceptEmpty).valid; }
 
 bool ValidCUI(std::string_view text)
 {

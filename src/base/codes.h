@@ -25,7 +25,7 @@ struct CnpInfo {
 // the sum mod 11 (10 counting as 1) equal to digit 13. An empty text is valid only when
 // acceptEmpty is set.
 bool ValidCNP(std::string_view text, bool acceptEmpty = false);
-CnpInfo CheckCNP(std::string_view text, bool acceptEmpty = false);
+CnpInfo checkCnp(std::string_view text, bool acceptEmpty = false);
 
 // The company fiscal code: 3 to 10 digits, padded on the left with "0" to 10; digits 1-9
 // times "753217532" summed; (sum * 10) mod 11 mod 10 equal to digit 10.

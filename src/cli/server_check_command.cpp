@@ -6,10 +6,10 @@
 // compares the schema with a data folder as an import does (rows and the sum of every
 // numeric field per table). Exit 1 when something does not match.
 
+#include "base/ascii_case.h"
 #include "cli/arguments.h"
 #include "cli/server_commands.h"
 #include "engine/maintenance.h"
-#include "engine/server/ascii_case.h"
 #include "engine/server/dbase_transfer.h"
 #include "storage/schema.h"
 
@@ -21,7 +21,7 @@ namespace kadrela::cli {
 
 namespace {
 
-using engine::server::lowerAscii;
+using base::lowerAscii;
 
 std::string tableNameOf(const std::string &fileName)
 {

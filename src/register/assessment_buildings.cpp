@@ -92,13 +92,13 @@ void assessBuildings(const PageValues &page2, const AssessmentConstants &c, Asse
         Decimal quantity, total;
         for (int n = 1; n <= 12; ++n) {
             const std::string k = std::to_string(n);
-            const Decimal value = page2.number("CladJur" + k);
+            const Decimal value = page2.number(Field{"V" + k});
             quantity += value;
-            const int64_t tax = legalBuildingTax(value, page2.date("DataEval" + k), page2.checked("Amor" + k), c.cotaPJC);
+            const int64_t tax = legalBuildingTax(value, page2.date(Field{"DINV" + k}), page2.checked(Field{"AM" + k}), c.cotaPJC);
             total += Decimal::fromInt(tax);
             if (!value.isZero())
                 rows.note("Cladirea " + k + ": valoare inventar " + value.toString() + " lei, evaluata "
-                          + page2.date("DataEval" + k).toString() + (page2.checked("Amor" + k) ? ", amortizata (x 0.85)" : "")
+                          + page2.date(Field{"DINV" + k}).toString() + (page2.checked(Field{"AM" + k}) ? ", amortizata (x 0.85)" : "")
                           + ", cotele CotaPJC " + c.cotaPJC[0].toString() + "/" + c.cotaPJC[1].toString() + "/"
                           + c.cotaPJC[2].toString() + " %: impozit rotunjit " + std::to_string(tax) + " lei");
         }
@@ -118,21 +118,21 @@ void assessBuildings(const PageValues &page2, const AssessmentConstants &c, Asse
     Decimal quantity, total;
     for (int n = 1; n <= 4; ++n) {
         const std::string k = std::to_string(n);
-        const Decimal area = page2.number("NumericEdit" + std::to_string(2 * n));
-        const int year = yearOf(page2.number("NumericEdit" + std::to_string(2 * n + 1)));
-        const Decimal unit = perSquareMetre(c.ic, page2.storedCode("ComboBox" + std::to_string(3 * n)),
-                                            page2.position("ComboBox" + std::to_string(3 * n + 1)),
-                                            page2.position("ComboBox" + std::to_string(3 * n + 2)));
+        const Decimal area = page2.number(Field{"C" + k + "S"});
+        const int year = yearOf(page2.number(Field{"C" + k + "A"}));
+        const Decimal unit = perSquareMetre(c.ic, page2.storedCode(Field{"C" + k + "C"}),
+                                            page2.position(Field{"C" + k + "Z"}),
+                                            page2.position(Field{"C" + k + "R"}));
         quantity += area;
         std::vector<std::string> steps;
-        const Decimal value = houseValue(area, unit, kFiscalYear - year, page2.position("Nr" + k + "C"),
+        const Decimal value = houseValue(area, unit, kFiscalYear - year, page2.position(Field{"NR" + k}),
                                          rows.tracing() ? &steps : nullptr);
         total += value;
         if (rows.tracing() && !area.isZero()) {
             rows.note("Cladirea " + k + ": " + area.toString() + " mp, anul " + std::to_string(year) + " ("
-                      + std::to_string(kFiscalYear - year) + " ani), material \"" + page2.text("ComboBox" + std::to_string(3 * n))
-                      + "\", zona " + page2.text("ComboBox" + std::to_string(3 * n + 1)) + ", rangul "
-                      + page2.text("ComboBox" + std::to_string(3 * n + 2)) + ", casa \"" + page2.text("Nr" + k + "C") + "\"");
+                      + std::to_string(kFiscalYear - year) + " ani), material \"" + page2.text(Field{"C" + k + "C"})
+                      + "\", zona " + page2.text(Field{"C" + k + "Z"}) + ", rangul "
+                      + page2.text(Field{"C" + k + "R"}) + ", casa \"" + page2.text(Field{"NR" + k}) + "\"");
             rows.note("  " + houseValueConstant(page2, n).value_or("(fara constanta)") + " = " + unit.toString()
                       + " lei/mp");
             for (const auto &line : steps)
@@ -160,13 +160,13 @@ void assessAnnexes(const PageValues &page3, const AssessmentConstants &c, Assess
         Decimal quantity, total;
         for (int j = 1; j <= 2; ++j) {
             const std::string k = std::to_string(j);
-            const Decimal value = page3.number("ValInvCAPJ" + k);
+            const Decimal value = page3.number(Field{"VA" + k});
             quantity += value;
-            const int64_t tax = legalBuildingTax(value, page3.date("DataECA" + k), page3.checked("AmoCA" + k), c.cotaPJCA);
+            const int64_t tax = legalBuildingTax(value, page3.date(Field{"DINVA" + k}), page3.checked(Field{"AMA" + k}), c.cotaPJCA);
             total += Decimal::fromInt(tax);
             if (!value.isZero())
                 rows.note("Anexa " + k + ": valoare inventar " + value.toString() + " lei, evaluata "
-                          + page3.date("DataECA" + k).toString() + (page3.checked("AmoCA" + k) ? ", amortizata (x 0.85)" : "")
+                          + page3.date(Field{"DINVA" + k}).toString() + (page3.checked(Field{"AMA" + k}) ? ", amortizata (x 0.85)" : "")
                           + ", cotele CotaPJCA " + c.cotaPJCA[0].toString() + "/" + c.cotaPJCA[1].toString() + "/"
                           + c.cotaPJCA[2].toString() + " %: impozit rotunjit " + std::to_string(tax) + " lei");
         }
@@ -184,12 +184,12 @@ void assessAnnexes(const PageValues &page3, const AssessmentConstants &c, Assess
         return;
     }
 
-    // Annex 1 and 2: area, year, material, zone, rank controls.
-    static const char *controls[2][5] = {{"NumericEdit11", "NumericEdit10", "ComboBox16", "ComboBox15", "ComboBox17"},
-                                         {"NumericEdit1", "NumericEdit16", "ComboBox1", "ComboBox2", "ComboBox18"}};
+    // Annex 1 and 2: area, year, material, zone, rank.
+    static const Field fields[2][5] = {{{"CAS"}, {"CAA"}, {"CAC"}, {"CAZ"}, {"CAR"}},
+                                       {{"CAS2"}, {"CAA2"}, {"CAC2"}, {"CAZ2"}, {"CAR2"}}};
     Decimal quantity, total;
     int annex = 0;
-    for (const auto &a : controls) {
+    for (const auto &a : fields) {
         ++annex;
         const Decimal area = page3.number(a[0]);
         const int year = yearOf(page3.number(a[1]));

@@ -34,9 +34,9 @@ void assessOtherTaxes(const PageValues &page7, const AssessmentConstants &c, Ass
 
 void writeOtherArrears(const PageValues &page11, AssessmentRows &rows)
 {
-    // "Vehicule lente" .. "Paza" are LIN5..LIN11, shown by NumericEdit17..NumericEdit23.
+    // "Vehicule lente" .. "Paza" are LIN5..LIN11.
     for (size_t n = 0; n < kArrearsTaxes.size(); ++n) {
-        const Decimal arrears = Decimal::fromInt(base::Round(page11.number("NumericEdit" + std::to_string(17 + n))));
+        const Decimal arrears = Decimal::fromInt(base::Round(page11.number(Field{"LIN" + std::to_string(5 + n)})));
         if (!arrears.isZero())
             rows.note("Restanta preluata la initializare (pagina Restante): " + arrears.toString() + " lei");
         AssessmentRow &row = rows.write(kArrearsTaxes[n], kArrearsTaxes[n]);

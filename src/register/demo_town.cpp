@@ -294,34 +294,35 @@ Patrimony patrimony(Draw &draw, const Place &place, bool legal)
         const int buildings = draw.between(1, 4);
         for (int n = 1; n <= buildings; ++n) {
             // Valued mostly in the last five years; an older valuation is taxed at the highest rate.
-            p2.setNumber("CladJur" + std::to_string(n), Decimal::fromInt(draw.between(40, 800) * 1000));
-            p2.setDate("DataEval" + std::to_string(n),
+            p2.setNumber(Field{"V" + std::to_string(n)}, Decimal::fromInt(draw.between(40, 800) * 1000));
+            p2.setDate(Field{"DINV" + std::to_string(n)},
                        *base::Date::fromYmd(draw.chance(85) ? draw.between(2008, 2013) : draw.between(2000, 2007),
                                             draw.between(1, 12), 1));
-            p2.setChecked("Amor" + std::to_string(n), draw.chance(10));
+            p2.setChecked(Field{"AM" + std::to_string(n)}, draw.chance(10));
         }
         if (draw.chance(60)) {
-            p3.setNumber("ValInvCAPJ1", Decimal::fromInt(draw.between(10, 400) * 1000));
-            p3.setDate("DataECA1", *base::Date::fromYmd(draw.between(2004, 2013), 6, 1));
+            p3.setNumber(Field{"VA1"}, Decimal::fromInt(draw.between(10, 400) * 1000));
+            p3.setDate(Field{"DINVA1"}, *base::Date::fromYmd(draw.between(2004, 2013), 6, 1));
         }
     } else {
         // The house, sometimes a second one, rarely an inherited one; the annexes.
         const int houses = draw.chance(85) ? (draw.chance(15) ? 2 : 1) + (draw.chance(3) ? 1 : 0) : 0;
         for (int n = 1; n <= houses; ++n) {
-            p2.setNumber("NumericEdit" + std::to_string(2 * n), draw.amount(45, 230, 2));
-            p2.setNumber("NumericEdit" + std::to_string(2 * n + 1), Decimal::fromInt(draw.between(1925, 2012)));
-            p2.setPosition("ComboBox" + std::to_string(3 * n), draw.chance(70) ? 0 : 1);
-            p2.setPosition("Nr" + std::to_string(n) + "C", n == 3 ? 0 : n);
+            const std::string house = "C" + std::to_string(n);
+            p2.setNumber(Field{house + "S"}, draw.amount(45, 230, 2));
+            p2.setNumber(Field{house + "A"}, Decimal::fromInt(draw.between(1925, 2012)));
+            p2.setPosition(Field{house + "C"}, draw.chance(70) ? 0 : 1);
+            p2.setPosition(Field{"NR" + std::to_string(n)}, n == 3 ? 0 : n);
         }
         if (draw.chance(65)) {
-            p3.setNumber("NumericEdit11", draw.amount(8, 60, 2));
-            p3.setNumber("NumericEdit10", Decimal::fromInt(draw.between(1950, 2012)));
-            p3.setPosition("ComboBox16", draw.chance(50) ? 0 : 1);
+            p3.setNumber(Field{"CAS"}, draw.amount(8, 60, 2));
+            p3.setNumber(Field{"CAA"}, Decimal::fromInt(draw.between(1950, 2012)));
+            p3.setPosition(Field{"CAC"}, draw.chance(50) ? 0 : 1);
         }
         if (draw.chance(25)) {
-            p3.setNumber("NumericEdit1", draw.amount(6, 40, 2));
-            p3.setNumber("NumericEdit16", Decimal::fromInt(draw.between(1950, 2012)));
-            p3.setPosition("ComboBox1", 1);
+            p3.setNumber(Field{"CAS2"}, draw.amount(6, 40, 2));
+            p3.setNumber(Field{"CAA2"}, Decimal::fromInt(draw.between(1950, 2012)));
+            p3.setPosition(Field{"CAC2"}, 1);
         }
     }
 
@@ -409,16 +410,16 @@ Patrimony patrimony(Draw &draw, const Place &place, bool legal)
     auto &p11 = p.pages[11];
     for (int k = 0; k < 4; ++k) {
         if (draw.chance(15)) {
-            p11.setNumber("NumericEdit" + std::to_string(12 + k), Decimal::fromInt(draw.between(5, legal ? 20000 : 600)));
+            p11.setNumber(Field{"LIN" + std::to_string(1 + k)}, Decimal::fromInt(draw.between(5, legal ? 20000 : 600)));
             if (draw.chance(60))
-                p11.setNumber("Pen" + std::to_string(12 + k), Decimal::fromInt(draw.between(1, legal ? 3000 : 90)));
+                p11.setNumber(Field{"PEN" + std::to_string(1 + k)}, Decimal::fromInt(draw.between(1, legal ? 3000 : 90)));
         } else if (draw.chance(4)) {
-            p11.setNumber("Sold" + std::to_string(1 + k), Decimal::fromInt(draw.between(1, 150)));
+            p11.setNumber(Field{"SOLD" + std::to_string(1 + k)}, Decimal::fromInt(draw.between(1, 150)));
         }
     }
-    for (int n = 17; n <= 23; ++n)
+    for (int n = 5; n <= 11; ++n)
         if (draw.chance(4))
-            p11.setNumber("NumericEdit" + std::to_string(n), Decimal::fromInt(draw.between(5, 400)));
+            p11.setNumber(Field{"LIN" + std::to_string(n)}, Decimal::fromInt(draw.between(5, 400)));
     return p;
 }
 
@@ -539,9 +540,9 @@ DemoTown buildDemoTown(const std::filesystem::path &dataDir, int households, uin
         if (!legal && i % 29 == 11)
             p.pages[4].setNumber(std::string("ICC") + place.zone, Decimal::fromInt(1000 + (i * 97) % 1500));
         if (legal && !largeArrears) {
-            p.pages[11].setNumber("NumericEdit13", Decimal::fromInt(1250000 + (i * 7919) % 100000));
-            p.pages[11].setNumber("Pen13", Decimal::fromInt(180000));
-            p.pages[11].setNumber("Sold2", Decimal()); // arrears, not a credit, on the group
+            p.pages[11].setNumber(Field{"LIN2"}, Decimal::fromInt(1250000 + (i * 7919) % 100000));
+            p.pages[11].setNumber(Field{"PEN2"}, Decimal::fromInt(180000));
+            p.pages[11].setNumber(Field{"SOLD2"}, Decimal()); // arrears, not a credit, on the group
             largeArrears = true;
         }
         for (const auto &table : tables) {

@@ -196,25 +196,46 @@ const PageDefinition &pageDefinition(int page)
     return allPages()[size_t(page - 1)];
 }
 
-int controlIndex(int page, std::string_view control)
+namespace {
+
+// Positions of the page's fields by a name each has (its control or its table field), built
+// once: the assessment looks values up by name for every household it assesses.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+using NameIndex = std::unordered_map<std::string, int, NameHash, std::equal_to<>>;
+
+std::vector<NameIndex> indexBy(std::string PageField::*name)
 {
-    // Built once: the assessment looks controls up by name for every household it assesses.
-    struct NameHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-    };
-    static const auto indexes = [] {
-        std::vector<std::unordered_map<std::string, int, NameHash, std::equal_to<>>> out(allPages().size());
-        for (size_t p = 0; p < allPages().size(); ++p)
-            for (size_t i = 0; i < allPages()[p].fields.size(); ++i)
-                out[p].emplace(allPages()[p].fields[i].control, int(i));
-        return out;
-    }();
+    std::vector<NameIndex> out(allPages().size());
+    for (size_t p = 0; p < allPages().size(); ++p)
+        for (size_t i = 0; i < allPages()[p].fields.size(); ++i)
+            out[p].emplace(allPages()[p].fields[i].*name, int(i));
+    return out;
+}
+
+int lookUp(const std::vector<NameIndex> &indexes, int page, std::string_view name)
+{
     if (!isPatrimonyPage(page))
         return -1;
     const auto &index = indexes[size_t(page - 1)];
-    const auto it = index.find(control);
+    const auto it = index.find(name);
     return it == index.end() ? -1 : it->second;
+}
+
+} // namespace
+
+int controlIndex(int page, std::string_view control)
+{
+    static const auto indexes = indexBy(&PageField::control);
+    return lookUp(indexes, page, control);
+}
+
+int fieldIndex(int page, std::string_view field)
+{
+    static const auto indexes = indexBy(&PageField::field);
+    return lookUp(indexes, page, field);
 }
 
 std::vector<int> pagesOfTable(std::string_view table)

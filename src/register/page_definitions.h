@@ -44,6 +44,8 @@ bool isPatrimonyPage(int page);
 
 // The position of a control in the page's fields, -1 when the page has no such control.
 int controlIndex(int page, std::string_view control);
+// The position of a table field in the page's fields, -1 when the page has no such field.
+int fieldIndex(int page, std::string_view field);
 
 // The page numbers that share one table, e.g. "PAG5.dbf" -> 5, 8, 9, 10.
 std::vector<int> pagesOfTable(std::string_view table);

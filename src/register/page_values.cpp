@@ -79,6 +79,14 @@ int PageValues::find(std::string_view control) const
     return m_page == 0 ? -1 : controlIndex(m_page, control);
 }
 
+const std::string &PageValues::controlOf(Field field) const
+{
+    const int i = m_page == 0 ? -1 : fieldIndex(m_page, field.name);
+    if (i < 0)
+        throw std::out_of_range("Page " + std::to_string(m_page) + " has no field " + std::string(field.name));
+    return definition().fields[size_t(i)].control;
+}
+
 const PageValues::Entry &PageValues::entry(std::string_view control, std::initializer_list<ControlKind> kinds) const
 {
     const int i = find(control);
@@ -198,68 +206,67 @@ std::string PageValues::sqlValue(const PageField &field) const
 
 namespace {
 
-// Material, zone and rank controls of house n on page 2 and of annex n on page 3.
-struct UnitControls {
+// Area, material, zone and rank of house n on page 2 and of annex n on page 3, by field.
+struct UnitFields {
     std::string area, material, zone, rank;
 };
 
-UnitControls houseControls(int house)
+UnitFields houseFields(int house)
 {
     if (house < 1 || house > 4)
         throw std::out_of_range("No house " + std::to_string(house));
-    return {"NumericEdit" + std::to_string(2 * house), "ComboBox" + std::to_string(3 * house),
-            "ComboBox" + std::to_string(3 * house + 1), "ComboBox" + std::to_string(3 * house + 2)};
+    const std::string c = "C" + std::to_string(house);
+    return {c + "S", c + "C", c + "Z", c + "R"};
 }
 
-UnitControls annexControls(int annex)
+UnitFields annexFields(int annex)
 {
-    if (annex == 1)
-        return {"NumericEdit11", "ComboBox16", "ComboBox15", "ComboBox17"};
-    if (annex == 2)
-        return {"NumericEdit1", "ComboBox1", "ComboBox2", "ComboBox18"};
-    throw std::out_of_range("No annex " + std::to_string(annex));
+    if (annex < 1 || annex > 2)
+        throw std::out_of_range("No annex " + std::to_string(annex));
+    const std::string suffix = annex == 1 ? "" : "2";
+    return {"CAS" + suffix, "CAC" + suffix, "CAZ" + suffix, "CAR" + suffix};
 }
 
-std::optional<std::string> constantName(const PageValues &v, const UnitControls &c, bool annex)
+std::optional<std::string> constantName(const PageValues &v, const UnitFields &f, bool annex)
 {
     // Material group by the stored number: above 0 the second group, otherwise the first.
-    const int m = v.storedCode(c.material);
-    const std::string zone = v.text(c.zone);
-    const int r = v.position(c.rank);
+    const int m = v.storedCode(Field{f.material});
+    const std::string zone = v.text(Field{f.zone});
+    const int r = v.position(Field{f.rank});
     if (zone.empty() || r < 0)
         return std::nullopt;
     const std::string head = annex ? (m > 0 ? "IA2" : "IA1") : (m > 0 ? "IC2" : "IC");
     return head + "Z" + zone + "R" + std::to_string(r);
 }
 
-base::Decimal taxable(const PageValues &v, const UnitControls &c, bool annex, const ConstantLookup &constant)
+base::Decimal taxable(const PageValues &v, const UnitFields &f, bool annex, const ConstantLookup &constant)
 {
-    const auto name = constantName(v, c, annex);
+    const auto name = constantName(v, f, annex);
     if (!name)
         return {};
-    return v.number(c.area) * constant(*name);
+    return v.number(Field{f.area}) * constant(*name);
 }
 
 } // namespace
 
 std::optional<std::string> houseValueConstant(const PageValues &page2, int house)
 {
-    return constantName(page2, houseControls(house), false);
+    return constantName(page2, houseFields(house), false);
 }
 
 std::optional<std::string> annexValueConstant(const PageValues &page3, int annex)
 {
-    return constantName(page3, annexControls(annex), true);
+    return constantName(page3, annexFields(annex), true);
 }
 
 base::Decimal houseTaxableValue(const PageValues &page2, int house, const ConstantLookup &constant)
 {
-    return taxable(page2, houseControls(house), false, constant);
+    return taxable(page2, houseFields(house), false, constant);
 }
 
 base::Decimal annexTaxableValue(const PageValues &page3, int annex, const ConstantLookup &constant)
 {
-    return taxable(page3, annexControls(annex), true, constant);
+    return taxable(page3, annexFields(annex), true, constant);
 }
 
 } // namespace kadrela::reg

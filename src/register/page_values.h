@@ -23,6 +23,12 @@ struct PageDefaults {
     std::string rank = "IV";
 };
 
+// A value named by the table field that stores it, e.g. Field{"CAS"}: the domain's name for
+// it. A plain name is the control that shows the value, as the register window binds it.
+struct Field {
+    std::string_view name;
+};
+
 class PageValues {
 public:
     PageValues() = default;
@@ -54,11 +60,23 @@ public:
     bool checked(std::string_view control) const;
     base::Date date(std::string_view control) const;
 
+    // The same readers by table field; std::out_of_range for a field the page does not have.
+    base::Decimal number(Field field) const { return number(controlOf(field)); }
+    int position(Field field) const { return position(controlOf(field)); }
+    int storedCode(Field field) const { return storedCode(controlOf(field)); }
+    std::string text(Field field) const { return text(controlOf(field)); }
+    bool checked(Field field) const { return checked(controlOf(field)); }
+    base::Date date(Field field) const { return date(controlOf(field)); }
+
     void setNumber(std::string_view control, base::Decimal value);
     void setPosition(std::string_view control, int position); // out of the list: none (-1)
     bool setText(std::string_view control, std::string_view item); // false when not an item
     void setChecked(std::string_view control, bool on);
     void setDate(std::string_view control, base::Date date);
+    void setNumber(Field field, base::Decimal value) { setNumber(controlOf(field), value); }
+    void setPosition(Field field, int position) { setPosition(controlOf(field), position); }
+    void setChecked(Field field, bool on) { setChecked(controlOf(field), on); }
+    void setDate(Field field, base::Date date) { setDate(controlOf(field), date); }
     // The same for the control of definition().fields[field], without a search by name (a
     // page loaded from its table). Throw std::logic_error for a control of another kind.
     void setNumberAt(size_t field, base::Decimal value);
@@ -82,6 +100,7 @@ private:
         friend bool operator==(const Entry &, const Entry &) = default;
     };
     int find(std::string_view control) const;
+    const std::string &controlOf(Field field) const;
     const Entry &entry(std::string_view control, std::initializer_list<ControlKind> kinds) const;
     Entry &entry(std::string_view control, std::initializer_list<ControlKind> kinds);
     Entry &entryAt(size_t field, std::initializer_list<ControlKind> kinds);

@@ -71,8 +71,9 @@ std::optional<PageRefusal> balanceRefusal(const PageValues &values)
     if (values.page() != 11)
         return std::nullopt;
     for (int k = 1; k <= 4; ++k) {
-        const auto credit = values.number("Sold" + std::to_string(k));
-        const auto owed = values.number("NumericEdit" + std::to_string(k + 11)) + values.number("Pen" + std::to_string(k + 11));
+        const std::string n = std::to_string(k);
+        const auto credit = values.number(Field{"SOLD" + n});
+        const auto owed = values.number(Field{"LIN" + n}) + values.number(Field{"PEN" + n});
         if (credit > base::Decimal() && owed > base::Decimal())
             return PageRefusal{"Sold" + std::to_string(k), "Nu puteti avea si sold si restanta!"};
     }

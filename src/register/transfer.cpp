@@ -224,12 +224,12 @@ void Transfer::writeBalances(const HouseholdContext &h, const PageValues &page11
     std::vector<BalanceRow> rows = loadBalances(soldCalc, h.idgos);
     const std::vector<BalanceRow> stored = rows;
 
-    // Page 11: "Restanta" NumericEdit12..15, "Plus" Sold1..4, "Majorari" Pen12..15.
+    // Page 11: "Restanta" LIN1..4, "Plus" SOLD1..4, "Majorari" PEN1..4.
     const bool noIncreases = m_constants.noIncreases && h.notax;
     for (size_t k = 0; k < kTaxGroups.size(); ++k) {
-        const Decimal arrears = Decimal::fromInt(base::Round(page11.number("NumericEdit" + std::to_string(12 + k))));
-        const Decimal plus = Decimal::fromInt(base::Round(page11.number("Sold" + std::to_string(1 + k))));
-        Decimal increases = Decimal::fromInt(base::Round(page11.number("Pen" + std::to_string(12 + k))));
+        const Decimal arrears = Decimal::fromInt(base::Round(page11.number(Field{"LIN" + std::to_string(1 + k)})));
+        const Decimal plus = Decimal::fromInt(base::Round(page11.number(Field{"SOLD" + std::to_string(1 + k)})));
+        Decimal increases = Decimal::fromInt(base::Round(page11.number(Field{"PEN" + std::to_string(1 + k)})));
         if (noIncreases)
             increases = Decimal();
         BalanceRow *row = firstOfGroup(rows, kTaxGroups[k]);

@@ -17,11 +17,9 @@
 #include <string>
 #include <string_view>
 
-#ifdef KADRELA_HAVE_ENGINE
 namespace kadrela::engine {
 class ResultSet;
 }
-#endif
 
 namespace kadrela::reports {
 
@@ -40,10 +38,8 @@ public:
     // Repeats the record row once per record of the query (see the .cpp); nothing happens
     // when no template is open, the query is not open, or the sheet has no "#DBF" cell.
     void FillRows(RowSource &rows);
-#ifdef KADRELA_HAVE_ENGINE
     // The lists' usual case: the rows of an engine query.
     void FillRows(engine::ResultSet &query);
-#endif
     // Saves the workbook as Rap<n>.xls in the application folder (first usable n from 0
     // to 100, by the working-name rule, never the template file itself), closes it and
     // opens the result; when no name is usable, only closes it. Returns the result's

@@ -116,220 +116,306 @@ bool isCellRecord(uint16_t id)
     }
 }
 
-void parseWorksheet(Workbook &book, Sheet &sheet, RecordReader &reader, Record bof)
-{
-    auto &before = sheet.before();
-    auto &after = sheet.after();
-    before.push_back(std::move(bof));
-    bool cellsStarted = false;
-    bool mergedPlaced = false;
-    std::map<std::pair<int, int>, SharedFormula> shared;
-    std::vector<std::pair<int, int>> members; // formula cells that point at an anchor
-    Cell *lastFormula = nullptr;
+// One worksheet's substream, read record by record: each kind of cell record has its own
+// handler; the records that are not cells are kept, in order, to be written back.
+class WorksheetReader {
+public:
+    WorksheetReader(Workbook &book, Sheet &sheet) : m_book(book), m_sheet(sheet) {}
 
-    auto put = [&](int row, int col, Cell c) -> Cell & {
-        if (row < 0 || row >= MaxRows || col < 0 || col >= MaxColumns)
-            damaged("a cell lies outside the sheet");
-        auto &cells = sheet.row(row).cells;
-        cells[col] = std::move(c);
-        return cells[col];
-    };
-    auto header = [&](const Bytes &d, size_t n) {
+    void read(RecordReader &reader, Record bof);
+
+private:
+    void keepEmbeddedSubstream(RecordReader &reader, Record bof);
+    void keepOther(Record r);
+    void onRow(const Bytes &d);
+    void onNumber(const Bytes &d);
+    void onRk(const Bytes &d);
+    void onMulRk(const Bytes &d);
+    void onBlank(const Bytes &d);
+    void onMulBlank(const Bytes &d);
+    void onLabelSst(const Bytes &d);
+    void onLabel(const Bytes &d);
+    void onBoolErr(const Bytes &d);
+    void onFormula(const Bytes &d);
+    void onSharedFormula(const Bytes &d);
+    void onFormulaAttachment(Record r);
+    void onFormulaString(const Bytes &d);
+    void handleCellRecord(Record r);
+    void expandSharedFormulas();
+    void placeCellTableOfEmptySheet();
+
+    Cell &put(int row, int col, Cell c);
+    static void header(const Bytes &d, size_t n)
+    {
         if (d.size() < n)
             damaged("a cell record is cut short");
-    };
+    }
+    std::vector<Record> &currentList() { return m_cellsStarted ? m_sheet.after() : m_sheet.before(); }
 
+    Workbook &m_book;
+    Sheet &m_sheet;
+    bool m_cellsStarted = false;
+    bool m_mergedPlaced = false;
+    std::map<std::pair<int, int>, SharedFormula> m_shared;
+    std::vector<std::pair<int, int>> m_members; // formula cells that point at an anchor
+    Cell *m_lastFormula = nullptr;
+};
+
+Cell &WorksheetReader::put(int row, int col, Cell c)
+{
+    if (row < 0 || row >= MaxRows || col < 0 || col >= MaxColumns)
+        damaged("a cell lies outside the sheet");
+    auto &cells = m_sheet.row(row).cells;
+    cells[col] = std::move(c);
+    return cells[col];
+}
+
+void WorksheetReader::read(RecordReader &reader, Record bof)
+{
+    m_sheet.before().push_back(std::move(bof));
     for (;;) {
         if (reader.atEnd())
             damaged("a worksheet has no end");
         Record r = reader.next();
-        const Bytes &d = r.data;
         if (r.id == rec::Bof) {
-            // An embedded substream (a chart on the sheet): kept whole, as read.
-            auto &list = cellsStarted ? after : before;
-            int depth = 1;
-            list.push_back(std::move(r));
-            while (depth > 0) {
-                if (reader.atEnd())
-                    damaged("an embedded chart has no end");
-                Record inner = reader.next();
-                if (inner.id == rec::Bof)
-                    ++depth;
-                else if (inner.id == rec::Eof)
-                    --depth;
-                list.push_back(std::move(inner));
-            }
+            keepEmbeddedSubstream(reader, std::move(r));
             continue;
         }
         if (r.id == rec::Eof) {
-            after.push_back(std::move(r));
+            m_sheet.after().push_back(std::move(r));
             break;
         }
         if (r.id == rec::Index)
             continue; // positions that only speed up Excel's loading; not written back
-        if (!isCellRecord(r.id)) {
-            if (r.id == rec::MergedCells) {
-                ByteReader br(d, "merged cells");
-                const uint16_t n = br.u16();
-                for (uint16_t i = 0; i < n; ++i) {
-                    Range g;
-                    g.firstRow = br.u16();
-                    g.lastRow = br.u16();
-                    g.firstCol = br.u16();
-                    g.lastCol = br.u16();
-                    if (g.firstRow <= g.lastRow && g.firstCol <= g.lastCol)
-                        sheet.mergedCells().push_back(g);
-                }
-                if (mergedPlaced)
-                    continue;
-                mergedPlaced = true;
-                r.data.clear();
-                r.pieceStarts.clear();
-            }
-            (cellsStarted ? after : before).push_back(std::move(r));
-            continue;
-        }
-        cellsStarted = true;
-        // STRING, SHRFMLA, ARRAY and TABLEOP belong to the formula just read.
-        if (r.id != rec::String && r.id != rec::ShrFmla && r.id != rec::Array && r.id != rec::TableOp)
-            lastFormula = nullptr;
-        switch (r.id) {
-        case rec::Row: {
-            header(d, 16);
-            sheet.row(getU16(d.data())).format = RowFormat{getU16(d.data() + 6), getU32(d.data() + 12)};
-            break;
-        }
-        case rec::Number: {
-            header(d, 14);
-            Cell c;
-            c.kind = CellKind::Number;
-            c.xf = getU16(d.data() + 4);
-            c.number = getF64(d.data() + 6);
-            put(getU16(d.data()), getU16(d.data() + 2), c);
-            break;
-        }
-        case rec::Rk: {
-            header(d, 10);
-            Cell c;
-            c.kind = CellKind::Number;
-            c.xf = getU16(d.data() + 4);
-            c.number = rkValue(getU32(d.data() + 6));
-            put(getU16(d.data()), getU16(d.data() + 2), c);
-            break;
-        }
-        case rec::MulRk: {
-            header(d, 6);
-            const int row = getU16(d.data());
-            const int first = getU16(d.data() + 2);
-            const size_t n = (d.size() - 6) / 6;
-            for (size_t i = 0; i < n; ++i) {
-                Cell c;
-                c.kind = CellKind::Number;
-                c.xf = getU16(d.data() + 4 + 6 * i);
-                c.number = rkValue(getU32(d.data() + 6 + 6 * i));
-                put(row, first + static_cast<int>(i), c);
-            }
-            break;
-        }
-        case rec::Blank: {
-            header(d, 6);
-            Cell c;
-            c.xf = getU16(d.data() + 4);
-            put(getU16(d.data()), getU16(d.data() + 2), c);
-            break;
-        }
-        case rec::MulBlank: {
-            header(d, 6);
-            const int row = getU16(d.data());
-            const int first = getU16(d.data() + 2);
-            const size_t n = (d.size() - 6) / 2;
-            for (size_t i = 0; i < n; ++i) {
-                Cell c;
-                c.xf = getU16(d.data() + 4 + 2 * i);
-                put(row, first + static_cast<int>(i), c);
-            }
-            break;
-        }
-        case rec::LabelSst: {
-            header(d, 10);
-            Cell c;
-            c.kind = CellKind::Text;
-            c.xf = getU16(d.data() + 4);
-            c.sst = getU32(d.data() + 6);
-            if (c.sst >= book.strings().size())
-                damaged("a cell names a shared string that does not exist");
-            put(getU16(d.data()), getU16(d.data() + 2), c);
-            break;
-        }
-        case rec::Label: case rec::RString: {
-            header(d, 8);
-            size_t pos = 6;
-            Cell c;
-            c.kind = CellKind::Text;
-            c.xf = getU16(d.data() + 4);
-            c.sst = book.addString(rec::getUnicodeString(d, pos));
-            put(getU16(d.data()), getU16(d.data() + 2), c);
-            break;
-        }
-        case rec::BoolErr: {
-            header(d, 8);
-            Cell c;
-            c.kind = d[7] ? CellKind::Error : CellKind::Boolean;
-            c.xf = getU16(d.data() + 4);
-            c.code = d[6];
-            put(getU16(d.data()), getU16(d.data() + 2), c);
-            break;
-        }
-        case rec::Formula: {
-            header(d, 22);
-            const size_t cce = getU16(d.data() + 20);
-            if (22 + cce > d.size())
-                damaged("a formula is cut short");
-            auto f = std::make_shared<Formula>();
-            f->result.assign(d.begin() + 6, d.begin() + 14);
-            f->flags = getU16(d.data() + 14);
-            f->tokens.assign(d.begin() + 22, d.begin() + static_cast<std::ptrdiff_t>(22 + cce));
-            f->extra.assign(d.begin() + static_cast<std::ptrdiff_t>(22 + cce), d.end());
-            Cell c;
-            c.kind = CellKind::Formula;
-            c.xf = getU16(d.data() + 4);
-            c.formula = f;
-            const int row = getU16(d.data()), col = getU16(d.data() + 2);
-            lastFormula = &put(row, col, c);
-            if (expAnchor(f->tokens))
-                members.emplace_back(row, col);
-            break;
-        }
-        case rec::ShrFmla: {
-            header(d, 10);
-            const size_t cce = getU16(d.data() + 8);
-            if (10 + cce > d.size())
-                damaged("a shared formula is cut short");
-            SharedFormula s{getU16(d.data()), getU16(d.data() + 2), d[4], d[5],
-                            Bytes(d.begin() + 10, d.begin() + static_cast<std::ptrdiff_t>(10 + cce))};
-            shared[{s.firstRow, s.firstCol}] = std::move(s);
-            break;
-        }
-        case rec::Array: case rec::TableOp:
-            if (lastFormula)
-                lastFormula->formula->attached = std::move(r);
-            break;
-        case rec::String:
-            if (lastFormula) {
-                size_t pos = 0;
-                lastFormula->formula->stringResult = rec::getUnicodeString(r.data, pos);
-            }
-            break;
-        default: // DBCELL: positions that only speed up Excel's loading; not written back
-            break;
-        }
+        if (isCellRecord(r.id))
+            handleCellRecord(std::move(r));
+        else
+            keepOther(std::move(r));
     }
+    expandSharedFormulas();
+    placeCellTableOfEmptySheet();
+}
 
-    // Shared formulas become each member's own tokens, as if written cell by cell.
-    // A member's cell may since have been replaced by a later record for the same cell
-    // (any kind, or a second formula listed here twice), so each is looked at as it is now.
-    for (const auto &[row, col] : members) {
-        auto &cells = sheet.row(row).cells;
+// An embedded substream (a chart on the sheet): kept whole, as read.
+void WorksheetReader::keepEmbeddedSubstream(RecordReader &reader, Record bof)
+{
+    auto &list = currentList();
+    int depth = 1;
+    list.push_back(std::move(bof));
+    while (depth > 0) {
+        if (reader.atEnd())
+            damaged("an embedded chart has no end");
+        Record inner = reader.next();
+        if (inner.id == rec::Bof)
+            ++depth;
+        else if (inner.id == rec::Eof)
+            --depth;
+        list.push_back(std::move(inner));
+    }
+}
+
+// A record that is not a cell is kept where it stood. The merged ranges are read into the
+// sheet and written back from there, in one record placed where the first one was.
+void WorksheetReader::keepOther(Record r)
+{
+    if (r.id == rec::MergedCells) {
+        ByteReader br(r.data, "merged cells");
+        const uint16_t n = br.u16();
+        for (uint16_t i = 0; i < n; ++i) {
+            Range g;
+            g.firstRow = br.u16();
+            g.lastRow = br.u16();
+            g.firstCol = br.u16();
+            g.lastCol = br.u16();
+            if (g.firstRow <= g.lastRow && g.firstCol <= g.lastCol)
+                m_sheet.mergedCells().push_back(g);
+        }
+        if (m_mergedPlaced)
+            return;
+        m_mergedPlaced = true;
+        r.data.clear();
+        r.pieceStarts.clear();
+    }
+    currentList().push_back(std::move(r));
+}
+
+void WorksheetReader::handleCellRecord(Record r)
+{
+    m_cellsStarted = true;
+    // STRING, SHRFMLA, ARRAY and TABLEOP belong to the formula just read.
+    if (r.id != rec::String && r.id != rec::ShrFmla && r.id != rec::Array && r.id != rec::TableOp)
+        m_lastFormula = nullptr;
+    const Bytes &d = r.data;
+    switch (r.id) {
+    case rec::Row: onRow(d); break;
+    case rec::Number: onNumber(d); break;
+    case rec::Rk: onRk(d); break;
+    case rec::MulRk: onMulRk(d); break;
+    case rec::Blank: onBlank(d); break;
+    case rec::MulBlank: onMulBlank(d); break;
+    case rec::LabelSst: onLabelSst(d); break;
+    case rec::Label: case rec::RString: onLabel(d); break;
+    case rec::BoolErr: onBoolErr(d); break;
+    case rec::Formula: onFormula(d); break;
+    case rec::ShrFmla: onSharedFormula(d); break;
+    case rec::Array: case rec::TableOp: onFormulaAttachment(std::move(r)); break;
+    case rec::String: onFormulaString(d); break;
+    default: // DBCELL: positions that only speed up Excel's loading; not written back
+        break;
+    }
+}
+
+void WorksheetReader::onRow(const Bytes &d)
+{
+    header(d, 16);
+    m_sheet.row(getU16(d.data())).format = RowFormat{getU16(d.data() + 6), getU32(d.data() + 12)};
+}
+
+void WorksheetReader::onNumber(const Bytes &d)
+{
+    header(d, 14);
+    Cell c;
+    c.kind = CellKind::Number;
+    c.xf = getU16(d.data() + 4);
+    c.number = getF64(d.data() + 6);
+    put(getU16(d.data()), getU16(d.data() + 2), c);
+}
+
+void WorksheetReader::onRk(const Bytes &d)
+{
+    header(d, 10);
+    Cell c;
+    c.kind = CellKind::Number;
+    c.xf = getU16(d.data() + 4);
+    c.number = rkValue(getU32(d.data() + 6));
+    put(getU16(d.data()), getU16(d.data() + 2), c);
+}
+
+void WorksheetReader::onMulRk(const Bytes &d)
+{
+    header(d, 6);
+    const int row = getU16(d.data());
+    const int first = getU16(d.data() + 2);
+    const size_t n = (d.size() - 6) / 6;
+    for (size_t i = 0; i < n; ++i) {
+        Cell c;
+        c.kind = CellKind::Number;
+        c.xf = getU16(d.data() + 4 + 6 * i);
+        c.number = rkValue(getU32(d.data() + 6 + 6 * i));
+        put(row, first + static_cast<int>(i), c);
+    }
+}
+
+void WorksheetReader::onBlank(const Bytes &d)
+{
+    header(d, 6);
+    Cell c;
+    c.xf = getU16(d.data() + 4);
+    put(getU16(d.data()), getU16(d.data() + 2), c);
+}
+
+void WorksheetReader::onMulBlank(const Bytes &d)
+{
+    header(d, 6);
+    const int row = getU16(d.data());
+    const int first = getU16(d.data() + 2);
+    const size_t n = (d.size() - 6) / 2;
+    for (size_t i = 0; i < n; ++i) {
+        Cell c;
+        c.xf = getU16(d.data() + 4 + 2 * i);
+        put(row, first + static_cast<int>(i), c);
+    }
+}
+
+void WorksheetReader::onLabelSst(const Bytes &d)
+{
+    header(d, 10);
+    Cell c;
+    c.kind = CellKind::Text;
+    c.xf = getU16(d.data() + 4);
+    c.sst = getU32(d.data() + 6);
+    if (c.sst >= m_book.strings().size())
+        damaged("a cell names a shared string that does not exist");
+    put(getU16(d.data()), getU16(d.data() + 2), c);
+}
+
+// LABEL and RSTRING: the text is in the record; it joins the shared strings.
+void WorksheetReader::onLabel(const Bytes &d)
+{
+    header(d, 8);
+    size_t pos = 6;
+    Cell c;
+    c.kind = CellKind::Text;
+    c.xf = getU16(d.data() + 4);
+    c.sst = m_book.addString(rec::getUnicodeString(d, pos));
+    put(getU16(d.data()), getU16(d.data() + 2), c);
+}
+
+void WorksheetReader::onBoolErr(const Bytes &d)
+{
+    header(d, 8);
+    Cell c;
+    c.kind = d[7] ? CellKind::Error : CellKind::Boolean;
+    c.xf = getU16(d.data() + 4);
+    c.code = d[6];
+    put(getU16(d.data()), getU16(d.data() + 2), c);
+}
+
+void WorksheetReader::onFormula(const Bytes &d)
+{
+    header(d, 22);
+    const size_t cce = getU16(d.data() + 20);
+    if (22 + cce > d.size())
+        damaged("a formula is cut short");
+    auto f = std::make_shared<Formula>();
+    f->result.assign(d.begin() + 6, d.begin() + 14);
+    f->flags = getU16(d.data() + 14);
+    f->tokens.assign(d.begin() + 22, d.begin() + static_cast<std::ptrdiff_t>(22 + cce));
+    f->extra.assign(d.begin() + static_cast<std::ptrdiff_t>(22 + cce), d.end());
+    Cell c;
+    c.kind = CellKind::Formula;
+    c.xf = getU16(d.data() + 4);
+    c.formula = f;
+    const int row = getU16(d.data()), col = getU16(d.data() + 2);
+    m_lastFormula = &put(row, col, c);
+    if (expAnchor(f->tokens))
+        m_members.emplace_back(row, col);
+}
+
+void WorksheetReader::onSharedFormula(const Bytes &d)
+{
+    header(d, 10);
+    const size_t cce = getU16(d.data() + 8);
+    if (10 + cce > d.size())
+        damaged("a shared formula is cut short");
+    SharedFormula s{getU16(d.data()), getU16(d.data() + 2), d[4], d[5],
+                    Bytes(d.begin() + 10, d.begin() + static_cast<std::ptrdiff_t>(10 + cce))};
+    m_shared[{s.firstRow, s.firstCol}] = std::move(s);
+}
+
+// ARRAY and TABLEOP: kept with the formula they follow, to be written back after it.
+void WorksheetReader::onFormulaAttachment(Record r)
+{
+    if (m_lastFormula)
+        m_lastFormula->formula->attached = std::move(r);
+}
+
+// STRING: the text a string formula last gave.
+void WorksheetReader::onFormulaString(const Bytes &d)
+{
+    if (m_lastFormula) {
+        size_t pos = 0;
+        m_lastFormula->formula->stringResult = rec::getUnicodeString(d, pos);
+    }
+}
+
+// Shared formulas become each member's own tokens, as if written cell by cell.
+// A member's cell may since have been replaced by a later record for the same cell
+// (any kind, or a second formula listed here twice), so each is looked at as it is now.
+void WorksheetReader::expandSharedFormulas()
+{
+    for (const auto &[row, col] : m_members) {
+        auto &cells = m_sheet.row(row).cells;
         const auto found = cells.find(col);
         if (found == cells.end() || found->second.kind != CellKind::Formula || !found->second.formula)
             continue;
@@ -337,17 +423,23 @@ void parseWorksheet(Workbook &book, Sheet &sheet, RecordReader &reader, Record b
         const auto anchor = expAnchor(c.formula->tokens);
         if (!anchor)
             continue;
-        const auto it = shared.find(*anchor);
-        if (it == shared.end())
+        const auto it = m_shared.find(*anchor);
+        if (it == m_shared.end())
             continue; // an array formula's member: stays pointing at its anchor
         if (const auto expanded = expandSharedFormula(it->second.tokens, row, col)) {
             c.formula->tokens = *expanded;
             c.formula->flags = static_cast<uint16_t>(c.formula->flags & ~0x0008);
         }
     }
+}
 
-    // A sheet without cells: the cell table belongs after DIMENSIONS.
-    if (!cellsStarted) {
+// A sheet without cells: the cell table belongs after DIMENSIONS. Every sheet written
+// back has a DIMENSIONS record.
+void WorksheetReader::placeCellTableOfEmptySheet()
+{
+    auto &before = m_sheet.before();
+    auto &after = m_sheet.after();
+    if (!m_cellsStarted) {
         auto it = std::find_if(before.begin(), before.end(), [](const Record &x) { return x.id == rec::Dimensions; });
         if (it == before.end())
             it = std::find_if(before.begin(), before.end(), [](const Record &x) { return x.id == rec::Window2; });
@@ -440,7 +532,7 @@ Workbook Workbook::parse(const Bytes &file)
                 if (g.id == rec::BoundSheet && k++ == book.m_sheets.size())
                     bound = &g;
             slot.sheet = std::make_unique<Sheet>(book, rec::getUnicodeString(bound->data, pos, true));
-            parseWorksheet(book, *slot.sheet, sr, std::move(sbof));
+            WorksheetReader(book, *slot.sheet).read(sr, std::move(sbof));
         } else {
             int depth = 1;
             slot.raw.push_back(std::move(sbof));

@@ -214,6 +214,185 @@ std::string valueSql(const PlannedValue &v, const engine::FieldInfo &f)
     return "NULL";
 }
 
+std::string householdName(const RaHousehold &h)
+{
+    return h.tipra <= 2 ? h.nume1 : h.tipra == 3 ? h.nume3 : h.nume4;
+}
+
+// The household's own row: identification always, the town hall's own choices only when
+// the household is new.
+void planGospodar(Target &g, const RaHousehold &h, bool existing)
+{
+    const size_t kind = static_cast<size_t>(h.tipra - 1);
+    const std::string street = base::trim(h.strada[kind]);
+    const std::string streetNumber = base::trim(h.nr[kind]);
+    std::string address;
+    if (!street.empty())
+        address = "str. " + street + " ";
+    if (!streetNumber.empty())
+        address += "nr." + streetNumber;
+    address = base::trim(address);
+
+    set(g, text("SATUL", h.locality));
+    set(g, text("ROL", h.rol));
+    set(g, text("NUMEP", householdName(h)));
+    set(g, text("CNP", h.tipra <= 2 ? h.cnp1 : h.nuir));
+    set(g, text("ADRESA", address));
+    set(g, text("TIP", h.tipra > 2 ? "JURIDICA" : "FIZICA"));
+    if (!existing) {
+        // Exemptions, remarks and "no increases" are the town hall's own: set only for a
+        // new household, never taken over an existing one.
+        set(g, text("NOTAX", "NU"));
+        for (const char *f : {"SCCLAD", "SCCC", "SCTI", "SCAUTO"})
+            set(g, text(f, "NU"));
+        set(g, number("SCTE", Decimal()));
+    }
+}
+
+// Page 1, land outside the built-up area: the lines of the household's zone, every other
+// zone 0. With several land rows the last one stands.
+void planPag1(Target &p1, const std::vector<const RaLand *> &land, const std::string &zone)
+{
+    for (const RaLand *l : land) {
+        for (int line = 1; line <= 11; ++line)
+            for (const char *z : {"A", "B", "C", "D"})
+                set(p1, number(zoneField("L", line, z), Decimal()));
+        auto v = [&](size_t i) { return hectares(l->extra[i]); };
+        const std::pair<int, Decimal> lines[] = {
+            {1, v(1) + v(9)}, {2, v(2) + v(3)}, {3, v(5)}, {4, v(4) - v(5) - v(6)}, {5, v(8)},
+            {6, v(7) - v(8)}, {7, v(12)},        {9, v(15)}, {11, v(16)}};
+        for (const auto &[line, value] : lines)
+            set(p1, number(zoneField("L", line, zone), value));
+    }
+}
+
+// Page 4, land inside the built-up area, and the yard: the land less what the buildings
+// cover (the register's buildings when they are taken, else page 2's built area as stored).
+void planPag4(Target &p4, const std::vector<const RaLand *> &land, const std::vector<const RaBuildings *> &buildings,
+              const std::string &zone, bool withBuildings, Decimal storedBuiltArea)
+{
+    static const std::vector<std::string> zoneLetters{"A", "B", "C", "D", "E"};
+    for (const RaLand *l : land) {
+        // Once per building row of the household (the last one stands), and once with no
+        // built area when the register has none: land without buildings is land all the same.
+        std::vector<const RaBuildings *> joined = buildings;
+        if (joined.empty())
+            joined.push_back(nullptr);
+        for (const RaBuildings *b : joined) {
+            for (const auto &z : zoneLetters)
+                set(p4, number("CC" + z, Decimal()));
+            for (int line = 1; line <= 8; ++line)
+                for (const auto &z : zoneLetters)
+                    set(p4, number(zoneField("AL", line, z), Decimal()));
+            auto w = [&](size_t i) { return hectares(l->intra[i]); };
+            const std::pair<int, Decimal> intra[] = {{1, w(1) + w(9)}, {2, w(2)},  {3, w(3)},  {4, w(5)},
+                                                     {5, w(8)},        {6, w(15)}, {7, w(12)}, {8, w(16)}};
+            for (const auto &[line, value] : intra)
+                set(p4, number(zoneField("AL", line, zone), value));
+            Decimal yard = exact(l->intra[14]);
+            if (l->extra[14] > 0)
+                yard += exact(l->extra[14]);
+            if (withBuildings) {
+                double tcon = 0;
+                if (b)
+                    for (size_t i : {1, 4, 7, 10, 13, 14, 15, 16, 17, 18, 19})
+                        tcon += b->s[i];
+                yard -= exact(tcon) / Decimal::fromInt(100);
+            } else {
+                yard -= storedBuiltArea;
+            }
+            if (yard.isNegative())
+                yard = Decimal();
+            set(p4, number("CC" + zone, yard));
+        }
+    }
+}
+
+// The built area of page 2 as stored.
+Decimal builtArea(const Row *pag2)
+{
+    Decimal area;
+    if (pag2)
+        for (const char *f : {"C1S", "C2S", "C3S", "C4S", "CAS", "CAS2"})
+            if (const auto it = pag2->find(f); it != pag2->end() && it->second.isNumber())
+                area += exact(it->second.asNumber());
+    return area;
+}
+
+// Page 2, buildings: up to four houses and the annexes, each in the locality's zone and
+// rank. Depreciation stays as stored where it is filled in.
+void planPag2(Target &p2, const std::vector<const RaBuildings *> &buildings, const Row *stored, const ZoneRank &place,
+              base::Date firstJanuary)
+{
+    auto storedEmpty = [&](const std::string &field) {
+        if (const auto it = p2.find(field); it != p2.end())
+            return it->second.text.empty();
+        if (!stored)
+            return true;
+        const auto it = stored->find(field);
+        return it == stored->end() || it->second.isNull() || base::trim(it->second.asText()).empty();
+    };
+    for (const RaBuildings *b : buildings) {
+        for (int house = 1; house <= 4; ++house) {
+            const std::string c = "C" + std::to_string(house);
+            set(p2, number(c + "S", Decimal()));
+            set(p2, number(c + "A", Decimal()));
+            set(p2, number(c + "C", Decimal()));
+            set(p2, text(c + "Z", place.zone));
+            set(p2, text(c + "R", place.rank));
+        }
+        for (int line = 1; line <= 4; ++line) {
+            const std::string n = std::to_string(line);
+            if (storedEmpty("AM" + n)) {
+                set(p2, number("V" + n, Decimal()));
+                set(p2, text("AM" + n, "NU"));
+                set(p2, date("DINV" + n, firstJanuary));
+                set(p2, number("NR" + n, Decimal::fromInt(1)));
+            }
+        }
+        for (const std::string s : {"", "2"}) {
+            set(p2, number("CAS" + s, Decimal()));
+            set(p2, number("CAA" + s, Decimal()));
+            set(p2, number("CAC" + s, Decimal::fromInt(1)));
+            set(p2, text("CAZ" + s, place.zone));
+            set(p2, text("CAR" + s, place.rank));
+        }
+        if (storedEmpty("AMA1")) {
+            set(p2, number("VA1", Decimal()));
+            set(p2, text("AMA1", "NU"));
+            set(p2, date("DINVA1", firstJanuary));
+            set(p2, number("VA2", Decimal()));
+            set(p2, text("AMA2", "NU"));
+            set(p2, date("DINVA2", firstJanuary));
+        }
+        int next = 0;
+        for (size_t i = 1; i <= 4; ++i) {
+            const auto area = static_cast<int64_t>(std::trunc(b->s[3 * i - 2]));
+            if (area <= 0)
+                continue;
+            const std::string c = "C" + std::to_string(++next);
+            set(p2, number(c + "S", Decimal::fromInt(area) / Decimal::fromInt(100)));
+            set(p2, number(c + "A", exact(b->s[3 * i])));
+            set(p2, number(c + "C", Decimal::fromInt(b->s[3 * i - 1] >= 3 ? 1 : 0)));
+            set(p2, text(c + "Z", place.zone));
+            set(p2, text(c + "R", place.rank));
+            set(p2, number("NR" + std::to_string(next), Decimal::fromInt(next)));
+            if (i == 1) {
+                double annexes = 0;
+                for (size_t k = 13; k <= 19; ++k)
+                    annexes += b->s[k];
+                if (annexes > 0) {
+                    set(p2, number("CAS", exact(annexes) / Decimal::fromInt(100)));
+                    set(p2, number("CAA", p2.at("C1A").number));
+                    set(p2, number("CAC", p2.at("C1C").number));
+                    set(p2, text("CAZ", place.zone));
+                    set(p2, text("CAR", place.rank));
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 
 std::vector<std::string> importTables(const fs::path &dataDir)
@@ -261,7 +440,6 @@ RaPlan planImport(const fs::path &dataDir, const RaDatabase &database, const RaO
         buildingsOf[b.idid].push_back(&b);
 
     const base::Date firstJanuary = *base::Date::fromYmd(fiscalYear, 1, 1);
-    const std::vector<std::string> zoneLetters{"A", "B", "C", "D", "E"};
 
     // Which households have a row in each completed table once the plan is written:
     // existing ones by IDGOS, new ones by their index.
@@ -305,18 +483,7 @@ RaPlan planImport(const fs::path &dataDir, const RaDatabase &database, const RaO
             continue;
         }
 
-        const size_t kind = static_cast<size_t>(h.tipra - 1);
-        const std::string name = h.tipra <= 2 ? h.nume1 : h.tipra == 3 ? h.nume3 : h.nume4;
-        const std::string code = h.tipra <= 2 ? h.cnp1 : h.nuir;
-        const std::string street = base::trim(h.strada[kind]);
-        const std::string streetNumber = base::trim(h.nr[kind]);
-        std::string address;
-        if (!street.empty())
-            address = "str. " + street + " ";
-        if (!streetNumber.empty())
-            address += "nr." + streetNumber;
-        address = base::trim(address);
-        report.name = name;
+        report.name = householdName(h);
 
         const auto found = byKey.find({h.locality, h.rol});
         const bool existing = found != byKey.end();
@@ -334,21 +501,7 @@ RaPlan planImport(const fs::path &dataDir, const RaDatabase &database, const RaO
         };
 
         HouseholdTargets targets;
-        Target &g = targets.tables["Gospodar.dbf"];
-        set(g, text("SATUL", h.locality));
-        set(g, text("ROL", h.rol));
-        set(g, text("NUMEP", name));
-        set(g, text("CNP", code));
-        set(g, text("ADRESA", address));
-        set(g, text("TIP", h.tipra > 2 ? "JURIDICA" : "FIZICA"));
-        if (!existing) {
-            // Exemptions, remarks and "no increases" are the town hall's own: set only for a
-            // new household, never taken over an existing one.
-            set(g, text("NOTAX", "NU"));
-            for (const char *f : {"SCCLAD", "SCCC", "SCTI", "SCAUTO"})
-                set(g, text(f, "NU"));
-            set(g, number("SCTE", Decimal()));
-        }
+        planGospodar(targets.tables["Gospodar.dbf"], h, existing);
 
         const auto zoneIt = zones.find(h.locality);
         const std::string zone = zoneIt != zones.end() && !zoneIt->second.zone.empty() ? zoneIt->second.zone : defaults.zone;
@@ -357,137 +510,17 @@ RaPlan planImport(const fs::path &dataDir, const RaDatabase &database, const RaO
         const std::string buildingRank = zoneIt != zones.end() ? zoneIt->second.rank : defaults.rank;
 
         try {
-        const auto landRows = landOf.find(h.idid);
-        const auto buildingRows = buildingsOf.find(h.idid);
-        if (options.land && landRows != landOf.end()) {
-            Target &p1 = targets.tables["Pag1.dbf"];
-            Target &p4 = targets.tables["Pag4.dbf"];
-            // The built area of page 2 as stored, when the buildings are not taken.
-            Decimal builtArea;
-            if (const Row *p2 = current("Pag2.dbf"))
-                for (const char *f : {"C1S", "C2S", "C3S", "C4S", "CAS", "CAS2"})
-                    if (const auto it = p2->find(f); it != p2->end() && it->second.isNumber())
-                        builtArea += exact(it->second.asNumber());
-            for (const RaLand *l : landRows->second) {
-                for (int line = 1; line <= 11; ++line)
-                    for (const char *z : {"A", "B", "C", "D"})
-                        set(p1, number(zoneField("L", line, z), Decimal()));
-                auto v = [&](size_t i) { return hectares(l->extra[i]); };
-                const std::pair<int, Decimal> lines[] = {
-                    {1, v(1) + v(9)}, {2, v(2) + v(3)}, {3, v(5)}, {4, v(4) - v(5) - v(6)}, {5, v(8)},
-                    {6, v(7) - v(8)}, {7, v(12)},        {9, v(15)}, {11, v(16)}};
-                for (const auto &[line, value] : lines)
-                    set(p1, number(zoneField("L", line, zone), value));
-
-                // Intravilan land, once per building row of the household (the last one
-                // stands), and once with no built area when the register has none: land
-                // without buildings is land all the same.
-                std::vector<const RaBuildings *> joined;
-                if (buildingRows != buildingsOf.end())
-                    joined = buildingRows->second;
-                if (joined.empty())
-                    joined.push_back(nullptr);
-                for (const RaBuildings *b : joined) {
-                    for (const auto &z : zoneLetters)
-                        set(p4, number("CC" + z, Decimal()));
-                    for (int line = 1; line <= 8; ++line)
-                        for (const auto &z : zoneLetters)
-                            set(p4, number(zoneField("AL", line, z), Decimal()));
-                    auto w = [&](size_t i) { return hectares(l->intra[i]); };
-                    const std::pair<int, Decimal> intra[] = {{1, w(1) + w(9)}, {2, w(2)},  {3, w(3)},  {4, w(5)},
-                                                             {5, w(8)},        {6, w(15)}, {7, w(12)}, {8, w(16)}};
-                    for (const auto &[line, value] : intra)
-                        set(p4, number(zoneField("AL", line, zone), value));
-                    Decimal yard = exact(l->intra[14]);
-                    if (l->extra[14] > 0)
-                        yard += exact(l->extra[14]);
-                    if (options.buildings) {
-                        double tcon = 0;
-                        if (b)
-                            for (size_t i : {1, 4, 7, 10, 13, 14, 15, 16, 17, 18, 19})
-                                tcon += b->s[i];
-                        yard -= exact(tcon) / Decimal::fromInt(100);
-                    } else {
-                        yard -= builtArea;
-                    }
-                    if (yard.isNegative())
-                        yard = Decimal();
-                    set(p4, number("CC" + zone, yard));
-                }
+            const auto landRows = landOf.find(h.idid);
+            const auto buildingRows = buildingsOf.find(h.idid);
+            const std::vector<const RaBuildings *> noBuildings;
+            const auto &buildings = buildingRows != buildingsOf.end() ? buildingRows->second : noBuildings;
+            if (options.land && landRows != landOf.end()) {
+                planPag1(targets.tables["Pag1.dbf"], landRows->second, zone);
+                planPag4(targets.tables["Pag4.dbf"], landRows->second, buildings, zone, options.buildings,
+                         builtArea(current("Pag2.dbf")));
             }
-        }
-        if (options.buildings && buildingRows != buildingsOf.end()) {
-            Target &p2 = targets.tables["Pag2.dbf"];
-            const Row *stored = current("Pag2.dbf");
-            auto storedEmpty = [&](const std::string &field) {
-                if (const auto it = p2.find(field); it != p2.end())
-                    return it->second.text.empty();
-                if (!stored)
-                    return true;
-                const auto it = stored->find(field);
-                return it == stored->end() || it->second.isNull() || base::trim(it->second.asText()).empty();
-            };
-            for (const RaBuildings *b : buildingRows->second) {
-                for (int house = 1; house <= 4; ++house) {
-                    const std::string c = "C" + std::to_string(house);
-                    set(p2, number(c + "S", Decimal()));
-                    set(p2, number(c + "A", Decimal()));
-                    set(p2, number(c + "C", Decimal()));
-                    set(p2, text(c + "Z", buildingZone));
-                    set(p2, text(c + "R", buildingRank));
-                }
-                for (int line = 1; line <= 4; ++line) {
-                    const std::string n = std::to_string(line);
-                    if (storedEmpty("AM" + n)) {
-                        set(p2, number("V" + n, Decimal()));
-                        set(p2, text("AM" + n, "NU"));
-                        set(p2, date("DINV" + n, firstJanuary));
-                        set(p2, number("NR" + n, Decimal::fromInt(1)));
-                    }
-                }
-                for (const std::string s : {"", "2"}) {
-                    set(p2, number("CAS" + s, Decimal()));
-                    set(p2, number("CAA" + s, Decimal()));
-                    set(p2, number("CAC" + s, Decimal::fromInt(1)));
-                    set(p2, text("CAZ" + s, buildingZone));
-                    set(p2, text("CAR" + s, buildingRank));
-                }
-                if (storedEmpty("AMA1")) {
-                    set(p2, number("VA1", Decimal()));
-                    set(p2, text("AMA1", "NU"));
-                    set(p2, date("DINVA1", firstJanuary));
-                    set(p2, number("VA2", Decimal()));
-                    set(p2, text("AMA2", "NU"));
-                    set(p2, date("DINVA2", firstJanuary));
-                }
-                int next = 0;
-                for (size_t i = 1; i <= 4; ++i) {
-                    const auto area = static_cast<int64_t>(std::trunc(b->s[3 * i - 2]));
-                    if (area <= 0)
-                        continue;
-                    const std::string c = "C" + std::to_string(++next);
-                    set(p2, number(c + "S", Decimal::fromInt(area) / Decimal::fromInt(100)));
-                    set(p2, number(c + "A", exact(b->s[3 * i])));
-                    set(p2, number(c + "C", Decimal::fromInt(b->s[3 * i - 1] >= 3 ? 1 : 0)));
-                    set(p2, text(c + "Z", buildingZone));
-                    set(p2, text(c + "R", buildingRank));
-                    set(p2, number("NR" + std::to_string(next), Decimal::fromInt(next)));
-                    if (i == 1) {
-                        double annexes = 0;
-                        for (size_t k = 13; k <= 19; ++k)
-                            annexes += b->s[k];
-                        if (annexes > 0) {
-                            set(p2, number("CAS", exact(annexes) / Decimal::fromInt(100)));
-                            set(p2, number("CAA", p2.at("C1A").number));
-                            set(p2, number("CAC", p2.at("C1C").number));
-                            set(p2, text("CAZ", buildingZone));
-                            set(p2, text("CAR", buildingRank));
-                        }
-                    }
-                }
-            }
-        }
-
+            if (options.buildings && buildingRows != buildingsOf.end())
+                planPag2(targets.tables["Pag2.dbf"], buildings, current("Pag2.dbf"), {buildingZone, buildingRank}, firstJanuary);
         } catch (const std::exception &e) {
             reasons.push_back(std::string("valori in afara domeniului (") + e.what() + ")");
         }

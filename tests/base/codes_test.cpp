@@ -37,7 +37,7 @@ TEST(CnpTest, ChecksDigitsBirthDateAndControl)
         {"1801301221144", false, "masculin", ""}, // month 13
     };
     for (const auto &c : cases) {
-        const CnpInfo info = CheckCNP(c.cnp);
+        const CnpInfo info = checkCnp(c.cnp);
         EXPECT_EQ(info.valid, c.valid) << c.cnp;
         EXPECT_EQ(ValidCNP(c.cnp), c.valid) << c.cnp;
         EXPECT_EQ(info.sex, c.sex) << c.cnp;

@@ -52,6 +52,40 @@ TEST(PageValues, WrongControlOrKindIsAProgrammingError)
     EXPECT_THROW(page.setDate("EC1ZA", base::Date()), std::logic_error);
 }
 
+// The domain names a value by the table field that stores it, the window by the control
+// that shows it: both reach the same value on every page, and where a field and another
+// value's control share a name (page 5: control AUTO11 shows ALTE) each name means its own.
+TEST(PageValues, TableFieldsReachTheValuesTheirControlsShow)
+{
+    for (int page = 1; page <= 11; ++page) {
+        auto values = PageValues::cleared(page, PageDefaults{});
+        int n = 0;
+        for (const auto &f : values.definition().fields)
+            if (f.kind == ControlKind::Number)
+                values.setNumber(f.control, Decimal::fromInt(++n));
+        n = 0;
+        for (const auto &f : values.definition().fields) {
+            if (f.kind == ControlKind::Number) {
+                EXPECT_EQ(values.number(Field{f.field}), Decimal::fromInt(++n)) << "page " << page << " field " << f.field;
+            }
+        }
+    }
+
+    auto cars = PageValues::cleared(5, PageDefaults{});
+    cars.setNumber(Field{"ALTE"}, Decimal::fromInt(7));
+    cars.setNumber(Field{"AUTO11"}, Decimal::fromInt(3));
+    EXPECT_EQ(cars.number("AUTO11"), Decimal::fromInt(7));
+    EXPECT_EQ(cars.number("AUTO18"), Decimal::fromInt(3));
+
+    auto annexes = PageValues::cleared(3, PageDefaults{});
+    annexes.setDate(Field{"DINVA2"}, *base::Date::fromYmd(2011, 5, 2));
+    annexes.setChecked(Field{"AMA2"}, true);
+    EXPECT_EQ(annexes.date("DataECA2").toString(), "02.05.2011");
+    EXPECT_TRUE(annexes.checked("AmoCA2"));
+    EXPECT_THROW((void)annexes.number(Field{"C1S"}), std::out_of_range) << "page 2's field, not page 3's";
+    EXPECT_THROW((void)annexes.number(Field{"NumericEdit11"}), std::out_of_range) << "a control is not a field";
+}
+
 TEST(PageValues, StatementValuesByKind)
 {
     auto page = PageValues::cleared(2, PageDefaults{"B", "IV"});

@@ -7,9 +7,7 @@
 #include "temp_dir.h"
 #include "xlrd_check.h"
 
-#ifdef KADRELA_HAVE_ENGINE
 #include "reports/result_set_rows.h"
-#endif
 
 #include <gtest/gtest.h>
 
@@ -206,7 +204,6 @@ TEST(ExportXLSModel, NoFreeResultNameClosesWithoutSaving)
     EXPECT_TRUE(f.interaction.opened.empty());
 }
 
-#ifdef KADRELA_HAVE_ENGINE
 // An engine result: texts as texts (without the padding of character fields), numbers as
 // numbers, dates as day numbers, NULL empty.
 TEST(ExportXLSModel, FillsFromAnEngineResultSet)
@@ -230,6 +227,5 @@ check(v(5, 1) == 'Rus Ana', 'a padded character field loses its blanks: %r' % v(
 )"),
               "");
 }
-#endif
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "engine/server/dbase_transfer.h"
 
+#include "base/ascii_case.h"
 #include "engine/database.h"
 #include "engine/error.h"
-#include "engine/server/ascii_case.h"
 #include "engine/server/select_translation.h"
 
 #include <algorithm>
@@ -11,6 +11,9 @@
 #include <map>
 
 namespace kadrela::engine::server {
+
+using base::lowerAscii;
+using base::upperAscii;
 
 namespace {
 

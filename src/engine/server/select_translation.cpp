@@ -1,17 +1,20 @@
 #include "engine/server/select_translation.h"
 
+#include "base/ascii_case.h"
 #include "base/cp1250.h"
 #include "base/date.h"
 #include "base/text.h"
 #include "engine/dbf/dbf_format.h"
 #include "engine/error.h"
-#include "engine/server/ascii_case.h"
 #include "engine/server/server_connection.h"
 #include "engine/sql/expression.h"
 
 #include <cctype>
 
 namespace kadrela::engine::server {
+
+using base::lowerAscii;
+using base::upperAscii;
 
 namespace {
 

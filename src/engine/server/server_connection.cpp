@@ -1,7 +1,7 @@
 #include "engine/server/server_connection.h"
 
+#include "base/ascii_case.h"
 #include "engine/error.h"
-#include "engine/server/ascii_case.h"
 
 #include <libpq-fe.h>
 
@@ -13,6 +13,8 @@
 #include <unordered_map>
 
 namespace kadrela::engine::server {
+
+using base::lowerAscii;
 
 namespace {
 
