@@ -234,8 +234,6 @@ struct Home {
     }
 };
 
-} // namespace
-
 // The served home's tables go to the server schema of connection and leave its data
 // folder; its SERVER value names the schema.
 void serveFromSchema(const Home &served, const std::string &connection, const CliRun &imported)
@@ -285,6 +283,8 @@ std::vector<std::string> householdsOwing(const Home &home, size_t n)
     }
     return households;
 }
+
+} // namespace
 
 TEST_F(ServerCommands, ADayAtTheDeskOnTheServerGivesWhatItGivesOnTheFolder)
 {
