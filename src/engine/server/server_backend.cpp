@@ -184,7 +184,12 @@ struct ThreadConnection {
     bool inTransaction = false;   // a server transaction begun for the engine's
     bool transactionUsed = false; // ... that has run a statement
     std::map<std::string, std::vector<FieldInfo>> fields;
+    uint64_t fieldsTableChanges = 0; // tableChanges when fields was filled
 };
+
+// Tables made, changed or dropped by this process: a thread's known fields are read
+// again after any.
+std::atomic<uint64_t> tableChanges{0};
 
 struct ThreadSide {
     std::map<std::string, ThreadConnection> connections;
@@ -283,6 +288,10 @@ void forgetBrokenConnection(const std::string &key, const ServerError &e)
 
 ServerStatement translated(const sql::Statement &statement, ThreadConnection &t)
 {
+    if (const uint64_t changes = tableChanges.load(); t.fieldsTableChanges != changes) {
+        t.fields.clear();
+        t.fieldsTableChanges = changes;
+    }
     return translateStatement(statement, [&t](const std::string &table) -> std::vector<FieldInfo> {
         auto found = t.fields.find(table);
         if (found == t.fields.end())
@@ -468,6 +477,7 @@ std::optional<int64_t> changeTableOnServer(std::string_view sql)
                     throw Error("Table does not exist: " + path);
                 t.connection->execute("DROP TABLE " + quoteIdentifier(table));
             }
+            ++tableChanges; // after the change: a thread reading the fields now reads the new ones
             return 0;
         });
 }
@@ -734,6 +744,7 @@ void createServerTable(std::string_view tablePath, const std::vector<FieldInfo> 
         [&](ThreadConnection &t) {
             createTable(*t.connection, fileName, fields);
             t.fields.clear();
+            ++tableChanges;
             return 0;
         });
 }
