@@ -342,7 +342,10 @@ TEST_F(ServerCommands, TransferDebitChangeAndSummonsOnTheServerGiveWhatTheyGiveO
                     });
     ASSERT_EQ(outputs.size(), 8u);
     EXPECT_NE(outputs[2].find("\tVie\t"), std::string::npos) << "the debit is listed: " << outputs[2];
-    EXPECT_NE(outputs[3].find("IDSOM: "), std::string::npos) << "a summons is issued: " << outputs[3];
+    const size_t idsom = outputs[3].find("IDSOM: ");
+    ASSERT_NE(idsom, std::string::npos) << "a summons is issued: " << outputs[3];
+    const std::string summons = outputs[3].substr(idsom + 7, outputs[3].find('\n', idsom) - idsom - 7);
+    expectSameSteps(folder, served, {"summons confirm " + summons + " --date 25.03.2026 --kind POSTA", "summons list"});
     EXPECT_FALSE(fs::exists(served.dir / "Data" / "Debit.dbf")) << "the served home wrote no table of its own";
 
     // Every table of the folder has the server's rows and sums.
