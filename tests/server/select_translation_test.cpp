@@ -253,8 +253,8 @@ TEST_F(SelectOnBothBackends, WhatWouldMeanSomethingElseIsRefused)
         "SELECT UPPER(NR) FROM T",
         "SELECT NR, COUNT(*) FROM T",
         "SELECT p.NR FROM T p LEFT JOIN R r ON r.SAT = p.NR",
-        "UPDATE T SET NUME = NR",
-        "INSERT INTO T (NR, NUME) SELECT NR, TAXA FROM R",
+        "UPDATE T SET NUME = NR * 2",
+        "INSERT INTO T (NR, NUME) SELECT NR, TAXA * 2 FROM R",
     };
     for (const char *c : cases) {
         try {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 using kadrela::engine::Database;
@@ -80,6 +82,21 @@ TEST_F(AttachedFolder, StatementsOnTheFoldersTablesRunOnTheServerAndWorkingTable
     EXPECT_EQ(db.execute("INSERT INTO \"" + work + "\" (NR, SUMA) VALUES (1, 2)"), 1);
     EXPECT_EQ(workRows(), 1);
     EXPECT_EQ(db.query("SELECT COUNT(*) FROM \"" + plati + "\"").number(0), 2);
+}
+
+// A thread that knew the table's fields sees the fields another thread's ALTER TABLE made.
+TEST_F(AttachedFolder, AnotherThreadsAlterTableIsSeenByThisThread)
+{
+    Database db;
+    const std::string all = "SELECT * FROM \"" + plati + "\" ORDER BY NR";
+    ASSERT_EQ(db.query(all).columnCount(), 3);
+    std::thread([&] { Database().execute("ALTER TABLE \"" + plati + "\" ADD OBS CHAR(4), DROP SUMA"); }).join();
+    ResultSet rs = db.query(all);
+    ASSERT_EQ(rs.columnCount(), 3);
+    EXPECT_EQ(rs.columnName(2), "OBS");
+    EXPECT_EQ(rs.text(2), "") << "an added text field is blank in the rows there were";
+    EXPECT_EQ(db.execute("UPDATE \"" + plati + "\" SET OBS = NR WHERE NR = 2"), 1);
+    EXPECT_EQ(direct->query("SELECT obs FROM plati WHERE nr = 2").text(0), "2");
 }
 
 TEST_F(AttachedFolder, AStatementNamingTablesOfBothBackendsIsRefused)

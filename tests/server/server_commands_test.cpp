@@ -234,14 +234,10 @@ struct Home {
     }
 };
 
-} // namespace
-
-TEST_F(ServerCommands, ADayAtTheDeskOnTheServerGivesWhatItGivesOnTheFolder)
+// The served home's tables go to the server schema of connection and leave its data
+// folder; its SERVER value names the schema.
+void serveFromSchema(const Home &served, const std::string &connection, const CliRun &imported)
 {
-    Home folder(town->path()), served(town->path());
-    // The served home's tables go to the server and leave its data folder; its SERVER
-    // value names the schema.
-    const CliRun imported = import(connection());
     ASSERT_EQ(imported.exitCode, 0) << imported.err;
     for (const auto &entry : fs::directory_iterator(served.dir / "Data")) {
         std::string extension = entry.path().extension().string();
@@ -250,19 +246,56 @@ TEST_F(ServerCommands, ADayAtTheDeskOnTheServerGivesWhatItGivesOnTheFolder)
         if (extension == ".dbf" || extension == ".kix")
             fs::remove(entry.path());
     }
-    kadrela::base::Registry(served.registry).write("SERVER", connection());
+    kadrela::base::Registry(served.registry).write("SERVER", connection);
+}
 
-    // Two households with buildings tax left to pay.
-    const CliRun owing = folder.run("sql " + shellQuoted("SELECT IDGOS FROM \"" + (folder.dir / "Data" / "SoldCalc.dbf").string()
-                                                         + "\" WHERE GRUPA = 'Impozit pe cladiri' AND REST > 20 ORDER BY IDGOS"));
-    ASSERT_EQ(owing.exitCode, 0) << owing.err;
+// Each step's output and exit code on the folder's home and on the served one; the
+// folder's outputs.
+std::vector<std::string> expectSameSteps(const Home &folder, const Home &served, const std::vector<std::string> &steps)
+{
+    std::vector<std::string> outputs;
+    for (const std::string &step : steps) {
+        SCOPED_TRACE(step);
+        const auto at = [](const Home &home, std::string arguments) {
+            if (const size_t list = arguments.find("HOME_LIST"); list != std::string::npos)
+                arguments.replace(list, 9, (home.dir / "list.xls").string());
+            return home.run(arguments);
+        };
+        const CliRun onFolder = at(folder, step), onServer = at(served, step);
+        EXPECT_EQ(onFolder.exitCode, 0) << onFolder.err;
+        EXPECT_EQ(onServer.exitCode, 0) << onServer.err;
+        EXPECT_EQ(onServer.out, onFolder.out);
+        outputs.push_back(onFolder.out);
+    }
+    return outputs;
+}
+
+// The first n households whose buildings tax left to pay is over 20 lei.
+std::vector<std::string> householdsOwing(const Home &home, size_t n)
+{
+    const CliRun owing = home.run("sql " + shellQuoted("SELECT IDGOS FROM \"" + (home.dir / "Data" / "SoldCalc.dbf").string()
+                                                       + "\" WHERE GRUPA = 'Impozit pe cladiri' AND REST > 20 ORDER BY IDGOS"));
     std::vector<std::string> households;
-    for (size_t at = owing.out.find('\n') + 1; at < owing.out.size() && households.size() < 2;) {
+    for (size_t at = owing.out.find('\n') + 1; at < owing.out.size() && households.size() < n;) {
         const size_t end = owing.out.find('\n', at);
         households.push_back(owing.out.substr(at, end - at));
         at = end + 1;
     }
-    ASSERT_EQ(households.size(), 2u) << owing.out;
+    return households;
+}
+
+} // namespace
+
+TEST_F(ServerCommands, ADayAtTheDeskOnTheServerGivesWhatItGivesOnTheFolder)
+{
+    Home folder(town->path()), served(town->path());
+    serveFromSchema(served, connection(), import(connection()));
+    if (HasFatalFailure())
+        return;
+
+    // Two households with buildings tax left to pay.
+    const auto households = householdsOwing(folder, 2);
+    ASSERT_EQ(households.size(), 2u);
     const std::string &first = households[0], &second = households[1];
 
     const std::vector<std::string> day = {
@@ -276,21 +309,46 @@ TEST_F(ServerCommands, ADayAtTheDeskOnTheServerGivesWhatItGivesOnTheFolder)
         "balance --household " + first + " --date 15.03.2026",
         "--today 15.03.2026 lists collect " + shellQuoted("HOME_LIST"),
     };
-    for (const std::string &step : day) {
-        SCOPED_TRACE(step);
-        const auto at = [](const Home &home, std::string arguments) {
-            if (const size_t list = arguments.find("HOME_LIST"); list != std::string::npos)
-                arguments.replace(list, 9, (home.dir / "list.xls").string());
-            return home.run(arguments);
-        };
-        const CliRun onFolder = at(folder, step), onServer = at(served, step);
-        ASSERT_EQ(onFolder.exitCode, 0) << onFolder.err;
-        EXPECT_EQ(onServer.exitCode, 0) << onServer.err;
-        EXPECT_EQ(onServer.out, onFolder.out);
-    }
+    expectSameSteps(folder, served, day);
     EXPECT_FALSE(fs::exists(served.dir / "Data" / "Chitante.dbf")) << "the served home wrote no table of its own";
 
     // Every table of the day's folder has the server's rows and sums.
+    Connection server(connection());
+    EXPECT_EQ(kadrela::engine::server::compareWithDataFolder(server, folder.dir / "Data"), std::vector<std::string>{});
+}
+
+TEST_F(ServerCommands, TransferDebitChangeAndSummonsOnTheServerGiveWhatTheyGiveOnTheFolder)
+{
+    Home folder(town->path()), served(town->path());
+    serveFromSchema(served, connection(), import(connection()));
+    if (HasFatalFailure())
+        return;
+    const auto households = householdsOwing(folder, 2);
+    ASSERT_EQ(households.size(), 2u);
+    const std::string &first = households[0], &second = households[1];
+
+    const auto outputs = expectSameSteps(folder, served,
+                    {
+                        "--today 20.03.2026 transfer --household " + first,
+                        "--today 20.03.2026 debit add --household " + first
+                            + " --group 'Impozit pe teren intravilan' --categ Vanzare --date 01.03.2026 --amount 120 --nr 7"
+                              " --detail Categoria=Vie --detail Zona=C --detail Suprafata=0.5",
+                        "debit list --household " + first,
+                        "--today 20.03.2026 summons issue --household " + second + " --date 20.03.2026 --no-print --answer DA",
+                        "summons list",
+                        "--today 21.03.2026 transfer --all",
+                        "balance --household " + first + " --date 21.03.2026",
+                        "balance --household " + second + " --date 21.03.2026",
+                    });
+    ASSERT_EQ(outputs.size(), 8u);
+    EXPECT_NE(outputs[2].find("\tVie\t"), std::string::npos) << "the debit is listed: " << outputs[2];
+    const size_t idsom = outputs[3].find("IDSOM: ");
+    ASSERT_NE(idsom, std::string::npos) << "a summons is issued: " << outputs[3];
+    const std::string summons = outputs[3].substr(idsom + 7, outputs[3].find('\n', idsom) - idsom - 7);
+    expectSameSteps(folder, served, {"summons confirm " + summons + " --date 25.03.2026 --kind POSTA", "summons list"});
+    EXPECT_FALSE(fs::exists(served.dir / "Data" / "Debit.dbf")) << "the served home wrote no table of its own";
+
+    // Every table of the folder has the server's rows and sums.
     Connection server(connection());
     EXPECT_EQ(kadrela::engine::server::compareWithDataFolder(server, folder.dir / "Data"), std::vector<std::string>{});
 }

@@ -216,7 +216,7 @@ std::vector<FieldInfo> tableFields(Connection &connection, const std::string &ta
     if (rowOrder && !fields.empty())
         fields.push_back(FieldInfo{upperAscii(kRowOrderColumn), '#', 0, 0});
     if (fields.empty())
-        throw Error("Table does not exist on the server: " + connection.schema() + "." + table);
+        throw MissingServerTable("Table does not exist on the server: " + connection.schema() + "." + table);
     return fields;
 }
 
@@ -350,6 +350,18 @@ void createTable(Connection &connection, const std::string &fileName, const std:
     const std::string table = qualified(connection, lowerAscii(fs::path(fileName).stem().string()));
     connection.execute("CREATE TABLE " + table + " (" + join(columns, ", ") + ")");
     connection.execute("COMMENT ON TABLE " + table + " IS " + quoteLiteral(fileName));
+}
+
+void alterTable(Connection &connection, const std::string &table, const std::vector<FieldInfo> &add,
+                const std::vector<std::string> &drop)
+{
+    std::vector<std::string> actions;
+    for (const auto &name : drop)
+        actions.push_back("DROP COLUMN " + quoteIdentifier(lowerAscii(name)));
+    for (const auto &field : add)
+        actions.push_back("ADD COLUMN " + columnDefinition(field));
+    if (!actions.empty())
+        connection.execute("ALTER TABLE " + qualified(connection, table) + " " + join(actions, ", "));
 }
 
 std::vector<ServerTable> importDataFolder(Connection &connection, const fs::path &dataDir)

@@ -33,10 +33,20 @@ inline constexpr const char *kNumbersTable = "kadrela_numere";
 // Creates the table of a dBase file (fileName "Jurnal.dbf" -> jurnal) in the connection's
 // schema, with the columns the import declares.
 void createTable(Connection &connection, const std::string &fileName, const std::vector<FieldInfo> &fields);
+// Adds and drops columns of table (a name without ".dbf") in one statement: all or none.
+// An added field is made as createTable makes it, after the others.
+void alterTable(Connection &connection, const std::string &table, const std::vector<FieldInfo> &add,
+                const std::vector<std::string> &drop);
+
+// The schema has no table of that name.
+class MissingServerTable : public Error {
+public:
+    using Error::Error;
+};
 
 // The fields of one table of the connection's schema, as in ServerTable, and a last one of
-// type '#' when the table keeps its rows' order (kRowOrderColumn). Error when the
-// schema has no such table.
+// type '#' when the table keeps its rows' order (kRowOrderColumn). MissingServerTable when
+// the schema has no such table.
 std::vector<FieldInfo> tableFields(Connection &connection, const std::string &table);
 
 // The tables of the connection's schema by name, with their fields and row counts. Error

@@ -6,10 +6,13 @@
 #include "base/text.h"
 #include "engine/dbf/dbf_format.h"
 #include "engine/error.h"
+#include "engine/server/dbase_transfer.h"
 #include "engine/server/server_connection.h"
 #include "engine/sql/expression.h"
 
+#include <algorithm>
 #include <cctype>
+#include <optional>
 
 namespace kadrela::engine::server {
 
@@ -142,7 +145,13 @@ public:
     void addSource(const sql::TableRef &ref)
     {
         const std::string table = serverTableName(ref.path);
-        Source source{&ref, table, "t" + std::to_string(++m_translation.sources), m_translation.tableFields(table)};
+        std::vector<FieldInfo> fields;
+        try {
+            fields = m_translation.tableFields(table);
+        } catch (const MissingServerTable &) {
+            throw Error("Table does not exist: " + ref.path); // the path as the statement names it, as the engine says
+        }
+        Source source{&ref, table, "t" + std::to_string(++m_translation.sources), std::move(fields)};
         if (!source.fields.empty() && source.fields.back().type == '#') {
             source.fields.pop_back();
             source.rowOrder = true;
@@ -160,8 +169,8 @@ public:
         if (m_outer)
             return m_outer->resolve(column);
         if (!column.qualifier.empty())
-            throw Error("Unknown table or alias: " + column.qualifier);
-        throw Error("Unknown field: " + column.name);
+            throw Error("Unknown table alias: " + column.qualifier);
+        throw Error("Invalid field name: " + column.name);
     }
 
     std::pair<const Source *, const FieldInfo *> findHere(const Expr &column) const
@@ -173,11 +182,11 @@ public:
             const FieldInfo *field = fieldOf(source, column.name);
             if (!field) {
                 if (!column.qualifier.empty())
-                    throw Error("Unknown field: " + column.qualifier + "." + column.name);
+                    throw Error("Invalid field name: " + column.qualifier + "." + column.name);
                 continue;
             }
             if (found.first)
-                throw Error("Ambiguous field: " + column.name);
+                throw Error("Ambiguous field name: " + column.name);
             found = {&source, field};
         }
         return found;
@@ -645,7 +654,7 @@ public:
                         }
                     }
                 if (!named && !item.starQualifier.empty())
-                    throw Error("Unknown table or alias: " + item.starQualifier);
+                    throw Error("Unknown table alias: " + item.starQualifier);
                 plain = true;
             } else {
                 // Named as the engine names its output columns.
@@ -760,7 +769,7 @@ private:
         for (size_t i = 0; i < outputs.size(); ++i)
             if (upperAscii(outputs[i].name) == upperAscii(name))
                 return i + 1;
-        throw Error("Unknown field: " + name);
+        throw Error("Invalid field name: " + name);
     }
 
     Translation &m_translation;
@@ -779,6 +788,18 @@ Value storedInField(const Value &value, const FieldInfo &field, const std::strin
     return dbf::encodeFieldReadBack(converted, field, reinterpret_cast<unsigned char *>(bytes.data()), table);
 }
 
+// A number or date written to a text field, as the engine writes it: a date as
+// dd.MM.yyyy, a number as the digits it holds without trailing zeros (exact only for a
+// field's value: a computed number's digits are the engine's doubles). nullopt otherwise.
+std::optional<std::string> writtenAsText(const std::string &value, char kind, bool fieldValue)
+{
+    if (kind == 'D')
+        return "to_char(" + value + ", 'DD.MM.YYYY')";
+    if (kind == 'N' && fieldValue)
+        return "trim_scale(" + value + ")::text";
+    return std::nullopt;
+}
+
 // What an expression written to a field becomes on the server: of the field's kind (the
 // server converts numbers to the field's decimals and refuses one that does not fit), a
 // text field never NULL.
@@ -790,9 +811,13 @@ std::string writtenValue(Scope &scope, const Expr &e, const FieldInfo &field, co
         return "$" + std::to_string(translation.parameters.size()) + "::" + columnType(field);
     }
     const char kind = scope.kindOf(e);
-    if (kind != fieldKind(field) && kind != '?')
-        refuse("a value of another kind written to field " + field.name);
-    const std::string text = scope.value(e);
+    std::string text = scope.value(e);
+    if (kind != fieldKind(field) && kind != '?') {
+        const auto asText = fieldKind(field) == 'C' ? writtenAsText(text, kind, e.kind == ExprKind::Column) : std::nullopt;
+        if (!asText)
+            refuse("a value of another kind written to field " + field.name);
+        text = *asText;
+    }
     return fieldKind(field) == 'C' ? "coalesce(" + text + ", '')" : text;
 }
 
@@ -800,7 +825,7 @@ const FieldInfo &targetField(const Source &source, const std::string &name)
 {
     const FieldInfo *field = Scope::fieldOf(source, name);
     if (!field)
-        throw Error("Unknown field: " + name);
+        throw Error("Invalid field name: " + name);
     return *field;
 }
 
@@ -826,20 +851,34 @@ ServerStatement translateInsert(const sql::InsertStmt &insert, const TableFields
     // NULL for the others.
     std::string sql = "INSERT INTO " + quoteIdentifier(source.table) + " (" + names + ") ";
     const auto wrongCount = [&](size_t given) {
-        throw Error("INSERT gives " + std::to_string(given) + " values for " + std::to_string(fields.size()) + " fields");
+        throw Error("INSERT names " + std::to_string(fields.size()) + " fields but " +
+                    (insert.select ? "the SELECT gives " + std::to_string(given) + " columns" : "gives " + std::to_string(given) + " values"));
     };
     if (insert.select) {
         std::vector<Output> outputs;
         const std::string select = scope.select(*insert.select, nullptr, 0, &outputs);
         if (outputs.size() != fields.size())
             wrongCount(outputs.size());
-        for (size_t i = 0; i < fields.size(); ++i)
-            if (outputs[i].kind != fieldKind(*fields[i]) && outputs[i].kind != '?')
-                refuse("a value of another kind written to field " + fields[i]->name);
         // A text field takes "" where the sub-select gives NULL (a LEFT JOIN's missing row).
+        const bool itemsAreOutputs = insert.select->items.size() == outputs.size() &&
+                                     std::all_of(insert.select->items.begin(), insert.select->items.end(),
+                                                 [](const sql::SelectItem &item) { return item.expr != nullptr; });
         std::string items;
         for (size_t i = 0; i < fields.size(); ++i) {
-            const std::string column = "s." + quoteIdentifier("c" + std::to_string(i + 1));
+            std::string column = "s." + quoteIdentifier("c" + std::to_string(i + 1));
+            if (outputs[i].kind != fieldKind(*fields[i]) && outputs[i].kind != '?' && itemsAreOutputs &&
+                insert.select->items[i].expr->kind == ExprKind::Literal) {
+                // A constant of another kind is converted here, as the engine converts it.
+                translation.parameters.push_back(storedInField(insert.select->items[i].expr->value, *fields[i], insert.path));
+                column = "$" + std::to_string(translation.parameters.size()) + "::" + columnType(*fields[i]);
+            } else if (outputs[i].kind != fieldKind(*fields[i]) && outputs[i].kind != '?') {
+                const bool fieldValue = itemsAreOutputs && (insert.select->items[i].expr->kind == ExprKind::Column ||
+                                                            insert.select->items[i].expr->kind == ExprKind::Literal);
+                const auto asText = fieldKind(*fields[i]) == 'C' ? writtenAsText(column, outputs[i].kind, fieldValue) : std::nullopt;
+                if (!asText)
+                    refuse("a value of another kind written to field " + fields[i]->name);
+                column = *asText;
+            }
             items += (i ? ", " : "") + (fieldKind(*fields[i]) == 'C' ? "coalesce(" + column + ", '')" : column);
         }
         std::string columns;
@@ -876,8 +915,12 @@ ServerStatement translateUpdate(const sql::UpdateStmt &update, const TableFields
     scope.addSource(update.table);
     const Source &source = scope.sources()[0];
     std::string sets;
+    std::vector<const FieldInfo *> set;
     for (const auto &assignment : update.assignments) {
         const FieldInfo &field = targetField(source, assignment.field);
+        if (std::find(set.begin(), set.end(), &field) != set.end())
+            throw Error("Field set twice: " + assignment.field);
+        set.push_back(&field);
         sets += (sets.empty() ? "" : ", ") + quoteIdentifier(lowerAscii(field.name)) + " = "
                 + writtenValue(scope, *assignment.value, field, update.table.path, translation);
     }

@@ -1,6 +1,7 @@
 #include "engine/server/server_backend.h"
 
 #include "engine/error.h"
+#include "engine/server/ascii_case.h"
 #include "engine/server/dbase_transfer.h"
 #include "engine/server/select_translation.h"
 #include "engine/server/server_connection.h"
@@ -184,7 +185,12 @@ struct ThreadConnection {
     bool inTransaction = false;   // a server transaction begun for the engine's
     bool transactionUsed = false; // ... that has run a statement
     std::map<std::string, std::vector<FieldInfo>> fields;
+    uint64_t fieldsTableChanges = 0; // tableChanges when fields was filled
 };
+
+// Tables made, changed or dropped by this process: a thread's known fields are read
+// again after any.
+std::atomic<uint64_t> tableChanges{0};
 
 struct ThreadSide {
     std::map<std::string, ThreadConnection> connections;
@@ -283,6 +289,10 @@ void forgetBrokenConnection(const std::string &key, const ServerError &e)
 
 ServerStatement translated(const sql::Statement &statement, ThreadConnection &t)
 {
+    if (const uint64_t changes = tableChanges.load(); t.fieldsTableChanges != changes) {
+        t.fields.clear();
+        t.fieldsTableChanges = changes;
+    }
     return translateStatement(statement, [&t](const std::string &table) -> std::vector<FieldInfo> {
         auto found = t.fields.find(table);
         if (found == t.fields.end())
@@ -298,6 +308,17 @@ std::string tableNameForMessages(const sql::Statement &statement)
     if (paths.empty())
         return "";
     return fileNameOf(paths.front());
+}
+
+// A server's error told in the engine's words where the engine has its own for the same
+// fault, else the server's message.
+std::string inEngineWords(const ServerError &e)
+{
+    if (e.sqlState() == "22012")
+        return "Division by zero";
+    if (e.sqlState() == "21000")
+        return "Sub-select returned more than one row";
+    return e.what();
 }
 
 // Runs work(thread's connection) on folder key's schema with the engine's handling of a
@@ -336,7 +357,7 @@ Result runOnFolder(const std::string &key, TableName tableName, Work work)
     } catch (const ServerError &e) {
         forgetBrokenConnection(key, e);
         Transaction::abortCurrent(e.what());
-        throw Error(e.what());
+        throw Error(inEngineWords(e));
     } catch (const Error &e) {
         Transaction::abortCurrent(e.what());
         throw;
@@ -396,22 +417,38 @@ void ensureNumbersTable(Connection &connection)
     }
 }
 
-// CREATE TABLE and DROP TABLE of a table of an attached folder, as the engine runs them:
-// not inside a transaction, the fields checked as the engine checks them. nullopt for
-// another statement or a table elsewhere.
+// ALTER TABLE's fields checked as the engine checks them against the table's fields.
+void checkAlteredFields(const sql::AlterStmt &alter, const std::vector<FieldInfo> &fields)
+{
+    const auto has = [&](const std::string &name) {
+        return std::any_of(fields.begin(), fields.end(),
+                           [&](const FieldInfo &f) { return f.type != '#' && upperAscii(f.name) == upperAscii(name); });
+    };
+    for (const auto &f : sql::fieldsOf(alter.add))
+        if (has(f.name))
+            throw Error("Field already exists: " + f.name);
+    for (const auto &d : alter.drop)
+        if (!has(d))
+            throw Error("Invalid field name: " + d);
+}
+
+// CREATE TABLE, ALTER TABLE and DROP TABLE of a table of an attached folder, as the engine
+// runs them: not inside a transaction, the fields checked as the engine checks them.
+// nullopt for another statement or a table elsewhere.
 std::optional<int64_t> changeTableOnServer(std::string_view sql)
 {
     const auto parsed = sql::parseCached(sql);
     const auto *create = std::get_if<sql::CreateStmt>(parsed.get());
+    const auto *alter = std::get_if<sql::AlterStmt>(parsed.get());
     const auto *drop = std::get_if<sql::DropStmt>(parsed.get());
-    if (!create && !drop)
+    if (!create && !alter && !drop)
         return std::nullopt;
-    const std::string path = create ? create->path : drop->path;
+    const std::string path = create ? create->path : alter ? alter->path : drop->path;
     const std::string key = tableFolderKey(path);
     if (!attachmentOf(key))
         return std::nullopt;
     if (Transaction::inProgress()) {
-        const std::string message = std::string(create ? "CREATE TABLE" : "DROP TABLE")
+        const std::string message = std::string(create ? "CREATE TABLE" : alter ? "ALTER TABLE" : "DROP TABLE")
                                     + " cannot run inside a transaction: " + path;
         Transaction::abortCurrent(message);
         throw Error(message);
@@ -427,7 +464,12 @@ std::optional<int64_t> changeTableOnServer(std::string_view sql)
                                     .recordCount()
                                 > 0;
             t.fields.erase(table);
-            if (create) {
+            if (alter) {
+                if (!exists)
+                    throw Error("Table does not exist: " + path);
+                checkAlteredFields(*alter, tableFields(*t.connection, table));
+                alterTable(*t.connection, table, sql::fieldsOf(alter->add), alter->drop);
+            } else if (create) {
                 if (exists)
                     throw Error("Table already exists: " + path);
                 createTable(*t.connection, fileName, sql::fieldsOf(create->columns));
@@ -436,6 +478,7 @@ std::optional<int64_t> changeTableOnServer(std::string_view sql)
                     throw Error("Table does not exist: " + path);
                 t.connection->execute("DROP TABLE " + quoteIdentifier(table));
             }
+            ++tableChanges; // after the change: a thread reading the fields now reads the new ones
             return 0;
         });
 }
@@ -702,6 +745,7 @@ void createServerTable(std::string_view tablePath, const std::vector<FieldInfo> 
         [&](ThreadConnection &t) {
             createTable(*t.connection, fileName, fields);
             t.fields.clear();
+            ++tableChanges;
             return 0;
         });
 }
