@@ -1,7 +1,7 @@
 #include "engine/server/server_backend.h"
 
 #include "engine/error.h"
-#include "engine/server/ascii_case.h"
+#include "base/ascii_case.h"
 #include "engine/server/dbase_transfer.h"
 #include "engine/server/select_translation.h"
 #include "engine/server/server_connection.h"
@@ -422,7 +422,7 @@ void checkAlteredFields(const sql::AlterStmt &alter, const std::vector<FieldInfo
 {
     const auto has = [&](const std::string &name) {
         return std::any_of(fields.begin(), fields.end(),
-                           [&](const FieldInfo &f) { return f.type != '#' && upperAscii(f.name) == upperAscii(name); });
+                           [&](const FieldInfo &f) { return f.type != '#' && base::upperAscii(f.name) == base::upperAscii(name); });
     };
     for (const auto &f : sql::fieldsOf(alter.add))
         if (has(f.name))
