@@ -136,6 +136,22 @@ bool storeWithChosenNumberOnServer(const DocumentSeries &series, int64_t number,
     return true;
 }
 
+// After the commit: the series' own follow-up, then the counter outside the tables. The
+// document is stored: a counter left behind only costs the next allocation a look at the
+// stored rows, so its failure is told, not thrown.
+void finishStored(const DocumentSeries &series, Interaction &ui, int64_t number)
+{
+    if (series.committed)
+        series.committed();
+    if (series.counter.transactional())
+        return;
+    try {
+        series.counter.used(number);
+    } catch (const std::exception &e) {
+        ui.message("Memorare document", counterNotMovedWarning(number, e.what()), ButtonOk, KindWarning);
+    }
+}
+
 int64_t storeWithNextNumberOnServer(const DocumentSeries &series, Interaction &ui,
                                     const std::function<void(int64_t number)> &store)
 {
@@ -149,15 +165,7 @@ int64_t storeWithNextNumberOnServer(const DocumentSeries &series, Interaction &u
         series.counter.used(number);
     engine::server::setSeriesNext(series.dataDir, series.name, number + 1);
     tx.commit();
-    if (series.committed)
-        series.committed();
-    if (!series.counter.transactional()) {
-        try {
-            series.counter.used(number);
-        } catch (const std::exception &e) {
-            ui.message("Memorare document", counterNotMovedWarning(number, e.what()), ButtonOk, KindWarning);
-        }
-    }
+    finishStored(series, ui, number);
     return number;
 }
 
@@ -213,17 +221,7 @@ int64_t storeWithNextNumber(const DocumentSeries &series, Interaction &ui,
     if (series.counter.transactional())
         series.counter.used(number);
     tx.commit();
-    if (series.committed)
-        series.committed();
-    if (!series.counter.transactional()) {
-        // The document is stored: a counter left behind only costs the next allocation a
-        // look at the stored rows, so its failure is told, not thrown.
-        try {
-            series.counter.used(number);
-        } catch (const std::exception &e) {
-            ui.message("Memorare document", counterNotMovedWarning(number, e.what()), ButtonOk, KindWarning);
-        }
-    }
+    finishStored(series, ui, number);
     return number;
 }
 
