@@ -226,6 +226,29 @@ private slots:
         QCOMPARE(setting("CFDINRA"), std::string("DA"));
         QCOMPARE(setting("CALEVO2010"), registerDir.string());
     }
+
+    // Enter walks the certificate window's fields in the order they stand, the register's
+    // box among them, and on the last one issues the certificate.
+    void enterWalksTheCertificateFields()
+    {
+        CollectionWindow desk(**s, 1, "Bran");
+        desk.show();
+        auto fault = std::make_shared<QString>(QStringLiteral("the window did not open"));
+        testing::whenModal<CertificateWindow>([fault](CertificateWindow *w) {
+            const auto named = [w](const char *name) { return w->findChild<QWidget *>(QLatin1String(name)); };
+            *fault = testing::enterRoadFault({named("CFData"), w->requestNumberField(), named("CereData"),
+                                              w->idTypeField(), w->idSeriesField(), w->idNumberField(),
+                                              w->propertyField(), w->propertyLocalityField(), w->registerBox(),
+                                              w->purposeField(), w->stampDutyField(), w->receiptNumberField(),
+                                              named("TaxaChitData")},
+                                             w->chooseButton());
+            if (w->isVisible())
+                w->reject();
+        });
+        desk.button("Certificat Fiscal PF")->click();
+        QCOMPARE(*fault, QString());
+        QCOMPARE(opened.files, QStringList{"Cert0.rtf"});
+    }
 };
 
 QTEST_MAIN(TestDeskDocuments)

@@ -8,6 +8,7 @@
 #include "app/ui/Grids.h"
 #include "base/sql_quote.h"
 #include "documents/ui/ChooseRollWindow.h"
+#include "documents/ui/ConfirmationNumberWindow.h"
 #include "documents/ui/ConfirmationsWindow.h"
 #include "engine/database.h"
 #include "storage/schema.h"
@@ -19,6 +20,7 @@
 
 using namespace kadrela;
 using documents::ui::ChooseRollWindow;
+using documents::ui::ConfirmationNumberWindow;
 using documents::ui::ConfirmationsWindow;
 
 class TestConfirmationsWindow : public QObject {
@@ -95,6 +97,48 @@ private slots:
         window.deleteButton()->click();
         QVERIFY(asked->shown);
         QCOMPARE(window.rowCount(), 1);
+    }
+
+    // Enter walks the chooser in both its forms and the number dialog; the last field of
+    // each stores what was entered.
+    void enterWalksTheChooserAndTheNumberDialog()
+    {
+        testing::StartedSession s;
+        household(s, 1, "Bran", "12", "POPESCU ION");
+
+        ChooseRollWindow taxpayer(s.data(), ChooseRollWindow::Mode::Taxpayer, "Alege");
+        taxpayer.show();
+        taxpayer.localityField()->setCurrentIndex(taxpayer.localityField()->findText("Bran"));
+        taxpayer.taxpayerField()->setCurrentIndex(0);
+        QCOMPARE(testing::enterRoadFault({taxpayer.localityField(), taxpayer.taxpayerField()}, taxpayer.chooseButton()),
+                 QString());
+        QCOMPARE(taxpayer.result(), int(QDialog::Accepted));
+
+        ChooseRollWindow confirmation(s.data(), ChooseRollWindow::Mode::Confirmation, "Confirmare");
+        confirmation.show();
+        confirmation.localityField()->setCurrentIndex(confirmation.localityField()->findText("Bran"));
+        confirmation.taxpayerField()->setCurrentIndex(0);
+        confirmation.amountField()->setText("250");
+        confirmation.recipientField()->setText("Politia Rasnov");
+        const auto named = [&confirmation](const char *name) {
+            return confirmation.findChild<QWidget *>(QLatin1String(name));
+        };
+        QCOMPARE(testing::enterRoadFault({confirmation.localityField(), confirmation.taxpayerField(),
+                                          confirmation.amountField(), named("DataConf"), confirmation.borderouField(),
+                                          named("BordData"), confirmation.classificationField(),
+                                          confirmation.recipientField(), confirmation.recipientLocalityField(),
+                                          confirmation.recipientAddressField(), confirmation.addressNumberField(),
+                                          named("AdrData")},
+                                         confirmation.chooseButton()),
+                 QString());
+        QCOMPARE(confirmation.result(), int(QDialog::Accepted));
+
+        ConfirmationNumberWindow number(s.data());
+        number.show();
+        number.numberField()->setText("40");
+        QCOMPARE(testing::enterRoadFault({number.numberField()}, number.saveButton()), QString());
+        QCOMPARE(number.result(), int(QDialog::Accepted));
+        QCOMPARE(ConfirmationNumberWindow(s.data()).numberField()->text(), QString("40"));
     }
 };
 

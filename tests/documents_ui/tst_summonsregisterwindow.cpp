@@ -138,6 +138,31 @@ private slots:
         QCOMPARE(QString::fromStdString(rs.text("OBS")), QString("Achitat integral la casieria pri"));
     }
 
+    // Enter in the register's two dialogs: the date passes on to the kind of confirmation,
+    // and the last field of each stores what was entered.
+    void enterWalksTheDialogs()
+    {
+        testing::StartedSession s;
+        s.loginAdministrator();
+        fill(s);
+        SummonsConfirmWindow confirm(s.data(), 7, "ANTON ANA", *base::Date::parse("10.05.2013"));
+        confirm.show();
+        confirm.kindField()->setCurrentText("INTERNET");
+        QCOMPARE(testing::enterRoadFault({confirm.dateField(), confirm.kindField()}, confirm.saveButton()), QString());
+        auto rs = engine::Database().query("SELECT DATACONF, TIPCONF FROM " + table(s, "Somatii.dbf") + " WHERE IDSOM=7");
+        QCOMPARE(QString::fromStdString(rs.text("DATACONF")),
+                 QString::number(base::Date::parse("12.05.2013")->dayNumber()));
+        QCOMPARE(QString::fromStdString(rs.text("TIPCONF")), QString("INTERNET"));
+
+        SummonsCancelWindow cancel(s.data(), 3, "POPESCU ION", "Achitat la casierie");
+        cancel.show();
+        auto asked = testing::answerMessage("DA");
+        QCOMPARE(testing::enterRoadFault({cancel.reasonField()}, cancel.saveButton()), QString());
+        QVERIFY(asked->shown);
+        rs = engine::Database().query("SELECT ANULAT, OBS FROM " + table(s, "Somatii.dbf") + " WHERE IDSOM=3");
+        QCOMPARE(QString::fromStdString(rs.text("ANULAT") + "|" + rs.text("OBS")), QString("DA|Achitat la casierie"));
+    }
+
     void emptyRegisterAndExport()
     {
         testing::StartedSession s;

@@ -154,7 +154,7 @@ CertificateWindow::CertificateWindow(app::Session &session, int64_t idgos, const
     layout->addLayout(app::dialogButtonRow({m_choose, cancel}));
     app::installEnterNavigation(this,
                                 {m_date, m_requestNumber, m_requestDate, m_idType, m_idSeries, m_idNumber, m_property,
-                                 m_propertyLocality, m_purpose, m_stampDuty, m_receiptNumber, m_receiptDate},
+                                 m_propertyLocality, m_register, m_purpose, m_stampDuty, m_receiptNumber, m_receiptDate},
                                 m_choose);
     connect(m_choose, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
