@@ -45,6 +45,7 @@ private slots:
     void cleanup() { cancelPendingPollers(); }
     void receiptByKeyboard();
     void paymentOrder();
+    void operareAndDetailsEnterRoads();
     void accountingNoteThatDoesNotClose();
     void noDebitReceiptAndPayment();
     void noDebitEnterRoadAndTyping();
@@ -251,6 +252,51 @@ void CashierDeskTest::paymentOrder()
     QCOMPARE(rows("SELECT TIP, SERIA, NR, GRUPA, DEPOZIT, TOTAL FROM " + table("Chitante.dbf")),
              std::string("O| -|77|Impozit pe teren intravilan|-50|-50\n"));
     QVERIFY(opened.urls.isEmpty()); // a payment order is not printed
+}
+
+// Enter in "Operare" walks the kind, the number and the payer and operates on the payer;
+// in "Detalii / Modificari" it walks the six amounts and stores them on the last.
+void CashierDeskTest::operareAndDetailsEnterRoads()
+{
+    cui::CollectionWindow desk(**fixture, 7, "DEALU");
+    desk.show();
+    activate(&desk);
+    QTest::keyClick(desk.dateField(), Qt::Key_Home);
+    QTest::keyClicks(desk.dateField(), QStringLiteral("15052013"));
+    QTest::keyClick(desk.dateField(), Qt::Key_Tab);
+    desk.taxGrid()->setFocus();
+    desk.taxGrid()->setCurrentCell(1, 7);
+    type(QStringLiteral("-50"));
+    key(Qt::Key_Return);
+    const auto button = [](QWidget *w, const QString &caption) -> QPushButton * {
+        for (auto *b : w->findChildren<QPushButton *>())
+            if (b->text() == caption)
+                return b;
+        return nullptr;
+    };
+    QString operareFault = QStringLiteral("not shown"), detailsFault = QStringLiteral("not shown");
+    whenModal<cui::OperareDialog>([&](cui::OperareDialog *confirm) {
+        activate(confirm);
+        whenModal<cui::DetailsDialog>([&](cui::DetailsDialog *details) {
+            QList<QWidget *> road;
+            for (const char *name : {"Restanta", "Majorest", "Depozit", "Curent", "Reducere", "Major"})
+                road << details->findChild<QWidget *>(QString::fromLatin1(name));
+            detailsFault = enterRoadFault(road, button(details, QStringLiteral("&Memoreaza")));
+            if (details->isVisible())
+                details->reject();
+        });
+        confirm->grid()->setCurrentCell(0, 0);
+        button(confirm, QStringLiteral("Detalii / &Modificari"))->click();
+        confirm->numberField()->setText(QStringLiteral("78"));
+        operareFault = enterRoadFault({confirm->kindField(), confirm->numberField(), confirm->payerField()},
+                                      button(confirm, QStringLiteral("&OPEREAZA")));
+        if (confirm->isVisible())
+            confirm->reject();
+    });
+    key(Qt::Key_O, Qt::AltModifier);
+    QCOMPARE(detailsFault, QString());
+    QCOMPARE(operareFault, QString());
+    QCOMPARE(rows("SELECT TIP, NR, DEPOZIT, TOTAL FROM " + table("Chitante.dbf")), std::string("O|78|-50|-50\n"));
 }
 
 void CashierDeskTest::accountingNoteThatDoesNotClose()

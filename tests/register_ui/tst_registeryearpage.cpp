@@ -356,6 +356,49 @@ private slots:
         QCOMPARE(testing::enterRoadFault(road, household.saveButton()), QString());
         QCOMPARE(testing::mnemonicFaults(&household), QStringList());
     }
+
+    // The debit window walks the fields at its top, then those of the detail page its group
+    // shows (the hidden pages' fields stepped over), and presses "Memoreaza" on the amount.
+    void enterWalksTheDebitWindowThroughEachDetailPage()
+    {
+        testing::RegisterWindowFixture f;
+        const struct {
+            const char *group;
+            bool legalPerson;
+            QStringList details; // object names, or the caption of a check box
+        } cases[] = {
+            {"Impozit pe cladiri", false, {"ConFTip", "SupCon1", "AnCon1", "Material", "Zona", "Rangul"}},
+            {"Impozit pe cladiri", true, {"ConJTip", "ValInvCon2", "Amortizata", "Neevaluata"}},
+            {"Impozit pe teren intravilan", false, {"CategTI", "SupTI", "ZonaTI"}},
+            {"Impozit pe teren extravilan", false, {"CategTE", "SupTE", "ZonaTE"}},
+            {"Impozit pe mijloace de transport", false, {"CategITM", "Capacitatea", "Bucati"}},
+        };
+        for (const auto &c : cases) {
+            int stored = 0;
+            reg::DebitChangeWindow w(f.session(), "Adaugare Debit", reg::DebitForm{}, c.legalPerson,
+                                     [&stored](reg::DebitForm &, storage::Interaction &) { return ++stored, false; });
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            w.dateField()->setText("15.03.2013");
+            w.groupBox()->setCurrentText(c.group);
+            if (auto *vehicle = qobject_cast<QComboBox *>(w.detailField("CategITM")); vehicle && !c.legalPerson)
+                vehicle->setCurrentText("Autobuze,autocare,microbuze 1");
+            QList<QWidget *> road{w.dateField(), w.groupBox(), w.categoryBox(), child(&w, "Nr"), w.explanationField()};
+            for (const QString &name : c.details) {
+                QWidget *field = w.detailField(name);
+                for (auto *box : w.findChildren<QCheckBox *>())
+                    if (!field && box->text() == name)
+                        field = box;
+                QVERIFY2(field, qPrintable(name));
+                road << field;
+            }
+            road << w.amountField();
+            const QString where = QString::fromLatin1(c.group) + (c.legalPerson ? " (PJ)" : "");
+            const QString fault = testing::enterRoadFault(road, w.saveButton());
+            QVERIFY2(fault.isEmpty(), qPrintable(where + ": " + fault));
+            QCOMPARE(stored, 1);
+        }
+    }
 };
 
 QTEST_MAIN(TestRegisterYearPage)

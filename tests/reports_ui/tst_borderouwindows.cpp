@@ -3,6 +3,8 @@
 // period window refuses a period that ends before it starts; the group window answers the
 // group and the balance switch.
 
+#include "ui_test_support.h"
+
 #include "app/ui/FieldBalloon.h"
 #include "app/ui/Grids.h"
 #include "reports/ui/BorderouWindows.h"
@@ -108,6 +110,30 @@ private slots:
         QCOMPARE(w.result(), int(QDialog::Accepted));
         QCOMPARE(QString::fromStdString(w.group()), QStringLiteral("Taxa salubrizare"));
         QVERIFY(w.onlyWithBalance());
+    }
+
+    // Enter walks the period and the group windows, a date, a list or a box passing it on,
+    // and on the last field answers as the window's button does.
+    void enterWalksThePeriodAndTheGroup()
+    {
+        BorderouPeriodWindow period;
+        period.show();
+        auto *from = period.findChild<QDateEdit *>(QStringLiteral("Data0"));
+        auto *to = period.findChild<QDateEdit *>(QStringLiteral("Data1"));
+        from->setDate(QDate(2013, 3, 1));
+        to->setDate(QDate(2013, 3, 31));
+        QCOMPARE(kadrela::testing::enterRoadFault({from, to}, button(&period, QStringLiteral("Am ales"))), QString());
+        QCOMPARE(period.result(), int(QDialog::Accepted));
+
+        FineGroupWindow group({"Amenzi", "Taxa salubrizare"});
+        group.show();
+        auto *groups = group.findChild<QComboBox *>(QStringLiteral("Grupa"));
+        groups->setCurrentIndex(1);
+        QCOMPARE(kadrela::testing::enterRoadFault({groups, group.findChild<QCheckBox *>(QStringLiteral("DoarCuSold"))},
+                                                  button(&group, QStringLiteral("Raporteaza"))),
+                 QString());
+        QCOMPARE(group.result(), int(QDialog::Accepted));
+        QCOMPARE(QString::fromStdString(group.group()), QStringLiteral("Taxa salubrizare"));
     }
 };
 

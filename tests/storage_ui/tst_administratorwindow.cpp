@@ -345,6 +345,48 @@ private slots:
         QVERIFY(!w.isVisible());
     }
 
+    // On every page Enter walks from the first constant through each of the page's constants,
+    // never twice and never off the page; on the last field it stays there, since saving is
+    // the whole window's business, done by its own button.
+    void enterWalksEveryPageWithoutSaving()
+    {
+        testing::StartedSession s;
+        s.loginAdministrator();
+        storage::AdministratorWindow w(*s);
+        w.show();
+        for (int entry = 0; entry < w.navigation()->count(); ++entry) {
+            if (!(w.navigation()->item(entry)->flags() & Qt::ItemIsSelectable))
+                continue;
+            w.showEntry(entry);
+            QWidget *page = w.pages()->widget(entry);
+            QList<QWidget *> constants;
+            for (const storage::ConstantDef &def : storage::constantCatalogue()) {
+                if (entryOf(def.page) == entry)
+                    constants << w.field(QString::fromStdString(def.name));
+            }
+            if (constants.isEmpty())
+                continue;
+            const QString where = w.navigation()->item(entry)->text().trimmed();
+            QList<QWidget *> walked{constants.first()};
+            constants.first()->setFocus(Qt::OtherFocusReason);
+            for (int presses = 0; presses < 200; ++presses) {
+                QTest::keyClick(walked.last(), Qt::Key_Return);
+                QWidget *now = w.focusWidget();
+                if (auto *combo = qobject_cast<QComboBox *>(now ? now->parentWidget() : nullptr))
+                    now = combo; // an editable list's own line
+                QVERIFY2(w.isVisible(), qPrintable(where));
+                if (now == walked.last() || walked.last()->isAncestorOf(now))
+                    break;
+                QVERIFY2(now && page->isAncestorOf(now), qPrintable(where + ": Enter left the page"));
+                QVERIFY2(!walked.contains(now), qPrintable(where + ": " + now->objectName() + " reached twice"));
+                walked << now;
+            }
+            for (QWidget *f : constants)
+                QVERIFY2(walked.contains(f), qPrintable(where + ": " + f->objectName() + " not reached"));
+        }
+        QVERIFY(w.isVisible());
+    }
+
     void explicatiiShowsTheThreeLines()
     {
         testing::StartedSession s;

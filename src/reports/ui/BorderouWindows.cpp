@@ -193,6 +193,7 @@ FineGroupWindow::FineGroupWindow(const std::vector<std::string> &groups, QWidget
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     layout->addLayout(app::dialogButtonRow({ok, cancel}));
+    app::installEnterNavigation(this, {m_group, m_withBalance}, ok);
 }
 
 std::string FineGroupWindow::group() const { return m_group->currentText().toStdString(); }
