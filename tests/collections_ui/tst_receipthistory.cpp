@@ -41,6 +41,7 @@ private slots:
     }
     void newestFirstAndBalanceComputedAgain();
     void renumberOntoUsedNumberAndReprint();
+    void renumberEnterRoad();
     void cashierLimits();
     void cancelledDocumentsAndDebitDetails();
 
@@ -243,6 +244,32 @@ void ReceiptHistoryTest::renumberOntoUsedNumberAndReprint()
     QCOMPARE(opened.urls.size(), 1);
     QCOMPARE(rows("SELECT OPERATIE, NR FROM " + table("Jurnal.dbf") + " WHERE OPERATIE<>\"Memorare document\""),
              std::string("Renumerotare document|99\nRetiparire document|99\n"));
+}
+
+// Enter in "Modificare" walks the date, the series and the number, and renumbers on the last.
+void ReceiptHistoryTest::renumberEnterRoad()
+{
+    const int64_t idchit = receipt("ADMIN", 100);
+    cui::ReceiptHistoryWindow w(**fixture, 7, QStringLiteral("Istoric"));
+    w.show();
+    w.selectDocument(0);
+    QString fault = QStringLiteral("not shown");
+    whenModal<cui::RenumberDialog>([&](cui::RenumberDialog *d) {
+        QPushButton *save = nullptr;
+        for (auto *b : d->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("Modifica"))
+                save = b;
+        d->field(QStringLiteral("Numar"))->setText(QStringLiteral("98"));
+        fault = enterRoadFault({d->field(QStringLiteral("DinData")), d->field(QStringLiteral("Seria")),
+                                d->field(QStringLiteral("Numar"))},
+                               save);
+        if (d->isVisible())
+            d->reject();
+    });
+    w.button(QStringLiteral("Modifica"))->click();
+    QCOMPARE(fault, QString());
+    QCOMPARE(rows("SELECT NR FROM " + table("Chitante.dbf") + " WHERE IDCHIT=" + std::to_string(idchit)),
+             std::string("98\n"));
 }
 
 void ReceiptHistoryTest::cashierLimits()
