@@ -120,6 +120,8 @@ private slots:
         confirmation.taxpayerField()->setCurrentIndex(0);
         confirmation.amountField()->setText("250");
         confirmation.recipientField()->setText("Politia Rasnov");
+        confirmation.borderouField()->setText("7");
+        confirmation.addressNumberField()->setText("12");
         const auto named = [&confirmation](const char *name) {
             return confirmation.findChild<QWidget *>(QLatin1String(name));
         };
