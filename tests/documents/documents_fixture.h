@@ -6,6 +6,7 @@
 #include "scripted_interaction.h"
 #include "temp_dir.h"
 
+#include "base/cp1250.h"
 #include "base/sql_quote.h"
 #include "engine/database.h"
 #include "run_process.h"
@@ -107,18 +108,6 @@ inline std::string textOfRtf(const std::filesystem::path &file)
         {"Acirc", 0xC2}, {"acirc", 0xE2}, {"Icirc", 0xCE}, {"icirc", 0xEE}, {"amp", '&'},
         {"lt", '<'},     {"gt", '>'},     {"quot", '"'},   {"nbsp", ' '},   {"apos", '\''},
     };
-    auto append = [](std::string &out, char32_t c) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    };
     std::string text;
     bool inTag = false;
     for (size_t i = 0; i < html.size(); ++i) {
@@ -140,7 +129,7 @@ inline std::string textOfRtf(const std::filesystem::path &file)
                 text += c;
                 continue;
             }
-            append(text, decoded);
+            kadrela::base::appendUtf8(text, decoded);
             i = end;
         } else {
             text += c;

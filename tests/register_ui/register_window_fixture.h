@@ -11,6 +11,7 @@
 #include "storage/schema.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QTest>
 
 #include <cmath>
@@ -76,5 +77,25 @@ struct RegisterWindowFixture {
                 + ", \"\", \"FIZICA\", \"NU\", \"NU\", \"NU\", \"NU\", 0, \"\", \"NU\")");
     }
 };
+
+// Replaces a field's text by typing, as a person does.
+inline void retype(QWidget *field, const QString &text)
+{
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+}
+
+// Chooses an entry of the navigation list with the arrow keys, as a person does.
+inline void chooseByKeyboard(reg::ui::RegisterWindow &w, int entry)
+{
+    QListWidget *list = w.navigation();
+    list->setFocus();
+    while (list->currentRow() < entry)
+        QTest::keyClick(list, Qt::Key_Down);
+    while (list->currentRow() > entry)
+        QTest::keyClick(list, Qt::Key_Up);
+}
 
 } // namespace kadrela::testing

@@ -26,23 +26,8 @@ using namespace kadrela;
 
 namespace {
 
-void retype(QWidget *field, const QString &text)
-{
-    field->setFocus();
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(field, Qt::Key_Backspace);
-    QTest::keyClicks(field, text);
-}
-
-void chooseByKeyboard(reg::ui::RegisterWindow &w, int entry)
-{
-    QListWidget *list = w.navigation();
-    list->setFocus();
-    while (list->currentRow() < entry)
-        QTest::keyClick(list, Qt::Key_Down);
-    while (list->currentRow() > entry)
-        QTest::keyClick(list, Qt::Key_Up);
-}
+using testing::retype;
+using testing::chooseByKeyboard;
 
 // The page's control that holds the focus (the focus may sit in a control's inner editor).
 QWidget *focusedControl(const QSet<QWidget *> &controls)

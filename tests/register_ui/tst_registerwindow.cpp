@@ -35,6 +35,9 @@ using kadrela::testing::whenModal;
 
 namespace {
 
+using testing::retype;
+using testing::chooseByKeyboard;
+
 // Answers the next message dialogs in turn with the given buttons, recording each.
 std::shared_ptr<std::vector<ShownMessage>> answerMessages(QStringList buttons,
                                                           std::shared_ptr<std::vector<ShownMessage>> shown = nullptr)
@@ -78,25 +81,6 @@ void press(QWidget *w, const char *button)
     QWidget *b = child(w, button);
     b->setFocus();
     QTest::keyClick(b, Qt::Key_Space);
-}
-
-void retype(QWidget *field, const QString &text)
-{
-    field->setFocus();
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(field, Qt::Key_Backspace);
-    QTest::keyClicks(field, text);
-}
-
-// Chooses an entry of the navigation list with the arrow keys, as a person does.
-void chooseByKeyboard(reg::ui::RegisterWindow &w, int entry)
-{
-    QListWidget *list = w.navigation();
-    list->setFocus();
-    while (list->currentRow() < entry)
-        QTest::keyClick(list, Qt::Key_Down);
-    while (list->currentRow() > entry)
-        QTest::keyClick(list, Qt::Key_Up);
 }
 
 std::string text(const engine::ResultSet &rs, const char *field) { return rs.text(field); }

@@ -33,6 +33,8 @@ using kadrela::testing::whenModal;
 
 namespace {
 
+using testing::chooseByKeyboard;
+
 constexpr int kYearEntry = 13; // "Taxe si impozite in timpul anului" in the navigation list
 
 template <typename T = QWidget>
@@ -50,16 +52,6 @@ void press(QWidget *w, const char *button)
     QWidget *b = child(w, button);
     b->setFocus();
     QTest::keyClick(b, Qt::Key_Space);
-}
-
-void chooseByKeyboard(reg::ui::RegisterWindow &w, int entry)
-{
-    QListWidget *list = w.navigation();
-    list->setFocus();
-    while (list->currentRow() < entry)
-        QTest::keyClick(list, Qt::Key_Down);
-    while (list->currentRow() > entry)
-        QTest::keyClick(list, Qt::Key_Up);
 }
 
 // The lines of a message dialog as plain text.
