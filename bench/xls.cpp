@@ -55,7 +55,7 @@ void BM_FillTemplate(benchmark::State &state)
         xls.OpenTemplate(model);
         xls.SetMarkerText("#LADATA", "la data de 31.12.2013");
         xls.FillRows(rows);
-        xls.SaveAs(dir / "Rap0.xls");
+        xls.saveAs(dir / "Rap0.xls");
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

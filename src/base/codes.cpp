@@ -57,7 +57,7 @@ CnpInfo checkCnp(std::string_view text, bool acceptEmpty)
     return info;
 }
 
-bool ValidCNP(std::string_view text, bool acceptEmpty) { return checkCnp(text, acceptEmpty).valid; }
+bool validCnp(std::string_view text, bool acceptEmpty) { return checkCnp(text, acceptEmpty).valid; }
 
 bool ValidCUI(std::string_view text)
 {
@@ -71,7 +71,7 @@ bool ValidCUI(std::string_view text)
     return sum * 10 % 11 % 10 == digitAt(padded, 9);
 }
 
-bool ValidIBAN(std::string_view text)
+bool validIban(std::string_view text)
 {
     std::string account;
     for (char c : text) {

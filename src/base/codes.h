@@ -24,7 +24,7 @@ struct CnpInfo {
 // 4 are refused); digits 2-7 a valid birth date; digits 1-12 times "279146358279" summed,
 // the sum mod 11 (10 counting as 1) equal to digit 13. An empty text is valid only when
 // acceptEmpty is set.
-bool ValidCNP(std::string_view text, bool acceptEmpty = false);
+bool validCnp(std::string_view text, bool acceptEmpty = false);
 CnpInfo checkCnp(std::string_view text, bool acceptEmpty = false);
 
 // The company fiscal code: 3 to 10 digits, padded on the left with "0" to 10; digits 1-9
@@ -33,6 +33,6 @@ bool ValidCUI(std::string_view text);
 
 // A Romanian bank account: upper-cased, everything but letters and digits dropped, then
 // 24 characters starting "RO" and two digits, passing the ISO 13616 mod-97 check.
-bool ValidIBAN(std::string_view text);
+bool validIban(std::string_view text);
 
 } // namespace kadrela::base

@@ -4,7 +4,7 @@
 
 namespace kadrela::base {
 
-int GroupIndex(std::string_view group)
+int groupIndex(std::string_view group)
 {
     const std::string name = trimRight(group);
     for (size_t i = 0; i < 4; ++i)

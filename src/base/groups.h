@@ -7,7 +7,7 @@
 
 namespace kadrela::base {
 
-// In this order; GroupIndex numbers them from 1.
+// In this order; groupIndex numbers them from 1.
 inline constexpr std::array<std::string_view, 5> kTaxGroups = {
     "Impozit pe cladiri", "Impozit pe teren intravilan", "Impozit pe teren extravilan",
     "Impozit pe mijloace de transport", "Alte taxe",
@@ -19,6 +19,6 @@ inline constexpr std::array<std::string_view, 5> kFeeGroups = {
 
 // 1 to 4 for the four tax groups (compared without regard to case; trailing blanks, the
 // padding of a CHAR field, are ignored), 5 for any other name.
-int GroupIndex(std::string_view group);
+int groupIndex(std::string_view group);
 
 } // namespace kadrela::base

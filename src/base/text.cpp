@@ -167,13 +167,13 @@ std::string Squeeze(std::string_view text)
     return out;
 }
 
-std::string FirstWord(std::string_view text)
+std::string firstWord(std::string_view text)
 {
     const size_t space = text.find(' ');
     return std::string(space == std::string_view::npos ? text : text.substr(0, space));
 }
 
-std::string RestAfterFirstWord(std::string_view text)
+std::string restAfterFirstWord(std::string_view text)
 {
     const size_t space = text.find(' ');
     if (space == std::string_view::npos)
@@ -181,7 +181,7 @@ std::string RestAfterFirstWord(std::string_view text)
     return trim(text.substr(space + 1));
 }
 
-std::string JoinFilter(std::string_view text)
+std::string joinFilter(std::string_view text)
 {
     const std::string trimmed = trim(text);
     std::string out;
@@ -194,7 +194,7 @@ std::string JoinFilter(std::string_view text)
     return out;
 }
 
-std::string MemoText(std::string_view text)
+std::string memoText(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
@@ -204,7 +204,7 @@ std::string MemoText(std::string_view text)
     return out;
 }
 
-std::string MemoText(const std::vector<std::string> &lines)
+std::string memoText(const std::vector<std::string> &lines)
 {
     std::string out;
     for (const auto &line : lines)

@@ -33,18 +33,18 @@ std::string trimRight(std::string_view text);
 std::string Squeeze(std::string_view text);
 
 // The text before the first space, or the whole text when there is none.
-std::string FirstWord(std::string_view text);
+std::string firstWord(std::string_view text);
 // The text after the first space, trimmed; "" when there is no space.
-std::string RestAfterFirstWord(std::string_view text);
+std::string restAfterFirstWord(std::string_view text);
 
 // Trimmed, with " AND " between every ")(" pair, so that "(A=1)(B=2)" becomes the one
 // filter "(A=1) AND (B=2)".
-std::string JoinFilter(std::string_view text);
+std::string joinFilter(std::string_view text);
 
 // A multi-line field's lines joined without separators (line breaks "\r\n", "\n" or "\r"
 // removed).
-std::string MemoText(std::string_view text);
-std::string MemoText(const std::vector<std::string> &lines);
+std::string memoText(std::string_view text);
+std::string memoText(const std::vector<std::string> &lines);
 
 // ASCII letters compared without regard to case (names of sections, keys and values).
 bool equalsIgnoreCase(std::string_view a, std::string_view b);

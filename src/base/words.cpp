@@ -45,7 +45,7 @@ bool endsWith(const std::string &text, std::string_view suffix)
 
 } // namespace
 
-std::string InWords(std::string_view amount)
+std::string inWords(std::string_view amount)
 {
     std::string text;
     for (const char c : trim(amount))

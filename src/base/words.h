@@ -11,6 +11,6 @@ namespace kadrela::base {
 // with "." gets a "0" in front, and only the part before "." is spelled. Up to 12 digits
 // (999 miliarde). Throws std::invalid_argument for a sign, letters or more digits, which
 // the groups of three cannot spell.
-std::string InWords(std::string_view amount);
+std::string inWords(std::string_view amount);
 
 } // namespace kadrela::base

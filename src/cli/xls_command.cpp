@@ -86,7 +86,7 @@ int runFill(const Context &context, const Args &args)
         return 1;
 #endif
     }
-    model.SaveAs(out);
+    model.saveAs(out);
     return 0;
 }
 

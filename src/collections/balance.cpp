@@ -137,7 +137,7 @@ Balance computeBalance(const std::filesystem::path &dataDir, int64_t idgos, Date
         r.suma = lei(claims.money("SUMA"));
         r.rest = lei(claims.money("REST"));
         r.reduc = lei(claims.money("REDUC"));
-        if (r.suma + r.rest - r.reduc == 0 || base::GroupIndex(r.grupa) <= 4)
+        if (r.suma + r.rest - r.reduc == 0 || base::groupIndex(r.grupa) <= 4)
             continue;
         r.iddat = id(claims, "IDDAT");
         r.denum = claims.text("DENUM");

@@ -129,7 +129,7 @@ std::optional<StoredNoDebit> NoDebitDocument::store()
         return std::nullopt;
     }
     const std::string code = base::trim(cnp);
-    if (!code.empty() && !(legalPerson ? base::ValidCUI(code) : base::ValidCNP(code))) {
+    if (!code.empty() && !(legalPerson ? base::ValidCUI(code) : base::validCnp(code))) {
         m_ui.fieldProblem("CNP", "C.N.P. incorect!");
         return std::nullopt;
     }

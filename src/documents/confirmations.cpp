@@ -334,7 +334,7 @@ std::optional<std::filesystem::path> printConfirmation(storage::Interaction &ui,
     rtf.addPair("[ADRESA]", rs.text("ADRESA"));
     rtf.addPair("[LOCDEST]", rs.text("LOCDEST"));
     rtf.addPair("[SUMA]", std::to_string(amount));
-    rtf.addPair("[SUMATEXT]", amount >= 0 ? base::InWords(std::to_string(amount)) : std::to_string(amount));
+    rtf.addPair("[SUMATEXT]", amount >= 0 ? base::inWords(std::to_string(amount)) : std::to_string(amount));
     rtf.addPair("[ADRNR]", std::to_string(whole(rs, "ADRNR")));
     rtf.addPair("[ADRDATA]", dateText(rs.date("ADRDATA")));
     rtf.addPair("[NATCL]", rs.text("NATCL"));

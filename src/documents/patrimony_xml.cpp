@@ -157,8 +157,8 @@ PatrimonyExport buildPatrimonyXml(storage::Interaction &ui, const std::filesyste
             if (!natural)
                 owner += " " + attribute("denumire_firma", name);
             else
-                owner += " " + attribute("nume", base::FirstWord(name)) + " "
-                         + attribute("prenume", base::RestAfterFirstWord(name));
+                owner += " " + attribute("nume", base::firstWord(name)) + " "
+                         + attribute("prenume", base::restAfterFirstWord(name));
         }
         owner += " " + attribute("Data_dobandire", acquired) + " Proc_scu_transport=\"" + (exempt ? "100" : "0") + "\"/>";
 

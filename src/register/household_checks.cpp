@@ -23,7 +23,7 @@ std::string andNotSelf(int64_t idgos)
 
 bool validPersonOrCompanyCode(std::string_view code)
 {
-    return base::ValidCNP(code, false) || base::ValidCUI(code);
+    return base::validCnp(code, false) || base::ValidCUI(code);
 }
 
 std::string plainNumber(std::string_view typed)

@@ -112,7 +112,7 @@ void HouseholdRegister::filterChanged(Source source)
         text += "(SATUL=" + filterText(m_locality) + ")";
     if (source == Source::Roll && !base::trim(m_roll).empty())
         text += "(ROL=" + filterText(m_roll) + ")";
-    text = base::JoinFilter(text);
+    text = base::joinFilter(text);
 
     // 2.
     if (text.empty()) {
@@ -286,7 +286,7 @@ std::optional<int64_t> HouseholdRegister::add(HouseholdDialog &dialog)
         + std::to_string(idgos) + ", " + base::quoteSql(f.satul) + ", " + base::quoteSql(f.rol) + ", "
         + base::quoteSql(f.numep) + ", " + base::quoteSql(f.cnp) + ", " + base::quoteSql(f.adresa) + ", "
         + base::quoteSql(f.tip) + ", " + flag(f.scclad) + ", " + flag(f.sccc) + ", " + flag(f.scauto) + ", "
-        + flag(f.scti) + ", " + f.scte + ", " + base::quoteSql(base::MemoText(f.obs)) + ", " + base::quoteSql(f.notax)
+        + flag(f.scti) + ", " + f.scte + ", " + base::quoteSql(base::memoText(f.obs)) + ", " + base::quoteSql(f.notax)
         + ")");
     m_pages.createDefaultRows(idgos);
     storage::appendJournal(m_dataDir, {storage::journal_op::HouseholdAdded, idgos, f.satul, f.rol, "", 0, std::nullopt,
@@ -342,7 +342,7 @@ bool HouseholdRegister::modify(HouseholdDialog &dialog)
                + ",\nNUMEP=" + base::quoteSql(f.numep) + ",\nCNP=" + base::quoteSql(f.cnp) + ",\nADRESA="
                + base::quoteSql(f.adresa) + ",\nTIP=" + base::quoteSql(f.tip) + ",\nSCCLAD=" + flag(f.scclad)
                + ",\nSCCC=" + flag(f.sccc) + ",\nSCTI=" + flag(f.scti) + ",\nSCAUTO=" + flag(f.scauto) + ",\nSCTE="
-               + f.scte + ",\nOBS=" + base::quoteSql(base::MemoText(f.obs)) + ",\nNOTAX=" + base::quoteSql(f.notax)
+               + f.scte + ",\nOBS=" + base::quoteSql(base::memoText(f.obs)) + ",\nNOTAX=" + base::quoteSql(f.notax)
                + "\nWHERE IDGOS=" + id);
 
     m_localities.append(f.satul); // kept in memory; Sate.lst is rewritten at the next daily start

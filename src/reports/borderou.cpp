@@ -470,7 +470,7 @@ ListTotals writeCumulatedBorderouri(const ListContext &c, base::Date from, base:
     }
     MemoryRows rows(std::move(names), std::move(values));
     model.FillRows(rows);
-    model.SaveAs(file);
+    model.saveAs(file);
     std::vector<std::pair<std::string, int64_t>> totals{{"Randuri", static_cast<int64_t>(sheet.rows.size())}};
     for (int k = 0; k < groups; ++k) {
         int64_t bd = 0, bs = 0;

@@ -99,7 +99,7 @@ void fillTemplate(const ListContext &c, std::string_view name, const std::vector
     for (const auto &[marker, value] : numbers)
         model.SetMarkerNumber(marker, value);
     model.FillRows(rows);
-    model.SaveAs(file);
+    model.saveAs(file);
     if (working)
         std::filesystem::remove(templateFile);
 }
@@ -248,7 +248,7 @@ ListTotals claimColumns(const std::vector<Line> &lines, DocumentSummary summary,
     using Key = std::tuple<int, std::string, std::string, std::string>; // order, group, person, account
     std::map<Key, int> index;
     for (const auto &l : lines)
-        index.try_emplace({base::GroupIndex(l.grupa), l.grupa, l.tipf, l.codclas}, 0);
+        index.try_emplace({base::groupIndex(l.grupa), l.grupa, l.tipf, l.codclas}, 0);
     int k = 0;
     for (auto &[key, i] : index) {
         i = k++;
@@ -271,7 +271,7 @@ ListTotals claimColumns(const std::vector<Line> &lines, DocumentSummary summary,
         summary.sets.push_back(std::move(set));
     }
     summary.setOf = [index](const Line &l) {
-        return index.at({base::GroupIndex(l.grupa), l.grupa, l.tipf, l.codclas});
+        return index.at({base::groupIndex(l.grupa), l.grupa, l.tipf, l.codclas});
     };
     return writeDocumentSummary(summary, lines, file);
 }
@@ -388,8 +388,8 @@ ListTotals accountSummary(const ListContext &c, base::Date from, base::Date to, 
     };
     for (int g = 0; g < 4; ++g) {
         const std::string group(base::kTaxGroups[static_cast<size_t>(g)]);
-        place(storage::CodeOf(db, c.dataDir, group, true), true);
-        place(storage::CodeOf(db, c.dataDir, group, false), true);
+        place(storage::codeOf(db, c.dataDir, group, true), true);
+        place(storage::codeOf(db, c.dataDir, group, false), true);
     }
     for (const auto &code : codes)
         if (base::trim(code.kind) != "I") {

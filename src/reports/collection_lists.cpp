@@ -43,7 +43,7 @@ void writeList(storage::Interaction &ui, const std::filesystem::path &dataDir,
         throw std::runtime_error("Modelul " + model.string() + " nu exista!");
     list.SetMarkerText("#LADATA", "la data de " + date.toString());
     list.FillRows(rows);
-    list.SaveAs(file);
+    list.saveAs(file);
     if (workingCopy) {
         std::error_code ec;
         std::filesystem::remove(model, ec);
@@ -154,7 +154,7 @@ std::vector<DegreeRow> collectionDegree(const std::filesystem::path &dataDir, co
     rs = db.query("SELECT A.GRUPA, A.REDUCERE, B.TIP FROM " + table(dataDir, "Chitante.dbf") + " A, " + gospodar + join
                   + " AND A.REDUCERE>0");
     for (rs.first(); !rs.eof(); rs.next())
-        if (base::GroupIndex(rs.text("GRUPA")) <= 4)
+        if (base::groupIndex(rs.text("GRUPA")) <= 4)
             row(rs.text("GRUPA"), rs.text("TIP")).bonif += whole(rs, "REDUCERE");
     std::vector<DegreeRow> out;
     for (auto &[key, r] : sums)

@@ -195,7 +195,7 @@ std::filesystem::path ExportXLSModel::resultName() const
     return {};
 }
 
-void ExportXLSModel::SaveAs(const std::filesystem::path &file)
+void ExportXLSModel::saveAs(const std::filesystem::path &file)
 {
     if (!m_book)
         return;

@@ -46,7 +46,7 @@ public:
     // path, or nullopt when nothing was saved.
     std::optional<std::filesystem::path> SaveAndOpen();
     // Saves the workbook under the given name and closes it, opening nothing (scripts).
-    void SaveAs(const std::filesystem::path &file);
+    void saveAs(const std::filesystem::path &file);
 
     bool isOpen() const { return m_book != nullptr; }
     const std::filesystem::path &lastResult() const { return m_lastResult; }

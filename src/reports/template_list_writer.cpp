@@ -44,7 +44,7 @@ void fillTemplate(const ListContext &c, std::string_view templateName,
                 throw ListCancelled();
         });
     model.FillRows(rows);
-    model.SaveAs(file);
+    model.saveAs(file);
 }
 
 } // namespace

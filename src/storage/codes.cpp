@@ -84,7 +84,7 @@ void insertDefaultCodes(engine::Database &db, const fs::path &dataFolder, base::
     }
 }
 
-std::string CodeOf(engine::Database &db, const fs::path &dataFolder, std::string_view group, bool naturalPerson)
+std::string codeOf(engine::Database &db, const fs::path &dataFolder, std::string_view group, bool naturalPerson)
 {
     engine::ResultSet rs = db.query("SELECT * FROM " + codesTable(dataFolder) + " WHERE GRUPA=" + base::quoteSql(group));
     if (rs.isEmpty())
@@ -133,11 +133,11 @@ bool checkCodeForm(Interaction &ui, engine::Database &db, const fs::path &dataFo
         ui.fieldProblem(kFieldLegalCode, "Lipseste contul!");
         return false;
     }
-    if (startsWithRO(form.naturalCode) && !base::ValidIBAN(form.naturalCode)) {
+    if (startsWithRO(form.naturalCode) && !base::validIban(form.naturalCode)) {
         ui.fieldProblem(kFieldNaturalCode, "Cont incorect!");
         return false;
     }
-    if (startsWithRO(form.legalCode) && !base::ValidIBAN(form.legalCode)) {
+    if (startsWithRO(form.legalCode) && !base::validIban(form.legalCode)) {
         ui.fieldProblem(kFieldLegalCode, "Cont incorect!");
         return false;
     }

@@ -35,9 +35,9 @@ inline constexpr std::int64_t kLastDefaultCodeId = 12;
 // allocator (1 to 12 on a new database) and empty codes.
 void insertDefaultCodes(engine::Database &db, const std::filesystem::path &dataFolder, base::IdentifierAllocator &ids);
 
-// CodeOf: the CODCLF (natural person) or CODCLJ (legal person) of the first row whose GRUPA
+// codeOf: the CODCLF (natural person) or CODCLJ (legal person) of the first row whose GRUPA
 // equals the group; "" when there is none.
-std::string CodeOf(engine::Database &db, const std::filesystem::path &dataFolder, std::string_view group, bool naturalPerson);
+std::string codeOf(engine::Database &db, const std::filesystem::path &dataFolder, std::string_view group, bool naturalPerson);
 
 // The grid's column captions, in display order: GRUPA, CODCLF, CODCLJ.
 inline constexpr const char *kCodesGridCaptions[] = {"Denumirea creantei", "Cod persoane fizice", "Cod persoane juridice"};

@@ -41,7 +41,7 @@ std::string table(const std::filesystem::path &folder, const char *file)
 // LIN4 transport.
 int taxLine(const std::string &grupa)
 {
-    switch (base::GroupIndex(grupa)) {
+    switch (base::groupIndex(grupa)) {
     case 1: return 2;
     case 2: return 3;
     case 3: return 1;

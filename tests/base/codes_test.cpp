@@ -39,7 +39,7 @@ TEST(CnpTest, ChecksDigitsBirthDateAndControl)
     for (const auto &c : cases) {
         const CnpInfo info = checkCnp(c.cnp);
         EXPECT_EQ(info.valid, c.valid) << c.cnp;
-        EXPECT_EQ(ValidCNP(c.cnp), c.valid) << c.cnp;
+        EXPECT_EQ(validCnp(c.cnp), c.valid) << c.cnp;
         EXPECT_EQ(info.sex, c.sex) << c.cnp;
         EXPECT_EQ(info.birthDate ? info.birthDate->toString() : "", c.birth) << c.cnp;
     }
@@ -47,9 +47,9 @@ TEST(CnpTest, ChecksDigitsBirthDateAndControl)
 
 TEST(CnpTest, EmptyCodeFollowsTheFieldsChoice)
 {
-    EXPECT_FALSE(ValidCNP(""));
-    EXPECT_TRUE(ValidCNP("", true));
-    EXPECT_TRUE(ValidCNP("1800101221144", true));
+    EXPECT_FALSE(validCnp(""));
+    EXPECT_TRUE(validCnp("", true));
+    EXPECT_TRUE(validCnp("1800101221144", true));
 }
 
 TEST(CuiTest, ControlDigitAndLength)
@@ -87,7 +87,7 @@ TEST(IbanTest, Mod97CheckOnTheNormalisedAccount)
         {"", false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(ValidIBAN(c.iban), c.valid) << c.iban;
+        EXPECT_EQ(validIban(c.iban), c.valid) << c.iban;
 }
 
 TEST(InWordsTest, SpellsWholeLei)
@@ -122,13 +122,13 @@ TEST(InWordsTest, SpellsWholeLei)
         {"000012", "doisprezece"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(InWords(c.amount), c.words) << c.amount;
+        EXPECT_EQ(inWords(c.amount), c.words) << c.amount;
 }
 
 TEST(InWordsTest, RefusesWhatItCannotSpell)
 {
     for (const char *bad : {"-5", "12a", "1000000000000", "1 000"})
-        EXPECT_THROW(InWords(bad), std::invalid_argument) << bad;
+        EXPECT_THROW(inWords(bad), std::invalid_argument) << bad;
 }
 
 TEST(GroupIndexTest, TaxGroupsByPositionOthersFive)
@@ -148,7 +148,7 @@ TEST(GroupIndexTest, TaxGroupsByPositionOthersFive)
         {"", 5},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(GroupIndex(c.group), c.index) << c.group;
+        EXPECT_EQ(groupIndex(c.group), c.index) << c.group;
 }
 
 } // namespace

@@ -99,21 +99,21 @@ TEST(TextTest, SqueezeAndTrim)
 
 TEST(TextTest, Words)
 {
-    EXPECT_EQ(FirstWord("Popescu Ion Vasile"), "Popescu");
-    EXPECT_EQ(RestAfterFirstWord("Popescu  Ion Vasile "), "Ion Vasile");
-    EXPECT_EQ(FirstWord("Popescu"), "Popescu");
-    EXPECT_EQ(RestAfterFirstWord("Popescu"), "");
-    EXPECT_EQ(FirstWord(" Ion"), "");
-    EXPECT_EQ(RestAfterFirstWord(" Ion"), "Ion");
+    EXPECT_EQ(firstWord("Popescu Ion Vasile"), "Popescu");
+    EXPECT_EQ(restAfterFirstWord("Popescu  Ion Vasile "), "Ion Vasile");
+    EXPECT_EQ(firstWord("Popescu"), "Popescu");
+    EXPECT_EQ(restAfterFirstWord("Popescu"), "");
+    EXPECT_EQ(firstWord(" Ion"), "");
+    EXPECT_EQ(restAfterFirstWord(" Ion"), "Ion");
 }
 
 TEST(TextTest, JoinFilterAndMemoText)
 {
-    EXPECT_EQ(JoinFilter(" (ROL='12')(NUMEP='ION*') "), "(ROL='12') AND (NUMEP='ION*')");
-    EXPECT_EQ(JoinFilter("(A=1)(B=2)(C=3)"), "(A=1) AND (B=2) AND (C=3)");
-    EXPECT_EQ(JoinFilter("(A=1) AND (B=2)"), "(A=1) AND (B=2)");
-    EXPECT_EQ(MemoText("Str. Mare\r\nnr. 5\nbl. 2\r"), "Str. Marenr. 5bl. 2");
-    EXPECT_EQ(MemoText(std::vector<std::string>{"a ", "b", ""}), "a b");
+    EXPECT_EQ(joinFilter(" (ROL='12')(NUMEP='ION*') "), "(ROL='12') AND (NUMEP='ION*')");
+    EXPECT_EQ(joinFilter("(A=1)(B=2)(C=3)"), "(A=1) AND (B=2) AND (C=3)");
+    EXPECT_EQ(joinFilter("(A=1) AND (B=2)"), "(A=1) AND (B=2)");
+    EXPECT_EQ(memoText("Str. Mare\r\nnr. 5\nbl. 2\r"), "Str. Marenr. 5bl. 2");
+    EXPECT_EQ(memoText(std::vector<std::string>{"a ", "b", ""}), "a b");
 }
 
 TEST(SqlQuoteTest, QuotesAreDoubledSoTheValueStaysOneValue)

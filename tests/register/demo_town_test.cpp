@@ -94,7 +94,7 @@ TEST(DemoTown, ATownTheProgramAccepts)
         if (h.legalPerson()) {
             EXPECT_TRUE(base::ValidCUI(h.cnp)) << h.cnp;
         } else if (!h.cnp.empty()) {
-            EXPECT_TRUE(base::ValidCNP(h.cnp)) << h.cnp;
+            EXPECT_TRUE(base::validCnp(h.cnp)) << h.cnp;
         }
         kinds["without a personal code"] += !h.legalPerson() && h.cnp.empty();
         kinds["without an address"] += h.adresa.empty();

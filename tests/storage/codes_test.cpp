@@ -1,5 +1,5 @@
 // Classification codes: the default rows, the checks of "&Memoreaza" in their order, add,
-// modify (with the offer to re-code receipts), delete and CodeOf.
+// modify (with the offer to re-code receipts), delete and codeOf.
 
 #include "storage/codes.h"
 
@@ -137,10 +137,10 @@ TEST_F(CodesFixture, AddedRowIsAFeeWithANewIdentifierAndCodeOfFindsIt)
     EXPECT_EQ(added.naturalCode, kIbanF); // an account is stored without its spaces, so that it fits
     EXPECT_EQ(added.kind, "T");
 
-    EXPECT_EQ(CodeOf(db, data, "Taxa de piata", true), kIbanF);
-    EXPECT_EQ(CodeOf(db, data, "Taxa de piata", false), kIbanJ);
-    EXPECT_EQ(CodeOf(db, data, "Iluminat", true), "");
-    EXPECT_EQ(CodeOf(db, data, "Nu exista", true), "");
+    EXPECT_EQ(codeOf(db, data, "Taxa de piata", true), kIbanF);
+    EXPECT_EQ(codeOf(db, data, "Taxa de piata", false), kIbanJ);
+    EXPECT_EQ(codeOf(db, data, "Iluminat", true), "");
+    EXPECT_EQ(codeOf(db, data, "Nu exista", true), "");
 
     // A refused form adds nothing and spends no identifier.
     EXPECT_FALSE(addCode(ui, db, data, ids, {"TAXA DE PIATA", "1", "2"}).has_value());
@@ -153,7 +153,7 @@ TEST_F(CodesFixture, CodeOfTakesTheFirstRowOfTheGroup)
     db.execute("UPDATE \"" + (data / "CODCL.dbf").string() + "\" SET CODCLF=\"PRIMUL\" WHERE IDCOD=7");
     db.execute("INSERT INTO \"" + (data / "CODCL.dbf").string()
                + "\" (IDCOD, GRUPA, CODCLF, CODCLJ, TIP) VALUES (40, \"Iluminat\", \"AL DOILEA\", \"\", \"T\")");
-    EXPECT_EQ(CodeOf(db, data, "Iluminat", true), "PRIMUL");
+    EXPECT_EQ(codeOf(db, data, "Iluminat", true), "PRIMUL");
 }
 
 TEST_F(CodesFixture, ModifyKeepsTheNameAndAcceptsAnUnchangedRow)
@@ -239,7 +239,7 @@ TEST_F(CodesFixture, DeleteRefusesTheDefaultRowsAndAsksForTheOthers)
     yes.answers.push_back(kadrela::storage::ResultDa);
     EXPECT_TRUE(deleteCode(yes, db, data, row(13)));
     EXPECT_EQ(listCodes(db, data).size(), 12u);
-    EXPECT_EQ(CodeOf(db, data, "Taxa de piata", true), "");
+    EXPECT_EQ(codeOf(db, data, "Taxa de piata", true), "");
 }
 
 TEST_F(CodesFixture, GridOrders)
