@@ -227,12 +227,13 @@ TEST_F(DocumentNumbers, AStoppedHolderOfTheSettingsOrASeriesMakesOthersFailWithA
         const char *what;
         std::function<void()> hold; // in the other workstation
         std::function<void()> wait; // here
-        std::string question, message;
+        std::string title, question, message;
     } cases[] = {
         {"settings file",
          [&] { base::ExclusiveFileLock held(base::IniFile(settings).lockPath()); ::raise(SIGSTOP); },
          [&] { base::IniFile(settings).write("SERVER", "NRSOM", "5"); },
-         "Tabela Kadrela.set este folosita de alt post de lucru.\rAsteptati in continuare?",
+         "Fisier ocupat",
+         "Fisierul de setari Kadrela.set este modificat de alt post de lucru.\rAsteptati in continuare?",
          "File is busy: " + settings + " is being changed by another program"},
         {"series",
          [&] { storage::SeriesLock held(dir.path(), "chitante-A", chitante); ::raise(SIGSTOP); },
@@ -240,6 +241,7 @@ TEST_F(DocumentNumbers, AStoppedHolderOfTheSettingsOrASeriesMakesOthersFailWithA
              kadrela::testing::ScriptedInteraction quiet;
              storage::storeWithNextNumber(series, quiet, insert);
          },
+         "Tabela ocupata",
          "Tabela Chitante.dbf este folosita de alt post de lucru.\rAsteptati in continuare?",
          "Series is busy: another program is taking a number of chitante-A"},
     };
@@ -269,6 +271,8 @@ TEST_F(DocumentNumbers, AStoppedHolderOfTheSettingsOrASeriesMakesOthersFailWithA
             const std::vector<std::string> questions = asked ? std::vector<std::string>(2, c.question)
                                                              : std::vector<std::string>();
             EXPECT_EQ(ui.texts(), questions);
+            for (const auto &m : ui.messages)
+                EXPECT_EQ(m.title, c.title);
         }
         ::kill(other, SIGKILL);
         EXPECT_EQ(waitFor(other), 100 + SIGKILL);
