@@ -750,4 +750,34 @@ void createServerTable(std::string_view tablePath, const std::vector<FieldInfo> 
         });
 }
 
+std::vector<FieldInfo> serverTableFields(std::string_view tablePath)
+{
+    const auto [key, table] = serverTableOf(tablePath);
+    return runOnFolder<std::vector<FieldInfo>>(
+        key, [&] { return fileNameOf(tablePath); },
+        [&](ThreadConnection &t) {
+            std::vector<FieldInfo> fields = tableFields(*t.connection, table);
+            std::erase_if(fields, [](const FieldInfo &f) { return f.type == '#'; });
+            return fields;
+        });
+}
+
+void replaceServerTable(std::string_view tablePath, const std::vector<FieldInfo> &fields)
+{
+    if (!Transaction::inProgress())
+        throw Error("A table of the server is replaced inside a transaction: " + std::string(tablePath));
+    const auto [key, table] = serverTableOf(tablePath);
+    const std::string fileName = fileNameOf(tablePath);
+    runOnFolder<int>(
+        key, [&] { return fileName; },
+        [&](ThreadConnection &t) {
+            t.connection->execute("DROP TABLE IF EXISTS " + quoteIdentifier(t.connection->schema()) + "."
+                                  + quoteIdentifier(table));
+            createTable(*t.connection, fileName, fields);
+            t.fields.clear();
+            ++tableChanges;
+            return 0;
+        });
+}
+
 } // namespace kadrela::engine::server
