@@ -374,12 +374,9 @@ std::vector<ServerTable> importDataFolder(Connection &connection, const fs::path
     for (const auto &[name, path] : files) {
         const auto snapshot = TableStore::instance().read(path.string());
         const auto &fields = snapshot->fields();
-        std::vector<std::string> names, marks;
-        for (size_t i = 0; i < fields.size(); ++i) {
-            const std::string column = quoteIdentifier(lowerAscii(fields[i].name));
-            names.push_back(column);
-            marks.push_back("$" + std::to_string(i + 1));
-        }
+        std::vector<std::string> names;
+        for (const auto &field : fields)
+            names.push_back(quoteIdentifier(lowerAscii(field.name)));
         const std::string table = qualified(connection, name);
         try {
             createTable(connection, path.filename().string(), fields);
@@ -389,8 +386,7 @@ std::vector<ServerTable> importDataFolder(Connection &connection, const fs::path
                 for (size_t field = 0; field < fields.size(); ++field)
                     rows[row].push_back(snapshot->at(row, static_cast<int>(field)));
             }
-            connection.executeForEach("INSERT INTO " + table + " (" + join(names, ", ") + ") VALUES (" + join(marks, ", ") + ")",
-                                      rows);
+            connection.copyRows(table, names, rows);
         } catch (const Error &e) {
             throw Error(path.filename().string() + ": " + e.what() + "; nothing was imported");
         }
