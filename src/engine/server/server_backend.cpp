@@ -492,6 +492,10 @@ void attachFolder(const fs::path &folder, std::string_view connectionString)
         if (!check.schemaExists())
             throw Error("Schema " + check.schema() + " does not exist in the database");
         ensureNumbersTable(check);
+        // A schema imported before the tables kept their rows' order gets it now, so its
+        // rows come in file order as the engine gives them.
+        if (!addRowOrder(check).empty())
+            ++tableChanges;
     }
     const std::string key = folderKey(folder);
     std::unique_lock guard(attachedMutex);
