@@ -1,4 +1,4 @@
-// kadrela-cli newyear --from OLDHOME [--no-arrears] [--no-fees] [--dry-run | --expect FILE]
+// kadrela-cli newyear --from OLDHOME [--from-server CONNECTION] [--no-arrears] [--no-fees] [--dry-run | --expect FILE]
 //
 // Takes the new year's database (HOME/Data, initialised and without households) over from
 // last year's installation OLDHOME (its Data folder): settings, localities, codes, users,
@@ -10,12 +10,19 @@
 // nothing unless it comes to the same report. A failure changes nothing either. A value
 // that cannot be applied is left out, the rest taken over; the report's last line counts
 // them, and the exit status is 1 when there are any.
+//
+// Last year's tables may be in a schema of a database server: --from-server names it, or
+// else the previous year's SERVER value when that is a connection string; OLDHOME's Data
+// then holds last year's other files. When this year's data folder is on a server, the new
+// year is built in its schema inside one server transaction: all of it or nothing.
 
 #include "cli/arguments.h"
 #include "cli/command.h"
 #include "cli/console_interaction.h"
 #include "cli/expected_report.h"
 #include "cli/user_grade.h"
+#include "base/registry.h"
+#include "storage/data_folder.h"
 #include "yearend/new_year.h"
 
 #include <iostream>
@@ -30,7 +37,7 @@ namespace yearend = kadrela::yearend;
 
 int runNewYear(const Context &context, const Args &args)
 {
-    const kadrela::cli::Arguments o(args, {.values = {"--from", "--expect"},
+    const kadrela::cli::Arguments o(args, {.values = {"--from", "--from-server", "--expect"},
                                            .flags = {"--no-arrears", "--no-fees", "--dry-run"}});
     yearend::NewYearOptions options;
     const std::optional<fs::path> from = o.text("--from");
@@ -41,6 +48,13 @@ int runNewYear(const Context &context, const Args &args)
         options.shownReport = kadrela::cli::readExpectedReport(*expect, "");
     if (!from)
         throw UsageError{"--from OLDHOME is required"};
+    if (const auto server = o.text("--from-server"))
+        options.oldServer = *server;
+    else if (const std::string previous = kadrela::base::Registry().previousYear().read("SERVER");
+             kadrela::storage::isServerConnection(previous))
+        options.oldServer = previous;
+    if (!options.oldServer.empty() && !kadrela::storage::isServerConnection(options.oldServer))
+        throw UsageError{"--from-server takes a connection string (postgresql://...?schema=NAME), not " + options.oldServer};
     if (options.dryRun && !options.shownReport.empty())
         throw UsageError{"--expect names the dry run's printout for the real run, not for another dry run"};
     // OLDHOME is last year's application folder; its data folder may be named directly.
@@ -77,7 +91,7 @@ int runNewYear(const Context &context, const Args &args)
 }
 
 const kadrela::cli::CommandRegistration registration{
-    "newyear", "newyear --from OLDHOME [--no-arrears] [--no-fees] [--dry-run | --expect FILE]   (take the new year over from last year's installation)",
+    "newyear", "newyear --from OLDHOME [--from-server CONNECTION] [--no-arrears] [--no-fees] [--dry-run | --expect FILE]   (take the new year over from last year's installation)",
     &runNewYear};
 
 } // namespace

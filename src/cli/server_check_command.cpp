@@ -11,6 +11,7 @@
 #include "cli/server_commands.h"
 #include "engine/maintenance.h"
 #include "engine/server/dbase_transfer.h"
+#include "engine/server/select_translation.h"
 #include "storage/schema.h"
 
 #include <algorithm>
@@ -67,6 +68,9 @@ int runServerCheck(const Context &, const Args &args)
         const storage::TableDef *declared = storage::findTable(table.name + ".dbf");
         std::string state = declared ? columnsState(table, *declared) : "not a table of the program";
         matches = matches && (!declared || state == "ok");
+        if (!table.rowOrder)
+            state += "; rows in no kept order (no column " + std::string(engine::server::kRowOrderColumn)
+                     + "): the program numbers them in the server's order when it attaches the schema";
         std::cout << table.name << "\t" << table.rows << "\t" << state << "\n";
     }
     for (const auto &declared : storage::permanentTables()) {

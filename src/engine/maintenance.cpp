@@ -3,6 +3,7 @@
 #include "engine/dbf/dbf_format.h"
 #include "engine/storage/table_store.h"
 #include "engine/error.h"
+#include "engine/server/server_backend.h"
 
 #include <algorithm>
 
@@ -55,6 +56,8 @@ bool fitsField(const Value &value, const FieldInfo &field, std::string *why)
 
 std::vector<FieldInfo> tableFields(std::string_view path)
 {
+    if (server::isServerTable(path))
+        return server::serverTableFields(path);
     return TableStore::instance().fields(path);
 }
 

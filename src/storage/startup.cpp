@@ -209,21 +209,13 @@ std::vector<std::string> createMissingTables(const std::filesystem::path &dataDi
 namespace {
 
 std::vector<std::pair<std::string, std::vector<std::pair<std::string, int>>>>
-narrowNumberFields(const std::filesystem::path &dataDir)
+narrowTables(const std::filesystem::path &dataDir)
 {
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, int>>>> out;
     for (const auto &table : permanentTables()) {
         if (!tableExists(dataDir, table.fileName))
             continue;
-        std::vector<std::pair<std::string, int>> narrow;
-        for (const auto &f : engine::tableFields(path(dataDir, table.fileName))) {
-            const FieldDef *def = table.field(f.name);
-            // A field of another program's layout (other decimals or type) is left as it is.
-            if (!def || def->type != 'N' || f.type != 'N' || f.decimals != def->decimals)
-                continue;
-            if (f.length < storedWidth(*def))
-                narrow.emplace_back(f.name, storedWidth(*def));
-        }
+        auto narrow = narrowNumberFields(table.fileName, engine::tableFields(path(dataDir, table.fileName)));
         if (!narrow.empty())
             out.emplace_back(table.fileName, std::move(narrow));
     }
@@ -232,10 +224,28 @@ narrowNumberFields(const std::filesystem::path &dataDir)
 
 } // namespace
 
+std::vector<std::pair<std::string, int>> narrowNumberFields(std::string_view fileName,
+                                                            const std::vector<engine::FieldInfo> &fields)
+{
+    std::vector<std::pair<std::string, int>> narrow;
+    const TableDef *table = findTable(fileName);
+    if (!table)
+        return narrow;
+    for (const auto &f : fields) {
+        const FieldDef *def = table->field(f.name);
+        // A field of another program's layout (other decimals or type) is left as it is.
+        if (!def || def->type != 'N' || f.type != 'N' || f.decimals != def->decimals)
+            continue;
+        if (f.length < storedWidth(*def))
+            narrow.emplace_back(f.name, storedWidth(*def));
+    }
+    return narrow;
+}
+
 std::vector<std::string> widenNumberFields(const std::filesystem::path &dataDir)
 {
     std::vector<std::string> widened;
-    for (const auto &[file, widths] : narrowNumberFields(dataDir)) {
+    for (const auto &[file, widths] : narrowTables(dataDir)) {
         engine::widenNumberFields(path(dataDir, file), widths);
         widened.push_back(file);
     }
@@ -263,7 +273,7 @@ SchemaState readSchemaState(const std::filesystem::path &dataDir)
                  .isEmpty();
     s.pag6HasVn1 = hasField(dataDir, "Pag6.dbf", "VN1");
     s.pag2HasDinv1 = hasField(dataDir, "Pag2.dbf", "DINV1");
-    s.narrowNumberFields = narrowNumberFields(dataDir);
+    s.narrowNumberFields = narrowTables(dataDir);
     return s;
 }
 

@@ -6,6 +6,7 @@
 // window runs it with its own Interaction and then shows the main window; kadrela-cli init
 // runs it on the console.
 
+#include "engine/field_info.h"
 #include "storage/backup.h"
 #include "storage/data_folder.h"
 #include "storage/settings_store.h"
@@ -98,6 +99,12 @@ SchemaState readSchemaState(const std::filesystem::path &dataDir);
 // declares (tables of an older layout or another year), keeping their values; returns the
 // tables widened. Error when a table cannot be rewritten (another program has it open).
 std::vector<std::string> widenNumberFields(const std::filesystem::path &dataDir);
+
+// The number fields of a table of that file name narrower than the schema declares, each
+// with the width it gets (as SchemaState::narrowNumberFields); none for a table the schema
+// does not know.
+std::vector<std::pair<std::string, int>> narrowNumberFields(std::string_view fileName,
+                                                            const std::vector<engine::FieldInfo> &fields);
 
 // Brings the tables of older layouts to the current one; returns what it changed.
 std::vector<std::string> upgradeSchema(const std::filesystem::path &dataDir, const SchemaState &state);

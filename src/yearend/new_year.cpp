@@ -3,9 +3,14 @@
 #include "base/sql_quote.h"
 #include "base/text.h"
 #include "engine/database.h"
+#include "engine/maintenance.h"
+#include "engine/server/server_backend.h"
+#include "engine/table_files.h"
+#include "engine/transaction.h"
 #include "storage/backup.h"
 #include "storage/backup_archive.h"
 #include "storage/backup_swap.h"
+#include "storage/data_folder.h"
 #include "storage/journal.h"
 #include "storage/schema.h"
 #include "storage/startup.h"
@@ -15,6 +20,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <system_error>
@@ -64,11 +70,75 @@ std::vector<std::string> templateFiles()
     return names;
 }
 
-// Copies one file into the staging folder under the new folder's name for it (the name a
-// file of the same name in another case already has there, which is replaced).
-bool copyInto(const fs::path &old, const fs::path &staged, const std::string &from, const std::string &to,
+bool isTableFile(const std::string &name)
+{
+    return base::equalsIgnoreCase(fs::path(name).extension().string(), ".dbf");
+}
+
+// Where the new year is built: its tables (the staging copy, or the data folder itself
+// when its tables are on a server, written inside one transaction there) and its other
+// files (always the staging copy).
+struct Target {
+    fs::path tables;
+    fs::path files;
+    bool tablesOnServer = false;
+};
+
+// Copies one of last year's tables into the new year's tables by its rows, replacing the
+// one there: with the fields it had, number fields as wide as ours. For a table on either
+// side on a server.
+void copyTableRows(const std::string &source, const std::string &target, const std::string &fileName, bool onServer)
+{
+    std::vector<engine::FieldInfo> fields = engine::tableFields(source);
+    for (const auto &[name, width] : storage::narrowNumberFields(fileName, fields))
+        for (auto &f : fields)
+            if (f.name == name)
+                f.length = width;
+    if (onServer) {
+        engine::server::replaceServerTable(target, fields);
+    } else {
+        if (engine::tableExists(target))
+            engine::dropTable(target);
+        engine::createTable(target, fields);
+    }
+    std::string names, marks;
+    for (const auto &f : fields) {
+        names += (names.empty() ? "" : ", ") + f.name;
+        marks += marks.empty() ? "?" : ", ?";
+    }
+    const engine::Database db;
+    engine::ResultSet rs = db.query("SELECT " + names + " FROM " + base::quoteSql(source));
+    std::vector<std::vector<engine::Value>> rows;
+    rows.reserve(static_cast<size_t>(rs.recordCount()));
+    for (rs.first(); !rs.eof(); rs.next()) {
+        std::vector<engine::Value> row;
+        row.reserve(fields.size());
+        for (int c = 0; c < rs.columnCount(); ++c)
+            row.push_back(rs.value(c));
+        rows.push_back(std::move(row));
+    }
+    if (!rows.empty())
+        db.insertRows("INSERT INTO " + base::quoteSql(target) + " (" + names + ") VALUES (" + marks + ")", rows);
+}
+
+// Copies one of last year's tables or files into the new year under the new folder's name
+// for it (the name a file of the same name in another case already has there, or the
+// program's name for the table, which is replaced).
+bool copyInto(const fs::path &old, const Target &into, const std::string &from, const std::string &to,
               std::vector<CopiedFile> &files)
 {
+    if (isTableFile(to) && (into.tablesOnServer || engine::server::isAttached(old))) {
+        const storage::TableDef *known = storage::findTable(to);
+        std::string name = known ? known->fileName : to;
+        if (const fs::path onDisk = findFile(into.tables, to); !into.tablesOnServer && !onDisk.empty())
+            name = onDisk.filename().string();
+        const bool found = storage::tableExists(old, from);
+        files.push_back({name, found});
+        if (found)
+            copyTableRows(tablePathOf(old, from), storage::tablePath(into.tables, name), name, into.tablesOnServer);
+        return found;
+    }
+    const fs::path &staged = into.files;
     const fs::path source = findFile(old, from);
     fs::path target = findFile(staged, to);
     if (target.empty())
@@ -108,11 +178,17 @@ fs::path findFile(const fs::path &folder, const std::string &name)
     return {};
 }
 
+std::string tablePathOf(const fs::path &folder, const std::string &name)
+{
+    const fs::path onDisk = findFile(folder, name);
+    return storage::tablePath(folder, onDisk.empty() ? name : onDisk.filename().string());
+}
+
 std::vector<OldHousehold> oldHouseholds(const fs::path &old)
 {
     engine::ResultSet rs = engine::Database().query(
         "SELECT IDGOS, ROL, CNP, NUMEP, TIP, CAST(ROL AS FLOAT) AS ROLN, SATUL, NOTAX FROM "
-        + base::quoteSql(storage::tablePath(old, findFile(old, "Gospodar.dbf").filename().string())) + " ORDER BY SATUL, ROLN");
+        + base::quoteSql(tablePathOf(old, "Gospodar.dbf")) + " ORDER BY SATUL, ROLN");
     std::vector<OldHousehold> out;
     for (rs.first(); !rs.eof(); rs.next())
         out.push_back({std::llround(rs.number("IDGOS")), rs.text("SATUL"), rs.text("ROL"), rs.text("NUMEP"),
@@ -126,14 +202,14 @@ void checkNewYearFolders(const fs::path &oldDataFolder, const fs::path &applicat
 {
     const fs::path data = applicationFolder / "Data";
     std::error_code ec;
-    if (!fs::is_directory(oldDataFolder, ec) || findFile(oldDataFolder, "Gospodar.dbf").empty())
+    if (!fs::is_directory(oldDataFolder, ec) || !storage::tableExists(oldDataFolder, "Gospodar.dbf"))
         throw NewYearError("Folderul " + oldDataFolder.string() + " nu contine datele anului trecut (Gospodar.dbf)");
-    if (!fs::is_directory(data, ec) || findFile(data, "Gospodar.dbf").empty())
+    if (!fs::is_directory(data, ec) || !storage::tableExists(data, "Gospodar.dbf"))
         throw NewYearError("Folderul de date " + data.string() + " nu este initializat; porniti programul o data inainte");
     if (fs::equivalent(oldDataFolder, data, ec))
         throw NewYearError("Datele anului trecut nu pot fi preluate din chiar folderul de date al programului");
     engine::ResultSet rs = engine::Database().query(
-        "SELECT Count(*) AS N FROM " + base::quoteSql(storage::tablePath(data, findFile(data, "Gospodar.dbf").filename().string())));
+        "SELECT Count(*) AS N FROM " + base::quoteSql(tablePathOf(data, "Gospodar.dbf")));
     rs.first();
     if (rs.number("N") != 0)
         throw NewYearError("Baza de date a anului nou contine deja gospodarii; preluarea se face doar pe o baza goala");
@@ -142,6 +218,23 @@ void checkNewYearFolders(const fs::path &oldDataFolder, const fs::path &applicat
 NewYearReport runNewYear(const fs::path &oldDataFolder, const fs::path &applicationFolder, const NewYearOptions &options,
                          storage::Interaction &ui)
 {
+    // Last year's tables on a server: its data folder names the schema's tables for the run.
+    struct OldYearAttached {
+        fs::path folder;
+        ~OldYearAttached()
+        {
+            if (!folder.empty())
+                engine::server::detachFolder(folder);
+        }
+    } oldOnServer;
+    if (!options.oldServer.empty()) {
+        try {
+            storage::attachServerDatabase(oldDataFolder, options.oldServer);
+        } catch (const std::exception &e) {
+            throw NewYearError("Datele anului trecut nu pot fi citite de pe server: " + std::string(e.what()));
+        }
+        oldOnServer.folder = oldDataFolder;
+    }
     checkNewYearFolders(oldDataFolder, applicationFolder);
     const fs::path data = applicationFolder / "Data";
     NewYearReport report;
@@ -152,6 +245,9 @@ NewYearReport runNewYear(const fs::path &oldDataFolder, const fs::path &applicat
     // moves it into place; for a dry run in a temporary folder of its own.
     const fs::path root = options.dryRun ? dryRunFolder() : storage::restoreStagingFolder(applicationFolder);
     const fs::path staged = root / "Data";
+    // A data folder whose tables are on a server gets them there, inside one transaction of
+    // the server committed last; only its other files are staged.
+    const Target into{engine::server::isAttached(data) ? data : staged, staged, engine::server::isAttached(data)};
     std::error_code ec;
     auto discard = [&] {
         std::error_code ignored;
@@ -164,6 +260,9 @@ NewYearReport runNewYear(const fs::path &oldDataFolder, const fs::path &applicat
     }
     ui.progressShow();
     try {
+        std::optional<engine::Transaction> serverWork;
+        if (into.tablesOnServer)
+            serverWork.emplace();
         fs::create_directories(staged);
         for (const auto &entry : fs::directory_iterator(data)) {
             const std::string name = entry.path().filename().string();
@@ -174,25 +273,25 @@ NewYearReport runNewYear(const fs::path &oldDataFolder, const fs::path &applicat
         ui.progressDescribe("Preiau setarile...");
         ui.progressSetMaximum(6);
         for (const auto &item : settingsFiles()) {
-            copyInto(oldDataFolder, staged, item.from, item.to, report.files);
+            copyInto(oldDataFolder, into, item.from, item.to, report.files);
             ui.progressStep();
         }
         // The settings file (the identifier counters continue): Kadrela.ini of the old
         // installations, Kadrela.set of ours.
         if (!findFile(oldDataFolder, "Kadrela.ini").empty())
-            copyInto(oldDataFolder, staged, "Kadrela.ini", "Kadrela.set", report.files);
+            copyInto(oldDataFolder, into, "Kadrela.ini", "Kadrela.set", report.files);
         else
-            copyInto(oldDataFolder, staged, "Kadrela.set", "Kadrela.set", report.files);
+            copyInto(oldDataFolder, into, "Kadrela.set", "Kadrela.set", report.files);
         ui.progressStep();
 
         ui.progressDescribe("Preiau matricola recalculata...");
         ui.progressSetMaximum(7);
         for (const auto &item : pageFiles()) {
-            copyInto(oldDataFolder, staged, item.from, item.to, report.files);
+            copyInto(oldDataFolder, into, item.from, item.to, report.files);
             ui.progressStep();
         }
         for (const std::string &name : templateFiles())
-            copyInto(oldDataFolder, staged, name, name, report.files);
+            copyInto(oldDataFolder, into, name, name, report.files);
         // Last year's tables may be of an older layout: their number fields get the widths
         // of ours before anything is written to them.
         storage::widenNumberFields(staged);
@@ -204,9 +303,9 @@ NewYearReport runNewYear(const fs::path &oldDataFolder, const fs::path &applicat
         for (const auto &h : households)
             byId.emplace(h.idgos, h);
 
-        report.pageChanges = applySalesAndPurchases(oldDataFolder, staged, byId, options, ui);
-        report.carried = carryBalances(oldDataFolder, staged, households, options, ui);
-        report.totals = groupTotals(oldDataFolder, staged, households);
+        report.pageChanges = applySalesAndPurchases(oldDataFolder, into.tables, byId, options, ui);
+        report.carried = carryBalances(oldDataFolder, into.tables, into.files, households, options, ui);
+        report.totals = groupTotals(oldDataFolder, into.tables, households);
 
         for (const auto &h : households) {
             RollLine roll{h.idgos, h.satul, h.rol, h.numep, 0, 0};
@@ -224,7 +323,7 @@ NewYearReport runNewYear(const fs::path &oldDataFolder, const fs::path &applicat
             throw NewYearError(std::string("Datele anului trecut s-au schimbat dupa simulare; faceti simularea din nou")
                                + kUnchanged);
         if (!options.dryRun) {
-            storage::appendJournal(staged, {storage::journal_op::Import, 0, "", "", "", 0, std::nullopt,
+            storage::appendJournal(into.tables, {storage::journal_op::Import, 0, "", "", "", 0, std::nullopt,
                                             "An nou din " + oldDataFolder.string() + ": " + std::to_string(households.size())
                                                 + " gospodarii"});
             std::vector<fs::path> entries;
@@ -236,6 +335,12 @@ NewYearReport runNewYear(const fs::path &oldDataFolder, const fs::path &applicat
             } catch (const storage::ArchiveError &e) {
                 throw NewYearError(std::string("Preluarea nu s-a putut incheia: ") + e.what());
             }
+            // The server's tables last: should their commit fail, the files swapped in are
+            // last year's settings, users and templates, which the import that is offered
+            // again copies anew; tables committed before files could leave the new year's
+            // rows beside the identifier counters of an empty year.
+            if (serverWork)
+                serverWork->commit();
         }
     } catch (const NewYearError &) {
         discard();

@@ -9,7 +9,10 @@
 // and throws the copy away; a real run swaps the copy in with the restore's swap (see
 // storage/backup_swap.h), so the data folder is either wholly as it was or wholly the new
 // year's, whatever fails and even when the process is killed. Both return the same
-// report, read back from the staging copy's tables.
+// report, read back from the staging copy's tables. A data folder whose tables are on a
+// database server gets them there, built inside one server transaction that a dry run
+// rolls back and a real run commits after its files are swapped in. Last year's tables
+// may be on a server too (NewYearOptions::oldServer).
 
 #include "storage/interaction.h"
 
@@ -31,6 +34,9 @@ struct NewYearOptions {
     // The report of the dry run the person saw before choosing the real run ("" when none):
     // the real run swaps its copy in only when it reports exactly that.
     std::string shownReport;
+    // Last year's tables on a database server: the connection string of its schema ("" when
+    // they are the files of last year's data folder, which holds its other files either way).
+    std::string oldServer;
     // Called after each step of the computation with a step name ("copy", "pages",
     // "household"); tests throw from it to cut the import short.
     std::function<void(const std::string &step)> checkpoint;

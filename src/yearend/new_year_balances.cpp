@@ -33,8 +33,7 @@ base::Date december31() { return *base::Date::fromYmd(kOldYear, 12, 31); }
 
 std::string table(const std::filesystem::path &folder, const char *file)
 {
-    return base::quoteSql(storage::tablePath(folder, findFile(folder, file).empty() ? std::string(file)
-                                                                                    : findFile(folder, file).filename().string()));
+    return base::quoteSql(tablePathOf(folder, file));
 }
 
 // Page 11's line of the tax groups: LIN1 extravilan, LIN2 buildings, LIN3 intravilan,
@@ -89,7 +88,7 @@ std::string pag8Field(const std::string &grupa)
 }
 
 std::vector<CarriedLine> carryBalances(const std::filesystem::path &old, const std::filesystem::path &staged,
-                                       const std::vector<OldHousehold> &households, const NewYearOptions &options,
+                                       const std::filesystem::path &settings, const std::vector<OldHousehold> &households, const NewYearOptions &options,
                                        storage::Interaction &ui)
 {
     std::vector<CarriedLine> carried;
@@ -194,7 +193,7 @@ std::vector<CarriedLine> carryBalances(const std::filesystem::path &old, const s
             }
         }
         for (const Fee &f : newClaims) {
-            const int64_t iddat = reg::allocateIdentifier(staged, "IDDAT");
+            const int64_t iddat = reg::allocateIdentifier(settings, "IDDAT");
             const std::string n = std::to_string(f.amount);
             db.execute("INSERT INTO " + datorii
                        + " (IDDAT, DINDATA, SATUL, ROL, GRUPA, DENUM, DOCJUS, SUMA, REST, REDUC, UM, CANT, REDUCP, SCUTIT, TIP, "

@@ -169,11 +169,10 @@ std::vector<PageChange> applySalesAndPurchases(const std::filesystem::path &old,
                                                const NewYearOptions &options, storage::Interaction &ui)
 {
     std::vector<PageChange> changes;
-    const std::filesystem::path debit = findFile(old, "Debit.dbf");
-    if (debit.empty())
+    if (!storage::tableExists(old, "Debit.dbf"))
         return changes; // an installation without debit changes
     const engine::Database db;
-    engine::ResultSet rs = db.query("SELECT * FROM " + base::quoteSql(storage::tablePath(old, debit.filename().string()))
+    engine::ResultSet rs = db.query("SELECT * FROM " + base::quoteSql(tablePathOf(old, "Debit.dbf"))
                                     + " WHERE CATEG=\"Vanzare\" OR CATEG=\"Cumparare\" ORDER BY IDGOS");
     ui.progressDescribe("Operez debite 2012...");
     ui.progressSetMaximum(rs.recordCount());
@@ -184,7 +183,7 @@ std::vector<PageChange> applySalesAndPurchases(const std::filesystem::path &old,
         if (it != tables.end())
             return it->second;
         PageTable t;
-        t.path = storage::tablePath(staged, findFile(staged, name + ".dbf").filename().string());
+        t.path = tablePathOf(staged, name + ".dbf");
         t.fields = engine::tableFields(t.path);
         engine::ResultSet ids = db.query("SELECT IDGOS FROM " + base::quoteSql(t.path));
         for (ids.first(); !ids.eof(); ids.next())
@@ -223,7 +222,7 @@ std::vector<PageChange> applySalesAndPurchases(const std::filesystem::path &old,
         }
         const std::string fisier = base::upperAscii(change.fisier);
         const bool pageOfTheRoll = std::find(kPageTables.begin(), kPageTables.end(), fisier) != kPageTables.end()
-                                   && !findFile(staged, fisier + ".dbf").empty();
+                                   && storage::tableExists(staged, fisier + ".dbf");
         if (household == households.end()) {
             addReason(change, "gospodaria " + std::to_string(change.idgos) + " nu exista");
         } else if (!pageOfTheRoll) {

@@ -6,6 +6,7 @@
 #include "engine/server/server_backend.h"
 #include "engine/storage/table_store.h"
 #include "engine/transaction.h"
+#include "../cli/run_cli.h"
 #include "server_fixture.h"
 #include "temp_dir.h"
 
@@ -214,6 +215,57 @@ TEST_F(AttachedFolder, ARowAnotherConnectionHoldsGivesTheBusyQuestion)
     }
     other.execute("COMMIT");
     EXPECT_DOUBLE_EQ(serverSum(), 251);
+}
+
+// A schema imported before the tables kept their rows' order: the server check says so,
+// and attaching it numbers the rows in the order the server holds them, so they keep it
+// when rows change afterwards.
+using ServerRowOrder = kadrela::testing::ServerTest;
+
+TEST_F(ServerRowOrder, ATableWithoutTheRowOrderGetsItInTheServersOrderWhenAttached)
+{
+    server::Connection direct(connection());
+    direct.execute("CREATE SCHEMA " + server::quoteIdentifier(direct.schema()));
+    direct.execute("CREATE TABLE plati (nr numeric(5,0), nume char(10) NOT NULL DEFAULT '')");
+    direct.execute("COMMENT ON TABLE plati IS 'Plati.dbf'");
+    direct.execute("INSERT INTO plati VALUES (3, 'c'), (1, 'a'), (2, 'b')");
+    direct.execute("UPDATE plati SET nume = 'a2' WHERE nr = 1"); // its row now lies last: 3, 2, 1
+
+    kadrela::testing::TempDir work;
+    const auto check = [&] {
+        const kadrela::testing::CliRun run = kadrela::testing::runCli(work, "server check "
+                                                                                       + kadrela::testing::shellQuoted(connection()));
+        const size_t line = run.out.find("\nplati\t");
+        return line == std::string::npos ? run.out : run.out.substr(line + 1, run.out.find('\n', line + 1) - line - 1);
+    };
+    EXPECT_NE(check().find("plati\t3\tnot a table of the program; rows in no kept order (no column kadrela_rand): the program numbers them"), std::string::npos)
+        << check();
+
+    kadrela::testing::TempDir served;
+    server::attachFolder(served.path(), connection());
+    const std::string plati = (served / "Plati.dbf").string();
+    Database db;
+    const auto order = [&] {
+        std::string nrs;
+        ResultSet rs = db.query("SELECT NR FROM \"" + plati + "\"");
+        for (rs.first(); !rs.eof(); rs.next())
+            nrs += std::to_string(static_cast<int>(rs.number(0)));
+        return nrs;
+    };
+    EXPECT_EQ(order(), "321");
+    // Rows changed or added afterwards keep their places, as in the table's file.
+    db.execute("UPDATE \"" + plati + "\" SET NUME = 'c2' WHERE NR = 3");
+    db.execute("INSERT INTO \"" + plati + "\" (NR, NUME) VALUES (4, 'd')");
+    db.execute("UPDATE \"" + plati + "\" SET NUME = 'b2' WHERE NR = 2");
+    EXPECT_EQ(order(), "3214");
+    EXPECT_EQ(check(), "plati\t4\tnot a table of the program");
+
+    // Another workstation attaching finds the order made and changes nothing.
+    kadrela::testing::TempDir other;
+    server::attachFolder(other.path(), connection());
+    EXPECT_EQ(direct.query("SELECT string_agg(nr::text, '' ORDER BY kadrela_rand) FROM plati").text(0), "3214");
+    server::detachFolder(other.path());
+    server::detachFolder(served.path());
 }
 
 } // namespace

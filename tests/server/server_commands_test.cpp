@@ -4,6 +4,7 @@
 #include "engine/server/server_connection.h"
 #include "../cli/run_cli.h"
 #include "server_fixture.h"
+#include "served_home.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,9 @@ namespace fs = std::filesystem;
 using kadrela::engine::server::Connection;
 using kadrela::engine::server::quoteIdentifier;
 using kadrela::testing::CliRun;
+using kadrela::testing::Home;
 using kadrela::testing::runCli;
+using kadrela::testing::serveFromSchema;
 using kadrela::testing::shellQuoted;
 using kadrela::testing::TempDir;
 
@@ -210,44 +213,6 @@ TEST_F(ServerCommands, BadConnectionStringsGiveAClearMessage)
 } // namespace
 
 namespace {
-
-// A home of its own: a copy of the town, run by the command line as a workstation would.
-struct Home {
-    TempDir dir;
-    fs::path registry;
-
-    explicit Home(const fs::path &town) : registry(dir / "registry.ini")
-    {
-        fs::copy(town, dir.path(), fs::copy_options::recursive);
-    }
-    // The command's output with the home's path as HOME.
-    CliRun run(const std::string &arguments) const
-    {
-        const std::string previous = std::getenv("KADRELA_REGISTRY") ? std::getenv("KADRELA_REGISTRY") : "";
-        setenv("KADRELA_REGISTRY", registry.c_str(), 1);
-        CliRun result = runCli(dir, "--home " + shellQuoted(dir.path().string()) + " " + arguments);
-        setenv("KADRELA_REGISTRY", previous.c_str(), 1);
-        for (std::string *text : {&result.out, &result.err})
-            for (size_t at; (at = text->find(dir.path().string())) != std::string::npos;)
-                text->replace(at, dir.path().string().size(), "HOME");
-        return result;
-    }
-};
-
-// The served home's tables go to the server schema of connection and leave its data
-// folder; its SERVER value names the schema.
-void serveFromSchema(const Home &served, const std::string &connection, const CliRun &imported)
-{
-    ASSERT_EQ(imported.exitCode, 0) << imported.err;
-    for (const auto &entry : fs::directory_iterator(served.dir / "Data")) {
-        std::string extension = entry.path().extension().string();
-        for (char &c : extension)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (extension == ".dbf" || extension == ".kix")
-            fs::remove(entry.path());
-    }
-    kadrela::base::Registry(served.registry).write("SERVER", connection);
-}
 
 // Each step's output and exit code on the folder's home and on the served one; the
 // folder's outputs.

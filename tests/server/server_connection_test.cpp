@@ -190,4 +190,42 @@ TEST_F(ServerValues, ManyRowsAreStoredAllOrNone)
     EXPECT_EQ(rs.value(1), Value::number(700 * 701 / 2));
 }
 
+TEST_F(ServerValues, RowsCopiedReadBackAsTheyWereAndAFaultyOneStoresNone)
+{
+    // Every kind of value, texts with the characters COPY's text form escapes, and more
+    // rows than one piece of the stream.
+    const auto day = *Date::fromYmd(2026, 3, 1);
+    std::vector<std::vector<Value>> rows = {
+        {Value::number(1), Value::text("a\\b"), Value::number(-12.5), Value::date(day), Value::boolean(true),
+         Value::text("x\ty\nz\r\\N")},
+        {Value::number(2), Value::text(""), Value(), Value(), Value(), Value::text("")},
+        {Value::number(3), Value::text("\\N"), Value::number(0.01), Value::date(*Date::fromYmd(1900, 1, 1)),
+         Value::boolean(false), Value::text("ţ")},
+    };
+    for (int i = 4; i <= 5000; ++i)
+        rows.push_back({Value::number(i), Value::text("ş" + std::to_string(i % 1000)), Value::number(i / 100.0), Value::date(day),
+                        Value::boolean(i % 2 == 0), Value::text(std::string(20, 'x'))});
+    const std::vector<std::string> columns = {"nr", "nume", "suma", "data", "activ", "note"};
+
+    // A value its column refuses, late in the stream: nothing of the COPY stays.
+    std::vector<std::vector<Value>> faulty = rows;
+    faulty[4800][1] = Value::text("prea lung");
+    try {
+        server->copyRows("t", columns, faulty);
+        ADD_FAILURE() << "copied a value too long";
+    } catch (const Error &e) {
+        EXPECT_NE(std::string(e.what()).find("value too long for type character(6)"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(server->query("SELECT count(*) FROM t").value(0), Value::number(0));
+
+    EXPECT_EQ(server->copyRows("t", columns, rows), 5000);
+    auto rs = server->query("SELECT nr, nume, suma, data, activ, note FROM t ORDER BY nr");
+    ASSERT_EQ(rs.recordCount(), 5000);
+    for (size_t row = 0; row < rows.size(); ++row, rs.next())
+        for (int column = 0; column < 6; ++column) {
+            const Value &expected = rows[row][static_cast<size_t>(column)];
+            ASSERT_EQ(rs.value(column), expected) << "row " << row << " column " << column << ": " << rs.value(column).asText();
+        }
+}
+
 } // namespace

@@ -247,6 +247,8 @@ std::vector<ServerTable> schemaTables(Connection &connection)
     for (columns.first(); !columns.eof(); columns.next()) {
         const std::string tableName = columns.text(0);
         const auto table = std::find_if(tables.begin(), tables.end(), [&](const ServerTable &t) { return t.name == tableName; });
+        if (table != tables.end() && columns.text(1) == kRowOrderColumn)
+            table->rowOrder = true;
         if (table == tables.end() || columns.text(1) == kRowOrderColumn)
             continue; // a view, the program's own table of numbers, or the rows' order
         std::string declared;
@@ -364,6 +366,39 @@ void alterTable(Connection &connection, const std::string &table, const std::vec
         connection.execute("ALTER TABLE " + qualified(connection, table) + " " + join(actions, ", "));
 }
 
+std::vector<std::string> addRowOrder(Connection &connection)
+{
+    ServerTransaction transaction(connection);
+    // Two workstations attaching at once: the second finds the columns made.
+    connection.execute("SELECT pg_catalog.pg_advisory_xact_lock(pg_catalog.hashtext('kadrela-rand:' || $1))",
+                       {Value::text(connection.schema())});
+    ResultSet lacking = connection.query(
+        "SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+        " WHERE n.nspname = $1 AND c.relkind = 'r' AND c.relname <> $2 AND NOT EXISTS (SELECT 1 FROM"
+        " pg_catalog.pg_attribute a WHERE a.attrelid = c.oid AND a.attname = $3 AND NOT a.attisdropped) ORDER BY c.relname",
+        {Value::text(connection.schema()), Value::text(kNumbersTable), Value::text(kRowOrderColumn)});
+    std::vector<std::string> changed;
+    for (lacking.first(); !lacking.eof(); lacking.next())
+        changed.push_back(lacking.text(0));
+    for (const std::string &name : changed) {
+        // As bigserial declares it, numbered explicitly by the rows' places (a rewrite by
+        // ALTER TABLE alone may scan a large table from its middle).
+        const std::string table = qualified(connection, name);
+        const std::string column = quoteIdentifier(kRowOrderColumn);
+        const std::string sequence = quoteIdentifier(connection.schema()) + "." + quoteIdentifier(name + "_" + kRowOrderColumn + "_seq");
+        connection.execute("ALTER TABLE " + table + " ADD COLUMN " + column + " bigint");
+        connection.execute("UPDATE " + table + " SET " + column + " = o.n FROM (SELECT ctid AS place, row_number() OVER"
+                           " (ORDER BY ctid) AS n FROM " + table + ") o WHERE " + table + ".ctid = o.place");
+        connection.execute("CREATE SEQUENCE " + sequence + " OWNED BY " + table + "." + column);
+        connection.execute("SELECT pg_catalog.setval(" + quoteLiteral(sequence) + ", coalesce(max(" + column
+                           + "), 0) + 1, false) FROM " + table);
+        connection.execute("ALTER TABLE " + table + " ALTER COLUMN " + column + " SET DEFAULT pg_catalog.nextval("
+                           + quoteLiteral(sequence) + "), ALTER COLUMN " + column + " SET NOT NULL");
+    }
+    transaction.commit();
+    return changed;
+}
+
 std::vector<ServerTable> importDataFolder(Connection &connection, const fs::path &dataDir)
 {
     const auto files = dataFolderTables(dataDir);
@@ -374,12 +409,9 @@ std::vector<ServerTable> importDataFolder(Connection &connection, const fs::path
     for (const auto &[name, path] : files) {
         const auto snapshot = TableStore::instance().read(path.string());
         const auto &fields = snapshot->fields();
-        std::vector<std::string> names, marks;
-        for (size_t i = 0; i < fields.size(); ++i) {
-            const std::string column = quoteIdentifier(lowerAscii(fields[i].name));
-            names.push_back(column);
-            marks.push_back("$" + std::to_string(i + 1));
-        }
+        std::vector<std::string> names;
+        for (const auto &field : fields)
+            names.push_back(quoteIdentifier(lowerAscii(field.name)));
         const std::string table = qualified(connection, name);
         try {
             createTable(connection, path.filename().string(), fields);
@@ -389,8 +421,7 @@ std::vector<ServerTable> importDataFolder(Connection &connection, const fs::path
                 for (size_t field = 0; field < fields.size(); ++field)
                     rows[row].push_back(snapshot->at(row, static_cast<int>(field)));
             }
-            connection.executeForEach("INSERT INTO " + table + " (" + join(names, ", ") + ") VALUES (" + join(marks, ", ") + ")",
-                                      rows);
+            connection.copyRows(table, names, rows);
         } catch (const Error &e) {
             throw Error(path.filename().string() + ": " + e.what() + "; nothing was imported");
         }

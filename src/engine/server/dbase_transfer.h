@@ -24,6 +24,7 @@ struct ServerTable {
     std::vector<FieldInfo> fields; // type '?' for a column no dBase field holds
     std::vector<std::string> columnTypes; // as the server declares them ("numeric(10,0)")
     int64_t rows = 0;
+    bool rowOrder = false; // the table keeps its rows' order (kRowOrderColumn)
 };
 
 // The schema's table of the series' next numbers (kept by the program, not a dBase
@@ -52,6 +53,12 @@ std::vector<FieldInfo> tableFields(Connection &connection, const std::string &ta
 // The tables of the connection's schema by name, with their fields and row counts. Error
 // when the schema does not exist.
 std::vector<ServerTable> schemaTables(Connection &connection);
+
+// Gives every table of the connection's schema that lacks it (a schema imported before the
+// program kept its rows' order) the rows' order column, numbered in the order the server
+// holds the rows, which an export writes them in; in one transaction, one process at a
+// time. Returns the tables changed.
+std::vector<std::string> addRowOrder(Connection &connection);
 
 // Creates the schema and copies every .dbf table of the folder into it in one transaction,
 // then compares the server's tables with the folder (compareWithDataFolder) before the

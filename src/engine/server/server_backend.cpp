@@ -492,6 +492,10 @@ void attachFolder(const fs::path &folder, std::string_view connectionString)
         if (!check.schemaExists())
             throw Error("Schema " + check.schema() + " does not exist in the database");
         ensureNumbersTable(check);
+        // A schema imported before the tables kept their rows' order gets it now, so its
+        // rows come in file order as the engine gives them.
+        if (!addRowOrder(check).empty())
+            ++tableChanges;
     }
     const std::string key = folderKey(folder);
     std::unique_lock guard(attachedMutex);
@@ -743,6 +747,36 @@ void createServerTable(std::string_view tablePath, const std::vector<FieldInfo> 
     runOnFolder<int>(
         key, [&] { return fileName; },
         [&](ThreadConnection &t) {
+            createTable(*t.connection, fileName, fields);
+            t.fields.clear();
+            ++tableChanges;
+            return 0;
+        });
+}
+
+std::vector<FieldInfo> serverTableFields(std::string_view tablePath)
+{
+    const auto [key, table] = serverTableOf(tablePath);
+    return runOnFolder<std::vector<FieldInfo>>(
+        key, [&] { return fileNameOf(tablePath); },
+        [&](ThreadConnection &t) {
+            std::vector<FieldInfo> fields = tableFields(*t.connection, table);
+            std::erase_if(fields, [](const FieldInfo &f) { return f.type == '#'; });
+            return fields;
+        });
+}
+
+void replaceServerTable(std::string_view tablePath, const std::vector<FieldInfo> &fields)
+{
+    if (!Transaction::inProgress())
+        throw Error("A table of the server is replaced inside a transaction: " + std::string(tablePath));
+    const auto [key, table] = serverTableOf(tablePath);
+    const std::string fileName = fileNameOf(tablePath);
+    runOnFolder<int>(
+        key, [&] { return fileName; },
+        [&](ThreadConnection &t) {
+            t.connection->execute("DROP TABLE IF EXISTS " + quoteIdentifier(t.connection->schema()) + "."
+                                  + quoteIdentifier(table));
             createTable(*t.connection, fileName, fields);
             t.fields.clear();
             ++tableChanges;

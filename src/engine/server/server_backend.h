@@ -97,5 +97,12 @@ void setSeriesNext(const std::filesystem::path &folder, const std::string &serie
 // the columns the import declares (inside the thread's transaction when there is one).
 bool serverTableExists(std::string_view tablePath);
 void createServerTable(std::string_view tablePath, const std::vector<FieldInfo> &fields);
+// The fields of the schema's table a path names, as a dBase table of it has them (the
+// rows' order column left out). Error when the schema has no such table.
+std::vector<FieldInfo> serverTableFields(std::string_view tablePath);
+// Inside the calling thread's transaction: the schema's table a path names dropped when
+// it exists and made anew, empty, with these fields, so a rollback brings the old one
+// back. Error outside a transaction.
+void replaceServerTable(std::string_view tablePath, const std::vector<FieldInfo> &fields);
 
 } // namespace kadrela::engine::server

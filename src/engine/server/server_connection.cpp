@@ -507,6 +507,85 @@ int64_t Connection::executeForEach(std::string_view sql, const std::vector<std::
     return changed;
 }
 
+namespace {
+
+// A value as a field of COPY's text form: \N for NULL; a backslash, tab, newline and
+// carriage return escaped.
+void appendCopyField(std::string &line, const Value &value)
+{
+    std::string text;
+    if (!parameterText(value, text)) {
+        line += "\\N";
+        return;
+    }
+    for (char c : text) {
+        switch (c) {
+        case '\\': line += "\\\\"; break;
+        case '\t': line += "\\t"; break;
+        case '\n': line += "\\n"; break;
+        case '\r': line += "\\r"; break;
+        default: line += c;
+        }
+    }
+}
+
+} // namespace
+
+int64_t Connection::copyRows(std::string_view table, const std::vector<std::string> &columns,
+                             const std::vector<std::vector<Value>> &rows)
+{
+    PGconn *connection = d->connection;
+    std::string names;
+    for (const auto &c : columns)
+        names += (names.empty() ? "" : ", ") + c;
+    const std::string statement = "COPY " + std::string(table) + " (" + names + ") FROM STDIN";
+    {
+        PGresult *start = PQexec(connection, statement.c_str());
+        const bool copying = PQresultStatus(start) == PGRES_COPY_IN;
+        if (!copying) {
+            const std::string failure = resultError(start, connection);
+            PQclear(start);
+            throw Error(failure);
+        }
+        PQclear(start);
+    }
+    // The rows go in pieces of about 64 KiB; a piece that cannot be sent ends the COPY
+    // with that reason, so the server stores none of it.
+    std::string piece, failure;
+    piece.reserve(1 << 17);
+    const auto send = [&] {
+        if (failure.empty() && !piece.empty() && PQputCopyData(connection, piece.data(), static_cast<int>(piece.size())) != 1)
+            failure = trimmed(PQerrorMessage(connection));
+        piece.clear();
+    };
+    for (const auto &row : rows) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (i)
+                piece += '\t';
+            appendCopyField(piece, row[i]);
+        }
+        piece += '\n';
+        if (piece.size() >= (1 << 16))
+            send();
+    }
+    send();
+    if (PQputCopyEnd(connection, failure.empty() ? nullptr : failure.c_str()) != 1 && failure.empty())
+        failure = trimmed(PQerrorMessage(connection));
+    int64_t stored = 0;
+    while (PGresult *result = PQgetResult(connection)) {
+        if (PQresultStatus(result) == PGRES_COMMAND_OK) {
+            const char *count = PQcmdTuples(result);
+            stored = count && *count ? std::strtoll(count, nullptr, 10) : 0;
+        } else if (failure.empty()) {
+            failure = resultError(result, connection);
+        }
+        PQclear(result);
+    }
+    if (!failure.empty())
+        throw Error(failure);
+    return stored;
+}
+
 bool Connection::schemaExists()
 {
     return query("SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = $1", {Value::text(d->schema)}).recordCount() > 0;

@@ -79,6 +79,11 @@ public:
     // transaction they are one transaction of their own; inside one, a failed row fails
     // the transaction.
     int64_t executeForEach(std::string_view sql, const std::vector<std::vector<Value>> &rows);
+    // The rows stored into table's columns by COPY ... FROM STDIN (text form), far fewer
+    // round trips than an INSERT a row; returns the rows stored. A value the column refuses
+    // fails the whole COPY (inside a transaction, the transaction).
+    int64_t copyRows(std::string_view table, const std::vector<std::string> &columns,
+                     const std::vector<std::vector<Value>> &rows);
 
     // Whether the schema exists in the database.
     bool schemaExists();
