@@ -1,3 +1,5 @@
+#include "base/folder_files.h"
+#include "base/ini_file.h"
 #include "base/registry.h"
 #include "engine/error.h"
 #include "engine/server/dbase_transfer.h"
@@ -100,6 +102,21 @@ TEST_F(ServerCommands, ATownImportedAndExportedReadsBackEqualFieldByField)
     };
     EXPECT_EQ(total(exported), total(data()));
 
+    // The files beside the tables (settings, users, localities, templates) come back byte
+    // for byte.
+    for (const auto &entry : fs::directory_iterator(data())) {
+        const std::string name = entry.path().filename().string();
+        if (!kadrela::base::isFolderFile(name))
+            continue;
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fs::exists(exported / name));
+        EXPECT_EQ(kadrela::base::readFileBytes(exported / name), kadrela::base::readFileBytes(entry.path()));
+    }
+    for (const char *name : {"Kadrela.set", "RegCasa.xls", "ListPlat.xls"})
+        EXPECT_TRUE(fs::exists(data() / name)) << name << " belongs to the town the test moves";
+    EXPECT_NE(checked.out.find("\nKadrela.set\t"), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find("The schema holds the same files as "), std::string::npos) << checked.out;
+
     // A town goes into a new schema only: the imported one is left as it is.
     const CliRun again = import(connection());
     EXPECT_EQ(again.exitCode, 1);
@@ -120,6 +137,15 @@ TEST_F(ServerCommands, AChangedRowOnTheServerIsFoundByItsCountsAndSums)
     EXPECT_NE(checked.out.find("differs: Pag2.dbf: "), std::string::npos) << checked.out;
     EXPECT_NE(checked.out.find(" rows in the folder, "), std::string::npos) << checked.out;
     EXPECT_EQ(checked.out.find("differs: Gospodar.dbf"), std::string::npos) << checked.out;
+    EXPECT_EQ(checked.out.find("differs: file"), std::string::npos) << checked.out;
+
+    // A file changed on the server, one gone from it.
+    server.execute("UPDATE kadrela_fisiere SET continut = continut || '\\x00'::bytea WHERE cheie = 'kadrela.set'");
+    server.execute("DELETE FROM kadrela_fisiere WHERE cheie = 'regcasa.xls'");
+    const CliRun files = cli("server check " + shellQuoted(connection()) + " --against " + shellQuoted(data().string()));
+    EXPECT_EQ(files.exitCode, 1);
+    EXPECT_NE(files.out.find("differs: file Kadrela.set differs ("), std::string::npos) << files.out;
+    EXPECT_NE(files.out.find("differs: file RegCasa.xls is only in the folder"), std::string::npos) << files.out;
 
     // A column the program declares otherwise, and a table of the program gone.
     server.execute("ALTER TABLE gospodar ALTER COLUMN rol TYPE char(12)");
@@ -234,18 +260,13 @@ struct Home {
     }
 };
 
-// The served home's tables go to the server schema of connection and leave its data
-// folder; its SERVER value names the schema.
+// The served home's data folder goes to the server schema of connection, its files with
+// its tables, and leaves the home: its only configuration is the SERVER value naming the
+// schema.
 void serveFromSchema(const Home &served, const std::string &connection, const CliRun &imported)
 {
     ASSERT_EQ(imported.exitCode, 0) << imported.err;
-    for (const auto &entry : fs::directory_iterator(served.dir / "Data")) {
-        std::string extension = entry.path().extension().string();
-        for (char &c : extension)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (extension == ".dbf" || extension == ".kix")
-            fs::remove(entry.path());
-    }
+    fs::remove_all(served.dir / "Data");
     kadrela::base::Registry(served.registry).write("SERVER", connection);
 }
 
@@ -311,6 +332,20 @@ TEST_F(ServerCommands, ADayAtTheDeskOnTheServerGivesWhatItGivesOnTheFolder)
     };
     expectSameSteps(folder, served, day);
     EXPECT_FALSE(fs::exists(served.dir / "Data" / "Chitante.dbf")) << "the served home wrote no table of its own";
+    EXPECT_FALSE(fs::exists(served.dir / "Server" / "Kadrela.set")) << "the settings stay on the server";
+
+    // The counters the day moved are rows of their own, where the folder's file has them.
+    Connection numbers(connection());
+    const auto counters = numbers.query("SELECT serie, urmator FROM kadrela_numere WHERE serie LIKE 'kadrela.set[%'");
+    EXPECT_GT(counters.recordCount(), 0);
+    const kadrela::base::IniFile folderSettings(folder.dir / "Data" / "Kadrela.set");
+    for (int row = 0; row < counters.recordCount(); ++row) {
+        const std::string series = counters.cell(row, 0).asText();
+        const size_t close = series.find(']');
+        SCOPED_TRACE(series);
+        EXPECT_EQ(std::to_string(static_cast<int64_t>(counters.cell(row, 1).asNumber())),
+                  folderSettings.read(series.substr(12, close - 12), series.substr(close + 1)));
+    }
 
     // Every table of the day's folder has the server's rows and sums.
     Connection server(connection());
