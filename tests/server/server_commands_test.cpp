@@ -5,10 +5,12 @@
 #include "engine/server/dbase_transfer.h"
 #include "engine/server/server_connection.h"
 #include "../cli/run_cli.h"
+#include "rtf_text.h"
 #include "server_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -386,4 +388,62 @@ TEST_F(ServerCommands, TransferDebitChangeAndSummonsOnTheServerGiveWhatTheyGiveO
     // Every table of the folder has the server's rows and sums.
     Connection server(connection());
     EXPECT_EQ(kadrela::engine::server::compareWithDataFolder(server, folder.dir / "Data"), std::vector<std::string>{});
+}
+
+// A workstation whose only configuration is the connection string: its settings, counters
+// and templates come from the server, and nothing but fetched template copies lands in it.
+TEST_F(ServerCommands, AHomeWhoseOnlyConfigurationIsTheConnectionStringDoesADaysWork)
+{
+    Home folder(town->path()), served(town->path());
+    serveFromSchema(served, connection(), import(connection()));
+    if (HasFatalFailure())
+        return;
+    const auto households = householdsOwing(folder, 1);
+    ASSERT_EQ(households.size(), 1u);
+
+    const CliRun init = served.run("--today 15.03.2026 init");
+    ASSERT_EQ(init.exitCode, 0) << init.err;
+    EXPECT_NE(init.out.find("data folder: HOME/Server (shared)"), std::string::npos) << init.out;
+
+    const CliRun collected = served.run("--today 15.03.2026 collect --household " + households[0]
+                                        + " --date 15.03.2026 --pay 'Impozit pe cladiri=20' --payer 'ION VASILE'");
+    ASSERT_EQ(collected.exitCode, 0) << collected.err;
+    const size_t header = collected.out.find('\n');
+    const auto cells = [](const std::string &line) {
+        std::vector<std::string> out;
+        for (size_t at = 0;;) {
+            const size_t tab = line.find('\t', at);
+            out.push_back(line.substr(at, tab - at));
+            if (tab == std::string::npos)
+                return out;
+            at = tab + 1;
+        }
+    };
+    const auto names = cells(collected.out.substr(0, header));
+    const auto values = cells(collected.out.substr(header + 1, collected.out.find('\n', header + 1) - header - 1));
+    const auto column = std::find(names.begin(), names.end(), "IDCHIT");
+    ASSERT_NE(column, names.end()) << collected.out;
+    const std::string idchit = values.at(static_cast<size_t>(column - names.begin()));
+
+    const fs::path pdf = served.dir / "chitanta.pdf";
+    const CliRun receipt = served.run("receipt pdf " + idchit + " " + shellQuoted(pdf.string()));
+    ASSERT_EQ(receipt.exitCode, 0) << receipt.err;
+    EXPECT_EQ(std::system(("pdftotext " + shellQuoted(pdf.string()) + " - | grep -q 'ION VASILE'").c_str()), 0);
+
+    const CliRun certificate = served.run("--today 15.03.2026 certificate --household " + households[0] + " --date 15.03.2026");
+    ASSERT_EQ(certificate.exitCode, 0) << certificate.err;
+    const size_t rtf = certificate.out.find("HOME/");
+    ASSERT_NE(rtf, std::string::npos) << certificate.out;
+    const fs::path document = served.dir / certificate.out.substr(rtf + 5, certificate.out.find('\n', rtf) - rtf - 5);
+    EXPECT_NE(kadrela::testing::unrtfText(document).find("CERTIFICAT FISCAL"), std::string::npos) << document;
+
+    const CliRun list = served.run("--today 15.03.2026 lists collect " + shellQuoted((served.dir / "list.xls").string()));
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_TRUE(fs::exists(served.dir / "list.xls"));
+
+    for (const char *name : {"Kadrela.set", "s.mpg", "Sate.lst"}) {
+        EXPECT_FALSE(fs::exists(served.dir / "Server" / name)) << name << " stays on the server";
+        EXPECT_FALSE(fs::exists(served.dir / "Data" / name)) << name << " stays on the server";
+    }
+    EXPECT_TRUE(fs::exists(served.dir / "Server" / "CFiscal2.rtf")) << "the template is fetched to be filled";
 }
