@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -36,18 +35,13 @@ struct Home {
     }
 };
 
-// The served home's tables go to the server schema of connection and leave its data
-// folder; its SERVER value names the schema.
+// The served home's data folder goes to the server schema of connection, its files with
+// its tables, and leaves the home: its only configuration is the SERVER value naming the
+// schema.
 inline void serveFromSchema(const Home &served, const std::string &connection, const CliRun &imported)
 {
     ASSERT_EQ(imported.exitCode, 0) << imported.err;
-    for (const auto &entry : std::filesystem::directory_iterator(served.dir / "Data")) {
-        std::string extension = entry.path().extension().string();
-        for (char &c : extension)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (extension == ".dbf" || extension == ".kix")
-            std::filesystem::remove(entry.path());
-    }
+    std::filesystem::remove_all(served.dir / "Data");
     base::Registry(served.registry).write("SERVER", connection);
 }
 
