@@ -352,8 +352,20 @@ std::optional<StoredDocument> CollectionDesk::confirm(const Confirmation &choice
     const std::optional<StoredDocument> stored = store(choice);
     if (!stored)
         return std::nullopt;
-    m_granted = grantedReductions(m_dataDir, m_household.idgos, m_fiscalYear);
-    recompute();
+    // The document is stored: what follows only reckons the balance again, and its failure
+    // (a full disk for the working tables) is a warning after the success. Until the
+    // household is opened again nothing is offered for payment.
+    try {
+        m_granted = grantedReductions(m_dataDir, m_household.idgos, m_fiscalYear);
+        recompute();
+    } catch (const std::exception &e) {
+        m_pending.reset();
+        m_balance = Balance{};
+        m_ui.message("Memorare document",
+                     "Documentul a fost memorat cu numarul " + std::to_string(stored->number)
+                         + ", dar soldul nu a putut fi recalculat:\r" + e.what() + "\rDeschideti din nou gospodaria.",
+                     storage::ButtonOk, storage::KindWarning);
+    }
     return stored;
 }
 

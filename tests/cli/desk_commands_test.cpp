@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -18,10 +19,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -258,56 +261,190 @@ TEST_F(DeskCommandsTest, ProgramsOnOneApplicationFolderKeepTheirOwnWorkingTables
         EXPECT_NE(e.path().extension(), ".dbf") << e.path();
 }
 
-// A collection killed at every step of its commit, and between the commit and the move of
-// the collector's counter: the next process finds the receipt whole or not at all, and the
-// next receipt takes the number after the stored ones whatever the counter says.
-TEST_F(DeskCommandsTest, KilledAtEachStepOfACollectionTheNextReceiptTakesTheNextFreeNumber)
+// What a fault does to one operation of the desk or the year: killed after every step of its
+// commits (KADRELA_CRASH_AFTER), or one of its writes failing (strace makes the Nth call of
+// one writing system call fail with EIO, for every call a clean run makes). The operation
+// must stand whole or not at all in the next process, a failure said as a failure and a
+// success as a success, and the next receipt take the right number.
+struct DeskFault {
+    int killStep = 0;        // 0: no kill
+    std::string failingCall; // "": no failure
+    int failingCallNumber = 0;
+
+    std::string name() const
+    {
+        return killStep ? "killed after step " + std::to_string(killStep)
+                        : failingCall + " number " + std::to_string(failingCallNumber) + " failing";
+    }
+    // The shell's words before the program that make the fault happen.
+    std::string prefix() const
+    {
+        if (failingCall.empty())
+            return "";
+        return "strace -f -qq -o /dev/null -e trace=" + failingCall + " -e inject=" + failingCall
+               + ":error=EIO:when=" + std::to_string(failingCallNumber) + " ";
+    }
+};
+
+// The system calls by which the program writes.
+constexpr const char *kWritingCalls[] = {"write", "pwrite64", "ftruncate", "fsync", "fdatasync", "rename"};
+
+// How often each system call stands in an strace output: "PID  name(arguments..." (a call
+// another thread cut in two goes on as "PID  <... name resumed>", not counted again).
+std::map<std::string, int> callsIn(const std::filesystem::path &trace)
+{
+    std::map<std::string, int> calls;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+        size_t at = line.find_first_not_of("0123456789");
+        if (at == 0 || at == std::string::npos)
+            continue;
+        at = line.find_first_not_of(' ', at);
+        const size_t paren = line.find('(', at);
+        if (at == std::string::npos || paren == std::string::npos)
+            continue;
+        const std::string name = line.substr(at, paren - at);
+        if (!name.empty() && name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") == std::string::npos)
+            ++calls[name];
+    }
+    return calls;
+}
+
+class DeskFaultTable : public DeskCommandsTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(DeskFaultTable, KilledOrFailingAtEachStepTheNextProcessFindsAllOrNothingAndTheNextNumber)
 {
     namespace fs = std::filesystem;
-    const fs::path data = dir / "Data", pristine = dir / "pristine";
-    fs::copy(data, pristine, fs::copy_options::recursive);
-    auto books = [&] {
+    ASSERT_EQ(std::system("strace -V >/dev/null 2>&1"), 0) << "strace is needed to make a write fail (scripts/setup)";
+    const fs::path data = dir / "Data", newYear = dir / "anul-nou";
+    const std::string here = "--home '" + dir.path().string() + "' ", there = "--home '" + newYear.string() + "' ";
+    const std::string collect = "--today 15.05.2013 --user ADMIN collect --household 7 --pay 'Impozit pe cladiri=";
+    auto tables = [&](const std::string &home, const fs::path &folder, std::initializer_list<const char *> names) {
         std::string out;
-        for (const char *table : {"Chitante.dbf", "SoldCalc.dbf", "Datorii.dbf"})
-            out += cli("sql 'SELECT * FROM \"" + (data / table).string() + "\"'").out;
+        for (const char *table : names)
+            out += runCli(dir, home + "sql 'SELECT * FROM \"" + (folder / table).string() + "\"'").out;
         return out;
     };
-    auto counter = [&] { return kadrela::base::IniFile(data / "Kadrela.set").read("ADMIN", "CHIT"); };
-    const std::string collect = "--today 15.05.2013 --user ADMIN collect --household 7 --pay 'Impozit pe cladiri=";
-    const std::string before = books(), counterBefore = counter(); // no number taken yet: 1
-    ASSERT_EQ(cli(collect + "40'").exitCode, 0);
-    const std::string after = books();
-    ASSERT_NE(after, before);
+    auto counter = [](const fs::path &folder) { return kadrela::base::IniFile(folder / "Kadrela.set").read("ADMIN", "CHIT"); };
+    auto numbers = [&] { return cli("sql 'SELECT NR, TOTAL FROM \"" + (data / "Chitante.dbf").string() + "\" ORDER BY NR'").out; };
+    const std::string newYearCommand = there + "--user ADMIN newyear --from '" + dir.path().string() + "'";
 
-    int step = 1;
-    bool stoppedAfterTheCommit = false;
-    for (;; ++step) {
-        SCOPED_TRACE("killed at step " + std::to_string(step));
-        fs::remove_all(data);
-        fs::copy(pristine, data, fs::copy_options::recursive);
-        ::setenv("KADRELA_CRASH_AFTER", std::to_string(step).c_str(), 1);
-        const auto killed = cli(collect + "40'");
-        ::unsetenv("KADRELA_CRASH_AFTER");
-        ASSERT_TRUE(killed.exitCode == 86 || killed.exitCode == 0) << killed.exitCode << killed.err;
-        const std::string seen = books();
-        ASSERT_TRUE(seen == before || seen == after) << seen;
-        const bool stored = seen == after;
-        // Killed after the commit, the counter has not moved; finished, it has.
-        EXPECT_EQ(counter(), killed.exitCode == 0 ? "2" : counterBefore);
-        stoppedAfterTheCommit |= stored && killed.exitCode == 86;
+    struct Operation {
+        std::string what;
+        std::vector<std::string> prepare; // run once on the fixture's folder
+        fs::path folder;                  // the data folder it changes; put back as it was before every try
+        std::string command;
+        std::function<std::string()> state; // what the next process finds
+        // What follows in the next processes, the operation having been stored or not.
+        std::function<void(bool stored)> checkNext;
+    };
+    const Operation operations[] = {
+        {"collection", {}, data, here + collect + "40'",
+         [&] { return tables(here, data, {"Chitante.dbf", "SoldCalc.dbf", "Datorii.dbf"}); },
+         [&](bool stored) {
+             const auto next = cli(collect + "10'");
+             ASSERT_EQ(next.exitCode, 0) << next.err;
+             EXPECT_EQ(numbers(), stored ? "NR\tTOTAL\n1\t40\n2\t10\n" : "NR\tTOTAL\n1\t10\n");
+             EXPECT_EQ(counter(data), stored ? "3" : "2");
+         }},
+        {"cancellation", {here + collect + "40'"}, data, here + "--user ADMIN --answer DA history cancel 1",
+         [&] { return tables(here, data, {"Chitante.dbf", "SoldCalc.dbf", "Datorii.dbf", "ChitAnul.dbf"}); },
+         [&](bool stored) {
+             const auto next = cli(collect + "10'");
+             ASSERT_EQ(next.exitCode, 0) << next.err;
+             // A cancelled receipt keeps its number, with nothing on it.
+             EXPECT_EQ(numbers(), stored ? "NR\tTOTAL\n1\t0\n2\t10\n" : "NR\tTOTAL\n1\t40\n2\t10\n");
+             EXPECT_EQ(counter(data), "3");
+         }},
+        // Last year is the fixture's folder with receipt 1 (the collector's counter at 2); the
+        // new year an initialised folder without households. The next process is a start.
+        {"new year", {here + collect + "40'", there + "init"}, newYear / "Data", newYearCommand,
+         [&] {
+             if (runCli(dir, there + "init").exitCode != 0)
+                 return std::string("the start failed");
+             return tables(there, newYear / "Data", {"Gospodar.dbf", "SoldCalc.dbf", "Pag1.dbf"}) + "CHIT="
+                    + counter(newYear / "Data");
+         },
+         [&](bool stored) {
+             // Not taken over, it is taken over now; either way the collector's counter goes
+             // on from last year's.
+             if (!stored) {
+                 const auto again = runCli(dir, newYearCommand);
+                 ASSERT_EQ(again.exitCode, 0) << again.err;
+             }
+             EXPECT_EQ(counter(newYear / "Data"), "2");
+         }},
+    };
+    const auto operation = std::find_if(std::begin(operations), std::end(operations),
+                                        [&](const Operation &o) { return o.what == GetParam(); });
+    ASSERT_NE(operation, std::end(operations));
 
-        const auto next = cli(collect + "10'");
-        ASSERT_EQ(next.exitCode, 0) << next.err;
-        const std::string numbers =
-            cli("sql 'SELECT NR, TOTAL FROM \"" + (data / "Chitante.dbf").string() + "\" ORDER BY NR'").out;
-        EXPECT_EQ(numbers, stored ? "NR\tTOTAL\n1\t40\n2\t10\n" : "NR\tTOTAL\n1\t10\n");
-        EXPECT_EQ(counter(), stored ? "3" : "2");
-        if (killed.exitCode == 0)
-            break;
+    for (const std::string &command : operation->prepare) {
+        ASSERT_EQ(runCli(dir, command).exitCode, 0) << command;
     }
-    EXPECT_GT(step, 10);
-    EXPECT_TRUE(stoppedAfterTheCommit);
+    const fs::path pristine = dir / "pristine";
+    fs::copy(operation->folder, pristine, fs::copy_options::recursive);
+    const auto putBack = [&] {
+        fs::remove_all(operation->folder);
+        fs::copy(pristine, operation->folder, fs::copy_options::recursive);
+    };
+    const std::string before = operation->state();
+    // A clean run, traced: its writes are the points where one fails.
+    const fs::path trace = dir / "trace";
+    putBack();
+    const auto clean = runCli(dir, operation->command, "strace -f -qq -o '" + trace.string() + "' -e trace=write,pwrite64,ftruncate,fsync,fdatasync,rename ");
+    ASSERT_EQ(clean.exitCode, 0) << clean.err;
+    const std::string after = operation->state();
+    ASSERT_NE(after, before);
+    const std::map<std::string, int> calls = callsIn(trace);
+
+    // The kills, one step further each time until the operation ends before the step; then
+    // each writing call failing in turn.
+    std::vector<DeskFault> faults;
+    for (int step = 1;; ++step) {
+        const DeskFault fault{step, "", 0};
+        SCOPED_TRACE(fault.name());
+        putBack();
+        ::setenv("KADRELA_CRASH_AFTER", std::to_string(step).c_str(), 1);
+        const auto run = runCli(dir, operation->command);
+        ::unsetenv("KADRELA_CRASH_AFTER");
+        faults.push_back(fault);
+        ASSERT_TRUE(run.exitCode == 86 || run.exitCode == 0) << run.exitCode << run.err;
+        const std::string seen = operation->state();
+        ASSERT_TRUE(seen == before || seen == after) << seen;
+        operation->checkNext(seen == after);
+        if (run.exitCode == 0) {
+            EXPECT_EQ(seen, after);
+            break;
+        }
+    }
+    const size_t kills = faults.size();
+    EXPECT_GT(kills, 2u);
+    for (const char *call : kWritingCalls)
+        for (int n = 1; calls.count(call) && n <= calls.at(call); ++n) {
+            const DeskFault fault{0, call, n};
+            SCOPED_TRACE(fault.name());
+            putBack();
+            const auto run = runCli(dir, operation->command, fault.prefix());
+            faults.push_back(fault);
+            const std::string seen = operation->state();
+            ASSERT_TRUE(seen == before || seen == after) << run.exitCode << run.err << seen;
+            // Said as it came out: a success is stored, a failure left nothing.
+            EXPECT_EQ(run.exitCode == 0, seen == after) << run.exitCode << run.err;
+            operation->checkNext(seen == after);
+        }
+    EXPECT_GT(faults.size(), kills);
+    std::cout << GetParam() << ": " << kills << " kill points and " << faults.size() - kills
+              << " failing writes tried\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(CollectionCancellationNewYear, DeskFaultTable,
+                         ::testing::Values("collection", "cancellation", "new year"),
+                         [](const auto &info) {
+                             std::string name = info.param;
+                             name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+                             return name;
+                         });
 
 // The collector's counter cannot be written after the receipt is committed (the settings
 // file may not grow, as on a full disk): the receipt is stored and reported as stored, with

@@ -346,9 +346,9 @@ private slots:
     }
 
     // On every page Enter walks from the first constant through each of the page's constants,
-    // never twice and never off the page; on the last field it stays there, since saving is
-    // the whole window's business, done by its own button.
-    void enterWalksEveryPageWithoutSaving()
+    // never twice and never off the page; on the last field it saves that page and the window
+    // stays: an edit on the page is stored, an edit on another page is not.
+    void enterWalksEveryPageAndSavesItFromItsLastField()
     {
         testing::StartedSession s;
         s.loginAdministrator();
@@ -360,13 +360,37 @@ private slots:
             w.showEntry(entry);
             QWidget *page = w.pages()->widget(entry);
             QList<QWidget *> constants;
+            QString typedName, otherName;
             for (const storage::ConstantDef &def : storage::constantCatalogue()) {
-                if (entryOf(def.page) == entry)
-                    constants << w.field(QString::fromStdString(def.name));
+                const QString name = QString::fromStdString(def.name);
+                if (entryOf(def.page) != entry) {
+                    if (otherName.isEmpty() && qobject_cast<QLineEdit *>(w.field(name)))
+                        otherName = name;
+                    continue;
+                }
+                constants << w.field(name);
+                if (typedName.isEmpty())
+                    typedName = name;
             }
             if (constants.isEmpty())
                 continue;
             const QString where = w.navigation()->item(entry)->text().trimmed();
+            storage::SettingsStore before;
+            before.load(s.data());
+            QString value;
+            if (auto *typed = qobject_cast<QLineEdit *>(w.field(typedName))) {
+                value = typed->validator() ? QString::number(typed->text().toInt() + 7) : typed->text() + "X";
+                typed->setText(value);
+            } else {
+                auto *chosen = qobject_cast<QComboBox *>(w.field(typedName));
+                QVERIFY2(chosen && chosen->count() > 1, qPrintable(where + ": " + typedName));
+                chosen->setCurrentIndex((chosen->currentIndex() + 1) % chosen->count());
+                value = chosen->currentText();
+            }
+            auto *other = qobject_cast<QLineEdit *>(w.field(otherName));
+            const QString otherWas = other->text();
+            other->setText(otherWas == "3" ? "4" : "3");
+
             QList<QWidget *> walked{constants.first()};
             constants.first()->setFocus(Qt::OtherFocusReason);
             for (int presses = 0; presses < 200; ++presses) {
@@ -374,7 +398,7 @@ private slots:
                 QWidget *now = w.focusWidget();
                 if (auto *combo = qobject_cast<QComboBox *>(now ? now->parentWidget() : nullptr))
                     now = combo; // an editable list's own line
-                QVERIFY2(w.isVisible(), qPrintable(where));
+                QVERIFY2(w.isVisible(), qPrintable(where + ": Enter closed the window"));
                 if (now == walked.last() || walked.last()->isAncestorOf(now))
                     break;
                 QVERIFY2(now && page->isAncestorOf(now), qPrintable(where + ": Enter left the page"));
@@ -383,6 +407,14 @@ private slots:
             }
             for (QWidget *f : constants)
                 QVERIFY2(walked.contains(f), qPrintable(where + ": " + f->objectName() + " not reached"));
+
+            storage::SettingsStore stored;
+            stored.load(s.data());
+            QCOMPARE(QString::fromStdString(stored.text(typedName.toStdString())), value);
+            QCOMPARE(stored.text(otherName.toStdString()), before.text(otherName.toStdString()));
+            QVERIFY2(w.hasUnsavedChanges(), qPrintable(where + ": the other page's edit counts as saved"));
+            other->setText(otherWas);
+            QVERIFY2(!w.hasUnsavedChanges(), qPrintable(where));
         }
         QVERIFY(w.isVisible());
     }

@@ -167,7 +167,7 @@ QWidget *AdministratorWindow::buildConstantsPage(int pageIndex)
         layout->addLayout(row);
     }
     layout->addStretch(1);
-    app::installEnterNavigation(page, order, nullptr);
+    app::installEnterNavigation(page, order, m_savePage);
     return page;
 }
 

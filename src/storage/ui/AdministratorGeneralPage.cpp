@@ -188,7 +188,7 @@ QWidget *AdministratorWindow::buildGeneralPage()
     layout->addSpacing(6);
     layout->addLayout(update);
     layout->addStretch(1);
-    app::installEnterNavigation(page, order, nullptr);
+    app::installEnterNavigation(page, order, m_savePage);
     return page;
 }
 

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -53,6 +54,8 @@ AdministratorWindow::AdministratorWindow(app::Session &session, QWidget *parent)
     m_navigation->setObjectName(QStringLiteral("Navigare"));
     m_navigation->setStyleSheet(QStringLiteral("QListWidget::item { padding: 4px 6px; }"));
     m_pages = new QStackedWidget(this);
+    // Made before the pages, whose last fields press it.
+    m_savePage = new QPushButton(QStringLiteral("Salveaza pagina"), this);
     int index = 0;
     int widestPage = 0;
     for (const AdminPageInfo &info : adminPages()) {
@@ -97,13 +100,14 @@ AdministratorWindow::AdministratorWindow(app::Session &session, QWidget *parent)
     buttons->addStretch(1);
     m_save = new QPushButton(QStringLiteral("Salveaza si inchide"), this);
     m_cancel = new QPushButton(QStringLiteral("Renunt la schimbari"), this);
-    for (QPushButton *b : {m_save, m_cancel}) {
+    for (QPushButton *b : {m_savePage, m_save, m_cancel}) {
         b->setAutoDefault(false);
         b->setMinimumHeight(b->fontMetrics().height() * 2);
         b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 40);
         buttons->addWidget(b);
     }
     outer->addLayout(buttons);
+    connect(m_savePage, &QPushButton::clicked, this, &AdministratorWindow::savePage);
     connect(m_save, &QPushButton::clicked, this, &AdministratorWindow::save);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -172,8 +176,13 @@ void AdministratorWindow::fillFields()
     }
 }
 
-void AdministratorWindow::storeFields(SettingsStore &settings) const
+void AdministratorWindow::storeFields(SettingsStore &settings, const QWidget *page) const
 {
+    // A field of another page, or no field at all, stores nothing.
+    const auto field = [this, page](const QString &name) -> QWidget * {
+        QWidget *w = this->field(name);
+        return w && (!page || page->isAncestorOf(w)) ? w : nullptr;
+    };
     for (const ConstantDef &def : constantCatalogue()) {
         QWidget *w = field(qs(def.name));
         if (auto *combo = qobject_cast<QComboBox *>(w))
@@ -182,15 +191,15 @@ void AdministratorWindow::storeFields(SettingsStore &settings) const
             settings.setText(def.group, def.name, edit->text().toStdString());
     }
     Switches &s = settings.switches;
-    auto checked = [this](const char *name) {
-        auto *box = qobject_cast<QCheckBox *>(field(QString::fromLatin1(name)));
-        return box && box->isChecked();
+    const auto storeChecked = [&field](const char *name, bool &on) {
+        if (auto *box = qobject_cast<QCheckBox *>(field(QString::fromLatin1(name))))
+            on = box->isChecked();
     };
-    s.previewReceipt = checked("PreviewC");
-    s.receiptAsPdf = checked("FormatPDF");
-    s.bonus50 = checked("Bonificatie50");
-    s.reductionLegal = checked("BonifPJ");
-    s.autoUpdate = checked("ActualizareRA");
+    storeChecked("PreviewC", s.previewReceipt);
+    storeChecked("FormatPDF", s.receiptAsPdf);
+    storeChecked("Bonificatie50", s.bonus50);
+    storeChecked("BonifPJ", s.reductionLegal);
+    storeChecked("ActualizareRA", s.autoUpdate);
     if (auto *folder = qobject_cast<QLineEdit *>(field(QStringLiteral("CaleAuto"))))
         s.autoUpdateFolder = folder->text().toStdString();
     if (auto *time = qobject_cast<QTimeEdit *>(field(QStringLiteral("OraAuto"))))
@@ -274,6 +283,30 @@ void AdministratorWindow::save()
         return;
     accept();
     app::runOperation(ui, "Eroare", [&] { m_session.startup.localities = buildLocalityList(m_session.dataFolder()); });
+}
+
+void AdministratorWindow::savePage()
+{
+    const QWidget *page = m_pages->currentWidget();
+    // The progress window takes the focus; the field Enter was pressed in gets it back.
+    const QPointer<QWidget> focused = focusWidget();
+    app::QtInteraction ui(this);
+    SettingsStore edited = m_session.settings;
+    storeFields(edited, page);
+    if (!app::runOperation(ui, "Salvare constante", [&] { return saveConstants(ui, edited, m_session.dataFolder()); }))
+        return;
+    m_session.settings = edited;
+    // The page's fields now stand as stored; the other pages' edits are still unsaved.
+    QStringList names = m_fields.keys();
+    names.sort();
+    const QStringList now = fieldState();
+    for (qsizetype i = 0; i < names.size() && i < m_shownState.size(); ++i) {
+        if (page->isAncestorOf(m_fields.value(names[i])))
+            m_shownState[i] = now[i];
+    }
+    app::runOperation(ui, "Eroare", [&] { m_session.startup.localities = buildLocalityList(m_session.dataFolder()); });
+    if (focused)
+        focused->setFocus(Qt::OtherFocusReason);
 }
 
 void AdministratorWindow::done(int r)

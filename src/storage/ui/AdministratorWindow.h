@@ -1,7 +1,8 @@
 #pragma once
 // "Administrator program": the town hall's data and the council's tax levels, page by page
 // as the constants' catalogue describes them, the localities, the users, the server and
-// backup paths and the templates. "Salveaza si inchide" saves; closing with edits not saved
+// backup paths and the templates. "Salveaza pagina" saves the page shown and stays (Enter on
+// a page's last field presses it); "Salveaza si inchide" saves all; closing with edits not saved
 // asks "Date nememorate" first (DA saves, NU drops them, RENUNT stays); closing always reloads
 // the settings. Under the administration lock a banner says so and the fields are read-only.
 // It opens at a size that leaves room for a taskbar on a 1366x768 screen and can be resized.
@@ -44,6 +45,7 @@ public:
     // The field of a constant or a switch, by its name ("EC1ZA", "ComboBox3", "PreviewC").
     QWidget *field(const QString &name) const { return m_fields.value(name.toUpper()); }
     QPushButton *saveButton() const { return m_save; }
+    QPushButton *savePageButton() const { return m_savePage; }
     QPushButton *cancelButton() const { return m_cancel; }
     app::Grid *localitiesGrid() const { return m_localitiesGrid; }
     QPushButton *localityButton(const QString &caption) const;
@@ -70,8 +72,10 @@ private:
     QWidget *constantField(const std::string &name, QWidget *parent);
     void addRateRow(QWidget *page, const char *prefix);
     void fillFields();
-    void storeFields(SettingsStore &settings) const;
+    // The fields' values into `settings`: all of them, or only those on `page`.
+    void storeFields(SettingsStore &settings, const QWidget *page = nullptr) const;
     void save();
+    void savePage();
     void reloadLocalities(int64_t selectId = 0);
     void addLocality();
     void modifyLocality();
@@ -89,6 +93,7 @@ private:
     QLineEdit *m_serverPath = nullptr;
     QLineEdit *m_backupPath = nullptr;
     QPushButton *m_save = nullptr;
+    QPushButton *m_savePage = nullptr;
     QPushButton *m_cancel = nullptr;
     app::Grid *m_localitiesGrid = nullptr;
     app::RowsModel *m_localitiesModel = nullptr;

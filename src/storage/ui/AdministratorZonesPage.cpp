@@ -77,7 +77,7 @@ QWidget *AdministratorWindow::buildZonesPage()
     connect(m_localitiesGrid, &QAbstractItemView::doubleClicked, this, &AdministratorWindow::modifyLocality);
     connect(m_localityButtons.value(QStringLiteral("Sterge")), &QPushButton::clicked, this,
             &AdministratorWindow::deleteLocality);
-    app::installEnterNavigation(page, order, nullptr);
+    app::installEnterNavigation(page, order, m_savePage);
     return page;
 }
 
