@@ -14,7 +14,6 @@
 #include "storage/schema.h"
 
 #include <iostream>
-#include "engine/database.h"
 #include "storage/settings_store.h"
 #include "register/claims.h"
 #include "register/locality_claims.h"
@@ -102,10 +101,7 @@ int runClaim(const Context &context, const Args &args)
         reg::ClaimForm form = reg::prepareClaimForm(dataDir);
         applyOptions(o, form);
         const auto iddat = reg::addClaim(dataDir, ui, *household, form);
-        if (!iddat)
-            return 1;
-        printRows(claimRow(context, *iddat));
-        return 0;
+        return printChangedRows(iddat.has_value(), claimRow(context, iddat.value_or(0)));
     }
     if (verb == "modify" || verb == "delete") {
         const int64_t iddat = identifierIn(o.requiredText("--id"), "--id");
@@ -115,16 +111,10 @@ int runClaim(const Context &context, const Args &args)
             const auto stored = reg::readClaim(dataDir, iddat);
             reg::ClaimForm form = stored ? reg::claimFormFrom(*stored) : reg::ClaimForm{};
             applyOptions(o, form);
-            if (!reg::modifyClaim(dataDir, ui, iddat, form))
-                return 1;
-            printRows(claimRow(context, iddat));
-            return 0;
+            return printChangedRows(reg::modifyClaim(dataDir, ui, iddat, form), claimRow(context, iddat));
         }
-        auto before = kadrela::engine::Database().query(claimRow(context, iddat) + " AND TIP=\"M\"");
-        if (!reg::deleteClaim(dataDir, ui, iddat))
-            return 1;
-        printRows(std::move(before));
-        return 0;
+        return printDeletedRows(claimRow(context, iddat) + " AND TIP=\"M\"",
+                                [&] { return reg::deleteClaim(dataDir, ui, iddat); });
     }
     if (verb == "fixed-quantity" || verb == "add-to-all") {
         const std::string locality = o.requiredText("--locality");

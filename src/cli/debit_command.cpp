@@ -164,30 +164,19 @@ int runDebit(const Context &context, const Args &args)
             form.landCategory = std::string(reg::extravilanCategories().front());
         applyOptions(o, form, *legal);
         const auto iddeb = reg::addDebit(dataDir, ui, idgos, *legal, form);
-        if (!iddeb)
-            return 1;
-        printRows(debitRow(context, *iddeb));
-        return 0;
+        return printChangedRows(iddeb.has_value(), debitRow(context, iddeb.value_or(0)));
     }
     if (verb == "modify" || verb == "delete") {
         const int64_t iddeb = identifierIn(o.requiredText("--id"), "--id");
         if (refusedUnderAdminLock(context, ui, verb == "modify" ? "Modifica debit" : "Stergere Debit"))
             return 1;
         const auto stored = reg::readDebit(dataDir, iddeb);
-        if (verb == "delete") {
-            auto before = kadrela::engine::Database().query(debitRow(context, iddeb));
-            if (!reg::deleteDebit(dataDir, ui, iddeb))
-                return 1;
-            printRows(std::move(before));
-            return 0;
-        }
+        if (verb == "delete")
+            return printDeletedRows(debitRow(context, iddeb), [&] { return reg::deleteDebit(dataDir, ui, iddeb); });
         const bool legal = stored ? legalPerson(context, stored->idgos).value_or(false) : false;
         reg::DebitForm form = stored ? reg::debitFormFrom(*stored, defaults) : reg::prepareDebitForm(defaults);
         applyOptions(o, form, legal);
-        if (!reg::modifyDebit(dataDir, ui, iddeb, legal, form))
-            return 1;
-        printRows(debitRow(context, iddeb));
-        return 0;
+        return printChangedRows(reg::modifyDebit(dataDir, ui, iddeb, legal, form), debitRow(context, iddeb));
     }
     throw UsageError{"unknown debit operation " + verb};
 }

@@ -14,11 +14,9 @@
 #include "cli/desk_session.h"
 #include "cli/user_grade.h"
 #include "collections/receipt_history.h"
-#ifdef KADRELA_HAVE_PRINT
 #include "cli/print_session.h"
 #include "collections/print/coat_of_arms.h"
 #include "collections/print/receipt_painter.h"
-#endif
 #include "engine/transaction.h"
 #include "storage/journal.h"
 
@@ -109,7 +107,6 @@ int runHistory(const Context &context, const Args &args)
     if (what == "cancel") {
         done = history.cancel(idchit);
     } else if (what == "reprint") {
-#ifdef KADRELA_HAVE_PRINT
         const std::filesystem::path file = o.words()[1];
         if (!kadrela::cli::mayWriteOutput(context, ui, file, "Listare chitanta"))
             return 1;
@@ -127,9 +124,6 @@ int runHistory(const Context &context, const Args &args)
         if (done)
             std::cout << file.string() << "\n";
         return done ? 0 : 1;
-#else
-        throw std::runtime_error("this kadrela-cli was built without printing");
-#endif
     } else if (what == "delete") {
         done = history.remove(idchit);
     } else if (what == "renumber") {

@@ -58,6 +58,27 @@ void printTotals(const reports::ListTotals &t)
     std::cout << "file: " << t.file.string() << "\n";
 }
 
+void printTotals(const reports::LandMovementTotals &t)
+{
+    std::cout << "Randuri: " << t.rows << "\n";
+    for (int k = 0; k < 10; ++k)
+        std::cout << reports::landColumnName(k) << ": " << t.columns[static_cast<size_t>(k)] << "\n";
+    std::cout << "file: " << t.file.string() << "\n";
+}
+
+// Writes the list into FILE (write(context, FILE)) once FILE may be written and prints its
+// totals: exit code 0, or 1 when FILE may not be written.
+template <typename Write>
+int writeList(const Context &context, const cli::Arguments &o, Write &&write)
+{
+    const auto dataDir = cli::requireDataFolder(context);
+    Output out(context, o);
+    if (!out.allowed(context))
+        return 1;
+    printTotals(write(reports::ListContext{dataDir, context.home, &out.ui}, out.file));
+    return 0;
+}
+
 int runChoice(const Context &context, const Args &args)
 {
     const cli::Arguments o(args, {});
@@ -83,72 +104,48 @@ int runBorderou(const Context &context, const Args &args)
         throw UsageError{"--kind takes BD or BS"};
     const std::optional<int64_t> nr = o.wholeNumber("--nr");
     const Date date = o.requiredDate("--date");
-    const auto dataDir = cli::requireDataFolder(context);
-    Output out(context, o);
-    if (!out.allowed(context))
-        return 1;
-    const auto sheet = reports::borderouContent(dataDir, *kind, nr, date);
-    if (sheet.rows.empty())
-        throw std::runtime_error("Nu exista borderoul " + std::string(reports::borderouKindCode(*kind)) + " nr."
-                                 + reports::borderouNumberText(nr) + " din " + date.toString() + "!");
-    const reports::ListContext c{dataDir, context.home, &out.ui};
-    printTotals(reports::writeBorderou(c, *kind, nr, date, sheet, out.file));
-    return 0;
+    return writeList(context, o, [&](const reports::ListContext &c, const std::filesystem::path &file) {
+        const auto sheet = reports::borderouContent(c.dataDir, *kind, nr, date);
+        if (sheet.rows.empty())
+            throw std::runtime_error("Nu exista borderoul " + std::string(reports::borderouKindCode(*kind)) + " nr."
+                                     + reports::borderouNumberText(nr) + " din " + date.toString() + "!");
+        return reports::writeBorderou(c, *kind, nr, date, sheet, file);
+    });
 }
 
 int runCentralizer(const Context &context, const Args &args)
 {
     const cli::Arguments o(args, listSyntax({"--from", "--to"}));
     const auto [from, to] = period(o);
-    const auto dataDir = cli::requireDataFolder(context);
-    Output out(context, o);
-    if (!out.allowed(context))
-        return 1;
-    const reports::ListContext c{dataDir, context.home, &out.ui};
-    printTotals(reports::writeBorderouCentralizer(c, from, to, reports::borderouCentralizer(dataDir, from, to), out.file));
-    return 0;
+    return writeList(context, o, [&](const reports::ListContext &c, const std::filesystem::path &file) {
+        return reports::writeBorderouCentralizer(c, from, to, reports::borderouCentralizer(c.dataDir, from, to), file);
+    });
 }
 
 int runCumulated(const Context &context, const Args &args)
 {
     const cli::Arguments o(args, listSyntax({"--from", "--to"}));
     const auto [from, to] = period(o);
-    const auto dataDir = cli::requireDataFolder(context);
-    Output out(context, o);
-    if (!out.allowed(context))
-        return 1;
-    const reports::ListContext c{dataDir, context.home, &out.ui};
-    printTotals(reports::writeCumulatedBorderouri(c, from, to, reports::cumulatedBorderouri(dataDir, from, to), out.file));
-    return 0;
+    return writeList(context, o, [&](const reports::ListContext &c, const std::filesystem::path &file) {
+        return reports::writeCumulatedBorderouri(c, from, to, reports::cumulatedBorderouri(c.dataDir, from, to), file);
+    });
 }
 
 int runExemptions(const Context &context, const Args &args)
 {
     const cli::Arguments o(args, listSyntax({}));
-    const auto dataDir = cli::requireDataFolder(context);
-    Output out(context, o);
-    if (!out.allowed(context))
-        return 1;
-    const reports::ListContext c{dataDir, context.home, &out.ui};
-    printTotals(reports::writeExemptionList(c, reports::exemptedHouseholds(dataDir), out.file));
-    return 0;
+    return writeList(context, o, [&](const reports::ListContext &c, const std::filesystem::path &file) {
+        return reports::writeExemptionList(c, reports::exemptedHouseholds(c.dataDir), file);
+    });
 }
 
 int runLandMovements(const Context &context, const Args &args)
 {
     const cli::Arguments o(args, listSyntax({"--from", "--to"}));
     const auto [from, to] = period(o);
-    const auto dataDir = cli::requireDataFolder(context);
-    Output out(context, o);
-    if (!out.allowed(context))
-        return 1;
-    const reports::ListContext c{dataDir, context.home, &out.ui};
-    const auto t = reports::writeLandMovements(c, from, to, reports::landMovements(dataDir, from, to), out.file);
-    std::cout << "Randuri: " << t.rows << "\n";
-    for (int k = 0; k < 10; ++k)
-        std::cout << reports::landColumnName(k) << ": " << t.columns[static_cast<size_t>(k)] << "\n";
-    std::cout << "file: " << t.file.string() << "\n";
-    return 0;
+    return writeList(context, o, [&](const reports::ListContext &c, const std::filesystem::path &file) {
+        return reports::writeLandMovements(c, from, to, reports::landMovements(c.dataDir, from, to), file);
+    });
 }
 
 int runFines(const Context &context, const Args &args)
@@ -166,12 +163,9 @@ int runFines(const Context &context, const Args &args)
     if (o.words().empty())
         throw UsageError{"name the file to write"};
     const Date date = o.date("--date", Date::today());
-    Output out(context, o);
-    if (!out.allowed(context))
-        return 1;
-    const reports::ListContext c{dataDir, context.home, &out.ui};
-    printTotals(reports::writeFineList(c, *group, date, reports::fineList(dataDir, *group, o.flag("--with-balance")), out.file));
-    return 0;
+    return writeList(context, o, [&](const reports::ListContext &c, const std::filesystem::path &file) {
+        return reports::writeFineList(c, *group, date, reports::fineList(c.dataDir, *group, o.flag("--with-balance")), file);
+    });
 }
 
 const cli::ListKindRegistration choiceRegistration{"borderouri", "borderouri   (every borderou: kind, number, date, value)",

@@ -9,11 +9,9 @@
 #include "cli/console_interaction.h"
 #include "collections/receipt_content.h"
 #include "storage/schema.h"
-#ifdef KADRELA_HAVE_PRINT
 #include "cli/print_session.h"
 #include "collections/print/coat_of_arms.h"
 #include "collections/print/receipt_painter.h"
-#endif
 
 #include <iostream>
 #include <stdexcept>
@@ -47,7 +45,6 @@ int runReceipt(const Context &context, const Args &args)
         std::cout << col::receiptText(*receipt);
         return 0;
     }
-#ifdef KADRELA_HAVE_PRINT
     kadrela::cli::ensurePainting();
     try {
         kadrela::collections::print::writeReceiptPdf(file, *receipt, kadrela::collections::print::coatOfArms(dataDir));
@@ -57,9 +54,6 @@ int runReceipt(const Context &context, const Args &args)
     }
     std::cout << file.string() << "\n";
     return 0;
-#else
-    throw std::runtime_error("this build has no printing (built without Qt)");
-#endif
 }
 
 const kadrela::cli::CommandRegistration receiptRegistration{

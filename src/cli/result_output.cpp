@@ -49,4 +49,21 @@ void printRows(const std::string &select)
     printRows(rs);
 }
 
+int printChangedRows(bool done, const std::string &select)
+{
+    if (!done)
+        return 1;
+    printRows(select);
+    return 0;
+}
+
+int printDeletedRows(const std::string &select, const std::function<bool()> &remove)
+{
+    auto before = engine::Database().query(select);
+    if (!remove())
+        return 1;
+    printRows(before);
+    return 0;
+}
+
 } // namespace kadrela::cli

@@ -13,10 +13,8 @@
 #include "collections/roll_page.h"
 #include "storage/startup.h"
 #include "xls/xl_workbook.h"
-#ifdef KADRELA_HAVE_PRINT
 #include "cli/print_session.h"
 #include "collections/print/roll_page_painter.h"
-#endif
 
 #include <iostream>
 
@@ -48,14 +46,10 @@ int runRollPage(const Context &context, const Args &args)
         return 0;
     }
     if (!pdf.empty()) {
-#ifdef KADRELA_HAVE_PRINT
         kadrela::cli::ensurePainting();
         kadrela::collections::print::writeRollPagePdf(pdf, page);
         std::cout << pdf << "\n";
         return 0;
-#else
-        throw std::runtime_error("this build has no printing (built without Qt)");
-#endif
     }
     std::cout << col::rollPageText(page);
     return 0;

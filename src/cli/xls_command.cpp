@@ -14,10 +14,8 @@
 #include "storage/xls_templates.h"
 #include "xls/xl_workbook.h"
 
-#ifdef KADRELA_HAVE_ENGINE
 #include "engine/database.h"
 #include "reports/result_set_rows.h"
-#endif
 
 #include <iostream>
 
@@ -77,14 +75,9 @@ int runFill(const Context &context, const Args &args)
     for (const auto &[marker, amount] : numbers)
         model.SetMarkerNumber(marker, amount);
     if (!rowsSql.empty()) {
-#ifdef KADRELA_HAVE_ENGINE
         kadrela::engine::ResultSet result = kadrela::engine::Database().query(rowsSql);
         kadrela::reports::ResultSetRows rows(result);
         model.FillRows(rows);
-#else
-        std::cerr << "This build has no database engine for --rows\n";
-        return 1;
-#endif
     }
     model.saveAs(out);
     return 0;

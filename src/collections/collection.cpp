@@ -8,6 +8,7 @@
 #include "collections/claim_add.h"
 #include "engine/database.h"
 #include "storage/document_numbers.h"
+#include "storage/progress_scope.h"
 #include "storage/schema.h"
 #include "storage/settings_store.h"
 
@@ -320,11 +321,8 @@ bool CollectionDesk::checkConfirmation(const Confirmation &choice, char kind)
     // The number proposed is only shown: the receipt takes the collector's next free number
     // when it is stored. A number typed over it is checked here and again when storing.
     if (kind == 'C' && !choice.virament && choice.number != m_pending->number) {
-        m_ui.progressShow();
-        m_ui.progressDescribe("Verific dubluri la chitanta...");
-        const bool free = !refuseDuplicate(m_pending->series, choice.number);
-        m_ui.progressHide();
-        return free;
+        const storage::ProgressScope progress(m_ui, "Verific dubluri la chitanta...");
+        return !refuseDuplicate(m_pending->series, choice.number);
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "engine/database.h"
 #include "storage/interaction.h"
+#include "storage/progress_scope.h"
 #include "storage/schema.h"
 #include "storage/settings_store.h"
 
@@ -127,66 +128,66 @@ PatrimonyExport buildPatrimonyXml(storage::Interaction &ui, const std::filesyste
     PatrimonyExport result;
     std::string body;
 
-    ui.progressShow();
-    ui.progressDescribe("Export Auto...");
-    ui.progressSetMaximum(rs.recordCount());
-    for (rs.first(); !rs.eof(); rs.next()) {
-        ui.progressStep();
-        const std::string rol = rs.text("ROL");
-        const std::string address = base::trim(rs.text("ADRESA"));
-        const std::string cnp = base::trim(rs.text("CNP"));
-        const std::string name = rs.text("NUMEP");
-        const bool natural = rs.text("TIP") == "FIZICA";
-        const bool exempt = rs.text("SCAUTO") == "DA";
+    {
+        const storage::ProgressScope progress(ui, "Export Auto...");
+        ui.progressSetMaximum(rs.recordCount());
+        for (rs.first(); !rs.eof(); rs.next()) {
+            ui.progressStep();
+            const std::string rol = rs.text("ROL");
+            const std::string address = base::trim(rs.text("ADRESA"));
+            const std::string cnp = base::trim(rs.text("CNP"));
+            const std::string name = rs.text("NUMEP");
+            const bool natural = rs.text("TIP") == "FIZICA";
+            const bool exempt = rs.text("SCAUTO") == "DA";
 
-        std::string registry = "<Registru " + attribute("Id_Registru", rol)
-                               + " Rec=\"0\" " + attribute("Den_loc_prop", townHallLocality)
-                               + " Tip_loc=\"Com\" Cod_loc_prop=\"0\" Tip_artera=\"Str\" Den_art_prop=\"PRINCIPALA\"";
-        if (!address.empty())
-            registry += " " + attribute("Nr_postal_prop", address);
-        registry += "/>";
-        std::string owner = "<Proprietar " + attribute("Id_proprietar", rol) + " Tip_prop=\"1\" "
-                            + attribute("Denumire_judet", county) + " " + attribute("Denumire_localitate", townHallLocality)
-                            + " Tip_loc=\"Com\" Cod_localitate=\"0\" Cod_artera=\"0\" Tip_artera=\"Str\""
-                              " Denumire_artera=\"PRINCIPALA\"";
-        if (!address.empty())
-            owner += " " + attribute("Nr_postal", address);
-        owner += " Cota=\"100\"";
-        if (!cnp.empty()) {
-            owner += " " + attribute("Cnp_cui", cnp);
-            if (!natural)
-                owner += " " + attribute("denumire_firma", name);
-            else
-                owner += " " + attribute("nume", base::firstWord(name)) + " "
-                         + attribute("prenume", base::restAfterFirstWord(name));
-        }
-        owner += " " + attribute("Data_dobandire", acquired) + " Proc_scu_transport=\"" + (exempt ? "100" : "0") + "\"/>";
+            std::string registry = "<Registru " + attribute("Id_Registru", rol)
+                                   + " Rec=\"0\" " + attribute("Den_loc_prop", townHallLocality)
+                                   + " Tip_loc=\"Com\" Cod_loc_prop=\"0\" Tip_artera=\"Str\" Den_art_prop=\"PRINCIPALA\"";
+            if (!address.empty())
+                registry += " " + attribute("Nr_postal_prop", address);
+            registry += "/>";
+            std::string owner = "<Proprietar " + attribute("Id_proprietar", rol) + " Tip_prop=\"1\" "
+                                + attribute("Denumire_judet", county) + " " + attribute("Denumire_localitate", townHallLocality)
+                                + " Tip_loc=\"Com\" Cod_localitate=\"0\" Cod_artera=\"0\" Tip_artera=\"Str\""
+                                  " Denumire_artera=\"PRINCIPALA\"";
+            if (!address.empty())
+                owner += " " + attribute("Nr_postal", address);
+            owner += " Cota=\"100\"";
+            if (!cnp.empty()) {
+                owner += " " + attribute("Cnp_cui", cnp);
+                if (!natural)
+                    owner += " " + attribute("denumire_firma", name);
+                else
+                    owner += " " + attribute("nume", base::firstWord(name)) + " "
+                             + attribute("prenume", base::restAfterFirstWord(name));
+            }
+            owner += " " + attribute("Data_dobandire", acquired) + " Proc_scu_transport=\"" + (exempt ? "100" : "0") + "\"/>";
 
-        for (int i = 1; i <= 16; ++i) {
-            const double value = rs.number("AUTO" + std::to_string(i));
-            long long count = 0;
-            if (i == 10)
-                count = value > 0 ? 1 : 0;
-            else if (value > 0)
-                count = static_cast<long long>(std::trunc(value));
-            const Category &cat = categories[i - 1];
-            for (long long k = 0; k < count; ++k) {
-                body += "<Auto>";
-                body += Eol;
-                body += registry;
-                body += Eol;
-                body += "<Date_auto Tip_mijloc_auto=\"" + std::string(cat.type) + "\" Capacitate_cilindrica=\""
-                        + cat.capacity + "\"/>";
-                body += Eol;
-                body += owner;
-                body += Eol;
-                body += "</Auto>";
-                body += Eol;
-                ++result.vehicles;
+            for (int i = 1; i <= 16; ++i) {
+                const double value = rs.number("AUTO" + std::to_string(i));
+                long long count = 0;
+                if (i == 10)
+                    count = value > 0 ? 1 : 0;
+                else if (value > 0)
+                    count = static_cast<long long>(std::trunc(value));
+                const Category &cat = categories[i - 1];
+                for (long long k = 0; k < count; ++k) {
+                    body += "<Auto>";
+                    body += Eol;
+                    body += registry;
+                    body += Eol;
+                    body += "<Date_auto Tip_mijloc_auto=\"" + std::string(cat.type) + "\" Capacitate_cilindrica=\""
+                            + cat.capacity + "\"/>";
+                    body += Eol;
+                    body += owner;
+                    body += Eol;
+                    body += "</Auto>";
+                    body += Eol;
+                    ++result.vehicles;
+                }
             }
         }
     }
-    ui.progressHide();
 
     const std::string lines[] = {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",

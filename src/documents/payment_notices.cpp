@@ -9,6 +9,7 @@
 #include "documents/template_retouch.h"
 #include "engine/database.h"
 #include "storage/interaction.h"
+#include "storage/progress_scope.h"
 #include "storage/localities.h"
 #include "storage/schema.h"
 #include "storage/settings_store.h"
@@ -161,10 +162,9 @@ std::optional<NoticeRun> generatePaymentNotices(storage::Interaction &ui, const 
     run.output = rtf.destination;
     run.firstNumber = selection.firstNumber;
 
-    ui.progressShow();
-    ui.progressDescribe("Generare Instiintari...");
-    ui.progressSetMaximum(static_cast<int>(chosen.size()));
-    try {
+    {
+        const storage::ProgressScope progress(ui, "Generare Instiintari...");
+        ui.progressSetMaximum(static_cast<int>(chosen.size()));
         for (const auto &mark : chosen) {
             ui.progressStep();
             households.gotoBookmark(mark);
@@ -241,11 +241,7 @@ std::optional<NoticeRun> generatePaymentNotices(storage::Interaction &ui, const 
 
             rtf.appendBody(1);
         }
-    } catch (...) {
-        ui.progressHide();
-        throw;
     }
-    ui.progressHide();
     rtf.endDocument();
     rtf.openOutput(ui);
     return run;

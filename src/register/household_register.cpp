@@ -10,6 +10,7 @@
 #include "storage/household_lock.h"
 #include "storage/journal.h"
 #include "storage/localities.h"
+#include "storage/progress_scope.h"
 #include "storage/schema.h"
 
 #include <cmath>
@@ -38,18 +39,6 @@ std::string filterText(std::string_view value)
 std::string flag(bool on) { return on ? "\"DA\"" : "\"NU\""; }
 
 int64_t idOf(const engine::ResultSet &rs) { return static_cast<int64_t>(std::llround(rs.number("IDGOS"))); }
-
-// Shows the progress window for the life of the object, hidden again however the work ends.
-class ProgressScope {
-public:
-    explicit ProgressScope(storage::Interaction &ui) : m_ui(ui) { m_ui.progressShow(); }
-    ~ProgressScope() { m_ui.progressHide(); }
-    ProgressScope(const ProgressScope &) = delete;
-    ProgressScope &operator=(const ProgressScope &) = delete;
-
-private:
-    storage::Interaction &m_ui;
-};
 
 } // namespace
 
@@ -418,8 +407,7 @@ bool HouseholdRegister::remove()
         return false;
     }
     {
-        ProgressScope progress(m_ui);
-        m_ui.progressDescribe("Sterg gospodaria...");
+        storage::ProgressScope progress(m_ui, "Sterg gospodaria...");
         m_ui.progressSetMaximum(100);
         engine::Database db;
         const auto &tables = deletionTables();

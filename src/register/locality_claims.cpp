@@ -6,6 +6,7 @@
 #include "register/identifiers.h"
 #include "register/operation_log.h"
 #include "register/page_definitions.h"
+#include "storage/progress_scope.h"
 #include "storage/schema.h"
 #include "storage/startup.h"
 
@@ -116,8 +117,7 @@ std::optional<int64_t> addTaxToAll(const std::filesystem::path &dataDir, storage
         + (choice.housesOnly ? "\nAND (P.C1S>0 OR P.VA1>0)" : ""));
     const int64_t count = households.recordCount();
     if (count > 0) {
-        ui.progressShow();
-        ui.progressDescribe("Adaug taxa...");
+        storage::ProgressScope progress(ui, "Adaug taxa...");
         ui.progressSetMaximum(static_cast<int>(count));
         // All rows go in one statement, so an error part way charges nobody and a retry does
         // not charge anyone twice.
@@ -137,15 +137,9 @@ std::optional<int64_t> addTaxToAll(const std::filesystem::path &dataDir, storage
                  + std::to_string(std::llround(households.number("IDGOS"))) + tail;
             ui.progressStep();
         }
-        try {
-            runLogged(dataDir, ui, "Adaugare taxa la toti",
-                      {"Taxa la toata localitatea", 0, locality, "", value * Decimal::fromInt(count), "", choice.tax},
-                      [&] { return engine::Database().execute(sql); });
-        } catch (...) {
-            ui.progressHide();
-            throw;
-        }
-        ui.progressHide();
+        runLogged(dataDir, ui, "Adaugare taxa la toti",
+                  {"Taxa la toata localitatea", 0, locality, "", value * Decimal::fromInt(count), "", choice.tax},
+                  [&] { return engine::Database().execute(sql); });
     }
     ui.information("Adaugare taxa la toti", "Taxa " + choice.tax + ", in valoare de " + shown + " lei\ra fost adaugata la toata localitatea "
                                                 + locality + ".");

@@ -11,6 +11,7 @@
 #include "register/assessment_vehicles.h"
 #include "storage/household_lock.h"
 #include "storage/journal.h"
+#include "storage/progress_scope.h"
 #include "storage/schema.h"
 #include "storage/settings_store.h"
 
@@ -29,18 +30,6 @@ const std::string kTitle = "Adaugare la plata";
 
 // An amount as the whole-lei fields store it (rounded half away from zero).
 engine::Value lei(Decimal d) { return engine::Value::number(Decimal::fromString(d.toString(0))->toDouble()); }
-
-// Shows the progress window for the life of the object, hidden again however the work ends.
-class ProgressScope {
-public:
-    explicit ProgressScope(storage::Interaction &ui) : m_ui(ui) { m_ui.progressShow(); }
-    ~ProgressScope() { m_ui.progressHide(); }
-    ProgressScope(const ProgressScope &) = delete;
-    ProgressScope &operator=(const ProgressScope &) = delete;
-
-private:
-    storage::Interaction &m_ui;
-};
 
 // The four tax groups in the order of page 11's rows 1 to 4.
 constexpr std::array<std::string_view, 4> kTaxGroups{kGroupExtravilan, kGroupBuildings, kGroupIntravilan,
@@ -199,10 +188,9 @@ void Transfer::transferRows(const Household &h)
     const HouseholdContext context = HouseholdContext::of(h);
     // One household alone shows its eight steps; a run of all localities shows its own
     // progress over the households instead.
-    std::optional<ProgressScope> progress;
+    std::optional<storage::ProgressScope> progress;
     if (!m_inRun) {
-        progress.emplace(m_ui);
-        m_ui.progressDescribe("Transfer la datorii...");
+        progress.emplace(m_ui, "Transfer la datorii...");
         m_ui.progressSetMaximum(8);
     }
 
@@ -356,8 +344,7 @@ TransferCounts Transfer::transferAllLocalities(HouseholdRegister &reg, const Loc
         reg.chooseLocality(locality);
         total += reg.displayedCount();
     }
-    ProgressScope progress(m_ui);
-    m_ui.progressDescribe("Transfer la datorii...");
+    storage::ProgressScope progress(m_ui, "Transfer la datorii...");
     m_ui.progressSetMaximum(std::max(total, 1));
     m_progressShown = {};
     int done = 0;

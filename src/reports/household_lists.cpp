@@ -9,6 +9,7 @@
 #include "reports/collection_lists.h"
 #include "reports/free_form_list.h"
 #include "storage/interaction.h"
+#include "storage/progress_scope.h"
 #include "storage/localities.h"
 #include "storage/schema.h"
 #include "storage/settings_store.h"
@@ -327,13 +328,8 @@ std::optional<HouseholdListTotals> arrearsList(storage::Interaction &ui, const s
         return std::nullopt;
     }
 
-    ui.progressShow();
-    ui.progressDescribe("Calculez Lista cu " + word + "...");
+    const storage::ProgressScope progress(ui, "Calculez Lista cu " + word + "...");
     ui.progressSetMaximum(static_cast<int>(households.size()));
-    struct Hide {
-        storage::Interaction &ui;
-        ~Hide() { ui.progressHide(); }
-    } hide{ui};
 
     const auto balances = openingBalances(dataDir, fiscalYear);
     ListSheet sheet(file, dataDir, selection.locality.value_or(AllLocalitiesItem),
@@ -397,13 +393,8 @@ std::optional<HouseholdListTotals> collectionList(storage::Interaction &ui, cons
         return std::nullopt;
     }
 
-    ui.progressShow();
-    ui.progressDescribe("Calculez Lista de incasat...");
+    const storage::ProgressScope progress(ui, "Calculez Lista de incasat...");
     ui.progressSetMaximum(static_cast<int>(households.size()));
-    struct Hide {
-        storage::Interaction &ui;
-        ~Hide() { ui.progressHide(); }
-    } hide{ui};
 
     ListSheet sheet(file, dataDir, locality, "LISTA DE INCASAT", "la data de " + selection.date.toString());
     GroupColumns groups;

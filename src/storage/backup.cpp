@@ -6,6 +6,7 @@
 #include "storage/backup_archive.h"
 #include "storage/backup_swap.h"
 #include "storage/journal.h"
+#include "storage/progress_scope.h"
 #include "storage/schema.h"
 
 #include <fcntl.h>
@@ -22,23 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Shows the progress window for the lifetime of the object.
-class ProgressScope {
+// The progress window for the lifetime of the object, its bar following an archive's bytes.
+class BytesBar {
 public:
-    ProgressScope(Interaction *ui, const std::string &text) : m_ui(ui)
-    {
-        if (m_ui) {
-            m_ui->progressShow();
-            m_ui->progressDescribe(text);
-        }
-    }
-    ~ProgressScope()
-    {
-        if (m_ui)
-            m_ui->progressHide();
-    }
-    ProgressScope(const ProgressScope &) = delete;
-    ProgressScope &operator=(const ProgressScope &) = delete;
+    BytesBar(Interaction *ui, const std::string &text) : m_ui(ui), m_shown(ui, text) {}
 
     // The bar in thousandths of the bytes: moves with the work inside a large file too,
     // and tells the window (on another thread, maybe) at most a thousand times.
@@ -64,6 +52,7 @@ public:
 private:
     static constexpr int kSteps = 1000;
     Interaction *m_ui;
+    ProgressScope m_shown;
     bool m_byBytes = false;
     int m_position = 0;
 };
@@ -88,7 +77,7 @@ bool packDatabase(Interaction &ui, const fs::path &archive, const fs::path &loca
     try {
         {
             const std::vector<ArchiveSource> sources = backupSources(localDataFolder);
-            ProgressScope progress(&ui, "Salvez datele actuale...");
+            BytesBar progress(&ui, "Salvez datele actuale...");
             writeArchive(archive, sources, {}, progress.byteProgress());
         }
         ui.information("Informatie", "Salvare incheiata cu succes !");
@@ -177,7 +166,7 @@ void restoreArchive(const fs::path &archive, const fs::path &applicationFolder, 
     fs::create_directories(applicationFolder / "Data", ec);
     if (ec)
         throw ArchiveError("Folderul " + (applicationFolder / "Data").string() + " nu poate fi creat: " + ec.message());
-    ProgressScope progress(ui, "Restaurez baza de date...");
+    BytesBar progress(ui, "Restaurez baza de date...");
     const std::vector<fs::path> entries =
         unpackToStaging(archive, restoreStagingFolder(applicationFolder), {}, {}, progress.byteProgress());
     recordRestoreInStaging(archive, restoreStagingFolder(applicationFolder), entries);

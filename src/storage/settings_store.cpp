@@ -10,6 +10,7 @@
 #include "storage/xls_templates.h"
 #include "storage/templates/rtf_templates.h"
 #include "storage/interaction.h"
+#include "storage/progress_scope.h"
 #include "storage/schema.h"
 
 #include <charconv>
@@ -214,18 +215,15 @@ bool saveConstants(Interaction &ui, const SettingsStore &settings, const std::fi
         ui.error("Salvare constante", "Nu mai puteti modifica nimic!");
         return false;
     }
-    ui.progressShow();
-    ui.progressDescribe("Salvare Constante");
-    ui.progressSetMaximum(10);
-    ui.progressSetPosition(6);
     try {
+        ProgressScope progress(ui, "Salvare Constante");
+        ui.progressSetMaximum(10);
+        ui.progressSetPosition(6);
         settings.save(dataDir);
     } catch (const std::exception &e) {
-        ui.progressHide();
         ui.error("Salvare constante", e.what());
         return false;
     }
-    ui.progressHide();
     return true;
 }
 

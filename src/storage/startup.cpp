@@ -18,6 +18,7 @@
 #include "storage/data_folder.h"
 #include "storage/interaction.h"
 #include "storage/localities.h"
+#include "storage/progress_scope.h"
 #include "storage/schema.h"
 
 #include <algorithm>
@@ -422,10 +423,9 @@ StartupReport runStartup(const std::filesystem::path &applicationFolder, base::R
                          Interaction &ui, SettingsStore &settings)
 {
     StartupReport report;
-    ui.progressShow();
-    ui.progressDescribe(std::string(StatusLoadingData));
-    ui.progressSetMaximum(100);
     try {
+        ProgressScope progress(ui, std::string(StatusLoadingData));
+        ui.progressSetMaximum(100);
         // Folders; the data folder starts as the local one.
         report.folders = prepareFolders(applicationFolder);
         Folders &folders = report.folders;
@@ -528,11 +528,8 @@ StartupReport runStartup(const std::filesystem::path &applicationFolder, base::R
         report.completed = true;
     } catch (const std::exception &e) {
         report.error = e.what();
-        ui.progressHide();
         showError(ui, report.error);
-        return report;
     }
-    ui.progressHide();
     return report;
 }
 

@@ -12,6 +12,7 @@
 #include "storage/backup_swap.h"
 #include "storage/data_folder.h"
 #include "storage/journal.h"
+#include "storage/progress_scope.h"
 #include "storage/schema.h"
 #include "storage/startup.h"
 #include "storage/xls_templates.h"
@@ -258,8 +259,8 @@ NewYearReport runNewYear(const fs::path &oldDataFolder, const fs::path &applicat
         storage::finishInterruptedRestore(applicationFolder);
         fs::remove_all(root, ec);
     }
-    ui.progressShow();
     try {
+        storage::ProgressScope progress(ui);
         std::optional<engine::Transaction> serverWork;
         if (into.tablesOnServer)
             serverWork.emplace();
@@ -344,11 +345,9 @@ NewYearReport runNewYear(const fs::path &oldDataFolder, const fs::path &applicat
         }
     } catch (const NewYearError &) {
         discard();
-        ui.progressHide();
         throw;
     } catch (const std::exception &e) {
         discard();
-        ui.progressHide();
         // The engine names the staging copy's files: the person knows them by their names.
         std::string why = e.what();
         const std::string copy = (staged / "").string();
@@ -357,7 +356,6 @@ NewYearReport runNewYear(const fs::path &oldDataFolder, const fs::path &applicat
         throw NewYearError(std::string("Preluarea datelor din 2012 a esuat: ") + why + kUnchanged);
     }
     discard();
-    ui.progressHide();
     return report;
 }
 

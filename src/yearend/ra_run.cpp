@@ -8,6 +8,7 @@
 #include "storage/backup.h"
 #include "storage/backup_archive.h"
 #include "storage/data_folder.h"
+#include "storage/progress_scope.h"
 #include "storage/settings_store.h"
 #include "yearend/ra_source.h"
 
@@ -62,17 +63,15 @@ struct Prepared {
 Prepared prepare(storage::Interaction &ui, const fs::path &registerFolder, int fiscalYear, const Titles &titles)
 {
     Prepared p;
-    ui.progressDescribe("Pregatire baza...");
-    ui.progressSetMaximum(5);
     try {
+        storage::ProgressScope progress(ui, "Pregatire baza...");
+        ui.progressSetMaximum(5);
         p.database = readRegister(registerFolder, fiscalYear);
+        ui.progressSetPosition(5);
     } catch (const std::exception &e) {
-        ui.progressHide();
         ui.error(titles.failed, e.what());
         return p;
     }
-    ui.progressSetPosition(5);
-    ui.progressHide();
     if (p.database.count() == 0) {
         ui.error(titles.empty, titles.emptyText);
         return p;
@@ -111,8 +110,8 @@ RaRun importPrepared(storage::Interaction &ui, const storage::Folders &folders, 
     }
     if (beforeImport)
         beforeImport();
-    ui.progressShow();
     try {
+        storage::ProgressScope progress(ui);
         // The tables are locked before the plan reads them, so that what is written is what
         // was planned on the tables as they stand.
         engine::Transaction tx(importTables(folders.data));
@@ -123,13 +122,11 @@ RaRun importPrepared(storage::Interaction &ui, const storage::Folders &folders, 
         applyImport(folders.data, run.plan, &ui);
         tx.commit();
     } catch (const std::exception &e) {
-        ui.progressHide();
         run.outcome = RaRun::Outcome::Failed;
         run.error = e.what();
         ui.error(titles.failed, run.error + "\rPreluarea nu s-a facut; datele au ramas neschimbate.");
         return run;
     }
-    ui.progressHide();
     run.outcome = RaRun::Outcome::Imported;
     // The register's list of localities, with those the import brought. The import stands
     // without it: start-up writes the list again on the next day's first start.
@@ -184,10 +181,9 @@ RaRun importArchive(storage::Interaction &ui, const storage::Folders &folders, c
     } cleanup{work};
     removeFolder(work);
     fs::create_directories(work, ec);
-    ui.progressShow();
-    ui.progressDescribe("Despachetare baza de date...");
     std::optional<fs::path> tables;
     try {
+        storage::ProgressScope progress(ui, "Despachetare baza de date...");
         storage::unpackArchive(
             archive, work, [&](int count) { ui.progressSetMaximum(count); }, [&](int) { ui.progressStep(); });
         tables = findRegisterTables(work);
@@ -195,7 +191,6 @@ RaRun importArchive(storage::Interaction &ui, const storage::Folders &folders, c
         tables.reset();
     }
     if (!tables) {
-        ui.progressHide();
         ui.error("Preluare date RA 2010", "Preluare esuata !");
         return run;
     }

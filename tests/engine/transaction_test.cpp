@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -97,6 +98,49 @@ public:
         });
         ASSERT_EQ(waitFor(child), 86);
         store.clear();
+    }
+
+    using Bytes = std::vector<unsigned char>;
+    std::vector<Bytes> tableBytes() { return {fileBytes(datorii), fileBytes(undo), fileBytes(chitante)}; }
+
+    // Runs `child` in a process of its own for step 1, 2, ... (it sets KADRELA_CRASH_AFTER to
+    // the step for the commit to be killed at) until one run completes; after each run `look`
+    // checks what the next process finds, and the tables go back to their bytes before the
+    // first run. Returns the step at which the commit completed (0: never).
+    int killAtEveryStep(const std::function<void(int step)> &child, const std::function<void()> &look)
+    {
+        const auto original = tableBytes();
+        int completedAt = 0;
+        for (int step = 1; step < 100 && !completedAt; ++step) {
+            SCOPED_TRACE("killed at step " + std::to_string(step));
+            const int rc = waitFor(spawn([&] {
+                child(step);
+                return 0;
+            }));
+            EXPECT_TRUE(rc == 86 || rc == 0) << rc;
+            if (rc != 86 && rc != 0)
+                break;
+            if (rc == 0)
+                completedAt = step;
+            store.clear();
+            look();
+            for (const auto &[path, bytes] : {std::pair{datorii, original[0]}, {undo, original[1]}, {chitante, original[2]}})
+                kadrela::testing::writeBytes(path, bytes);
+            store.clear();
+        }
+        return completedAt;
+    }
+
+    // The collection whole or not at all: untouched to the byte, or all of it, and Debian's
+    // dbfread reading the same.
+    void expectAllOrNothing(const std::vector<Bytes> &original)
+    {
+        const std::string seen = state();
+        if (seen == before)
+            EXPECT_EQ(tableBytes(), original);
+        else
+            EXPECT_EQ(seen, after);
+        EXPECT_EQ(dbfread(), seen == before ? "20 2000.0\n0 0\n2 12.0\n" : "20 1950.0\n5 500.0\n2 57.0\n");
     }
 
     // Every table as Debian's dbfread reads it: live records and the sum of the amounts.
@@ -314,38 +358,21 @@ TEST_F(Transactions, TablesNamedUpFrontNeverDeadlockAndACycleEndsInAnError)
 
 TEST_F(Transactions, AProcessKilledAtAnyStepOfItsCommitLeavesAllOrNothing)
 {
-    const auto original = std::vector{fileBytes(datorii), fileBytes(undo), fileBytes(chitante)};
-    int completedAt = 0;
-    for (int step = 1; step < 100 && !completedAt; ++step) {
-        SCOPED_TRACE("killed at step " + std::to_string(step));
-        pid_t child = spawn([&] {
+    const auto original = tableBytes();
+    const int completedAt = killAtEveryStep(
+        [&](int step) {
             ::setenv("KADRELA_CRASH_AFTER", std::to_string(step).c_str(), 1);
             Transaction tx;
             collect();
             tx.commit();
-            return 0;
+        },
+        [&] {
+            // The next process to open a table finds the journal and undoes the commit.
+            expectAllOrNothing(original);
+            // A journal the kill left unfinished (the tables untouched) goes at start-up.
+            EXPECT_EQ(recoverInterruptedTransactions(dir.path()), 0);
+            EXPECT_FALSE(journalsLeft());
         });
-        const int rc = waitFor(child);
-        ASSERT_TRUE(rc == 86 || rc == 0) << rc;
-        if (rc == 0)
-            completedAt = step;
-        // The next process to open a table finds the journal and undoes the commit.
-        store.clear();
-        const std::string seen = state();
-        if (seen == before) {
-            EXPECT_EQ(std::vector({fileBytes(datorii), fileBytes(undo), fileBytes(chitante)}), original);
-        } else {
-            EXPECT_EQ(seen, after);
-        }
-        // A journal the kill left unfinished (the tables untouched) goes at start-up.
-        EXPECT_EQ(recoverInterruptedTransactions(dir.path()), 0);
-        EXPECT_FALSE(journalsLeft());
-        EXPECT_EQ(dbfread(), seen == before ? "20 2000.0\n0 0\n2 12.0\n" : "20 1950.0\n5 500.0\n2 57.0\n");
-        // Back to the start for the next step.
-        for (const auto &[path, bytes] : {std::pair{datorii, original[0]}, {undo, original[1]}, {chitante, original[2]}})
-            kadrela::testing::writeBytes(path, bytes);
-        store.clear();
-    }
     EXPECT_GT(completedAt, 10); // journal, flags, records, headers, syncs and removal all were kill points
 }
 
@@ -360,13 +387,11 @@ TEST_F(Transactions, AKillInALaterCommitOfTheProcessIsUndoneFromItsKeptJournal)
     db.execute("CREATE TABLE " + q(other) + " (NUME CHAR(30), NRCHIT DECIMAL(10,0))");
     for (int i = 0; i < 50; ++i)
         db.execute("INSERT INTO " + q(other) + " VALUES (\"CASIER\", " + std::to_string(i) + ")");
-    const auto original = std::vector{fileBytes(datorii), fileBytes(undo), fileBytes(chitante)};
+    const auto original = tableBytes();
     for (bool removedBetween : {false, true}) {
         SCOPED_TRACE(removedBetween ? "journal file removed between the commits" : "journal file kept");
-        int completedAt = 0;
-        for (int step = 1; step < 100 && !completedAt; ++step) {
-            SCOPED_TRACE("killed at step " + std::to_string(step) + " of the second commit");
-            pid_t child = spawn([&] {
+        const int completedAt = killAtEveryStep(
+            [&](int step) {
                 {
                     Transaction first;
                     db.execute("UPDATE " + q(other) + " SET NRCHIT=NRCHIT+1");
@@ -380,27 +405,14 @@ TEST_F(Transactions, AKillInALaterCommitOfTheProcessIsUndoneFromItsKeptJournal)
                 Transaction tx;
                 collect();
                 tx.commit();
-                return 0;
+            },
+            [&] {
+                std::vector<KeptJournal> kept;
+                recoverInterruptedTransactions(dir.path(), kept);
+                EXPECT_TRUE(kept.empty()) << kept.front().reason;
+                EXPECT_FALSE(journalsLeft());
+                expectAllOrNothing(original);
             });
-            const int rc = waitFor(child);
-            ASSERT_TRUE(rc == 86 || rc == 0) << rc;
-            if (rc == 0)
-                completedAt = step;
-            store.clear();
-            std::vector<KeptJournal> kept;
-            recoverInterruptedTransactions(dir.path(), kept);
-            EXPECT_TRUE(kept.empty()) << kept.front().reason;
-            EXPECT_FALSE(journalsLeft());
-            const std::string seen = state();
-            if (seen == before)
-                EXPECT_EQ(std::vector({fileBytes(datorii), fileBytes(undo), fileBytes(chitante)}), original);
-            else
-                EXPECT_EQ(seen, after);
-            EXPECT_EQ(dbfread(), seen == before ? "20 2000.0\n0 0\n2 12.0\n" : "20 1950.0\n5 500.0\n2 57.0\n");
-            for (const auto &[path, bytes] : {std::pair{datorii, original[0]}, {undo, original[1]}, {chitante, original[2]}})
-                kadrela::testing::writeBytes(path, bytes);
-            store.clear();
-        }
         EXPECT_GT(completedAt, 10);
     }
 }

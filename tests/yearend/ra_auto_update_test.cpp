@@ -7,6 +7,7 @@
 #include "base/clock.h"
 #include "yearend/ra_run.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace kadrela::testing {
@@ -91,6 +92,11 @@ TEST_F(RaAutoUpdateTest, OneRunImportsTransfersAndRecordsTheDaySoTheNextTickStop
     ASSERT_EQ(run.outcome, yearend::RaRun::Outcome::Imported) << (ui.messages.empty() ? "" : ui.messages.back().text);
     EXPECT_EQ(yearend::reportText(run.plan), yearend::reportText(dry.plan));
     EXPECT_EQ(steps, (std::vector<std::string>{"logout", "transfer"}));
+    // Each step's progress window is hidden again: as many hides as shows, the last call a hide.
+    const auto calls = [&](const char *call) { return std::count(ui.progressLog.begin(), ui.progressLog.end(), call); };
+    EXPECT_EQ(calls("show"), calls("hide"));
+    ASSERT_FALSE(ui.progressLog.empty());
+    EXPECT_EQ(ui.progressLog.back(), "hide");
     EXPECT_EQ(household(7).text("NUMEP"), "Popescu Ion");
     EXPECT_DOUBLE_EQ(page("Pag2.dbf", 7).number("C1S"), 80); // both land and buildings are taken
     EXPECT_DOUBLE_EQ(page("Pag1.dbf", 7).number("L1B"), 1.25);

@@ -10,9 +10,7 @@
 #include "register/claims.h"
 #include "register/ui/ClaimWindow.h"
 #include "storage/startup.h"
-#ifdef KADRELA_HAVE_CODES_WINDOW
 #include "storage/ui/CodesWindow.h"
-#endif
 
 #include <QApplication>
 #include <QComboBox>
@@ -526,9 +524,6 @@ OperareDialog::OperareDialog(CollectionDesk &desk, app::Session &session, QWidge
     }
     buttons->insertStretch(0);
     layout->addLayout(buttons);
-#ifndef KADRELA_HAVE_CODES_WINDOW
-    codes->setEnabled(false);
-#endif
 
     if (kind == DocumentKind::Receipt) {
         m_kind->addItems({QStringLiteral("CHITANTA"), QStringLiteral("VIRAMENT")});
@@ -544,10 +539,8 @@ OperareDialog::OperareDialog(CollectionDesk &desk, app::Session &session, QWidge
     connect(details, &QPushButton::clicked, this, &OperareDialog::details);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, &OperareDialog::details);
     connect(codes, &QPushButton::clicked, this, [this] {
-#ifdef KADRELA_HAVE_CODES_WINDOW
         storage::CodesWindow window(m_session, this);
         window.exec();
-#endif
         m_desk.reloadCodes();
         fillGrid();
     });

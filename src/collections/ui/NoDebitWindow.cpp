@@ -4,9 +4,7 @@
 #include "app/ui/Operation.h"
 #include "app/ui/QtInteraction.h"
 #include "storage/startup.h"
-#ifdef KADRELA_HAVE_CODES_WINDOW
 #include "storage/ui/CodesWindow.h"
-#endif
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -142,9 +140,6 @@ NoDebitWindow::NoDebitWindow(app::Session &session, QWidget *parent)
         bottom->addWidget(b);
     }
     layout->addLayout(bottom);
-#ifndef KADRELA_HAVE_CODES_WINDOW
-    codes->setEnabled(false);
-#endif
 
     connect(m_kind, &QComboBox::currentIndexChanged, this, [this](int i) {
         m_doc->setKind(i == 0 ? NoDebitKind::Receipt : NoDebitKind::Payment);
@@ -160,10 +155,8 @@ NoDebitWindow::NoDebitWindow(app::Session &session, QWidget *parent)
     connect(ok, &QPushButton::clicked, this, &NoDebitWindow::operate);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(codes, &QPushButton::clicked, this, [this] {
-#ifdef KADRELA_HAVE_CODES_WINDOW
         storage::CodesWindow window(m_session, this);
         window.exec();
-#endif
         reloadClaims();
     });
     // Enter moves to the next field; Enter on the amount adds the line.
