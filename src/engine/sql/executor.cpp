@@ -138,14 +138,15 @@ struct Accumulator {
 
 class Run;
 
-class Frame : public EvalContext {
+class Frame final : public EvalContext {
 public:
     Frame(Run &run, const BoundSelect &select, const Rows &rows, const std::vector<Value> *aggregates, const Frame *parent)
         : m_run(run), m_select(select), m_rows(rows), m_aggregates(aggregates), m_parent(parent)
     {
     }
 
-    Value column(const Expr &e) const override
+    Value column(const Expr &e) const override { return columnValue(e); }
+    Value columnValue(const Expr &e) const
     {
         const Frame *f = this;
         for (int d = 0; d < e.depth; ++d)
@@ -322,7 +323,7 @@ private:
     static void produce(const BoundSelect &select, const Frame &f, Produced &into)
     {
         for (const Expr *e : select.outputs)
-            into.cells.push_back(evaluate(*e, f));
+            into.cells.push_back(e->kind == ExprKind::Column ? f.columnValue(*e) : evaluate(*e, f));
         for (const OrderKey &k : select.order)
             if (k.output < 0)
                 into.keys.push_back(evaluate(*k.expr, f));

@@ -5,22 +5,7 @@
 
 namespace kadrela::engine {
 
-namespace {
-
-// The top 16 bits of a cell that is not a number. Doubles with these bits are negative
-// NaNs, which are never kept as numbers (a NaN goes to the pool).
-constexpr uint64_t kTagDate = 0xFFFAULL << 48;
-constexpr uint64_t kTagBoolean = 0xFFFBULL << 48;
-constexpr uint64_t kNull = 0xFFFCULL << 48;
-constexpr uint64_t kTagPool = 0xFFFDULL << 48;
-constexpr uint64_t kTagMask = 0xFFFFULL << 48;
-constexpr uint64_t kFirstTag = kTagDate;
-
-constexpr size_t kSlotsPerBlock = 4096;
-
-} // namespace
-
-CompactCells::CompactCells(size_t fieldCount) : m_fieldCount(fieldCount)
+CompactCells::CompactCells(size_t fieldCount) : m_fieldCount(fieldCount), m_lastText(fieldCount, 0)
 {
     m_pool.push_back(Value::text(std::string()));
 }
@@ -28,6 +13,7 @@ CompactCells::CompactCells(size_t fieldCount) : m_fieldCount(fieldCount)
 void CompactCells::setFieldCount(size_t fieldCount)
 {
     m_fieldCount = fieldCount;
+    m_lastText.assign(fieldCount, 0);
 }
 
 uint32_t CompactCells::addSlot()
@@ -49,21 +35,16 @@ void CompactCells::clearSlot(uint32_t slot)
         at(slot, f) = kNull;
 }
 
-uint64_t &CompactCells::at(uint32_t slot, size_t field)
+Value CompactCells::special(uint64_t c)
 {
-    return m_blocks[slot / kSlotsPerBlock][(slot % kSlotsPerBlock) * m_fieldCount + field];
-}
-
-uint64_t CompactCells::at(uint32_t slot, size_t field) const
-{
-    return m_blocks[slot / kSlotsPerBlock][(slot % kSlotsPerBlock) * m_fieldCount + field];
-}
-
-Value CompactCells::get(uint32_t slot, size_t field) const
-{
-    Value held;
-    const Value &v = get(slot, field, held);
-    return &v == &held ? held : v;
+    switch (c & kTagMask) {
+    case kTagDate:
+        return Value::date(base::Date::fromDayNumber(static_cast<int32_t>(static_cast<uint32_t>(c))));
+    case kTagBoolean:
+        return Value::boolean((c & 1) != 0);
+    default:
+        return Value();
+    }
 }
 
 const Value &CompactCells::get(uint32_t slot, size_t field, Value &held) const
@@ -73,24 +54,15 @@ const Value &CompactCells::get(uint32_t slot, size_t field, Value &held) const
         held = Value::number(std::bit_cast<double>(c));
         return held;
     }
-    switch (c & kTagMask) {
-    case kTagPool:
+    if ((c & kTagMask) == kTagPool)
         return m_pool[static_cast<uint32_t>(c)];
-    case kTagDate:
-        held = Value::date(base::Date::fromDayNumber(static_cast<int32_t>(static_cast<uint32_t>(c))));
-        return held;
-    case kTagBoolean:
-        held = Value::boolean((c & 1) != 0);
-        return held;
-    default:
-        held = Value();
-        return held;
-    }
+    held = special(c);
+    return held;
 }
 
 void CompactCells::set(uint32_t slot, size_t field, const Value &v)
 {
-    at(slot, field) = encode(v);
+    at(slot, field) = encode(v, field);
 }
 
 void CompactCells::setText(uint32_t slot, size_t field, uint32_t place)
@@ -110,7 +82,7 @@ uint32_t CompactCells::internText(std::string_view utf8)
     return place;
 }
 
-uint64_t CompactCells::encode(const Value &v)
+uint64_t CompactCells::encode(const Value &v, size_t field)
 {
     switch (v.type()) {
     case Value::Type::Null:
@@ -130,13 +102,18 @@ uint64_t CompactCells::encode(const Value &v)
         const std::string_view t = v.textView();
         if (t.empty())
             return kTagPool;
-        if (auto it = m_textPlace.find(t); it != m_textPlace.end())
-            return kTagPool | it->second;
+        uint32_t &last = m_lastText[field];
+        if (m_pool[last].textView() == t)
+            return kTagPool | last;
+        if (auto it = m_textPlace.find(t); it != m_textPlace.end()) {
+            last = it->second;
+            return kTagPool | last;
+        }
         // The value's own characters join the pool (they are never changed).
-        const auto place = static_cast<uint32_t>(m_pool.size());
+        last = static_cast<uint32_t>(m_pool.size());
         m_pool.push_back(v);
-        m_textPlace.emplace(m_pool.back().textView(), place);
-        return kTagPool | place;
+        m_textPlace.emplace(m_pool.back().textView(), last);
+        return kTagPool | last;
     }
     }
     return kNull;

@@ -8,6 +8,7 @@
 
 #include "engine/value.h"
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -30,7 +31,15 @@ public:
     void clearSlot(uint32_t slot);
 
     // The cell's value (a text shares its characters with the pool).
-    Value get(uint32_t slot, size_t field) const;
+    Value get(uint32_t slot, size_t field) const
+    {
+        const uint64_t c = at(slot, field);
+        if (c < kFirstTag)
+            return Value::number(std::bit_cast<double>(c));
+        if ((c & kTagMask) == kTagPool)
+            return m_pool[static_cast<uint32_t>(c)];
+        return special(c);
+    }
     // The same without a copy: a text from the pool, valid while these cells live;
     // any other value made in held.
     const Value &get(uint32_t slot, size_t field, Value &held) const;
@@ -42,15 +51,36 @@ public:
     void setText(uint32_t slot, size_t field, uint32_t place);
 
 private:
-    uint64_t encode(const Value &v);
-    uint64_t &at(uint32_t slot, size_t field);
-    uint64_t at(uint32_t slot, size_t field) const;
+    // The top 16 bits of a cell that is not a number. Doubles with these bits are negative
+    // NaNs, which are never kept as numbers (a NaN goes to the pool).
+    static constexpr uint64_t kTagDate = 0xFFFAULL << 48;
+    static constexpr uint64_t kTagBoolean = 0xFFFBULL << 48;
+    static constexpr uint64_t kNull = 0xFFFCULL << 48;
+    static constexpr uint64_t kTagPool = 0xFFFDULL << 48;
+    static constexpr uint64_t kTagMask = 0xFFFFULL << 48;
+    static constexpr uint64_t kFirstTag = kTagDate;
+    static constexpr size_t kSlotsPerBlock = 4096;
+
+    uint64_t encode(const Value &v, size_t field);
+    // A date, a logical or NULL.
+    static Value special(uint64_t cell);
+    uint64_t &at(uint32_t slot, size_t field)
+    {
+        return m_blocks[slot / kSlotsPerBlock][(slot % kSlotsPerBlock) * m_fieldCount + field];
+    }
+    uint64_t at(uint32_t slot, size_t field) const
+    {
+        return m_blocks[slot / kSlotsPerBlock][(slot % kSlotsPerBlock) * m_fieldCount + field];
+    }
 
     size_t m_fieldCount = 0;
     size_t m_slots = 0;
     std::vector<std::vector<uint64_t>> m_blocks;
     std::vector<Value> m_pool; // texts, and the rare NaN, that cells point to
     std::unordered_map<std::string_view, uint32_t> m_textPlace; // views into m_pool's texts
+    // Per field, the place of the text last set: rows written together mostly repeat it
+    // (a household's locality, roll, group), which spares looking it up.
+    std::vector<uint32_t> m_lastText;
 };
 
 } // namespace kadrela::engine
