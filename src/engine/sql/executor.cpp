@@ -138,19 +138,25 @@ struct Accumulator {
 
 class Run;
 
-class Frame : public EvalContext {
+class Frame final : public EvalContext {
 public:
     Frame(Run &run, const BoundSelect &select, const Rows &rows, const std::vector<Value> *aggregates, const Frame *parent)
         : m_run(run), m_select(select), m_rows(rows), m_aggregates(aggregates), m_parent(parent)
     {
     }
 
-    Value column(const Expr &e) const override
+    Value column(const Expr &e) const override { return columnValue(e); }
+    Value columnValue(const Expr &e) const
     {
-        const Value *cell = columnCell(e);
-        return cell ? *cell : Value();
+        const Frame *f = this;
+        for (int d = 0; d < e.depth; ++d)
+            f = f->m_parent;
+        const int64_t r = f->m_rows[static_cast<size_t>(e.source)];
+        if (r < 0)
+            return Value(); // the missing row of a LEFT JOIN: NULL
+        return f->m_select.sources[static_cast<size_t>(e.source)].table().at(static_cast<size_t>(r), e.field);
     }
-    const Value *columnCell(const Expr &e) const override
+    const Value *columnCell(const Expr &e, Value &held) const override
     {
         const Frame *f = this;
         for (int d = 0; d < e.depth; ++d)
@@ -158,7 +164,7 @@ public:
         const int64_t r = f->m_rows[static_cast<size_t>(e.source)];
         if (r < 0)
             return nullptr; // the missing row of a LEFT JOIN: NULL
-        return &f->m_select.sources[static_cast<size_t>(e.source)].table().at(static_cast<size_t>(r), e.field);
+        return &f->m_select.sources[static_cast<size_t>(e.source)].table().at(static_cast<size_t>(r), e.field, held);
     }
     Value aggregate(const Expr &e) const override
     {
@@ -316,10 +322,8 @@ private:
 
     static void produce(const BoundSelect &select, const Frame &f, Produced &into)
     {
-        for (const Expr *e : select.outputs) {
-            const Value *cell = e->kind == ExprKind::Column ? f.columnCell(*e) : nullptr;
-            into.cells.push_back(cell ? *cell : evaluate(*e, f));
-        }
+        for (const Expr *e : select.outputs)
+            into.cells.push_back(e->kind == ExprKind::Column ? f.columnValue(*e) : evaluate(*e, f));
         for (const OrderKey &k : select.order)
             if (k.output < 0)
                 into.keys.push_back(evaluate(*k.expr, f));

@@ -431,7 +431,7 @@ const Value &operand(const Expr &e, const EvalContext &ctx, Value &held)
     if (e.kind == ExprKind::Literal)
         return e.value;
     if (e.kind == ExprKind::Column)
-        if (const Value *cell = ctx.columnCell(e))
+        if (const Value *cell = ctx.columnCell(e, held))
             return *cell;
     held = evaluate(e, ctx);
     return held;

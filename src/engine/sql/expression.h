@@ -16,9 +16,9 @@ class EvalContext {
 public:
     virtual ~EvalContext() = default;
     virtual Value column(const Expr &column) const = 0;          // uses depth/source/field
-    // The cell column() reads where the context holds it, so that it is read without a
-    // copy; null when it has none to show.
-    virtual const Value *columnCell(const Expr &) const { return nullptr; }
+    // The cell column() reads, so that it is read without a copy where the context holds
+    // it (or made in held); null when it has none to show.
+    virtual const Value *columnCell(const Expr &, Value & /*held*/) const { return nullptr; }
     virtual Value aggregate(const Expr &aggregate) const = 0;    // uses slot
     virtual Value scalarSubquery(const Expr &subquery) const = 0;
     // Whether value is among the sub-select's values: true, false, or NULL (unknown).

@@ -2,6 +2,7 @@
 // Private to the table store: the decoded contents of a table and their hash indexes.
 
 #include "engine/dbf/dbf_format.h"
+#include "engine/storage/compact_cells.h"
 #include "engine/storage/table_store.h"
 
 #include <memory>
@@ -40,9 +41,9 @@ public:
     std::vector<unsigned char> header; // the full header as on disk
     std::unordered_map<std::string, int> fieldByName; // upper-case name -> index
     size_t fieldCount = 0;
-    // Cells by storage slot: slot * fieldCount + field. A row's slot never changes;
-    // removed rows leave their slot empty until the next full read.
-    std::vector<Value> cells;
+    // Cells by storage slot. A row's slot never changes; removed rows leave their slot
+    // empty until the next full read.
+    CompactCells cells;
     std::vector<uint32_t> rowSlot;
     std::vector<uint32_t> rowRecord;
     uint32_t fileRecords = 0; // records in the file, deleted ones included
@@ -56,10 +57,14 @@ public:
     TableSnapshotData(const TableSnapshotData &other);
 
     void setLayout(dbf::Layout l);
-    const Value &cell(size_t row, int field) const
+    Value cell(size_t row, int field) const { return cells.get(rowSlot[row], static_cast<size_t>(field)); }
+    // The cell without copying a text (see CompactCells::get).
+    const Value &cell(size_t row, int field, Value &held) const
     {
-        return cells[rowSlot[row] * fieldCount + static_cast<size_t>(field)];
+        return cells.get(rowSlot[row], static_cast<size_t>(field), held);
     }
+    // A new row's slot holding values, in field order.
+    uint32_t addSlot(const std::vector<Value> &values);
     // Row holding record number rec, or -1.
     long rowOfRecord(uint32_t rec) const;
 

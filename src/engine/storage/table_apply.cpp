@@ -141,8 +141,7 @@ void TableStore::Impl::collectIndexChanges(const TableSnapshotData &d, const Pen
         if (pending.removes.count(rec))
             continue;
         const long r = d.rowOfRecord(rec);
-        const Value none;
-        const Value &before = r >= 0 ? d.cell(static_cast<size_t>(r), upkeep.field) : none;
+        const Value before = r >= 0 ? d.cell(static_cast<size_t>(r), upkeep.field) : Value();
         const Value &after = row.values[f];
         if (before.isNumber() && after.isNumber() && before.asNumber() == after.asNumber())
             continue;
@@ -216,14 +215,17 @@ void TableStore::Impl::applyToSnapshot(TableSnapshotData &d, PendingChanges &pen
         long r = d.rowOfRecord(rec);
         if (r < 0)
             continue;
-        size_t slot = d.rowSlot[static_cast<size_t>(r)];
+        const uint32_t slot = d.rowSlot[static_cast<size_t>(r)];
         for (size_t fi = 0; fi < nf; ++fi) {
-            Value &cell = d.cells[slot * nf + fi];
-            if (d.indexes[fi] && !(cell == row.values[fi])) {
-                d.indexErase(*d.indexes[fi], static_cast<int>(fi), cell, static_cast<uint32_t>(r));
-                d.indexInsert(*d.indexes[fi], static_cast<int>(fi), row.values[fi], static_cast<uint32_t>(r));
+            if (d.indexes[fi]) {
+                Value held;
+                const Value &cell = d.cells.get(slot, fi, held);
+                if (!(cell == row.values[fi])) {
+                    d.indexErase(*d.indexes[fi], static_cast<int>(fi), cell, static_cast<uint32_t>(r));
+                    d.indexInsert(*d.indexes[fi], static_cast<int>(fi), row.values[fi], static_cast<uint32_t>(r));
+                }
             }
-            cell = std::move(row.values[fi]);
+            d.cells.set(slot, fi, row.values[fi]);
         }
     }
     if (!pending.removes.empty()) {
@@ -238,9 +240,7 @@ void TableStore::Impl::applyToSnapshot(TableSnapshotData &d, PendingChanges &pen
         size_t k = 0;
         for (size_t r = 0; r < d.rowSlot.size(); ++r) {
             if (k < removedRows.size() && removedRows[k] == r) {
-                size_t slot = d.rowSlot[r];
-                for (size_t fi = 0; fi < nf; ++fi)
-                    d.cells[slot * nf + fi] = Value();
+                d.cells.clearSlot(d.rowSlot[r]);
                 ++k;
                 continue;
             }
@@ -275,14 +275,11 @@ void TableStore::Impl::applyToSnapshot(TableSnapshotData &d, PendingChanges &pen
     }
     (void)firstAppended;
     for (auto &row : pending.appends) {
-        size_t slot = d.cells.size() / (nf ? nf : 1);
         auto newRow = static_cast<uint32_t>(d.rowSlot.size());
         for (size_t fi = 0; fi < nf; ++fi)
             if (d.indexes[fi])
                 d.indexInsert(*d.indexes[fi], static_cast<int>(fi), row.values[fi], newRow);
-        for (auto &v : row.values)
-            d.cells.push_back(std::move(v));
-        d.rowSlot.push_back(static_cast<uint32_t>(slot));
+        d.rowSlot.push_back(d.addSlot(row.values));
         d.rowRecord.push_back(row.record);
     }
 }

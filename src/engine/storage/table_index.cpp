@@ -152,8 +152,9 @@ void TableStore::Impl::writeIndexWhole(Entry &e, const std::string &field)
     const TableSnapshotData &d = *s.d;
     std::vector<std::pair<double, uint32_t>> entries;
     entries.reserve(d.rowSlot.size());
+    Value held;
     for (size_t row = 0; row < d.rowSlot.size(); ++row) {
-        const Value &v = d.cell(row, f);
+        const Value &v = d.cell(row, f, held);
         if (v.isNumber())
             entries.emplace_back(v.asNumber(), d.rowRecord[row]);
     }
@@ -231,10 +232,7 @@ void TableStore::keepIndexFile(std::string_view path, std::string_view field)
 
 void TableSnapshotData::appendRow(uint32_t record, std::vector<Value> values)
 {
-    const auto slot = static_cast<uint32_t>(rowSlot.size());
-    for (Value &v : values)
-        cells.push_back(std::move(v));
-    rowSlot.push_back(slot);
+    rowSlot.push_back(addSlot(values));
     rowRecord.push_back(record);
     partial->records.insert(record);
 }

@@ -6,6 +6,7 @@
 #include "engine/error.h"
 #include "engine/storage/store_internals.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kadrela::engine {
@@ -81,8 +82,9 @@ bool TableStore::Impl::readChanges(Entry &e, const FileIdentity &id, const unsig
             }
             d.decodeRecord(b, values.data());
             bool same = true;
+            Value held;
             for (size_t f = 0; f < d.fieldCount && same; ++f)
-                same = values[f] == d.cell(static_cast<size_t>(row), static_cast<int>(f));
+                same = values[f] == d.cell(static_cast<size_t>(row), static_cast<int>(f), held);
             if (!same)
                 pending.updates[rec].values = values;
         } else if (!deleted) {
@@ -130,64 +132,63 @@ std::shared_ptr<TableSnapshot> TableStore::Impl::loadSnapshot(Entry &e, const Fi
     std::shared_ptr<TableSnapshot> snap = snapshotOfHeader(e, id, first);
     TableSnapshotData &d = *snap->d;
     const dbf::Layout &l = d.layout;
-    size_t dataSize = static_cast<size_t>(l.recordCount) * l.recordLength;
-    std::vector<unsigned char> data(dataSize);
-    if (dataSize)
-        e.file->readAt(l.headerLength, data.data(), dataSize);
-
-    size_t nf = d.fieldCount;
-    // A table read shifted is refused here, before anyone could write it back so.
-    size_t live = 0;
-    for (uint32_t r = 0; r < l.recordCount; ++r) {
-        const unsigned char mark = data[static_cast<size_t>(r) * l.recordLength];
-        if (!dbf::isDeletionMark(mark))
-            throw Error(dbf::missingDeletionMark(e.table, r + 1ULL));
-        live += mark == dbf::kLiveMark;
-    }
-    d.cells.resize(live * nf);
-    d.rowSlot.reserve(live);
-    d.rowRecord.reserve(live);
+    const size_t nf = d.fieldCount;
+    d.rowSlot.reserve(l.recordCount);
+    d.rowRecord.reserve(l.recordCount);
     // Texts repeat a lot (localities, claim groups): each distinct text of a field is
-    // decoded once and shared by its cells.
-    std::vector<std::unordered_map<std::string_view, std::shared_ptr<const std::string>>> interned(nf);
+    // decoded once, by its bytes, and its cells share the pool's place of it.
+    std::vector<std::unordered_map<std::string, uint32_t>> interned(nf);
+    std::string key;
     // Another program's table with memo fields: the texts of its 'M' fields come from the
     // memo file; without one (or for a block it lacks) they read as NULL.
     std::optional<dbf::MemoFile> memo;
     if (!dbf::firstMemoField(l).empty())
         memo = dbf::MemoFile::open(e.path, l.version);
-    size_t slot = 0;
-    for (uint32_t r = 0; r < l.recordCount; ++r) {
-        const unsigned char *rec = data.data() + static_cast<size_t>(r) * l.recordLength;
-        if (rec[0] == dbf::kDeletedMark)
-            continue;
-        Value *out = d.cells.data() + slot * nf;
-        for (size_t f = 0; f < nf; ++f) {
-            const FieldInfo &field = l.fields[f];
-            std::string_view bytes(reinterpret_cast<const char *>(rec + l.offsets[f]),
-                                   static_cast<size_t>(field.length));
-            if (field.type != 'C') {
-                if (field.type == 'M' && memo) {
-                    std::optional<std::string> text = memo->text(bytes);
-                    out[f] = text ? Value::text(dbf::decodeTextUtf8(*text)) : Value();
+    // Read a few MiB at a time: the file's bytes are never all in memory beside its cells.
+    const uint32_t perRead = std::max<uint32_t>(1, static_cast<uint32_t>((4U << 20) / std::max<uint32_t>(1, l.recordLength)));
+    std::vector<unsigned char> data;
+    for (uint32_t start = 0; start < l.recordCount; start += perRead) {
+        const uint32_t count = std::min(perRead, l.recordCount - start);
+        data.resize(static_cast<size_t>(count) * l.recordLength);
+        if (!data.empty())
+            e.file->readAt(l.recordOffset(start), data.data(), data.size());
+        // A table read shifted is refused here, before anyone could write it back so.
+        for (uint32_t i = 0; i < count; ++i)
+            if (!dbf::isDeletionMark(data[static_cast<size_t>(i) * l.recordLength]))
+                throw Error(dbf::missingDeletionMark(e.table, start + i + 1ULL));
+        for (uint32_t i = 0; i < count; ++i) {
+            const unsigned char *rec = data.data() + static_cast<size_t>(i) * l.recordLength;
+            if (rec[0] == dbf::kDeletedMark)
+                continue;
+            const uint32_t slot = d.cells.addSlot();
+            for (size_t f = 0; f < nf; ++f) {
+                const FieldInfo &field = l.fields[f];
+                std::string_view bytes(reinterpret_cast<const char *>(rec + l.offsets[f]),
+                                       static_cast<size_t>(field.length));
+                if (field.type != 'C') {
+                    if (field.type == 'M' && memo) {
+                        std::optional<std::string> text = memo->text(bytes);
+                        d.cells.set(slot, f, text ? Value::text(dbf::decodeTextUtf8(*text)) : Value());
+                        continue;
+                    }
+                    d.cells.set(slot, f, dbf::decodeNonText(field.type, bytes));
                     continue;
                 }
-                out[f] = dbf::decodeNonText(field.type, bytes);
-                continue;
+                const std::string_view t = dbf::trimTextBytes(bytes);
+                if (t.empty()) {
+                    d.cells.setText(slot, f, 0);
+                    continue;
+                }
+                key.assign(t);
+                auto &pool = interned[f];
+                auto it = pool.find(key);
+                if (it == pool.end())
+                    it = pool.emplace(key, d.cells.internText(dbf::decodeTextUtf8(t))).first;
+                d.cells.setText(slot, f, it->second);
             }
-            const std::string_view t = dbf::trimTextBytes(bytes);
-            if (t.empty()) {
-                out[f] = Value::text(std::shared_ptr<const std::string>());
-                continue;
-            }
-            auto &pool = interned[f];
-            auto it = pool.find(t);
-            if (it == pool.end())
-                it = pool.emplace(t, std::make_shared<const std::string>(dbf::decodeTextUtf8(t))).first;
-            out[f] = Value::text(it->second);
+            d.rowSlot.push_back(slot);
+            d.rowRecord.push_back(start + i);
         }
-        d.rowSlot.push_back(static_cast<uint32_t>(slot));
-        d.rowRecord.push_back(r);
-        ++slot;
     }
     return snap;
 }

@@ -40,11 +40,20 @@ void TableSnapshotData::setLayout(dbf::Layout l)
 {
     layout = std::move(l);
     fieldCount = layout.fields.size();
+    cells.setFieldCount(fieldCount);
     fieldByName.clear();
     for (size_t i = 0; i < fieldCount; ++i)
         fieldByName.emplace(base::upperAscii(layout.fields[i].name), static_cast<int>(i));
     indexes.clear();
     indexes.resize(fieldCount);
+}
+
+uint32_t TableSnapshotData::addSlot(const std::vector<Value> &values)
+{
+    const uint32_t slot = cells.addSlot();
+    for (size_t f = 0; f < fieldCount; ++f)
+        cells.set(slot, f, values[f]);
+    return slot;
 }
 
 long TableSnapshotData::rowOfRecord(uint32_t rec) const
@@ -165,8 +174,9 @@ HashIndex &TableSnapshotData::indexFor(int field) const
             ix->texts.reserve(rowSlot.size() / 2 + 1);
         else
             ix->numbers.reserve(rowSlot.size() / 2 + 1);
+        Value held;
         for (size_t row = 0; row < rowSlot.size(); ++row)
-            indexInsert(*ix, field, cell(row, field), static_cast<uint32_t>(row));
+            indexInsert(*ix, field, cell(row, field, held), static_cast<uint32_t>(row));
         slot = std::move(ix);
     }
     return *slot;
@@ -210,11 +220,18 @@ size_t TableSnapshot::rowCount() const
     return d->rowSlot.size();
 }
 
-const Value &TableSnapshot::at(size_t row, int field) const
+Value TableSnapshot::at(size_t row, int field) const
 {
     if (d->partial && d->partial->whole)
         return d->partial->whole->at(row, field);
     return d->cell(row, field);
+}
+
+const Value &TableSnapshot::at(size_t row, int field, Value &held) const
+{
+    if (d->partial && d->partial->whole)
+        return d->partial->whole->at(row, field, held);
+    return d->cell(row, field, held);
 }
 
 uint32_t TableSnapshot::recordNumber(size_t row) const

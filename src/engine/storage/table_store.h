@@ -40,7 +40,10 @@ public:
     // Case-insensitive; -1 when absent.
     int fieldIndex(std::string_view name) const;
     size_t rowCount() const;
-    const Value &at(size_t row, int field) const;
+    Value at(size_t row, int field) const;
+    // The same without copying a text: the cached text itself (valid while this snapshot
+    // lives), any other value made in held.
+    const Value &at(size_t row, int field, Value &held) const;
     // 0-based record number in the file (the record's position among all records,
     // deleted ones included).
     uint32_t recordNumber(size_t row) const;
