@@ -203,6 +203,16 @@ struct TableStore::Impl {
     // The records of the table whose indexed field is key, and their bytes, read under the
     // table's read lock; false when the index file does not match the table (the caller
     // then reads the table in full).
+    // For a write (or a transaction's first write) to a table this process holds no
+    // contents of: contents that read only the records the statements ask for, through
+    // the table's index file, or only its header when it has no index file; the whole
+    // table otherwise. Under the table's write lock. The contents are dropped when the
+    // write or the transaction ends (dropHeldRows).
+    void openForWrite(Entry &e, const dbf::FileIdentity &id);
+    void dropHeldRows(Entry &e);
+    // The table as its file holds it, read whole and not cached: the rest of a write's
+    // contents that hold only some records.
+    std::shared_ptr<const TableSnapshot> readFileWhole(const std::string &path);
     bool readKeyThroughIndex(const TableSnapshotData &d, double key, std::vector<uint32_t> &records,
                              std::vector<unsigned char> &bytes);
     IndexUpkeep beginIndexUpkeep(Entry &e, const index_file::Stamp &before);

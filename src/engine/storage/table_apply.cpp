@@ -284,7 +284,11 @@ void TableStore::Impl::applyToSnapshot(TableSnapshotData &d, PendingChanges &pen
             d.cells.push_back(std::move(v));
         d.rowSlot.push_back(static_cast<uint32_t>(slot));
         d.rowRecord.push_back(row.record);
+        if (d.partial)
+            d.partial->records.insert(row.record);
     }
+    if (!pending.removes.empty() || !pending.appends.empty())
+        d.rowsMoved();
 }
 
 } // namespace kadrela::engine
