@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <optional>
@@ -131,6 +132,10 @@ void TableStore::Impl::openForWrite(Entry &e, const FileIdentity &id)
 void TableStore::Impl::dropHeldRows(Entry &e)
 {
     if (e.snapshot && e.snapshot->d->partial) {
+        // Contents that had to read the whole table: the next statements read it whole
+        // and keep it, rather than once more for each write.
+        if (e.snapshot->d->partial->complete)
+            e.lookupOpens = std::max(e.lookupOpens, kLookupOpensBeforeFullRead);
         e.snapshot.reset();
         e.valid = false;
     }
