@@ -191,6 +191,42 @@ TEST_F(IndexFileTest, OurWritesKeepTheIndexTrue)
     }
 }
 
+// A process that visits a part of the town (one locality's households) keeps reading only
+// their records, however many statements it runs; once it has read a quarter of the table
+// it reads the table whole.
+TEST_F(IndexFileTest, APartOfTheTownIsReadThroughTheIndexTheWholeTownWhole)
+{
+    std::vector<std::string> expected;
+    for (int h = 1; h <= kHouseholds / 4 + 10; ++h)
+        expected.push_back(fullRead(h));
+    setMark(2999, 'X'); // household 300's: a full read fails
+    pid_t child = spawn([&] {
+        Database db;
+        const auto rowsOf = [&](int h) {
+            ResultSet rs = db.query("SELECT IDDAT, TEXT, SUMA FROM " + quoted() + " WHERE IDGOS=?", {Value::number(h)});
+            std::string out;
+            for (rs.first(); !rs.eof(); rs.next())
+                out += shown(rs.value(0)) + " " + shown(rs.value(1)) + " " + shown(rs.value(2)) + "\n";
+            return out;
+        };
+        // A fifth of the households, many more statements than the first few.
+        for (int h = 1; h <= kHouseholds / 5; ++h)
+            if (rowsOf(h) != expected[static_cast<size_t>(h - 1)])
+                return 1;
+        // Past a quarter of the records the table is read whole, and the full read meets
+        // the damaged record.
+        try {
+            for (int h = kHouseholds / 5 + 1; h <= kHouseholds / 4 + 10; ++h)
+                rowsOf(h);
+        } catch (const Error &) {
+            return 0;
+        }
+        return 2;
+    });
+    EXPECT_EQ(waitFor(child), 0);
+    setMark(2999, ' ');
+}
+
 // A fresh process writes one household's rows reading only that household's records: a
 // record of another household that a full read would refuse does not stop the write, and
 // afterwards every lookup gives what a full read gives.

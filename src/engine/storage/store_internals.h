@@ -71,6 +71,8 @@ struct Entry {
     TxState *tx = nullptr;   // the transaction holding the write lock to its end
     bool foreign = false;    // in another program's folder: opened read-only, never recovered
     int lookupOpens = 0;     // statements served through the index file without a full read
+    uint64_t lookupRecords = 0;       // records those statements read
+    uint64_t lookupRecordsInFile = 0; // records in the table at the last of them
     // The changes appended to the index file, as last read, and which ones they were.
     std::shared_ptr<const index_file::Deltas> indexChanges;
     std::pair<uint64_t, uint64_t> indexChangesToken;

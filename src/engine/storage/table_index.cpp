@@ -19,9 +19,17 @@ using dbf::FileIdentity;
 
 namespace {
 
-// After this many statements of one process through the index file, the table is read in
-// full and cached: a process that visits many households is better served so.
+// After this many statements of one process through the index file, and once they have
+// read a quarter of the table's records, the table is read in full and cached: a process
+// that visits most households is better served so. One that visits a part of the town
+// (one locality's households) keeps reading only their records, and holds none of them
+// past its statement.
 constexpr int kLookupOpensBeforeFullRead = 64;
+
+bool readsWhole(const Entry &e)
+{
+    return e.lookupOpens >= kLookupOpensBeforeFullRead && e.lookupRecords * 4 >= e.lookupRecordsInFile;
+}
 
 struct StatementLock {
     TableStore::Impl &impl;
@@ -95,7 +103,7 @@ std::shared_ptr<TableSnapshot> TableStore::Impl::openThroughIndex(Entry &e, cons
 
 void TableStore::Impl::openForWrite(Entry &e, const FileIdentity &id)
 {
-    if ((e.valid && e.snapshot) || e.lookupOpens >= kLookupOpensBeforeFullRead || e.foreign
+    if ((e.valid && e.snapshot) || readsWhole(e) || e.foreign
         || id.size < dbf::kFileHeaderSize) {
         refresh(e, id);
         return;
@@ -134,8 +142,10 @@ void TableStore::Impl::dropHeldRows(Entry &e)
     if (e.snapshot && e.snapshot->d->partial) {
         // Contents that had to read the whole table: the next statements read it whole
         // and keep it, rather than once more for each write.
-        if (e.snapshot->d->partial->complete)
+        if (e.snapshot->d->partial->complete) {
             e.lookupOpens = std::max(e.lookupOpens, kLookupOpensBeforeFullRead);
+            e.lookupRecords = e.lookupRecordsInFile;
+        }
         e.snapshot.reset();
         e.valid = false;
     }
@@ -182,6 +192,8 @@ bool TableStore::Impl::readKeyThroughIndex(const TableSnapshotData &d, double ke
         return false;
     const dbf::Layout &l = d.layout;
     const uint32_t count = dbf::getLe32(first + dbf::kOffRecordCount);
+    e->lookupRecords += records.size();
+    e->lookupRecordsInFile = count;
     if (dbf::getLe16(first + dbf::kOffHeaderLength) != l.headerLength
         || dbf::getLe16(first + dbf::kOffRecordLength) != l.recordLength)
         return false;
@@ -267,13 +279,13 @@ std::shared_ptr<const TableSnapshot> TableStore::readForLookups(std::string_view
     // without locking the table twice.
     if (auto last = d->lastEntry.find(std::string(path)); last != d->lastEntry.end())
         if (std::shared_ptr<Entry> e = last->second.lock();
-            e && ((e->valid && e->snapshot) || e->tx || e->lookupOpens >= kLookupOpensBeforeFullRead))
+            e && ((e->valid && e->snapshot) || e->tx || readsWhole(*e)))
             return read(path);
     {
         FileIdentity id;
         std::shared_ptr<Entry> e = d->openLocked(path, Impl::Use::Read, &id);
         StatementLock unlock{*d, *e};
-        if (!e->tx && !e->writing && !(e->valid && e->snapshot) && e->lookupOpens < kLookupOpensBeforeFullRead)
+        if (!e->tx && !e->writing && !(e->valid && e->snapshot) && !readsWhole(*e))
             if (std::shared_ptr<TableSnapshot> snap = d->openThroughIndex(*e, id)) {
                 ++e->lookupOpens;
                 return snap;
