@@ -57,6 +57,8 @@ void CollectionDesk::writeDocument(const StoredDocument &out, const std::string 
     const auto &s = doc.settlement;
     const std::string idgos = num(m_household.idgos);
 
+    // Every statement names the household first: its rows are found through the tables'
+    // index files by IDGOS, so one collection reads only the household's records.
     // Snapshots of every row about to change, for the cancellation: under the document's
     // IDANUL the values before it, under -IDANUL the values it left. The cancellation gives
     // back only the difference, so a change made to the rows after the document survives.
@@ -64,15 +66,16 @@ void CollectionDesk::writeDocument(const StoredDocument &out, const std::string 
         if (!s.groups.empty())
             db.execute("INSERT INTO " + table(m_dataDir, "UndelSold.dbf") + " SELECT " + num(idanul)
                        + ", IDGOS, IDRES, SUMA, REST, REDUC, SCUTIRE, DATOR, DEPOZ, MAJOR, DATORI, DEPOZI, MAJORI FROM "
-                       + table(m_dataDir, "SoldCalc.dbf") + " WHERE IDRES IN ("
+                       + table(m_dataDir, "SoldCalc.dbf") + " WHERE IDGOS=" + idgos + " AND IDRES IN ("
                        + idList(s.groups, [](const auto &g) { return g.idres; }) + ")");
         if (!s.claims.empty())
             db.execute("INSERT INTO " + table(m_dataDir, "UndelDat.dbf") + " SELECT " + num(idanul)
                        + ", IDGOS, IDDAT, SUMA, REST, REDUC, SUMA2, RESTINI FROM " + table(m_dataDir, "Datorii.dbf")
-                       + " WHERE IDDAT IN (" + idList(s.claims, [](const auto &c) { return c.iddat; }) + ")");
+                       + " WHERE IDGOS=" + idgos + " AND IDDAT IN (" + idList(s.claims, [](const auto &c) { return c.iddat; }) + ")");
         if (!s.debits.empty())
             db.execute("INSERT INTO " + table(m_dataDir, "UndelDebit.dbf") + " SELECT " + num(idanul)
-                       + ", IDGOS, IDDEB, SUMAINI, SUMAC FROM " + table(m_dataDir, "Debit.dbf") + " WHERE IDDEB IN ("
+                       + ", IDGOS, IDDEB, SUMAINI, SUMAC FROM " + table(m_dataDir, "Debit.dbf") + " WHERE IDGOS=" + idgos
+                       + " AND IDDEB IN ("
                        + idList(s.debits, [](const auto &d) { return d.iddeb; }) + ")");
     };
     snapshot(out.idanul);
@@ -82,13 +85,13 @@ void CollectionDesk::writeDocument(const StoredDocument &out, const std::string 
     for (const auto &g : s.groups)
         db.execute("UPDATE " + table(m_dataDir, "SoldCalc.dbf") + " SET SUMA=" + num(g.suma) + ", REST=" + num(g.rest)
                    + ", REDUC=" + num(g.reduc) + ", DATOR=" + num(g.dator) + ", DEPOZ=" + num(g.depoz)
-                   + ", MAJOR=" + num(g.major) + " WHERE IDRES=" + num(g.idres));
+                   + ", MAJOR=" + num(g.major) + " WHERE IDGOS=" + idgos + " AND IDRES=" + num(g.idres));
     for (const auto &c : s.claims)
         db.execute("UPDATE " + table(m_dataDir, "Datorii.dbf") + " SET SUMA=" + num(c.suma) + ", REST=" + num(c.rest)
-                   + " WHERE IDDAT=" + num(c.iddat));
+                   + " WHERE IDGOS=" + idgos + " AND IDDAT=" + num(c.iddat));
     for (const auto &d : s.debits)
         db.execute("UPDATE " + table(m_dataDir, "Debit.dbf") + " SET SUMAC=" + num(d.sumac)
-                   + " WHERE IDDEB=" + num(d.iddeb));
+                   + " WHERE IDGOS=" + idgos + " AND IDDEB=" + num(d.iddeb));
     snapshot(-out.idanul);
     step(StoreStep::Balances);
 

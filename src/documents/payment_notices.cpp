@@ -140,19 +140,24 @@ std::optional<NoticeRun> generatePaymentNotices(storage::Interaction &ui, const 
     }
     run.households = static_cast<int>(chosen.size());
 
-    // The patrimony details of the whole locality, read once: (IDGOS, GRUPA) -> lines.
-    std::map<std::pair<int64_t, std::string>, std::vector<std::string>> details;
-    engine::ResultSet detailRows = db.query("SELECT IDGOS, GRUPA, DENUM, CANT, UM FROM " + table(dataDir, "Datorii.dbf")
-                                            + " WHERE SATUL=" + base::quoteSql(selection.locality));
-    for (detailRows.first(); !detailRows.eof(); detailRows.next()) {
-        const double cant = detailRows.number("CANT");
-        if (!(cant > 0))
-            continue;
-        const auto key = std::make_pair(static_cast<int64_t>(std::llround(detailRows.number("IDGOS"))),
-                                        detailRows.text("GRUPA"));
-        details[key].push_back(detailRows.text("DENUM") + "   : " + base::Decimal::fromDouble(cant).toString()
-                               + detailRows.text("UM") + ";");
-    }
+    // The patrimony details of one household: GRUPA -> lines. Read by IDGOS, through the
+    // index of Datorii, so a locality's notices read only its households' records.
+    const std::string datorii = table(dataDir, "Datorii.dbf");
+    const auto detailsOf = [&](int64_t idgos) {
+        std::map<std::string, std::vector<std::string>> details;
+        engine::ResultSet detailRows =
+            db.query("SELECT GRUPA, DENUM, CANT, UM FROM " + datorii + " WHERE IDGOS=? AND SATUL=?",
+                     {engine::Value::number(static_cast<double>(idgos)), engine::Value::text(selection.locality)});
+        for (detailRows.first(); !detailRows.eof(); detailRows.next()) {
+            const double cant = detailRows.number("CANT");
+            if (!(cant > 0))
+                continue;
+            details[detailRows.text("GRUPA")].push_back(detailRows.text("DENUM") + "   : "
+                                                        + base::Decimal::fromDouble(cant).toString()
+                                                        + detailRows.text("UM") + ";");
+        }
+        return details;
+    };
 
     const std::string county = settings.text("JudetulLab");
     const std::string townHall = settings.text("PrimariaLab");
@@ -196,6 +201,7 @@ std::optional<NoticeRun> generatePaymentNotices(storage::Interaction &ui, const 
             run.lastNumber = number;
             ++number;
 
+            const auto details = detailsOf(idgos);
             int p = 0;
             for (const TaxGroupLine &t : balance.taxes) {
                 const std::string n = std::to_string(++p);
@@ -206,7 +212,7 @@ std::optional<NoticeRun> generatePaymentNotices(storage::Interaction &ui, const 
                 rtf.addPair("[CURENT" + n + "]", credit ? "0" : std::to_string(t.CUR1));
                 rtf.addPair("[PENAL" + n + "]", noTax ? "0" : std::to_string(t.MAJOR1));
                 rtf.addPair("[TOTAL" + n + "]", std::to_string(t.DEPLATA));
-                const auto it = details.find({idgos, t.GRUPA});
+                const auto it = details.find(t.GRUPA);
                 if (it == details.end() || it->second.empty()) {
                     rtf.addPair("[Detalii" + n + "]", "- - -");
                 } else {

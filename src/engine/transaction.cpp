@@ -62,7 +62,7 @@ void crashPoint()
 
 TxTable &TableStore::Impl::enlist(TxState &tx, const std::shared_ptr<Entry> &e, const FileIdentity &id)
 {
-    refresh(*e, id);
+    openForWrite(*e, id);
     auto t = std::make_unique<TxTable>();
     t->entry = e;
     t->originalHeader = e->snapshot->d->header;
@@ -79,6 +79,7 @@ void TableStore::Impl::release(TxState &tx)
     for (auto &t : tx.tables) {
         Entry &e = *t->entry;
         e.tx = nullptr;
+        dropHeldRows(e);
         if (e.lockDepth > 0 || e.exclusiveHolds > 0)
             continue;
         if (e.sharedHolds > 0)

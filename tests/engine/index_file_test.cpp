@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 using namespace kadrela::engine;
@@ -190,6 +191,106 @@ TEST_F(IndexFileTest, OurWritesKeepTheIndexTrue)
     }
 }
 
+// A process that visits a part of the town (one locality's households) keeps reading only
+// their records, however many statements it runs; once it has read a quarter of the table
+// it reads the table whole.
+TEST_F(IndexFileTest, APartOfTheTownIsReadThroughTheIndexTheWholeTownWhole)
+{
+    std::vector<std::string> expected;
+    for (int h = 1; h <= kHouseholds / 4 + 10; ++h)
+        expected.push_back(fullRead(h));
+    setMark(2999, 'X'); // household 300's: a full read fails
+    pid_t child = spawn([&] {
+        Database db;
+        const auto rowsOf = [&](int h) {
+            ResultSet rs = db.query("SELECT IDDAT, TEXT, SUMA FROM " + quoted() + " WHERE IDGOS=?", {Value::number(h)});
+            std::string out;
+            for (rs.first(); !rs.eof(); rs.next())
+                out += shown(rs.value(0)) + " " + shown(rs.value(1)) + " " + shown(rs.value(2)) + "\n";
+            return out;
+        };
+        // A fifth of the households, many more statements than the first few.
+        for (int h = 1; h <= kHouseholds / 5; ++h)
+            if (rowsOf(h) != expected[static_cast<size_t>(h - 1)])
+                return 1;
+        // Past a quarter of the records the table is read whole, and the full read meets
+        // the damaged record.
+        try {
+            for (int h = kHouseholds / 5 + 1; h <= kHouseholds / 4 + 10; ++h)
+                rowsOf(h);
+        } catch (const Error &) {
+            return 0;
+        }
+        return 2;
+    });
+    EXPECT_EQ(waitFor(child), 0);
+    setMark(2999, ' ');
+}
+
+// A fresh process writes one household's rows reading only that household's records: a
+// record of another household that a full read would refuse does not stop the write, and
+// afterwards every lookup gives what a full read gives.
+TEST_F(IndexFileTest, AFreshProcessWritesThroughTheIndexWithoutReadingTheTable)
+{
+    const auto sql = [this](std::string statement) {
+        return [this, statement]() mutable { Database().execute(statement.replace(statement.find("$T"), 2, quoted())); };
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> write;
+        std::vector<int> households; // whose rows changed
+    } cases[] = {
+        {"UPDATE of one household's row", sql("UPDATE $T SET SUMA=77, TEXT='x' WHERE IDGOS=7 AND IDDAT=306"), {7}},
+        {"UPDATE moving a row to another household", sql("UPDATE $T SET IDGOS=12 WHERE IDGOS=7 AND IDDAT=606"), {7, 12}},
+        {"DELETE of one household's row", sql("DELETE FROM $T WHERE IDGOS=8 AND IDDAT=7"), {8}},
+        {"INSERT", sql("INSERT INTO $T VALUES (5000, 9, 'nou', 1.5)"), {9}},
+        {"transaction over reads, updates, deletes and inserts",
+         [&] {
+             Transaction tx({table});
+             Database db;
+             ResultSet before = db.query("SELECT SUM(SUMA) FROM " + quoted() + " WHERE IDGOS=10");
+             before.first();
+             db.execute("UPDATE " + quoted() + " SET SUMA=? WHERE IDGOS=10 AND IDDAT=9", {before.value(0)});
+             db.execute("UPDATE " + quoted() + " SET IDGOS=11 WHERE IDGOS=10 AND IDDAT=309");
+             db.execute("DELETE FROM " + quoted() + " WHERE IDGOS=11 AND IDDAT=10");
+             db.execute("INSERT INTO " + quoted() + " VALUES (5001, 11, 'tx', 2)");
+             // The transaction's reads see its own changes, also of a household read first now.
+             ResultSet moved = db.query("SELECT COUNT(*) FROM " + quoted() + " WHERE IDGOS=11");
+             moved.first();
+             if (moved.value(0) != Value::number(kRows / kHouseholds + 1))
+                 throw Error("the transaction does not see its own changes: " + shown(moved.value(0)));
+             ResultSet gone = db.query("SELECT COUNT(*) FROM " + quoted() + " WHERE IDGOS=10");
+             gone.first();
+             if (gone.value(0) != Value::number(kRows / kHouseholds - 1))
+                 throw Error("the transaction still sees a row it moved: " + shown(gone.value(0)));
+             tx.commit();
+         },
+         {10, 11}},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> before;
+        for (int h : c.households)
+            before.push_back(fullRead(h));
+        setMark(2999, 'X'); // household 300's: a full read now fails
+        pid_t child = spawn([&] {
+            try {
+                c.write();
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "%s: %s\n", c.name, e.what());
+                return 1;
+            }
+            return 0;
+        });
+        ASSERT_EQ(waitFor(child), 0) << c.name;
+        setMark(2999, ' ');
+        for (size_t i = 0; i < c.households.size(); ++i)
+            EXPECT_NE(fullRead(c.households[i]), before[i]) << c.name << ", household " << c.households[i];
+        expectAnsweredThroughIndex({7, 8, 9, 10, 11, 12, 13}, c.name);
+        // Another process of ours sees the write by the range it touched.
+        EXPECT_EQ(lookup(300), fullRead(300)) << c.name;
+    }
+}
+
 // Another program changes the table behind the index: the next lookup is answered as a
 // full read answers it, and the index is written anew so that the one after reads through
 // it again.
@@ -214,6 +315,15 @@ TEST_F(IndexFileTest, AnotherProgramsChangeIsNeverBelieved)
         EXPECT_EQ(lookup(7), fullRead(7)) << c.name;
         EXPECT_EQ(lookup(12), fullRead(12)) << c.name;
         expectAnsweredThroughIndex({7, 12}, c.name);
+        // And a fresh process's write by the key right after another program's change.
+        const std::string again = runPython(dir.path(), c.program, &rc);
+        ASSERT_EQ(rc, 0) << c.name << ": " << again;
+        pid_t child = spawn([&] {
+            Database().execute("UPDATE " + quoted() + " SET SUMA=SUMA+1 WHERE IDGOS=7");
+            return 0;
+        });
+        ASSERT_EQ(waitFor(child), 0) << c.name;
+        expectAnsweredThroughIndex({7, 12}, c.name + std::string(", then our write"));
     }
     // An index file that is not one is passed by as well.
     kadrela::testing::writeBytes(dir / "Datorii.kix", std::vector<unsigned char>(300, 'x'));
@@ -225,18 +335,31 @@ TEST_F(IndexFileTest, AnotherProgramsChangeIsNeverBelieved)
 TEST_F(IndexFileTest, AKilledCommitLeavesIndexAndTableAgreeing)
 {
     const std::string before7 = fullRead(7);
-    for (const char *killPoints : {"KADRELA_CRASH_AFTER", "KADRELA_CRASH_IN_INDEX"}) {
+    const struct {
+        const char *killPoints;
+        bool readFirst; // the whole table read before; else only the households' records
+    } runs[] = {
+        {"KADRELA_CRASH_AFTER", true},
+        {"KADRELA_CRASH_IN_INDEX", true},
+        {"KADRELA_CRASH_AFTER", false},
+        {"KADRELA_CRASH_IN_INDEX", false},
+    };
+    for (const auto &[killPoints, readFirst] : runs) {
         bool completed = false;
         for (int step = 1; step < 60 && !completed; ++step) {
-            SCOPED_TRACE(std::string(killPoints) + " at step " + std::to_string(step));
+            SCOPED_TRACE(std::string(killPoints) + " at step " + std::to_string(step)
+                         + (readFirst ? ", table read first" : ", records read through the index"));
             const auto original = kadrela::testing::fileBytes(table);
             pid_t child = spawn([&] {
-                // The process has read the table: the commit appends to the index file.
-                store.read(table);
+                // A process that has read the table appends its changes to the index file
+                // from its cached contents; a fresh one from the records it read.
+                if (readFirst)
+                    store.read(table);
                 ::setenv(killPoints, std::to_string(step).c_str(), 1);
                 Transaction tx;
-                Database().execute("UPDATE " + quoted() + " SET IDGOS=7 WHERE IDDAT=10 OR IDDAT=2000");
-                Database().execute("DELETE FROM " + quoted() + " WHERE IDDAT=306");
+                Database().execute("UPDATE " + quoted() + " SET IDGOS=7 WHERE IDGOS=11 AND IDDAT=10");
+                Database().execute("UPDATE " + quoted() + " SET IDGOS=7 WHERE IDGOS=201 AND IDDAT=2000");
+                Database().execute("DELETE FROM " + quoted() + " WHERE IDGOS=7 AND IDDAT=306");
                 Database().execute("INSERT INTO " + quoted() + " VALUES (5000, 7, 'nou', 1)");
                 tx.commit();
                 return 0;

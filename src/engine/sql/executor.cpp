@@ -573,7 +573,7 @@ int64_t runInsert(InsertStmt &st)
     }
     int64_t count = 0;
     TableStore::instance().write(st.path, [&](TableWriter &writer) {
-        const TableSnapshot &current = writer.current();
+        const TableSnapshot &current = writer.currentForLookups();
         const auto &fields = current.fields();
         std::vector<int> targets;
         if (st.columns.empty()) {
@@ -650,7 +650,7 @@ int64_t runUpdate(UpdateStmt &st)
     requireTable(st.table.path, st.table.position);
     int64_t count = 0;
     TableStore::instance().write(st.table.path, [&](TableWriter &writer) {
-        const TableSnapshot &current = writer.current();
+        const TableSnapshot &current = writer.currentForLookups();
         const TableProvider provider = providerFor(st.table.path, current);
         auto scopeStmt = scopeOf(st.table, std::move(st.where));
         const auto scope = bindSelect(*scopeStmt, nullptr, provider);
@@ -699,7 +699,7 @@ int64_t runDelete(DeleteStmt &st)
     requireTable(st.table.path, st.table.position);
     int64_t count = 0;
     TableStore::instance().write(st.table.path, [&](TableWriter &writer) {
-        const TableSnapshot &current = writer.current();
+        const TableSnapshot &current = writer.currentForLookups();
         const TableProvider provider = providerFor(st.table.path, current);
         auto scopeStmt = scopeOf(st.table, std::move(st.where));
         const auto scope = bindSelect(*scopeStmt, nullptr, provider);

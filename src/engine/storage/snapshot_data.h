@@ -21,16 +21,25 @@ struct HashIndex {
     std::unordered_map<double, std::vector<uint32_t>> numbers;
 };
 
-// The rows of a snapshot opened through the table's index file: only the records of the
-// keys asked for so far, read when first asked; complete once anything needed the whole
-// table (its rows then follow those read before, in file order).
+// The rows of a snapshot opened through the table's index file (or, for a write that
+// needs no rows, through its header alone): only the records of the keys asked for so far,
+// read when first asked; complete once anything needed the whole table (its rows then
+// follow those read before, in file order).
 struct PartialRows {
-    int field = -1; // the indexed field
-    std::unordered_map<double, std::vector<uint32_t>> rowsByKey;
+    int field = -1; // the indexed field; -1 when the table has no index file
+    std::unordered_set<double> keysRead;
+    // Every record these contents know of: read, appended, or read and removed since. A
+    // record read later through the index is taken only when it is not among them.
     std::unordered_set<uint32_t> records;
     bool complete = false;
+    // The store's own contents of a write or a transaction, changed in place by it: never
+    // stood in for by the table's cached contents, which would not carry the changes.
+    bool held = false;
     // Completed before any key was read: the table's cached contents stand in for the rows.
     std::shared_ptr<const TableSnapshot> whole;
+    // Row of each record, built when first asked (rows here are not in file order).
+    std::unordered_map<uint32_t, uint32_t> rowByRecord;
+    bool rowByRecordBuilt = false;
 };
 
 class TableSnapshotData {
@@ -80,6 +89,12 @@ public:
     // Reads every live record not here yet.
     void completeRows();
     void appendRow(uint32_t record, std::vector<Value> values);
+    // After rows were removed or appended by a write: the row of a record is looked up anew.
+    void rowsMoved() const
+    {
+        if (partial)
+            partial->rowByRecordBuilt = false;
+    }
 
     // Decodes one record's fields (bytes after the deletion mark included) into out.
     void decodeRecord(const unsigned char *record, Value *out) const;

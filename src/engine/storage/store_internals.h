@@ -71,6 +71,8 @@ struct Entry {
     TxState *tx = nullptr;   // the transaction holding the write lock to its end
     bool foreign = false;    // in another program's folder: opened read-only, never recovered
     int lookupOpens = 0;     // statements served through the index file without a full read
+    uint64_t lookupRecords = 0;       // records those statements read
+    uint64_t lookupRecordsInFile = 0; // records in the table at the last of them
     // The changes appended to the index file, as last read, and which ones they were.
     std::shared_ptr<const index_file::Deltas> indexChanges;
     std::pair<uint64_t, uint64_t> indexChangesToken;
@@ -203,6 +205,16 @@ struct TableStore::Impl {
     // The records of the table whose indexed field is key, and their bytes, read under the
     // table's read lock; false when the index file does not match the table (the caller
     // then reads the table in full).
+    // For a write (or a transaction's first write) to a table this process holds no
+    // contents of: contents that read only the records the statements ask for, through
+    // the table's index file, or only its header when it has no index file; the whole
+    // table otherwise. Under the table's write lock. The contents are dropped when the
+    // write or the transaction ends (dropHeldRows).
+    void openForWrite(Entry &e, const dbf::FileIdentity &id);
+    void dropHeldRows(Entry &e);
+    // The table as its file holds it, read whole and not cached: the rest of a write's
+    // contents that hold only some records.
+    std::shared_ptr<const TableSnapshot> readFileWhole(const std::string &path);
     bool readKeyThroughIndex(const TableSnapshotData &d, double key, std::vector<uint32_t> &records,
                              std::vector<unsigned char> &bytes);
     IndexUpkeep beginIndexUpkeep(Entry &e, const index_file::Stamp &before);

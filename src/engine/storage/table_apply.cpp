@@ -281,7 +281,11 @@ void TableStore::Impl::applyToSnapshot(TableSnapshotData &d, PendingChanges &pen
                 d.indexInsert(*d.indexes[fi], static_cast<int>(fi), row.values[fi], newRow);
         d.rowSlot.push_back(d.addSlot(row.values));
         d.rowRecord.push_back(row.record);
+        if (d.partial)
+            d.partial->records.insert(row.record);
     }
+    if (!pending.removes.empty() || !pending.appends.empty())
+        d.rowsMoved();
 }
 
 } // namespace kadrela::engine

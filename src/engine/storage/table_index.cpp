@@ -8,6 +8,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include <optional>
 
 namespace kadrela::engine {
@@ -16,9 +19,17 @@ using dbf::FileIdentity;
 
 namespace {
 
-// After this many statements of one process through the index file, the table is read in
-// full and cached: a process that visits many households is better served so.
+// After this many statements of one process through the index file, and once they have
+// read a quarter of the table's records, the table is read in full and cached: a process
+// that visits most households is better served so. One that visits a part of the town
+// (one locality's households) keeps reading only their records, and holds none of them
+// past its statement.
 constexpr int kLookupOpensBeforeFullRead = 64;
+
+bool readsWhole(const Entry &e)
+{
+    return e.lookupOpens >= kLookupOpensBeforeFullRead && e.lookupRecords * 4 >= e.lookupRecordsInFile;
+}
 
 struct StatementLock {
     TableStore::Impl &impl;
@@ -90,6 +101,69 @@ std::shared_ptr<TableSnapshot> TableStore::Impl::openThroughIndex(Entry &e, cons
     return snap;
 }
 
+void TableStore::Impl::openForWrite(Entry &e, const FileIdentity &id)
+{
+    if ((e.valid && e.snapshot) || readsWhole(e) || e.foreign
+        || id.size < dbf::kFileHeaderSize) {
+        refresh(e, id);
+        return;
+    }
+    unsigned char first[dbf::kFileHeaderSize];
+    e.file->readAt(0, first, sizeof first);
+    if (first[kOffTransactionFlag] != 0) {
+        refresh(e, id); // recovery first
+        return;
+    }
+    std::shared_ptr<TableSnapshot> snap = openThroughIndex(e, id);
+    if (!snap) {
+        if (e.valid && e.snapshot)
+            return; // a stale index file, written anew from a full read just now
+        if (std::filesystem::exists(index_file::pathFor(e.path))) {
+            refresh(e, id);
+            return;
+        }
+        snap = snapshotOfHeader(e, id, first);
+        if (!dbf::firstMemoField(snap->d->layout).empty()) {
+            refresh(e, id);
+            return;
+        }
+        snap->d->partial = std::make_unique<PartialRows>();
+    }
+    snap->d->partial->held = true;
+    ++e.lookupOpens;
+    e.snapshot = std::move(snap);
+    e.identity = id;
+    std::memcpy(e.header, first, sizeof first);
+    e.valid = true;
+}
+
+void TableStore::Impl::dropHeldRows(Entry &e)
+{
+    if (e.snapshot && e.snapshot->d->partial) {
+        // Contents that had to read the whole table: the next statements read it whole
+        // and keep it, rather than once more for each write.
+        if (e.snapshot->d->partial->complete) {
+            e.lookupOpens = std::max(e.lookupOpens, kLookupOpensBeforeFullRead);
+            e.lookupRecords = e.lookupRecordsInFile;
+        }
+        e.snapshot.reset();
+        e.valid = false;
+    }
+}
+
+std::shared_ptr<const TableSnapshot> TableStore::Impl::readFileWhole(const std::string &path)
+{
+    std::lock_guard guard(mutex);
+    FileIdentity id;
+    std::shared_ptr<Entry> e = openLocked(path, Use::Read, &id);
+    StatementLock unlock{*this, *e};
+    if (id.size < dbf::kFileHeaderSize)
+        throw Error("Table file is damaged: " + e->table + " (shorter than a table header)");
+    unsigned char first[dbf::kFileHeaderSize];
+    e->file->readAt(0, first, sizeof first);
+    return loadSnapshot(*e, id, first);
+}
+
 bool TableStore::Impl::readKeyThroughIndex(const TableSnapshotData &d, double key, std::vector<uint32_t> &records,
                                            std::vector<unsigned char> &bytes)
 {
@@ -97,8 +171,9 @@ bool TableStore::Impl::readKeyThroughIndex(const TableSnapshotData &d, double ke
     FileIdentity id;
     std::shared_ptr<Entry> e = openLocked(d.path.string(), Use::Read, &id);
     StatementLock unlock{*this, *e};
-    if (e->tx || static_cast<uint64_t>(id.inode) != d.inode || id.size < dbf::kFileHeaderSize)
-        return false; // a transaction's contents, or another file: the store's read knows
+    if ((e->tx && e->tx != currentTransaction()) || static_cast<uint64_t>(id.inode) != d.inode
+        || id.size < dbf::kFileHeaderSize)
+        return false; // another thread's transaction, or another file: the store's read knows
     unsigned char first[dbf::kFileHeaderSize];
     e->file->readAt(0, first, sizeof first);
     if (first[kOffTransactionFlag] != 0)
@@ -117,6 +192,8 @@ bool TableStore::Impl::readKeyThroughIndex(const TableSnapshotData &d, double ke
         return false;
     const dbf::Layout &l = d.layout;
     const uint32_t count = dbf::getLe32(first + dbf::kOffRecordCount);
+    e->lookupRecords += records.size();
+    e->lookupRecordsInFile = count;
     if (dbf::getLe16(first + dbf::kOffHeaderLength) != l.headerLength
         || dbf::getLe16(first + dbf::kOffRecordLength) != l.recordLength)
         return false;
@@ -142,7 +219,12 @@ bool TableStore::Impl::readKeyThroughIndex(const TableSnapshotData &d, double ke
 
 void TableStore::Impl::writeIndexWhole(Entry &e, const std::string &field)
 {
-    const TableSnapshot &s = *e.snapshot;
+    // Contents that hold only some of the records read the rest from the file, as the
+    // write just left it.
+    std::shared_ptr<const TableSnapshot> contents = e.snapshot;
+    if (contents->d->partial)
+        contents = loadSnapshot(e, e.identity, e.header);
+    const TableSnapshot &s = *contents;
     const int f = indexedField(s, field);
     if (f < 0) {
         // The field has gone (ALTER) or is no number: the index goes too.
@@ -198,13 +280,13 @@ std::shared_ptr<const TableSnapshot> TableStore::readForLookups(std::string_view
     // without locking the table twice.
     if (auto last = d->lastEntry.find(std::string(path)); last != d->lastEntry.end())
         if (std::shared_ptr<Entry> e = last->second.lock();
-            e && ((e->valid && e->snapshot) || e->tx || e->lookupOpens >= kLookupOpensBeforeFullRead))
+            e && ((e->valid && e->snapshot) || e->tx || readsWhole(*e)))
             return read(path);
     {
         FileIdentity id;
         std::shared_ptr<Entry> e = d->openLocked(path, Impl::Use::Read, &id);
         StatementLock unlock{*d, *e};
-        if (!e->tx && !e->writing && !(e->valid && e->snapshot) && e->lookupOpens < kLookupOpensBeforeFullRead)
+        if (!e->tx && !e->writing && !(e->valid && e->snapshot) && !readsWhole(*e))
             if (std::shared_ptr<TableSnapshot> snap = d->openThroughIndex(*e, id)) {
                 ++e->lookupOpens;
                 return snap;
@@ -232,49 +314,50 @@ void TableStore::keepIndexFile(std::string_view path, std::string_view field)
 
 void TableSnapshotData::appendRow(uint32_t record, std::vector<Value> values)
 {
+    const auto row = static_cast<uint32_t>(rowSlot.size());
+    for (size_t f = 0; f < fieldCount; ++f)
+        if (indexes[f])
+            indexInsert(*indexes[f], static_cast<int>(f), values[f], row);
     rowSlot.push_back(addSlot(values));
     rowRecord.push_back(record);
     partial->records.insert(record);
+    if (partial->rowByRecordBuilt)
+        partial->rowByRecord.emplace(record, row);
 }
 
 const std::vector<uint32_t> &TableSnapshotData::partialRowsOf(double key)
 {
-    auto known = partial->rowsByKey.find(key);
-    if (known != partial->rowsByKey.end())
-        return known->second;
-    std::vector<uint32_t> rows;
-    std::vector<uint32_t> records;
-    std::vector<unsigned char> bytes;
-    TableStore &store = TableStore::instance();
-    if (store.impl().readKeyThroughIndex(*this, key, records, bytes)) {
+    static const std::vector<uint32_t> none;
+    if (!partial->keysRead.count(key)) {
+        std::vector<uint32_t> records;
+        std::vector<unsigned char> bytes;
+        if (!TableStore::instance().impl().readKeyThroughIndex(*this, key, records, bytes)) {
+            completeRows();
+            return indexFor(partial->field).numbers.count(key) ? indexFor(partial->field).numbers[key] : none;
+        }
         for (size_t i = 0; i < records.size(); ++i) {
             if (partial->records.count(records[i]))
-                continue; // read before under the key it had then
+                continue; // read before under the key it had then, or changed here since
             std::vector<Value> values(fieldCount);
             decodeRecord(bytes.data() + i * layout.recordLength, values.data());
-            rows.push_back(static_cast<uint32_t>(rowSlot.size()));
             appendRow(records[i], std::move(values));
         }
-    } else {
-        const std::shared_ptr<const TableSnapshot> whole = store.read(path.string());
-        for (uint32_t r : whole->rowsEqualTo(partial->field, Value::number(key))) {
-            if (partial->records.count(whole->recordNumber(r)))
-                continue;
-            std::vector<Value> values(fieldCount);
-            for (size_t f = 0; f < fieldCount; ++f)
-                values[f] = whole->at(r, static_cast<int>(f));
-            rows.push_back(static_cast<uint32_t>(rowSlot.size()));
-            appendRow(whole->recordNumber(r), std::move(values));
-        }
+        partial->keysRead.insert(key);
     }
-    return partial->rowsByKey.emplace(key, std::move(rows)).first->second;
+    // The rows that carry the key here: those read for it, and those a write of this
+    // process's own gave it.
+    HashIndex &ix = indexFor(partial->field);
+    auto found = ix.numbers.find(key);
+    return found == ix.numbers.end() ? none : found->second;
 }
 
 void TableSnapshotData::completeRows()
 {
-    const std::shared_ptr<const TableSnapshot> whole = TableStore::instance().read(path.string());
+    TableStore::Impl &store = TableStore::instance().impl();
+    const std::shared_ptr<const TableSnapshot> whole =
+        partial->held ? store.readFileWhole(path.string()) : TableStore::instance().read(path.string());
     partial->complete = true;
-    if (partial->records.empty()) {
+    if (partial->records.empty() && !partial->held) {
         partial->whole = whole;
         return;
     }

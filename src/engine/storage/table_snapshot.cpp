@@ -58,6 +58,17 @@ uint32_t TableSnapshotData::addSlot(const std::vector<Value> &values)
 
 long TableSnapshotData::rowOfRecord(uint32_t rec) const
 {
+    if (partial) {
+        if (!partial->rowByRecordBuilt) {
+            partial->rowByRecord.clear();
+            partial->rowByRecord.reserve(rowRecord.size());
+            for (size_t row = 0; row < rowRecord.size(); ++row)
+                partial->rowByRecord.emplace(rowRecord[row], static_cast<uint32_t>(row));
+            partial->rowByRecordBuilt = true;
+        }
+        auto found = partial->rowByRecord.find(rec);
+        return found == partial->rowByRecord.end() ? -1 : static_cast<long>(found->second);
+    }
     auto it = std::lower_bound(rowRecord.begin(), rowRecord.end(), rec);
     if (it == rowRecord.end() || *it != rec)
         return -1;

@@ -49,6 +49,13 @@ TableWriter::~TableWriter() = default;
 
 const TableSnapshot &TableWriter::current() const
 {
+    if (m_current.d->lacksRows())
+        m_current.d->completeRows();
+    return m_current;
+}
+
+const TableSnapshot &TableWriter::currentForLookups() const
+{
     return m_current;
 }
 
@@ -57,19 +64,35 @@ void TableWriter::append(std::vector<Value> row)
     m_pending.appends.push_back(m_pending.encode(row));
 }
 
+namespace {
+
+// A record named by its number must be one of the table's live records. Contents that
+// hold only some records (a write through the index file) read the rest first: the
+// record may be one they have not read.
+void requireRecord(const TableSnapshotData &snap, uint32_t recordNumber)
+{
+    if (snap.rowOfRecord(recordNumber) >= 0)
+        return;
+    if (snap.lacksRows()) {
+        // The store's own contents of this write, held non-const by it.
+        const_cast<TableSnapshotData &>(snap).completeRows();
+        if (snap.rowOfRecord(recordNumber) >= 0)
+            return;
+    }
+    throw Error("Record " + std::to_string(recordNumber + 1) + " does not exist in table " + snap.table);
+}
+
+} // namespace
+
 void TableWriter::update(uint32_t recordNumber, std::vector<Value> row)
 {
-    if (m_pending.snap->rowOfRecord(recordNumber) < 0)
-        throw Error("Record " + std::to_string(recordNumber + 1) + " does not exist in table "
-                    + m_pending.snap->table);
+    requireRecord(*m_pending.snap, recordNumber);
     m_pending.updates[recordNumber] = m_pending.encode(row);
 }
 
 void TableWriter::remove(uint32_t recordNumber)
 {
-    if (m_pending.snap->rowOfRecord(recordNumber) < 0)
-        throw Error("Record " + std::to_string(recordNumber + 1) + " does not exist in table "
-                    + m_pending.snap->table);
+    requireRecord(*m_pending.snap, recordNumber);
     m_pending.removes.insert(recordNumber);
 }
 
@@ -426,7 +449,7 @@ std::shared_ptr<const TableSnapshot> TableStore::read(std::string_view path)
             StatementLock unlock{*d, *e};
             if (e->tx) {
                 if (e->tx == currentTransaction())
-                    return e->snapshot; // the transaction's own contents
+                    return e->snapshot; // the transaction's own contents (perhaps only some records)
                 unsigned char first[dbf::kFileHeaderSize];
                 e->file->readAt(0, first, sizeof first);
                 return d->loadSnapshot(*e, id, first); // the file, without this thread's changes
@@ -462,7 +485,7 @@ void TableStore::write(std::string_view path, const std::function<void(TableWrit
                     if (tx)
                         staged = e->tx == tx ? tx->find(e.get()) : &d->enlist(*tx, e, id);
                     else
-                        d->refresh(*e, id);
+                        d->openForWrite(*e, id);
                 } catch (const HotTable &h) {
                     if (attempt > 0)
                         throw Error("Table is left half-written by a transaction that cannot be undone: "
@@ -470,6 +493,17 @@ void TableStore::write(std::string_view path, const std::function<void(TableWrit
                     hot = h;
                 }
                 if (!hot) {
+                    // Contents of only some records serve this write alone; a transaction's
+                    // serve it to its end.
+                    struct DropHeldRows {
+                        Impl *impl;
+                        Entry &entry;
+                        ~DropHeldRows()
+                        {
+                            if (impl)
+                                impl->dropHeldRows(entry);
+                        }
+                    } dropAfter{staged ? nullptr : d.get(), *e};
                     dbf::refuseMemoTable(e->snapshot->d->layout, e->table);
                     PendingChanges pending;
                     pending.snap = e->snapshot->d.get();

@@ -75,6 +75,11 @@ public:
     // The table's contents as read under the exclusive lock; the changes collected so far
     // are not visible in it.
     const TableSnapshot &current() const;
+    // The same contents for a writer that reaches rows only through rowCount and
+    // rowsEqualTo (the SQL statements): in a process that has not read the table, they
+    // read only the records asked for (through the table's index file) until something
+    // needs the whole table.
+    const TableSnapshot &currentForLookups() const;
     // A full row in field order.
     void append(std::vector<Value> row);
     void update(uint32_t recordNumber, std::vector<Value> row);
