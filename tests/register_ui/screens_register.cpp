@@ -27,8 +27,18 @@ private slots:
             QFAIL("KADRELA_SCREENSHOTS names no folder");
         QDir().mkpath(dir);
         testing::RegisterWindowFixture f(120);
+        // Every household with two vehicles described, so that page 5 shows its details filled.
+        engine::Database db;
+        db.execute("INSERT INTO " + f.table("AutoDet.dbf") + " (IDGOS, IDDETA, NrDos, TipAuto, Marca, Capacit, Serie, SerieM, Obs)"
+                   " SELECT IDGOS, IDGOS * 10 + 900001, \"DOS-2013/0417\", \"AUTOTURISM\", \"DACIA LOGAN\", 1461,"
+                   " \"UU1LSDAAH12345678\", \"K9KA612R045123\", \"cumparat in 2012, fost proprietar POPA ION\" FROM "
+                   + f.table("Gospodar.dbf"));
+        db.execute("INSERT INTO " + f.table("AutoDet.dbf") + " (IDGOS, IDDETA, NrDos, TipAuto, Marca, Capacit, Serie, SerieM, Obs)"
+                   " SELECT IDGOS, IDGOS * 10 + 900002, \"DOS-2013/0418\", \"MOTOCICLETA\", \"HONDA CBF\", 599,"
+                   " \"JH2PC35A05M201234\", \"PC35E2201234\", \"\" FROM " + f.table("Gospodar.dbf"));
         auto w = f.open();
         w->showMaximized();
+        w->move(0, 0); // without a window manager nothing places the window at the screen's corner
         QTest::qWait(300);
         auto shot = [&](const QString &name) {
             QTest::qWait(200);

@@ -170,6 +170,34 @@ private slots:
         QCOMPARE(inSight(), before);
     }
 
+    // Page 5's vehicle details at 1366x768: every column in sight at once and every cell of
+    // two typical vehicles (a chassis number of 17 characters, a long remark) whole, the page
+    // still without scrolling.
+    void vehicleDetailsShowEveryColumnWhole()
+    {
+        testing::RegisterWindowFixture f;
+        f.insertHousehold(1, "DEALU", "5", "POPESCU ION");
+        const std::string columns = " (IDGOS, IDDETA, NrDos, TipAuto, Marca, Capacit, Serie, SerieM, Obs) VALUES ";
+        f.execute("INSERT INTO " + f.table("AutoDet.dbf") + columns
+                  + "(1, 11, \"DOS-2013/0417\", \"AUTOTURISM\", \"DACIA LOGAN\", 1461, \"UU1LSDAAH12345678\","
+                    " \"K9KA612R045123\", \"cumparat in 2012 de la POPA ION\")");
+        f.execute("INSERT INTO " + f.table("AutoDet.dbf") + columns
+                  + "(1, 12, \"DOS-2013/0418\", \"MOTOCICLETA\", \"HONDA CBF\", 599, \"JH2PC35A05M201234\","
+                    " \"PC35E2201234\", \"\")");
+        f.reloadSession();
+        auto w = f.open();
+        chooseByKeyboard(*w, 6);
+        QCOMPARE(w->shownPage(), 5);
+        auto *pw = w->pageWidget(5);
+        QCoreApplication::processEvents();
+        auto *grid = pw->findChild<QAbstractItemView *>(QStringLiteral("DetGrid"));
+        QVERIFY(grid);
+        QCOMPARE(grid->model()->rowCount(), 2);
+        QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(testing::cutGridCells(pw), QStringList());
+        QCOMPARE(pw->findChild<QScrollArea *>()->verticalScrollBar()->maximum(), 0);
+    }
+
     void typedValuesLandInTheirFieldsAndWrongKeysAreRefusedVisibly()
     {
         testing::RegisterWindowFixture f;

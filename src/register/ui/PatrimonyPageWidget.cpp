@@ -136,8 +136,8 @@ void PatrimonyPageWidget::refuseTyped(const PageField &field)
 
 void PatrimonyPageWidget::addBelow(QWidget *widget)
 {
-    // Under the shorter column of a two-column page, so that the page keeps its height.
-    auto *l = m_shorterColumn ? m_shorterColumn : static_cast<QVBoxLayout *>(m_body->layout());
+    // Between the page's values and the stretch that keeps them at the top.
+    auto *l = static_cast<QVBoxLayout *>(m_body->layout());
     l->insertWidget(l->count() - 1, widget);
 }
 
@@ -478,17 +478,21 @@ QWidget *PatrimonyPageWidget::buildLayout()
         std::vector<GridRow> tractors;
         for (int i = 1; i <= 4; ++i)
             tractors.push_back({QStringLiteral("%1.").arg(i), {QStringLiteral("TRACCAP%1").arg(i), QStringLiteral("TRACBUC%1").arg(i)}});
-        right->addWidget(group(QStringLiteral("  Tractoare inamtriculate "),
-                               grid({QString(), QStringLiteral("Capacit. cilindrica cmc"), QStringLiteral("Bucati")},
-                                    tractors, box)));
+        // Tractors and buses side by side: the right column no taller than the cars', so that
+        // the vehicle details below both columns have the page's width without scrolling.
+        auto *pair = new QHBoxLayout;
+        pair->addWidget(group(QStringLiteral("  Tractoare inamtriculate "),
+                              grid({QString(), QStringLiteral("Capacit. cilindrica cmc"), QStringLiteral("Bucati")},
+                                   tractors, box)));
         std::vector<GridRow> buses;
         for (int i = 1; i <= 2; ++i)
             buses.push_back({QStringLiteral("%1.").arg(i), {QStringLiteral("ATBCAP%1").arg(i), QStringLiteral("ATBCANT%1").arg(i)}});
-        right->addWidget(group(QStringLiteral("Autobuze, autocare,microbuze"),
-                               grid({QString(), QStringLiteral("Capacit. cilindrica cmc"), QStringLiteral("Bucati")}, buses,
-                                    box)));
+        pair->addWidget(group(QStringLiteral("Autobuze, autocare,microbuze"),
+                              grid({QString(), QStringLiteral("Capacit. cilindrica cmc"), QStringLiteral("Bucati")}, buses,
+                                   box)),
+                        0, Qt::AlignTop);
+        right->addLayout(pair);
         right->addStretch(1);
-        m_shorterColumn = left;
         cols->addLayout(right);
         outer->addLayout(cols);
         break;

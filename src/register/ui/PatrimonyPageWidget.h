@@ -39,7 +39,7 @@ public:
     void showValues();
     QWidget *control(const QString &name) const { return m_controls.value(name); }
     QWidget *changedMark() const { return m_mark; }
-    // Page 5 puts its vehicle details under the values (of its shorter column).
+    // Page 5 puts its vehicle details under the values, across the page's width.
     void addBelow(QWidget *widget);
     // The fields in the order Enter walks them (the hidden panel's fields are skipped then).
     const QList<QWidget *> &entryOrder() const { return m_entryOrder; }
@@ -59,7 +59,6 @@ private:
     Actions m_actions;
     QHash<QString, QWidget *> m_controls;
     QHash<QString, QLabel *> m_taxable; // ValImp1..4, ValImpA1..2
-    QVBoxLayout *m_shorterColumn = nullptr; // of a two-column page: where addBelow puts its widget
     QStackedWidget *m_panels = nullptr; // pages 2 and 3: natural / legal person
     QWidget *m_mark = nullptr;
     QPushButton *m_store = nullptr;
