@@ -587,6 +587,23 @@ void Transaction::commit()
     if (m_joined)
         return; // the outer transaction commits
     TableStore::Impl &impl = TableStore::instance().impl();
+    // A server and a folder cannot commit as one: had the server committed and the files
+    // then failed, the two would disagree. Such a transaction stores nothing.
+    if (server::threadTransactionsWrote()) {
+        const auto written = std::find_if(m_state->tables.begin(), m_state->tables.end(),
+                                          [](const auto &t) { return !t->dirty.empty(); });
+        if (written != m_state->tables.end()) {
+            const std::string message = "A transaction cannot change tables on the server and the table "
+                                        + (*written)->entry->path.string() + " at once; nothing was stored";
+            server::rollbackThreadTransactions();
+            std::lock_guard guard(impl.mutex);
+            impl.rollback(*m_state);
+            m_state->ended = true;
+            if (tCurrent == m_state)
+                tCurrent.reset();
+            throw Error(message);
+        }
+    }
     // The server's part commits first: when it fails, the tables here are not touched.
     try {
         server::commitThreadTransactions();

@@ -135,10 +135,29 @@ TEST_F(AttachedFolder, ATransactionKeepsOrDropsTheServersChangesWithTheEmbeddedO
     EXPECT_DOUBLE_EQ(serverSum(), 260.5);
     EXPECT_EQ(workRows(), 0);
 
+    // The server and a folder cannot commit as one (the server committed, the folder's
+    // write failing, would leave them disagreeing): a transaction that changes both stores
+    // nothing and says so.
     {
         Transaction tx;
         db.execute("UPDATE \"" + plati + "\" SET SUMA = 0 WHERE NR = 1");
         db.execute("INSERT INTO \"" + work + "\" (NR, SUMA) VALUES (1, 10.5)");
+        try {
+            tx.commit();
+            ADD_FAILURE() << "committed changes on both sides";
+        } catch (const Error &e) {
+            EXPECT_EQ(std::string(e.what()), "A transaction cannot change tables on the server and the table " + work
+                                                 + " at once; nothing was stored");
+        }
+    }
+    EXPECT_DOUBLE_EQ(serverSum(), 260.5);
+    EXPECT_EQ(workRows(), 0);
+    // Changes on one side, reads on the other, commit.
+    for (const bool onServer : {true, false}) {
+        Transaction tx;
+        EXPECT_EQ(db.query("SELECT NR FROM \"" + (onServer ? work : plati) + "\"").recordCount(), onServer ? 0 : 2);
+        db.execute(onServer ? "UPDATE \"" + plati + "\" SET SUMA = 0 WHERE NR = 1"
+                            : "INSERT INTO \"" + work + "\" (NR, SUMA) VALUES (1, 10.5)");
         tx.commit();
     }
     EXPECT_DOUBLE_EQ(serverSum(), 250);

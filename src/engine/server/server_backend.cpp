@@ -185,6 +185,7 @@ struct ThreadConnection {
     int lockTimeoutMs = -1;       // as last set on the session
     bool inTransaction = false;   // a server transaction begun for the engine's
     bool transactionUsed = false; // ... that has run a statement
+    bool transactionWrote = false; // ... that has changed a table of the schema
     std::map<std::string, std::vector<FieldInfo>> fields;
     uint64_t fieldsTableChanges = 0; // tableChanges when fields was filled
 };
@@ -274,6 +275,7 @@ ThreadConnection &connectionFor(const std::string &key)
         t.connection->execute("BEGIN");
         t.inTransaction = true;
         t.transactionUsed = false;
+        t.transactionWrote = false;
     }
     return t;
 }
@@ -541,6 +543,7 @@ std::optional<int64_t> executeOnServer(std::string_view sql, const std::vector<V
                                 [](ThreadConnection &t, const sql::Statement &statement, const ServerStatement &s) -> int64_t {
                                     if (std::holds_alternative<sql::SelectStmt>(statement))
                                         return t.connection->queryPrepared(s.sql, s.parameters).recordCount();
+                                    t.transactionWrote = t.inTransaction;
                                     return t.connection->executePrepared(s.sql, s.parameters);
                                 });
 }
@@ -558,6 +561,7 @@ std::optional<int64_t> insertRowsOnServer(std::string_view sql, const std::vecto
                                 [&](ThreadConnection &t, const sql::Statement &statement, const ServerStatement &first) -> int64_t {
                                     if (!std::holds_alternative<sql::InsertStmt>(statement))
                                         throw Error("Not an INSERT statement: rows are inserted by INSERT ... VALUES");
+                                    t.transactionWrote = t.inTransaction;
                                     std::vector<std::vector<Value>> values{first.parameters};
                                     bool sameText = true;
                                     std::vector<ServerStatement> others;
@@ -589,6 +593,12 @@ std::optional<int64_t> insertRowsOnServer(std::string_view sql, const std::vecto
 Connection &threadConnection(const fs::path &folder)
 {
     return *connectionFor(folderKey(folder)).connection;
+}
+
+bool threadTransactionsWrote()
+{
+    return std::any_of(tThread.connections.begin(), tThread.connections.end(),
+                       [](const auto &c) { return c.second.inTransaction && c.second.transactionWrote; });
 }
 
 void commitThreadTransactions()
@@ -694,6 +704,7 @@ int64_t lockSeries(const fs::path &folder, const std::string &series, const std:
         folderKey(folder), [&] { return tableForMessages; },
         [&](ThreadConnection &t) {
             const std::string table = quoteIdentifier(kNumbersTable);
+            t.transactionWrote = true;
             t.connection->executePrepared("INSERT INTO " + table + " (serie) VALUES ($1) ON CONFLICT DO NOTHING",
                                           {Value::text(series)});
             const ResultSet row = t.connection->queryPrepared(
@@ -707,6 +718,7 @@ void setSeriesNext(const fs::path &folder, const std::string &series, int64_t ne
     runOnFolder<int64_t>(
         folderKey(folder), [] { return std::string(kNumbersTable); },
         [&](ThreadConnection &t) {
+            t.transactionWrote = true;
             return t.connection->executePrepared("UPDATE " + quoteIdentifier(kNumbersTable)
                                                      + " SET urmator = $2 WHERE serie = $1",
                                                  {Value::text(series), Value::number(static_cast<double>(next))});
@@ -735,6 +747,7 @@ void createServerTable(std::string_view tablePath, const std::vector<FieldInfo> 
     runOnFolder<int>(
         key, [&] { return fileName; },
         [&](ThreadConnection &t) {
+            t.transactionWrote = t.inTransaction;
             createTable(*t.connection, fileName, fields);
             t.fields.clear();
             ++tableChanges;
@@ -763,6 +776,7 @@ void replaceServerTable(std::string_view tablePath, const std::vector<FieldInfo>
     runOnFolder<int>(
         key, [&] { return fileName; },
         [&](ThreadConnection &t) {
+            t.transactionWrote = true;
             t.connection->execute("DROP TABLE IF EXISTS " + quoteIdentifier(t.connection->schema()) + "."
                                   + quoteIdentifier(table));
             createTable(*t.connection, fileName, fields);

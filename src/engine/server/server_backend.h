@@ -68,6 +68,9 @@ Connection &threadConnection(const std::filesystem::path &folder);
 
 // The engine's transaction hooks: commit or roll back the server transactions the calling
 // thread began. A commit that fails rolls back the ones not yet committed and throws.
+// Whether one of them has changed a table (a transaction that also wrote tables of a
+// folder could not commit both as one, and is refused).
+bool threadTransactionsWrote();
 void commitThreadTransactions();
 void rollbackThreadTransactions();
 
