@@ -49,7 +49,7 @@ void TableSnapshotData::setLayout(dbf::Layout l)
 
 long TableSnapshotData::rowOfRecord(uint32_t rec) const
 {
-    if (partial) {
+    if (partial && !partial->fileOrder) {
         if (!partial->rowByRecordBuilt) {
             partial->rowByRecord.clear();
             partial->rowByRecord.reserve(rowRecord.size());
