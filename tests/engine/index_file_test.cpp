@@ -66,6 +66,12 @@ protected:
 
     std::string quoted() const { return "\"" + table + "\""; }
 
+    // A write of one statement, $T standing for the table.
+    std::function<void()> sql(std::string statement)
+    {
+        return [this, statement]() mutable { Database().execute(statement.replace(statement.find("$T"), 2, quoted())); };
+    }
+
     // One household's rows as a statement of a fresh process gives them.
     std::string lookup(int idgos)
     {
@@ -150,9 +156,6 @@ TEST_F(IndexFileTest, AFreshProcessReadsOnlyTheHouseholdsRecords)
 // a fresh process still reads through it.
 TEST_F(IndexFileTest, OurWritesKeepTheIndexTrue)
 {
-    const auto sql = [this](std::string statement) {
-        return [this, statement]() mutable { Database().execute(statement.replace(statement.find("$T"), 2, quoted())); };
-    };
     struct Case {
         const char *name;
         std::function<void()> write;
@@ -232,9 +235,6 @@ TEST_F(IndexFileTest, APartOfTheTownIsReadThroughTheIndexTheWholeTownWhole)
 // afterwards every lookup gives what a full read gives.
 TEST_F(IndexFileTest, AFreshProcessWritesThroughTheIndexWithoutReadingTheTable)
 {
-    const auto sql = [this](std::string statement) {
-        return [this, statement]() mutable { Database().execute(statement.replace(statement.find("$T"), 2, quoted())); };
-    };
     struct Case {
         const char *name;
         std::function<void()> write;

@@ -37,6 +37,9 @@ struct PartialRows {
     bool held = false;
     // Completed before any key was read: the table's cached contents stand in for the rows.
     std::shared_ptr<const TableSnapshot> whole;
+    // The rows are in file order (the whole table read before any record): a record's
+    // row is found as in complete contents, and they can be kept as such.
+    bool fileOrder = false;
     // Row of each record, built when first asked (rows here are not in file order).
     std::unordered_map<uint32_t, uint32_t> rowByRecord;
     bool rowByRecordBuilt = false;

@@ -140,8 +140,14 @@ void TableStore::Impl::openForWrite(Entry &e, const FileIdentity &id)
 void TableStore::Impl::dropHeldRows(Entry &e)
 {
     if (e.snapshot && e.snapshot->d->partial) {
-        // Contents that had to read the whole table: the next statements read it whole
-        // and keep it, rather than once more for each write.
+        if (e.snapshot->d->partial->complete && e.snapshot->d->partial->fileOrder) {
+            // The whole table read, in file order, with the write's changes: the table's
+            // cached contents from now on.
+            e.snapshot->d->partial.reset();
+            return;
+        }
+        // Contents that had to read the whole table out of file order: the next
+        // statements read it whole and keep it, rather than once more for each write.
         if (e.snapshot->d->partial->complete) {
             e.lookupOpens = std::max(e.lookupOpens, kLookupOpensBeforeFullRead);
             e.lookupRecords = e.lookupRecordsInFile;
@@ -359,6 +365,18 @@ void TableSnapshotData::completeRows()
     partial->complete = true;
     if (partial->records.empty() && !partial->held) {
         partial->whole = whole;
+        return;
+    }
+    if (partial->records.empty() && whole.use_count() == 1) {
+        // Nothing read or changed here yet: the rows read are these contents' own, in file
+        // order, without a copy.
+        TableSnapshotData &read = *whole->d;
+        cells.swap(read.cells);
+        rowSlot.swap(read.rowSlot);
+        rowRecord.swap(read.rowRecord);
+        for (auto &ix : indexes)
+            ix.reset(); // built over no rows
+        partial->fileOrder = true;
         return;
     }
     for (size_t r = 0; r < whole->rowCount(); ++r) {

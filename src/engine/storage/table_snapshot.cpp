@@ -58,7 +58,7 @@ uint32_t TableSnapshotData::addSlot(const std::vector<Value> &values)
 
 long TableSnapshotData::rowOfRecord(uint32_t rec) const
 {
-    if (partial) {
+    if (partial && !partial->fileOrder) {
         if (!partial->rowByRecordBuilt) {
             partial->rowByRecord.clear();
             partial->rowByRecord.reserve(rowRecord.size());

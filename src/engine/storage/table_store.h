@@ -61,6 +61,7 @@ public:
 private:
     friend class TableStore;
     friend class TableWriter;
+    friend class TableSnapshotData;
     std::unique_ptr<TableSnapshotData> d;
 };
 
