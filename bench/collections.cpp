@@ -36,6 +36,22 @@ struct Town : bench::TransferredTown {
     std::vector<int64_t> households; // those with something to pay
 };
 
+// Every group gets its budget codes, which a receipt needs.
+void giveBudgetCodes(const Town &t)
+{
+    engine::Database().execute("UPDATE " + base::quoteSql(storage::tablePath(t.data, "CODCL.dbf"))
+                               + " SET CODCLF=\"07.02.01\", CODCLJ=\"07.02.02\"");
+}
+
+// The households with buildings tax left to pay.
+void findPayers(Town &t)
+{
+    auto rs = engine::Database().query("SELECT IDGOS FROM " + base::quoteSql(storage::tablePath(t.data, "SoldCalc.dbf"))
+                                       + " WHERE REST>0 AND GRUPA=\"Impozit pe cladiri\"");
+    for (rs.first(); !rs.eof(); rs.next())
+        t.households.push_back(std::llround(rs.number("IDGOS")));
+}
+
 // One transferred town per size, built once for the whole run, with budget codes.
 Town &town(int households)
 {
@@ -44,13 +60,8 @@ Town &town(int households)
     if (t.dir)
         return t;
     static_cast<bench::TransferredTown &>(t) = bench::buildTransferredTown(households);
-    const engine::Database db;
-    db.execute("UPDATE " + base::quoteSql(storage::tablePath(t.data, "CODCL.dbf"))
-               + " SET CODCLF=\"07.02.01\", CODCLJ=\"07.02.02\"");
-    auto rs = db.query("SELECT IDGOS FROM " + base::quoteSql(storage::tablePath(t.data, "SoldCalc.dbf"))
-                       + " WHERE REST>0 AND GRUPA=\"Impozit pe cladiri\"");
-    for (rs.first(); !rs.eof(); rs.next())
-        t.households.push_back(std::llround(rs.number("IDGOS")));
+    giveBudgetCodes(t);
+    findPayers(t);
     return t;
 }
 
@@ -69,9 +80,7 @@ Town &serverTown(int households)
     if (!server)
         server = std::make_unique<testing::ThrowawayServer>();
     static_cast<bench::TransferredTown &>(t) = bench::buildTransferredTown(households);
-    const engine::Database db;
-    db.execute("UPDATE " + base::quoteSql(storage::tablePath(t.data, "CODCL.dbf"))
-               + " SET CODCLF=\"07.02.01\", CODCLJ=\"07.02.02\"");
+    giveBudgetCodes(t);
     const std::string connection =
         server->connectionString() + "?schema=bench_" + std::to_string(households) + "_" + std::to_string(::getpid());
     {
@@ -85,10 +94,7 @@ Town &serverTown(int households)
     }
     engine::TableStore::instance().clear();
     engine::server::attachFolder(t.data, connection);
-    auto rs = db.query("SELECT IDGOS FROM " + base::quoteSql(storage::tablePath(t.data, "SoldCalc.dbf"))
-                       + " WHERE REST>0 AND GRUPA=\"Impozit pe cladiri\"");
-    for (rs.first(); !rs.eof(); rs.next())
-        t.households.push_back(std::llround(rs.number("IDGOS")));
+    findPayers(t);
     return t;
 }
 
@@ -114,6 +120,23 @@ void BM_BalanceInMemory(benchmark::State &state)
     }
 }
 
+// The desk opened on the household, 1 leu put on its buildings tax and "&OPEREAZA" pressed:
+// the document the confirmation stores.
+const collections::PendingDocument *operateOneLeu(collections::CollectionDesk &desk, int64_t idgos)
+{
+    desk.open(idgos, kCalc);
+    for (size_t i = 0; i < desk.balance().taxes.size(); ++i)
+        if (desk.balance().taxes[i].grupa == "Impozit pe cladiri")
+            desk.setTaxAmount(i, 1);
+    return desk.operate();
+}
+
+void confirmOrFail(benchmark::State &state, collections::CollectionDesk &desk, const collections::PendingDocument *doc)
+{
+    if (!doc || !desk.confirm({.number = doc->number, .payer = "X"}))
+        state.SkipWithError("the collection was refused");
+}
+
 // One receipt of 1 leu on the buildings tax of a different household each time, from
 // "&OPEREAZA" of the confirmation window to the balance computed again.
 void BM_StoredCollection(benchmark::State &state)
@@ -124,14 +147,9 @@ void BM_StoredCollection(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         collections::CollectionDesk desk(t.data, t.app, 2013, {}, {"ADMIN", ""}, ui);
-        desk.open(t.households[next++ % t.households.size()], kCalc);
-        for (size_t i = 0; i < desk.balance().taxes.size(); ++i)
-            if (desk.balance().taxes[i].grupa == "Impozit pe cladiri")
-                desk.setTaxAmount(i, 1);
-        const auto *doc = desk.operate();
+        const auto *doc = operateOneLeu(desk, t.households[next++ % t.households.size()]);
         state.ResumeTiming();
-        if (!doc || !desk.confirm({.number = doc->number, .payer = "X"}))
-            state.SkipWithError("the collection was refused");
+        confirmOrFail(state, desk, doc);
     }
 }
 
@@ -140,40 +158,20 @@ void BM_StoredCollection(benchmark::State &state)
 // balance computed again. The engine's statement mix of the desk: point reads of
 // Datorii/SoldCalc/Chitante by IDGOS, a few aggregates, one INSERT per receipt row, the
 // balance rows updated, all in one transaction.
-void BM_DeskPayer(benchmark::State &state)
+void deskPayers(benchmark::State &state, Town &t)
 {
-    Town &t = town(int(state.range(0)));
     testing::ScriptedInteraction ui;
     size_t next = t.households.size() / 3;
     for (auto _ : state) {
         collections::CollectionDesk desk(t.data, t.app, 2013, {}, {"ADMIN", ""}, ui);
-        desk.open(t.households[next++ % t.households.size()], kCalc);
-        for (size_t i = 0; i < desk.balance().taxes.size(); ++i)
-            if (desk.balance().taxes[i].grupa == "Impozit pe cladiri")
-                desk.setTaxAmount(i, 1);
-        const auto *doc = desk.operate();
-        if (!doc || !desk.confirm({.number = doc->number, .payer = "X"}))
-            state.SkipWithError("the collection was refused");
+        confirmOrFail(state, desk, operateOneLeu(desk, t.households[next++ % t.households.size()]));
     }
 }
 
+void BM_DeskPayer(benchmark::State &state) { deskPayers(state, town(int(state.range(0)))); }
+
 // BM_DeskPayer with the town's tables on the server: every statement a round trip to it.
-void BM_DeskPayerOnServer(benchmark::State &state)
-{
-    Town &t = serverTown(int(state.range(0)));
-    testing::ScriptedInteraction ui;
-    size_t next = t.households.size() / 3;
-    for (auto _ : state) {
-        collections::CollectionDesk desk(t.data, t.app, 2013, {}, {"ADMIN", ""}, ui);
-        desk.open(t.households[next++ % t.households.size()], kCalc);
-        for (size_t i = 0; i < desk.balance().taxes.size(); ++i)
-            if (desk.balance().taxes[i].grupa == "Impozit pe cladiri")
-                desk.setTaxAmount(i, 1);
-        const auto *doc = desk.operate();
-        if (!doc || !desk.confirm({.number = doc->number, .payer = "X"}))
-            state.SkipWithError("the collection was refused");
-    }
-}
+void BM_DeskPayerOnServer(benchmark::State &state) { deskPayers(state, serverTown(int(state.range(0)))); }
 
 } // namespace
 

@@ -5,39 +5,18 @@
 //
 //   bench_transfer [--benchmark_filter=...]
 
-#include "engine/storage/table_store.h"
-#include "register/demo_town.h"
 #include "temp_dir.h"
 #include "transferred_town.h"
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <map>
 #include <memory>
 
 namespace fs = std::filesystem;
 using namespace kadrela;
 
 namespace {
-
-// Each benchmark starts as a program that has read nothing yet: the process-wide table
-// cache would otherwise still hold the towns of the benchmarks before (gigabytes at 10,000
-// households), which slows the next one by a third and more on this machine.
-void forgetCachedTables() { engine::TableStore::instance().clear(); }
-
-// One pristine town per size, built once for the whole run.
-const fs::path &pristineTown(int households)
-{
-    static std::map<int, std::unique_ptr<testing::TempDir>> towns;
-    auto &dir = towns[households];
-    if (!dir) {
-        dir = std::make_unique<testing::TempDir>();
-        reg::buildDemoTown(dir->path(), households, 2013);
-        forgetCachedTables();
-    }
-    return dir->path();
-}
 
 void report(benchmark::State &state, int64_t rows)
 {
@@ -50,31 +29,30 @@ void report(benchmark::State &state, int64_t rows)
 
 void BM_FirstTransfer(benchmark::State &state)
 {
-    const fs::path &pristine = pristineTown(int(state.range(0)));
+    const fs::path &pristine = bench::pristineDemoTown(int(state.range(0)));
     int64_t rows = 0;
     std::unique_ptr<testing::TempDir> copy;
     for (auto _ : state) {
         state.PauseTiming(); // a fresh copy of the town, never transferred
         copy = std::make_unique<testing::TempDir>();
-        fs::copy(pristine, copy->path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        bench::copyTown(pristine, copy->path());
         state.ResumeTiming();
         rows += bench::transferAllLocalities(copy->path());
     }
-    forgetCachedTables();
+    bench::forgetCachedTables();
     report(state, rows);
 }
 
 void BM_SecondTransfer(benchmark::State &state)
 {
     testing::TempDir copy;
-    fs::copy(pristineTown(int(state.range(0))), copy.path(),
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    bench::copyTown(bench::pristineDemoTown(int(state.range(0))), copy.path());
     const int64_t written = bench::transferAllLocalities(copy.path());
     int64_t rows = 0;
     for (auto _ : state)
         rows += bench::transferAllLocalities(copy.path());
     state.counters["first_rows"] = double(written);
-    forgetCachedTables();
+    bench::forgetCachedTables();
     report(state, rows);
 }
 

@@ -7,58 +7,41 @@
 //   QT_QPA_PLATFORM=offscreen bench_transfer_window [--benchmark_filter=...]
 
 #include "app/ui/BackgroundOperation.h"
-#include "app/ui/ProgressWindow.h"
 #include "app/ui/QtInteraction.h"
-#include "engine/storage/table_store.h"
-#include "register/demo_town.h"
 #include "register/transfer.h"
 #include "scripted_interaction.h"
 #include "storage/settings_store.h"
 #include "temp_dir.h"
+#include "transferred_town.h"
 
 #include <QApplication>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <filesystem>
-#include <map>
-#include <memory>
 
 namespace fs = std::filesystem;
 using namespace kadrela;
 
 namespace {
 
-const fs::path &pristineTown(int households)
-{
-    static std::map<int, std::unique_ptr<testing::TempDir>> towns;
-    auto &dir = towns[households];
-    if (!dir) {
-        dir = std::make_unique<testing::TempDir>();
-        reg::buildDemoTown(dir->path(), households, 2013);
-        engine::TableStore::instance().clear();
-    }
-    return dir->path();
-}
-
 // Runs `transfer` on a fresh copy of the town in each iteration; the copy is not timed.
 template <typename Transfer>
 void eachOnAFreshTown(benchmark::State &state, Transfer &&transfer)
 {
-    const fs::path &pristine = pristineTown(int(state.range(0)));
+    const fs::path &pristine = bench::pristineDemoTown(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         testing::TempDir copy;
-        fs::copy(pristine, copy.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        engine::TableStore::instance().clear();
+        bench::copyTown(pristine, copy.path());
+        bench::forgetCachedTables();
         storage::SettingsStore settings;
         settings.load(copy.path());
         state.ResumeTiming();
         transfer(copy.path(), settings);
         state.PauseTiming();
-        engine::TableStore::instance().clear();
+        bench::forgetCachedTables();
         state.ResumeTiming();
     }
     state.counters["s_per_household"] = benchmark::Counter(double(state.range(0)) * double(state.iterations()),
@@ -80,13 +63,10 @@ void BM_Window(benchmark::State &state)
     window.show();
     app::QtInteraction windowUi(&window);
     eachOnAFreshTown(state, [&](const fs::path &data, const storage::SettingsStore &settings) {
-        std::atomic<bool> stop{false};
-        app::ProgressWindow::instance().offerStop([&stop] { stop = true; });
-        app::runInBackground(windowUi, [&](storage::Interaction &ui) {
-            benchmark::DoNotOptimize(
-                reg::transferWholeTown(data, settings, ui, false, [&stop] { return stop.load(); }).rowsWritten);
-        });
-        app::ProgressWindow::instance().offerStop({});
+        app::runStoppable(windowUi, "Adaugare localitati la plata",
+                          [&](storage::Interaction &ui, const app::StopAsked &stop) {
+                              benchmark::DoNotOptimize(reg::transferWholeTown(data, settings, ui, false, stop).rowsWritten);
+                          });
     });
 }
 

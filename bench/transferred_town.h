@@ -1,7 +1,9 @@
 #pragma once
-// The demonstration town as the benchmarks of the whole-town work use it: built, then every
-// household of every locality transferred to payment as the unattended run does it.
+// The demonstration town as the benchmarks of the whole-town work use it: built once and
+// copied for each run, or built and then every household of every locality transferred to
+// payment as the unattended run does it.
 
+#include "engine/storage/table_store.h"
 #include "register/demo_town.h"
 #include "register/household_register.h"
 #include "register/locality_list.h"
@@ -13,9 +15,35 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 namespace kadrela::bench {
+
+// Each benchmark starts as a program that has read nothing yet: the process-wide table
+// cache would otherwise still hold the towns of the benchmarks before (gigabytes at 10,000
+// households), which slows the next one by a third and more on this machine.
+inline void forgetCachedTables() { engine::TableStore::instance().clear(); }
+
+// One town of that many households for the fiscal year 2013 per size, built once for the
+// whole run and never changed: the runs work on copies of it (copyTown).
+inline const std::filesystem::path &pristineDemoTown(int households)
+{
+    static std::map<int, std::unique_ptr<testing::TempDir>> towns;
+    auto &dir = towns[households];
+    if (!dir) {
+        dir = std::make_unique<testing::TempDir>();
+        reg::buildDemoTown(dir->path(), households, 2013);
+        forgetCachedTables();
+    }
+    return dir->path();
+}
+
+inline void copyTown(const std::filesystem::path &from, const std::filesystem::path &to)
+{
+    using std::filesystem::copy_options;
+    std::filesystem::copy(from, to, copy_options::recursive | copy_options::overwrite_existing);
+}
 
 // "Adauga toate Localitatile la plata" on the data folder; returns the rows written.
 inline int64_t transferAllLocalities(const std::filesystem::path &data)

@@ -11,6 +11,7 @@
 #include "collections/ui/SearchWindow.h"
 #include "engine/database.h"
 #include "register/ui/ClaimWindow.h"
+#include "run_process.h"
 #include "session_fixture.h"
 #include "storage/schema.h"
 #include "ui_test_support.h"
@@ -23,7 +24,8 @@
 #include <QTest>
 #include <QUrl>
 
-#include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 using namespace kadrela;
 using namespace kadrela::testing;
@@ -58,6 +60,7 @@ private:
     std::string table(const char *file) { return "\"" + storage::tablePath(fixture->data(), file) + "\""; }
     std::string rows(const std::string &select);
     void screenshot(const QString &name);
+    std::unique_ptr<cui::CollectionWindow> openDesk();
     std::unique_ptr<StartedSession> fixture;
     Opened opened;
 };
@@ -133,6 +136,32 @@ static void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
         QTest::qWait(50);
 }
 
+// Household 7's desk, shown and active.
+std::unique_ptr<cui::CollectionWindow> CashierDeskTest::openDesk()
+{
+    auto desk = std::make_unique<cui::CollectionWindow>(**fixture, 7, "DEALU");
+    desk->show();
+    activate(desk.get());
+    return desk;
+}
+
+// The calculation date 15.05.2013 typed into its field.
+static void typeCalculationDate(cui::CollectionWindow &desk)
+{
+    QTest::keyClick(desk.dateField(), Qt::Key_Home);
+    QTest::keyClicks(desk.dateField(), QStringLiteral("15052013"));
+    QTest::keyClick(desk.dateField(), Qt::Key_Tab);
+}
+
+// The amount typed into ACHITA of the tax grid's row, and committed.
+static void pay(cui::CollectionWindow &desk, int row, const QString &amount)
+{
+    desk.taxGrid()->setFocus();
+    desk.taxGrid()->setCurrentCell(row, 7);
+    type(amount);
+    key(Qt::Key_Return);
+}
+
 void CashierDeskTest::receiptByKeyboard()
 {
     bool sawSearch = false, sawDesk = false, sawConfirm = false;
@@ -202,14 +231,7 @@ void CashierDeskTest::receiptByKeyboard()
     QCOMPARE(opened.urls.size(), 1);
     const QString pdf = opened.urls[0].toLocalFile();
     QVERIFY(QFileInfo(pdf).fileName().startsWith(QStringLiteral("Chit")));
-    std::string text;
-    if (FILE *p = ::popen(("pdftotext -layout '" + pdf.toStdString() + "' -").c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-            text.append(buffer, n);
-        ::pclose(p);
-    }
+    const std::string text = processOutput("pdftotext -layout " + shellQuoted(pdf.toStdString()) + " -");
     QVERIFY2(text.find("POPESCU ŞTEFAN") != std::string::npos, text.c_str());
     QVERIFY(text.find("STR. MĂRĂŞEŞTI 1") != std::string::npos);
     QVERIFY(text.find("POPESCU ANA") != std::string::npos);
@@ -221,17 +243,10 @@ void CashierDeskTest::receiptByKeyboard()
 
 void CashierDeskTest::paymentOrder()
 {
-    cui::CollectionWindow desk(**fixture, 7, "DEALU");
-    desk.show();
-    activate(&desk);
-    QTest::keyClick(desk.dateField(), Qt::Key_Home);
-    QTest::keyClicks(desk.dateField(), QStringLiteral("15052013"));
-    QTest::keyClick(desk.dateField(), Qt::Key_Tab);
-    desk.taxGrid()->setFocus();
-    desk.taxGrid()->setCurrentCell(1, 7);
-    type(QStringLiteral("-50"));
-    key(Qt::Key_Return);
-    QCOMPARE(desk.documentValueText(), QStringLiteral("-50"));
+    const auto desk = openDesk();
+    typeCalculationDate(*desk);
+    pay(*desk, 1, QStringLiteral("-50"));
+    QCOMPARE(desk->documentValueText(), QStringLiteral("-50"));
     bool saw = false, kind = false, onNumber = false, onPayer = false;
     whenModal<cui::OperareDialog>([&](cui::OperareDialog *confirm) {
         saw = true;
@@ -258,16 +273,9 @@ void CashierDeskTest::paymentOrder()
 // in "Detalii / Modificari" it walks the six amounts and stores them on the last.
 void CashierDeskTest::operareAndDetailsEnterRoads()
 {
-    cui::CollectionWindow desk(**fixture, 7, "DEALU");
-    desk.show();
-    activate(&desk);
-    QTest::keyClick(desk.dateField(), Qt::Key_Home);
-    QTest::keyClicks(desk.dateField(), QStringLiteral("15052013"));
-    QTest::keyClick(desk.dateField(), Qt::Key_Tab);
-    desk.taxGrid()->setFocus();
-    desk.taxGrid()->setCurrentCell(1, 7);
-    type(QStringLiteral("-50"));
-    key(Qt::Key_Return);
+    const auto desk = openDesk();
+    typeCalculationDate(*desk);
+    pay(*desk, 1, QStringLiteral("-50"));
     const auto button = [](QWidget *w, const QString &caption) -> QPushButton * {
         for (auto *b : w->findChildren<QPushButton *>())
             if (b->text() == caption)
@@ -301,16 +309,9 @@ void CashierDeskTest::operareAndDetailsEnterRoads()
 
 void CashierDeskTest::accountingNoteThatDoesNotClose()
 {
-    cui::CollectionWindow desk(**fixture, 7, "DEALU");
-    desk.show();
-    activate(&desk);
-    desk.taxGrid()->setFocus();
-    desk.taxGrid()->setCurrentCell(0, 7);
-    type(QStringLiteral("40"));
-    key(Qt::Key_Return);
-    desk.taxGrid()->setCurrentCell(1, 7);
-    type(QStringLiteral("-50"));
-    key(Qt::Key_Return);
+    const auto desk = openDesk();
+    pay(*desk, 0, QStringLiteral("40"));
+    pay(*desk, 1, QStringLiteral("-50"));
     const auto shown = answerMessage(QStringLiteral("OK"));
     key(Qt::Key_O, Qt::AltModifier);
     QVERIFY(shown->shown);
@@ -366,15 +367,13 @@ void CashierDeskTest::noDebitReceiptAndPayment()
 void CashierDeskTest::adminLockHidesOperations()
 {
     fixture->session->settings.switches.adminLocked = true;
-    cui::CollectionWindow desk(**fixture, 7, "DEALU");
-    desk.show();
-    activate(&desk);
-    QVERIFY(!desk.button(QStringLiteral("&OPEREAZA"))->isVisible());
-    QVERIFY(!desk.button(QStringLiteral("FARA DEBIT"))->isVisible());
-    QVERIFY(!desk.button(QStringLiteral("Adauga o taxa/amenda"))->isVisible());
-    QVERIFY(!desk.button(QStringLiteral("Certificat Fiscal PF"))->isEnabled());
-    QVERIFY(!desk.button(QStringLiteral("Emitere Somatie si Titlu"))->isEnabled());
-    QVERIFY(desk.button(QStringLiteral("Pagina de &ROL"))->isVisible());
+    const auto desk = openDesk();
+    QVERIFY(!desk->button(QStringLiteral("&OPEREAZA"))->isVisible());
+    QVERIFY(!desk->button(QStringLiteral("FARA DEBIT"))->isVisible());
+    QVERIFY(!desk->button(QStringLiteral("Adauga o taxa/amenda"))->isVisible());
+    QVERIFY(!desk->button(QStringLiteral("Certificat Fiscal PF"))->isEnabled());
+    QVERIFY(!desk->button(QStringLiteral("Emitere Somatie si Titlu"))->isEnabled());
+    QVERIFY(desk->button(QStringLiteral("Pagina de &ROL"))->isVisible());
     // The history is read and reprinted only.
     bool historyLocked = false;
     whenModal<cui::ReceiptHistoryWindow>([&](cui::ReceiptHistoryWindow *w) {
@@ -383,7 +382,7 @@ void CashierDeskTest::adminLockHidesOperations()
                         && w->button(QStringLiteral("Listeaza"))->isEnabled();
         w->reject();
     });
-    desk.button(QStringLiteral("&Istoric chitante"))->click();
+    desk->button(QStringLiteral("&Istoric chitante"))->click();
     QVERIFY(historyLocked);
     // So is the cash book.
     cui::CashBookWindow book(**fixture);
@@ -421,11 +420,9 @@ void CashierDeskTest::vehicleDetailsOfTheHousehold()
 // Datorii and shows in the desk's grid of taxes and fines at once.
 void CashierDeskTest::claimAddedAtTheDeskShowsInItsGrid()
 {
-    cui::CollectionWindow desk(**fixture, 7, "DEALU");
-    desk.show();
-    activate(&desk);
-    QCOMPARE(cutGridCells(&desk), QStringList()); // the claims and their amounts whole
-    const int before = desk.claimGrid()->rowCount();
+    const auto desk = openDesk();
+    QCOMPARE(cutGridCells(desk.get()), QStringList()); // the claims and their amounts whole
+    const int before = desk->claimGrid()->rowCount();
     QString claim;
     whenModal<reg::ClaimWindow>([&](reg::ClaimWindow *w) {
         QVERIFY(w->claimBox()->count() > 0);
@@ -434,9 +431,9 @@ void CashierDeskTest::claimAddedAtTheDeskShowsInItsGrid()
         w->currentField()->setText(QStringLiteral("40"));
         w->saveButton()->click();
     });
-    desk.button(QStringLiteral("Adauga o taxa/amenda"))->click();
+    desk->button(QStringLiteral("Adauga o taxa/amenda"))->click();
     QVERIFY(!claim.isEmpty());
-    QCOMPARE(desk.claimGrid()->rowCount(), before + 1);
+    QCOMPARE(desk->claimGrid()->rowCount(), before + 1);
     QCOMPARE(rows("SELECT GRUPA, SUMA FROM " + table("Datorii.dbf") + " WHERE IDGOS=7 AND TIP=\"M\""),
              claim.toStdString() + "|40\n");
 }

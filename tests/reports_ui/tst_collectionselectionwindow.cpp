@@ -3,8 +3,7 @@
 // on a worker thread and opened, the message of an empty selection, and the summary and the
 // degree of collection that ask nothing.
 
-#include "session_fixture.h"
-#include "ui_test_support.h"
+#include "list_actions_fixture.h"
 
 #include "app/ui/FieldBalloon.h"
 #include "app/ui/MainWindow.h"
@@ -30,20 +29,10 @@ using namespace kadrela;
 using reports::ui::CollectionSelectionWindow;
 using reports::ui::RollSelectionWindow;
 
-class Opened : public QObject {
-    Q_OBJECT
-public:
-    QStringList files;
-public slots:
-    void open(const QUrl &url) { files << QFileInfo(url.toLocalFile()).fileName(); }
-};
-
 class TestCollectionLists : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<testing::StartedSession> s;
-    std::unique_ptr<app::MainWindow> main;
-    Opened opened;
+    testing::ListActionsFixture f;
 
     static QString balloon()
     {
@@ -53,37 +42,28 @@ class TestCollectionLists : public QObject {
     // Triggers the menu entry and waits for what it opens (or for the time it is given).
     void run(const QString &entry, int expectedOpened)
     {
-        main->menuItem(entry)->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(opened.files.size(), expectedOpened, 20000);
+        f.main->menuItem(entry)->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(f.opened->files.size(), expectedOpened, 20000);
     }
 
 private slots:
     void init()
     {
-        s = std::make_unique<testing::StartedSession>();
-        s->loginAdministrator();
-        const auto table = [this](const char *f) { return base::quoteSql(storage::tablePath(s->data(), f)); };
-        engine::Database db;
-        db.execute("INSERT INTO " + table("Gospodar.dbf")
-                   + " (IDGOS, SATUL, ROL, NUMEP, CNP, ADRESA, TIP, NOTAX) VALUES"
-                     " (1, \"Bran\", \"12\", \"POPESCU ION\", \"\", \"\", \"FIZICA\", \"NU\"),"
-                     " (2, \"Bran\", \"13\", \"ANTON ANA\", \"\", \"\", \"FIZICA\", \"NU\")");
-        db.execute("INSERT INTO " + table("SoldCalc.dbf")
-                   + " (IDRES, IDGOS, SATUL, ROL, GRUPA, SUMA, REST, DATOR, DEPOZ, DATORI, DEPOZI) VALUES"
-                     " (1, 1, \"Bran\", \"12\", \"Impozit pe cladiri\", 100, 100, 0, 0, 40, 0),"
-                     " (2, 2, \"Bran\", \"13\", \"Impozit pe cladiri\", 0, 0, 0, 30, 0, 30)");
-        main = std::make_unique<app::MainWindow>();
-        reports::ui::connectCollectionListActions(*main, **s);
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
-        opened.files.clear();
+        f.start(
+            [](const testing::ListActionsFixture &f) {
+                engine::Database db;
+                db.execute("INSERT INTO " + f.table("Gospodar.dbf")
+                           + " (IDGOS, SATUL, ROL, NUMEP, CNP, ADRESA, TIP, NOTAX) VALUES"
+                             " (1, \"Bran\", \"12\", \"POPESCU ION\", \"\", \"\", \"FIZICA\", \"NU\"),"
+                             " (2, \"Bran\", \"13\", \"ANTON ANA\", \"\", \"\", \"FIZICA\", \"NU\")");
+                db.execute("INSERT INTO " + f.table("SoldCalc.dbf")
+                           + " (IDRES, IDGOS, SATUL, ROL, GRUPA, SUMA, REST, DATOR, DEPOZ, DATORI, DEPOZI) VALUES"
+                             " (1, 1, \"Bran\", \"12\", \"Impozit pe cladiri\", 100, 100, 0, 0, 40, 0),"
+                             " (2, 2, \"Bran\", \"13\", \"Impozit pe cladiri\", 0, 0, 0, 30, 0, 30)");
+            },
+            reports::ui::connectCollectionListActions);
     }
-    void cleanup()
-    {
-        testing::cancelPendingPollers();
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        main.reset();
-        s.reset();
-    }
+    void cleanup() { f.stop(); }
 
     void detailedListChecksItsChoice()
     {
@@ -102,7 +82,7 @@ private slots:
         });
         run("Detaliata", 1);
         QCOMPARE(*refused, (QStringList{"Nu ati ales satul!@SatulX", "Data aleasa nu poate fi din trecut!@DataC"}));
-        QCOMPARE(opened.files, QStringList{"DeIncasat0.xls"});
+        QCOMPARE(f.opened->names(), QStringList{"DeIncasat0.xls"});
     }
 
     void creditsListChecksTheInterval()
@@ -123,7 +103,7 @@ private slots:
         run("Lista cu Plusuri", 1);
         QCOMPARE(*seen, (QStringList{"Lista cu Plusuri", "Excludem ROL-urile fara Plusuri", " * toate *,Bran",
                                      "hidden", "Interval incorect!@ROL0"}));
-        QCOMPARE(opened.files, QStringList{"Ramas0.xls"});
+        QCOMPARE(f.opened->names(), QStringList{"Ramas0.xls"});
 
         // No household in the interval: the message, and nothing opened.
         testing::whenModal<RollSelectionWindow>([](RollSelectionWindow *w) {
@@ -132,11 +112,11 @@ private slots:
             w->listButton()->click();
         });
         auto empty = testing::answerMessage("OK");
-        main->menuItem("Lista cu Ramasite")->trigger();
+        f.main->menuItem("Lista cu Ramasite")->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(empty->shown, 20000);
         QCOMPARE(empty->lines.join(" ").replace("&nbsp;", " "),
                  QString("Nu exista nici un ROL in intervalul specificat!"));
-        QCOMPARE(opened.files.size(), 1);
+        QCOMPARE(f.opened->files.size(), 1);
     }
 
     // Enter walks the selection windows' fields (combo boxes, dates and check boxes too) and
@@ -170,7 +150,7 @@ private slots:
         run("Rezumat", 1);
         // The working-name rule takes the first name free or deletable again.
         run("Gradul de colectare impozite", 2);
-        QCOMPARE(opened.files, (QStringList{"Rap0.xls", "Rap0.xls"}));
+        QCOMPARE(f.opened->names(), (QStringList{"Rap0.xls", "Rap0.xls"}));
     }
 };
 

@@ -2,8 +2,7 @@
 // impozabile" and "Auto peste 12t pentru C.J." ask nothing, write their sheet into the
 // application folder and open it.
 
-#include "session_fixture.h"
-#include "ui_test_support.h"
+#include "list_actions_fixture.h"
 
 #include "app/ui/MainWindow.h"
 #include "base/sql_quote.h"
@@ -19,60 +18,41 @@
 
 using namespace kadrela;
 
-class OpenedFiles : public QObject {
-    Q_OBJECT
-public:
-    QStringList files;
-public slots:
-    void open(const QUrl &url) { files << url.toLocalFile(); }
-};
-
 class TestOtherListActions : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<testing::StartedSession> s;
-    std::unique_ptr<app::MainWindow> main;
-    OpenedFiles opened;
+    testing::ListActionsFixture f;
 
 private slots:
     void init()
     {
-        s = std::make_unique<testing::StartedSession>();
-        s->loginAdministrator();
-        const auto table = [this](const char *f) { return base::quoteSql(storage::tablePath(s->data(), f)); };
-        engine::Database db;
-        db.execute("INSERT INTO " + table("Gospodar.dbf")
-                   + " (IDGOS, SATUL, ROL, NUMEP, CNP, ADRESA, TIP, SCCLAD, NOTAX) VALUES"
-                     " (1, \"Bran\", \"12\", \"POPESCU ION\", \"\", \"\", \"FIZICA\", \"NU\", \"NU\")");
-        db.execute("INSERT INTO " + table("Datorii.dbf")
-                   + " (IDDAT, IDGOS, DINDATA, SATUL, ROL, GRUPA, SUMA2, RESTINI, TIP) VALUES"
-                     " (1, 1, \"01.01.2013\", \"Bran\", \"12\", \"PSI\", 30, 10, \"A\")");
-        main = std::make_unique<app::MainWindow>();
-        reports::ui::connectBorderouActions(*main, **s);
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
-        opened.files.clear();
+        f.start(
+            [](const testing::ListActionsFixture &f) {
+                engine::Database db;
+                db.execute("INSERT INTO " + f.table("Gospodar.dbf")
+                           + " (IDGOS, SATUL, ROL, NUMEP, CNP, ADRESA, TIP, SCCLAD, NOTAX) VALUES"
+                             " (1, \"Bran\", \"12\", \"POPESCU ION\", \"\", \"\", \"FIZICA\", \"NU\", \"NU\")");
+                db.execute("INSERT INTO " + f.table("Datorii.dbf")
+                           + " (IDDAT, IDGOS, DINDATA, SATUL, ROL, GRUPA, SUMA2, RESTINI, TIP) VALUES"
+                             " (1, 1, \"01.01.2013\", \"Bran\", \"12\", \"PSI\", 30, 10, \"A\")");
+            },
+            reports::ui::connectBorderouActions);
     }
-    void cleanup()
-    {
-        testing::cancelPendingPollers();
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        main.reset();
-        s.reset();
-    }
+    void cleanup() { f.stop(); }
 
     void eachEntryWritesAndOpensItsList()
     {
         const QStringList entries{"PSI / Paza", "Lista Auto", "Tabel Cladiri impozabile", "Auto peste 12t pentru C.J."};
         for (const QString &entry : entries) {
-            QAction *item = main->menuItem(entry);
+            QAction *item = f.main->menuItem(entry);
             QVERIFY2(item && item->isEnabled(), qPrintable(entry));
-            const auto before = opened.files.size();
+            const auto before = f.opened->files.size();
             item->trigger();
-            QTRY_COMPARE_WITH_TIMEOUT(opened.files.size(), before + 1, 20000);
-            const QFileInfo file(opened.files.back());
+            QTRY_COMPARE_WITH_TIMEOUT(f.opened->files.size(), before + 1, 20000);
+            const QFileInfo file(f.opened->files.back());
             QVERIFY2(file.exists() && file.fileName().startsWith("Rap") && file.suffix() == "xls",
                      qPrintable(entry + ": " + file.filePath()));
-            QCOMPARE(file.absolutePath(), QFileInfo(QString::fromStdString((s->dir / "app").string())).absoluteFilePath());
+            QCOMPARE(file.absolutePath(), QFileInfo(QString::fromStdString((f.s->dir / "app").string())).absoluteFilePath());
         }
     }
 };

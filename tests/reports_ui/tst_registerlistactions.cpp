@@ -2,8 +2,7 @@
 // heading (the check box and the person type only for Registrul Matricol), the roll
 // register's question before printing, and the lists written and opened.
 
-#include "session_fixture.h"
-#include "ui_test_support.h"
+#include "list_actions_fixture.h"
 
 #include "app/ui/MainWindow.h"
 #include "base/sql_quote.h"
@@ -25,48 +24,29 @@
 using namespace kadrela;
 using reports::ui::RollSelectionWindow;
 
-class Opened : public QObject {
-    Q_OBJECT
-public:
-    QStringList files;
-public slots:
-    void open(const QUrl &url) { files << QFileInfo(url.toLocalFile()).fileName(); }
-};
-
 class TestRegisterLists : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<testing::StartedSession> s;
-    std::unique_ptr<app::MainWindow> main;
-    Opened opened;
+    testing::ListActionsFixture f;
 
 private slots:
     void init()
     {
-        s = std::make_unique<testing::StartedSession>();
-        s->loginAdministrator();
-        const auto table = [this](const char *f) { return base::quoteSql(storage::tablePath(s->data(), f)); };
-        engine::Database db;
-        db.execute("INSERT INTO " + table("Gospodar.dbf")
-                   + " (IDGOS, SATUL, ROL, NUMEP, CNP, ADRESA, TIP, NOTAX) VALUES"
-                     " (1, \"Bran\", \"9\", \"POPESCU ION\", \"\", \"\", \"FIZICA\", \"NU\"),"
-                     " (2, \"Bran\", \"10\", \"SC BRAN SRL\", \"\", \"\", \"JURIDICA\", \"NU\")");
-        db.execute("INSERT INTO " + table("Datorii.dbf")
-                   + " (IDDAT, IDGOS, GRUPA, DENUM, CANT, DOCJUS) VALUES"
-                     " (1, 1, \"Impozit pe teren intravilan\", \"Teren arabil\", 0.5, \"\"),"
-                     " (2, 2, \"Impozit pe teren intravilan\", \"Teren arabil\", 2, \"\")");
-        main = std::make_unique<app::MainWindow>();
-        reports::ui::connectRegisterListActions(*main, **s);
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
-        opened.files.clear();
+        f.start(
+            [](const testing::ListActionsFixture &f) {
+                engine::Database db;
+                db.execute("INSERT INTO " + f.table("Gospodar.dbf")
+                           + " (IDGOS, SATUL, ROL, NUMEP, CNP, ADRESA, TIP, NOTAX) VALUES"
+                             " (1, \"Bran\", \"9\", \"POPESCU ION\", \"\", \"\", \"FIZICA\", \"NU\"),"
+                             " (2, \"Bran\", \"10\", \"SC BRAN SRL\", \"\", \"\", \"JURIDICA\", \"NU\")");
+                db.execute("INSERT INTO " + f.table("Datorii.dbf")
+                           + " (IDDAT, IDGOS, GRUPA, DENUM, CANT, DOCJUS) VALUES"
+                             " (1, 1, \"Impozit pe teren intravilan\", \"Teren arabil\", 0.5, \"\"),"
+                             " (2, 2, \"Impozit pe teren intravilan\", \"Teren arabil\", 2, \"\")");
+            },
+            reports::ui::connectRegisterListActions);
     }
-    void cleanup()
-    {
-        testing::cancelPendingPollers();
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        main.reset();
-        s.reset();
-    }
+    void cleanup() { f.stop(); }
 
     void rollRegisterAsksForItsRollsOnly()
     {
@@ -78,19 +58,19 @@ private slots:
             w->lastRolField()->setText("10");
             w->listButton()->click();
         });
-        main->menuItem("Export in Excel")->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(opened.files.size(), 1, 20000);
+        f.main->menuItem("Export in Excel")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(f.opened->files.size(), 1, 20000);
         QCOMPARE(*seen, (QStringList{"Registrul de ROL", "hidden"}));
-        QCOMPARE(opened.files, QStringList{"ROL0.xls"});
+        QCOMPARE(f.opened->names(), QStringList{"ROL0.xls"});
 
         // "Listare directa" asks first; NU prints nothing.
         testing::whenModal<RollSelectionWindow>([](RollSelectionWindow *w) { w->listButton()->click(); });
         auto question = testing::answerMessage("NU");
-        main->menuItem("Listare directa")->trigger();
+        f.main->menuItem("Listare directa")->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(question->shown, 20000);
         QCOMPARE(question->lines.join(" ").replace("&nbsp;", " "),
                  QString("Am pregatit pentru listare 2 ROL-uri. Doriti sa le trimit la imprimanta ?"));
-        QCOMPARE(opened.files.size(), 1);
+        QCOMPARE(f.opened->files.size(), 1);
     }
 
     void matricolTakesThePersonType()
@@ -102,12 +82,12 @@ private slots:
             w->personTypeField()->setCurrentText("juridica");
             w->listButton()->click();
         });
-        main->menuItem("Terenuri")->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(opened.files.size(), 1, 20000);
+        f.main->menuItem("Terenuri")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(f.opened->files.size(), 1, 20000);
         QCOMPARE(*seen, (QStringList{"Registrul Matricol", "Inclusiv gospodariile fara patrimoniu", "shown"}));
-        QCOMPARE(opened.files, QStringList{"Matricola0.xls"});
+        QCOMPARE(f.opened->names(), QStringList{"Matricola0.xls"});
         for (const char *entry : {"Locuinte - Anexe", "Mijloace de transport", "Cumulat"})
-            QVERIFY2(main->menuItem(entry)->isEnabled(), entry);
+            QVERIFY2(f.main->menuItem(entry)->isEnabled(), entry);
     }
 };
 

@@ -1,10 +1,16 @@
 #include "app/ui/BackgroundOperation.h"
 
+#include "app/ui/Operation.h"
+#include "app/ui/ProgressWindow.h"
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMetaObject>
 #include <QThread>
 
+#include <atomic>
 #include <exception>
 #include <thread>
 
@@ -82,6 +88,47 @@ private:
     storage::Interaction &m_target;
 };
 
+// While a stoppable operation runs, Esc pressed anywhere in the program asks it to stop; a
+// question the operation asks meanwhile keeps its own Esc.
+class EscapeStops : public QObject {
+public:
+    explicit EscapeStops(std::atomic<bool> &stopAsked)
+        : m_stopAsked(stopAsked)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~EscapeStops() override { QCoreApplication::instance()->removeEventFilter(this); }
+    EscapeStops(const EscapeStops &) = delete;
+    EscapeStops &operator=(const EscapeStops &) = delete;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            const QWidget *modal = QApplication::activeModalWidget();
+            if (modal && modal != &ProgressWindow::instance())
+                return QObject::eventFilter(watched, event);
+            m_stopAsked = true;
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::atomic<bool> &m_stopAsked;
+};
+
+// The progress window's "Renunt" for the length of the object.
+class StopOffered {
+public:
+    explicit StopOffered(std::atomic<bool> &stopAsked)
+    {
+        ProgressWindow::instance().offerStop([&stopAsked] { stopAsked = true; });
+    }
+    ~StopOffered() { ProgressWindow::instance().offerStop({}); }
+    StopOffered(const StopOffered &) = delete;
+    StopOffered &operator=(const StopOffered &) = delete;
+};
+
 } // namespace
 
 void runInBackground(storage::Interaction &ui, const std::function<void(storage::Interaction &)> &operation)
@@ -106,6 +153,18 @@ void runInBackground(storage::Interaction &ui, const std::function<void(storage:
     worker.join();
     if (error)
         std::rethrow_exception(error);
+}
+
+bool runStoppable(storage::Interaction &ui, const std::string &title,
+                  const std::function<void(storage::Interaction &, const StopAsked &stopAsked)> &operation)
+{
+    std::atomic<bool> stopAsked{false};
+    const StopAsked asked = [&stopAsked] { return stopAsked.load(); };
+    const StopOffered offered(stopAsked);
+    const EscapeStops escape(stopAsked);
+    return runOperation(ui, title, [&] {
+        runInBackground(ui, [&](storage::Interaction &worker) { operation(worker, asked); });
+    });
 }
 
 } // namespace kadrela::app

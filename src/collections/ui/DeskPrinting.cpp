@@ -1,6 +1,6 @@
 #include "collections/ui/DeskPrinting.h"
 
-#include "app/ui/ScreenFit.h"
+#include "app/ui/PrintPreview.h"
 #include "base/files.h"
 #include "collections/print/coat_of_arms.h"
 #include "collections/print/document_painter.h"
@@ -10,27 +10,11 @@
 #include "collections/roll_page.h"
 #include "storage/startup.h"
 
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 
 namespace kadrela::collections::ui {
 
-namespace {
-
 using print::PrinterNotReady;
-
-void preview(QWidget *parent, const QString &title, const std::function<void(QPrinter &)> &paint)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    print::setA4(printer);
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setWindowTitle(title);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *p) { paint(*p); });
-    app::fitWithinScreen(&dialog, QSize(1000, 700));
-    dialog.exec();
-}
-
-} // namespace
 
 std::optional<std::filesystem::path> printReceiptContent(QWidget *parent, const app::Session &session,
                                                          storage::Interaction &ui, const ReceiptContent &receipt)
@@ -47,7 +31,8 @@ std::optional<std::filesystem::path> printReceiptContent(QWidget *parent, const 
             return file;
         }
         if (sw.previewReceipt) {
-            preview(parent, QStringLiteral("Chitanta"), [&](QPrinter &p) { print::paintReceipt(p, receipt, arms); });
+            app::showPrintPreview(parent, QStringLiteral("Chitanta"),
+                                  [&](QPrinter &p) { print::paintReceipt(p, receipt, arms); });
             return std::filesystem::path();
         }
         QPrinter printer(QPrinter::HighResolution);
@@ -78,7 +63,7 @@ void previewRollPage(QWidget *parent, const app::Session &session, storage::Inte
 {
     try {
         const auto page = buildRollPage(session.dataFolder(), idgos, storage::FiscalYear, base::Date::today());
-        preview(parent, QStringLiteral("Pagina de ROL"), [&](QPrinter &p) {
+        app::showPrintPreview(parent, QStringLiteral("Pagina de ROL"), [&](QPrinter &p) {
             try {
                 print::paintRollPage(p, page);
             } catch (const std::exception &) {

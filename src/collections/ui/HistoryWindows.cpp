@@ -4,11 +4,10 @@
 #include "app/ui/Grids.h"
 #include "app/ui/Hints.h"
 #include "app/ui/Operation.h"
+#include "app/ui/PrintPreview.h"
 #include "app/ui/QtInteraction.h"
-#include "app/ui/ScreenFit.h"
 #include "collections/debit_details.h"
 #include "collections/print/cancelled_summary_painter.h"
-#include "collections/print/document_painter.h"
 #include "collections/ui/DeskPrinting.h"
 #include "register/vehicle_details.h"
 #include "storage/startup.h"
@@ -21,7 +20,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -400,15 +398,9 @@ void CancelledReceiptsWindow::printSummary()
         return;
     }
     const std::string townHall = TownHall::load(m_session.dataFolder()).name;
-    QPrinter printer(QPrinter::HighResolution);
-    print::setA4(printer);
-    QPrintPreviewDialog dialog(&printer, this);
-    dialog.setWindowTitle(QStringLiteral("CENTRALIZATOR CHITANTE ANULATE"));
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *p) {
-        app::runOperation(*m_ui, "Chitante anulate", [&] { print::paintCancelledSummary(*p, townHall, m_list); });
+    app::showPrintPreview(this, QStringLiteral("CENTRALIZATOR CHITANTE ANULATE"), [&](QPrinter &printer) {
+        app::runOperation(*m_ui, "Chitante anulate", [&] { print::paintCancelledSummary(printer, townHall, m_list); });
     });
-    app::fitWithinScreen(&dialog, QSize(1000, 700));
-    dialog.exec();
 }
 
 void openCancelledReceipts(QWidget *parent, app::Session &session)

@@ -5,7 +5,6 @@
 #include "app/ui/Grids.h"
 #include "app/ui/Hints.h"
 #include "app/ui/Operation.h"
-#include "app/ui/ProgressWindow.h"
 #include "app/ui/ScreenFit.h"
 #include "app/ui/Session.h"
 #include "register/assessment_explanation.h"
@@ -34,7 +33,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <atomic>
 #include <cmath>
 
 namespace kadrela::reg::ui {
@@ -794,18 +792,10 @@ void RegisterWindow::transferAll(bool automatic)
             return;
     }
     // The run goes on a worker thread with a register of its own, as the command line runs
-    // it, while this window repaints; "Renunt" under the progress stops it after the
-    // household in hand.
-    std::atomic<bool> stopAsked{false};
-    app::ProgressWindow &progress = app::ProgressWindow::instance();
-    progress.offerStop([&stopAsked] { stopAsked = true; });
-    app::runOperation(m_ui, "Adaugare localitati la plata", [&] {
-        app::runInBackground(m_ui, [&](storage::Interaction &ui) {
-            reg::transferWholeTown(m_session.dataFolder(), m_session.settings, ui, !automatic,
-                                   [&stopAsked] { return stopAsked.load(); });
-        });
+    // it, while this window repaints; asked to stop, it stops after the household in hand.
+    app::runStoppable(m_ui, "Adaugare localitati la plata", [&](storage::Interaction &ui, const app::StopAsked &stop) {
+        reg::transferWholeTown(m_session.dataFolder(), m_session.settings, ui, !automatic, stop);
     });
-    progress.offerStop({});
     m_gridStale = true;
     showPage();
 }

@@ -10,6 +10,7 @@
 #include "reports/household_lists.h"
 #include "reports/ui/CollectionSelectionWindow.h"
 #include "reports/ui/RollSelectionWindow.h"
+#include "storage/progress_scope.h"
 #include "storage/startup.h"
 
 #include <stdexcept>
@@ -82,18 +83,6 @@ void detailed(app::MainWindow *w, app::Session *s)
     });
 }
 
-// The progress window around a list without a selection window.
-struct Progress {
-    storage::Interaction &ui;
-    Progress(storage::Interaction &interaction, const std::string &text)
-        : ui(interaction)
-    {
-        ui.progressShow();
-        ui.progressDescribe(text);
-    }
-    ~Progress() { ui.progressHide(); }
-};
-
 } // namespace
 
 void connectCollectionListActions(app::MainWindow &window, app::Session &session)
@@ -108,7 +97,7 @@ void connectCollectionListActions(app::MainWindow &window, app::Session &session
             const base::Date today = base::Date::today();
             std::vector<SummaryRow> rows;
             {
-                Progress progress(worker, "Calculez Lista de incasat...");
+                const storage::ProgressScope progress(worker, "Calculez Lista de incasat...");
                 rows = collectionSummary(s->dataFolder(), storage::FiscalYear, today);
             }
             const auto file = listFile(s->applicationFolder, "Rap");
@@ -120,7 +109,7 @@ void connectCollectionListActions(app::MainWindow &window, app::Session &session
         runList(w, "Gradul de colectare impozite", [s](storage::Interaction &worker) {
             std::vector<DegreeRow> rows;
             {
-                Progress progress(worker, "Calculez Matricola...");
+                const storage::ProgressScope progress(worker, "Calculez Matricola...");
                 rows = collectionDegree(s->dataFolder());
             }
             const auto file = listFile(s->applicationFolder, "Rap");

@@ -1,8 +1,8 @@
 #pragma once
-// Running a long list from a menu entry: the progress window described as the list asks,
-// Esc pressed anywhere in the program stops it between two records (the list throws
-// ListCancelled and writes nothing), an error is shown under the list's title, and the
-// file it wrote is opened with the program associated with its kind.
+// Running a long list from a menu entry, as a stoppable operation (app::runStoppable): the
+// progress window described as the list asks, "Renunt" or Esc stops it between two records
+// (the list throws ListCancelled and writes nothing), an error is shown under the list's
+// title, and the file it wrote is opened with the program associated with its kind.
 
 #include "reports/cash_desk_lists.h"
 #include "reports/template_list_writer.h"

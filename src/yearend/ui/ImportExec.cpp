@@ -1,9 +1,8 @@
 #include "yearend/ui/ImportExec.h"
 
+#include "app/ui/BackgroundOperation.h"
 #include "app/ui/QtInteraction.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
@@ -53,7 +52,11 @@ void ImportExec::run()
 {
     m_running = true;
     try {
-        m_report = runNewYear(m_old, m_application, m_options, *this);
+        // On a worker thread: each call to this window's interaction comes back to this
+        // thread, and the window repaints meanwhile.
+        app::runInBackground(*this, [this](storage::Interaction &worker) {
+            m_report = runNewYear(m_old, m_application, m_options, worker);
+        });
     } catch (const std::exception &e) {
         m_failure = e.what();
     }
@@ -72,13 +75,11 @@ void ImportExec::progressDescribe(const std::string &text)
 {
     m_description->setText(QString::fromStdString(text));
     m_bar->setValue(0);
-    letEventsRun();
 }
 
 void ImportExec::progressSetMaximum(int maximum)
 {
     m_bar->setRange(0, std::max(maximum, 1));
-    letEventsRun();
 }
 
 void ImportExec::progressSetPosition(int position) { m_bar->setValue(std::min(position, m_bar->maximum())); }
@@ -87,17 +88,6 @@ void ImportExec::progressStep()
 {
     if (m_bar->value() < m_bar->maximum())
         m_bar->setValue(m_bar->value() + 1);
-    letEventsRun();
-}
-
-// The window repaints between rows, at most a few times a second's worth of work.
-void ImportExec::letEventsRun()
-{
-    static QElapsedTimer since;
-    if (!since.isValid() || since.elapsed() > 50) {
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        since.restart();
-    }
 }
 
 } // namespace kadrela::yearend::ui

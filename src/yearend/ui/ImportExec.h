@@ -1,9 +1,9 @@
 #pragma once
 // The new year's import at work: a line telling the step (Descr, "Initializare..." at first)
 // and a bar (Bar). The import starts by itself once the window is on screen (a one-shot
-// timer) and the window closes when it ends; the report or the failure is kept for the
-// caller. The window is the import's interaction: progress on its own bar, messages through
-// the program's message dialog.
+// timer), runs on a worker thread while the window repaints, and the window closes when it
+// ends; the report or the failure is kept for the caller. The window is the import's
+// interaction: progress on its own bar, messages through the program's message dialog.
 
 #ifndef Q_MOC_RUN
 #include "storage/interaction.h"
@@ -62,7 +62,6 @@ protected:
 
 private:
     void run();
-    void letEventsRun();
 
     std::filesystem::path m_old, m_application;
     NewYearOptions m_options;

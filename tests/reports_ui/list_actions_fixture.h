@@ -1,0 +1,72 @@
+#pragma once
+// The list entries of the main menu under test: a started data folder with the
+// administrator logged in, the main window with one group of entries connected, and the
+// files the lists open caught instead of handed to their programs.
+
+#include "session_fixture.h"
+#include "ui_test_support.h"
+
+#include "app/ui/MainWindow.h"
+#include "base/sql_quote.h"
+#include "storage/schema.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kadrela::testing {
+
+// While it lives, the files the program asks to open with their program land here.
+class OpenedFiles : public QObject {
+    Q_OBJECT
+public:
+    OpenedFiles() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedFiles() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+    QStringList files; // full paths, in the order opened
+    QStringList names() const
+    {
+        QStringList out;
+        for (const QString &file : files)
+            out << QFileInfo(file).fileName();
+        return out;
+    }
+
+public slots:
+    void open(const QUrl &url) { files << url.toLocalFile(); }
+};
+
+struct ListActionsFixture {
+    std::unique_ptr<StartedSession> s;
+    std::unique_ptr<app::MainWindow> main;
+    std::unique_ptr<OpenedFiles> opened;
+
+    // `seed` writes the rows of the test into the started data folder; then `connect` gives
+    // the main window its entries (connectRegisterListActions, ...).
+    void start(const std::function<void(const ListActionsFixture &)> &seed,
+               const std::function<void(app::MainWindow &, app::Session &)> &connect)
+    {
+        s = std::make_unique<StartedSession>();
+        s->loginAdministrator();
+        seed(*this);
+        main = std::make_unique<app::MainWindow>();
+        connect(*main, **s);
+        opened = std::make_unique<OpenedFiles>();
+    }
+    void stop()
+    {
+        cancelPendingPollers();
+        opened.reset();
+        main.reset();
+        s.reset();
+    }
+    std::string table(const char *file) const { return base::quoteSql(storage::tablePath(s->data(), file)); }
+};
+
+} // namespace kadrela::testing
