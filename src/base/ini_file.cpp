@@ -264,11 +264,12 @@ std::shared_ptr<FolderFiles> storeOf(const std::filesystem::path &path)
     return path.has_parent_path() ? attachedFolderFiles(path.parent_path()) : nullptr;
 }
 
-Document loadDocument(const std::filesystem::path &path, const std::filesystem::path &actual)
+// The file's text from its store, or from disk at `actual` (its spelling there).
+Document loadDocument(const std::filesystem::path &path, const std::function<std::filesystem::path()> &actual)
 {
     if (const auto store = storeOf(path))
         return Document::fromBytes(store->read(path.filename().string()));
-    return Document::load(actual);
+    return Document::load(actual());
 }
 
 } // namespace
@@ -290,7 +291,7 @@ std::string IniFile::read(std::string_view section, std::string_view key) const
 
 std::vector<std::pair<std::string, std::string>> IniFile::readSection(std::string_view section) const
 {
-    const Document doc = loadDocument(m_path, storeOf(m_path) ? m_path : actualPath());
+    const Document doc = loadDocument(m_path, [this] { return actualPath(); });
     std::vector<std::pair<std::string, std::string>> keys;
     bool inSection = false;
     for (const Parsed &p : doc.allParsed()) {
@@ -304,7 +305,7 @@ std::vector<std::pair<std::string, std::string>> IniFile::readSection(std::strin
 
 std::vector<std::string> IniFile::sectionNames() const
 {
-    const Document doc = loadDocument(m_path, storeOf(m_path) ? m_path : actualPath());
+    const Document doc = loadDocument(m_path, [this] { return actualPath(); });
     std::vector<std::string> names;
     for (const Parsed &p : doc.allParsed())
         if (p.kind == Kind::Section)

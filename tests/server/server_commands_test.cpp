@@ -417,3 +417,17 @@ TEST_F(ServerCommands, AHomeWhoseOnlyConfigurationIsTheConnectionStringDoesADays
     }
     EXPECT_TRUE(fs::exists(served.dir / "Server" / "CFiscal2.rtf")) << "the template is fetched to be filled";
 }
+
+// A connection string the server refuses: the command says why and works on the home's own
+// data folder, as start-up does.
+TEST_F(ServerCommands, AnUnreachableServerIsSaidAndTheLocalFolderUsed)
+{
+    Home home(town->path());
+    kadrela::base::Registry(home.registry).write("SERVER", "postgresql://kadrela@127.0.0.1:1/postgres?schema=t");
+    const CliRun listed = home.run("household list");
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.err.find("NU este accesibila sau este incompleta: se lucreaza local, in HOME/Data (Cannot connect"),
+              std::string::npos)
+        << listed.err;
+    EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 201) << "the header and the town's households";
+}
