@@ -2,6 +2,7 @@
 
 #include "base/cp1250.h"
 #include "base/file_lock.h"
+#include "base/folder_files.h"
 #include "base/text.h"
 
 #include <cerrno>
@@ -44,8 +45,18 @@ class Document {
 public:
     static Document load(const std::filesystem::path &path)
     {
+        try {
+            return fromBytes(readFileBytes(path));
+        } catch (const FolderFileError &e) {
+            throw IniError(e.what());
+        }
+    }
+
+    static Document fromBytes(const std::optional<std::string> &bytes)
+    {
         Document doc;
-        doc.m_exists = readAll(path, doc.m_bytes);
+        doc.m_exists = bytes.has_value();
+        doc.m_bytes = bytes.value_or(std::string());
         doc.m_utf8 = isValidUtf8(doc.m_bytes);
         size_t start = 0;
         const std::string &b = doc.m_bytes;
@@ -134,32 +145,6 @@ public:
     }
 
 private:
-    static bool readAll(const std::filesystem::path &path, std::string &bytes)
-    {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno == ENOENT)
-                return false;
-            throw IniError("Cannot read " + path.string() + ": " + std::strerror(errno));
-        }
-        char buffer[8192];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                const int error = errno;
-                ::close(fd);
-                throw IniError("Cannot read " + path.string() + ": " + std::strerror(error));
-            }
-            if (n == 0)
-                break;
-            bytes.append(buffer, static_cast<size_t>(n));
-        }
-        ::close(fd);
-        return true;
-    }
-
     std::string decode(std::string_view text) const { return m_utf8 ? std::string(text) : cp1250ToUtf8(text); }
     std::string encode(std::string_view text) const { return m_utf8 ? std::string(text) : utf8ToCp1250(text); }
 
@@ -234,51 +219,6 @@ void checkNames(const std::filesystem::path &path, std::string_view section, std
         throw IniError("A value cannot hold line breaks: " + where);
 }
 
-// Writes the bytes to a companion file and renames it over the file. The rename is atomic:
-// readers and a process that dies half-way see the old or the new file, never a part.
-// The file is not forced to disk (fsync): that costs some 10 ms a write, and counters are
-// advanced once per new record in operations that add thousands. Against a power cut the
-// settings file is then as safe as the tables written beside it, which are not forced to
-// disk per record either; the replace-by-rename pattern is one the common Linux file
-// systems order safely (ext4 auto_da_alloc, XFS, btrfs).
-void replaceFile(const std::filesystem::path &path, const std::string &bytes)
-{
-    const std::filesystem::path temporary = path.string() + ".tmp";
-    struct stat original {};
-    const bool hadFile = ::stat(path.c_str(), &original) == 0;
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throw IniError("Cannot write " + path.string() + ": " + std::strerror(errno));
-    const auto fail = [&](const char *what) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        throw IniError(std::string(what) + " " + path.string() + ": " + std::strerror(error));
-    };
-    if (hadFile)
-        (void)::fchmod(fd, original.st_mode & 07777);
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail("Cannot write");
-        }
-        written += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        throw IniError("Cannot write " + path.string() + ": " + std::strerror(error));
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        throw IniError("Cannot replace " + path.string() + ": " + std::strerror(error));
-    }
-}
-
 } // namespace
 
 // The file as it is spelled on disk. A data folder copied from Windows may hold
@@ -315,8 +255,28 @@ std::filesystem::path IniFile::lockPath() const
     return m_path.parent_path() / (name + ".lock");
 }
 
+namespace {
+
+// The store a settings file of a data folder attached to a server lives in; nullptr for a
+// file on disk.
+std::shared_ptr<FolderFiles> storeOf(const std::filesystem::path &path)
+{
+    return path.has_parent_path() ? attachedFolderFiles(path.parent_path()) : nullptr;
+}
+
+Document loadDocument(const std::filesystem::path &path, const std::filesystem::path &actual)
+{
+    if (const auto store = storeOf(path))
+        return Document::fromBytes(store->read(path.filename().string()));
+    return Document::load(actual);
+}
+
+} // namespace
+
 std::optional<std::string> IniFile::find(std::string_view section, std::string_view key) const
 {
+    if (const auto store = storeOf(m_path))
+        return store->readSetting(m_path.filename().string(), trim(section), trim(key));
     const Document doc = Document::load(actualPath());
     if (const auto i = doc.findKey(trim(section), trim(key)))
         return doc.parsed(*i).value;
@@ -330,7 +290,7 @@ std::string IniFile::read(std::string_view section, std::string_view key) const
 
 std::vector<std::pair<std::string, std::string>> IniFile::readSection(std::string_view section) const
 {
-    const Document doc = Document::load(actualPath());
+    const Document doc = loadDocument(m_path, storeOf(m_path) ? m_path : actualPath());
     std::vector<std::pair<std::string, std::string>> keys;
     bool inSection = false;
     for (const Parsed &p : doc.allParsed()) {
@@ -344,7 +304,7 @@ std::vector<std::pair<std::string, std::string>> IniFile::readSection(std::strin
 
 std::vector<std::string> IniFile::sectionNames() const
 {
-    const Document doc = Document::load(actualPath());
+    const Document doc = loadDocument(m_path, storeOf(m_path) ? m_path : actualPath());
     std::vector<std::string> names;
     for (const Parsed &p : doc.allParsed())
         if (p.kind == Kind::Section)
@@ -354,6 +314,12 @@ std::vector<std::string> IniFile::sectionNames() const
 
 void IniFile::write(std::string_view section, std::string_view key, std::string_view value)
 {
+    if (const auto store = storeOf(m_path)) {
+        checkNames(m_path, section, key, value);
+        store->updateSetting(m_path.filename().string(), trim(section), key,
+                             [&](const std::optional<std::string> &) { return std::string(value); }, false);
+        return;
+    }
     update(section, key, [&](const std::optional<std::string> &) { return std::string(value); });
 }
 
@@ -362,6 +328,15 @@ std::string IniFile::update(std::string_view section, std::string_view key,
 {
     checkNames(m_path, section, key, "");
     const std::string sectionName = trim(section);
+    if (const auto store = storeOf(m_path)) {
+        return store->updateSetting(m_path.filename().string(), sectionName, key,
+                                    [&](const std::optional<std::string> &current) {
+                                        std::string next = change(current);
+                                        checkNames(m_path, sectionName, key, next);
+                                        return next;
+                                    },
+                                    true);
+    }
     std::optional<ExclusiveFileLock> lock;
     try {
         lock.emplace(lockPath(), m_path.string());
@@ -376,8 +351,28 @@ std::string IniFile::update(std::string_view section, std::string_view key,
     std::string next = change(current);
     checkNames(m_path, sectionName, key, next);
     doc.set(sectionName, key, next);
-    replaceFile(actual, doc.bytes());
+    try {
+        replaceFileBytes(actual, doc.bytes());
+    } catch (const FolderFileError &e) {
+        throw IniError(e.what());
+    }
     return next;
+}
+
+std::optional<std::string> iniValue(std::string_view bytes, std::string_view section, std::string_view key)
+{
+    const Document doc = Document::fromBytes(std::string(bytes));
+    if (const auto i = doc.findKey(trim(section), trim(key)))
+        return doc.parsed(*i).value;
+    return std::nullopt;
+}
+
+std::string iniWithValue(std::string_view bytes, std::string_view section, std::string_view key, std::string_view value)
+{
+    checkNames("", section, key, value);
+    Document doc = Document::fromBytes(std::string(bytes));
+    doc.set(trim(section), key, value);
+    return doc.bytes();
 }
 
 } // namespace kadrela::base

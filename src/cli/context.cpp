@@ -16,12 +16,13 @@ std::filesystem::path Context::dataDir() const
 {
     if (!m_dataDir) {
         bool rejected = false;
+        std::string why;
         const base::Registry registry;
-        m_dataDir = storage::dataFolderInUse(home, registry, &rejected);
+        m_dataDir = storage::dataFolderInUse(home, registry, &rejected, &why);
         if (rejected)
             std::cerr << "Baza de date " << registry.read("SERVER")
                       << " NU este accesibila sau este incompleta: se lucreaza local, in " << m_dataDir->string()
-                      << "\n";
+                      << (why.empty() ? "" : " (" + why + ")") << "\n";
     }
     return *m_dataDir;
 }

@@ -2,9 +2,10 @@
 // kadrela-cli counter peek SECTION KEY        — prints the number the next allocation gives
 // kadrela-cli counter set SECTION KEY VALUE   — sets the counter to VALUE and prints it
 //
-// The counters live in the settings file Kadrela.set of the local data folder (HOME/Data),
-// the same file and lock the program uses, so running this beside the program or on several
-// machines at once never hands a number out twice.
+// The counters live in the settings file Kadrela.set of the data folder in use (on the
+// server, as rows of their own, when SERVER is a connection string), the same file and
+// lock the program uses, so running this beside the program or on several machines at
+// once never hands a number out twice.
 
 #include "base/identifiers.h"
 #include "cli/arguments.h"

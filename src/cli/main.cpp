@@ -3,10 +3,8 @@
 
 #include "base/clock.h"
 #include "base/date.h"
-#include "base/registry.h"
 #include "cli/arguments.h"
 #include "cli/command.h"
-#include "storage/data_folder.h"
 #include "storage/journal.h"
 
 #include <algorithm>
@@ -109,10 +107,6 @@ int main(int argc, char **argv)
         return 2;
     }
     try {
-        // A machine whose SERVER value is a database server's connection string works on
-        // that schema: the tables of the data folder are the server's.
-        if (const std::string server = kadrela::base::Registry().read("SERVER"); kadrela::storage::isServerConnection(server))
-            kadrela::storage::attachServerDatabase(context.dataDir(), server);
         return it->run(context, args);
     } catch (const UsageError &e) {
         std::cerr << "kadrela-cli " << name << ": " << e.message << "\nusage: kadrela-cli " << it->usage << "\n";

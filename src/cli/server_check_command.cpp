@@ -2,13 +2,15 @@
 //
 // What the connection's schema holds: one line per table with its rows and whether its
 // columns are the fields the program declares for it (same names in the same order, same
-// types and widths), then the program's tables the schema lacks. With --against, also
-// compares the schema with a data folder as an import does (rows and the sum of every
-// numeric field per table). Exit 1 when something does not match.
+// types and widths), then the program's tables the schema lacks, then the files kept beside
+// the tables (settings, users, localities, templates) with their sizes. With --against,
+// also compares the schema with a data folder as an import does (rows and the sum of every
+// numeric field per table, the files byte for byte). Exit 1 when something does not match.
 
 #include "cli/arguments.h"
 #include "cli/server_commands.h"
 #include "engine/server/dbase_transfer.h"
+#include "engine/server/server_files.h"
 #include "storage/server_schema.h"
 
 #include <iostream>
@@ -30,14 +32,22 @@ int runServerCheck(const Context &, const Args &args)
     std::cout << (matches ? "The schema " + check.schema + " matches the program's tables\n"
                           : "The schema " + check.schema + " does not match the program's tables\n");
 
+    std::cout << "FILE\tBYTES\n";
+    for (const auto &file : engine::server::schemaFiles(connection))
+        std::cout << file.name << "\t" << file.bytes.size() << "\n";
     bool sameAsFolder = true;
     if (!against.empty()) {
-        const auto differences = engine::server::compareWithDataFolder(connection, std::filesystem::absolute(against));
-        for (const auto &difference : differences)
-            std::cout << "differs: " << difference << "\n";
-        sameAsFolder = differences.empty();
-        if (sameAsFolder)
+        const auto folder = std::filesystem::absolute(against);
+        const auto differences = engine::server::compareWithDataFolder(connection, folder);
+        const auto fileDifferences = engine::server::compareFilesWithFolder(connection, folder);
+        for (const auto *list : {&differences, &fileDifferences})
+            for (const auto &difference : *list)
+                std::cout << "differs: " << difference << "\n";
+        sameAsFolder = differences.empty() && fileDifferences.empty();
+        if (differences.empty())
             std::cout << "The schema holds the same rows and sums as " << against << "\n";
+        if (fileDifferences.empty())
+            std::cout << "The schema holds the same files as " << against << "\n";
     }
     return matches && sameAsFolder ? 0 : 1;
 }

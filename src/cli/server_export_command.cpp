@@ -1,8 +1,10 @@
 // kadrela-cli server export CONNECTION DATADIR
 //
 // Writes every table of the connection's schema into DATADIR as a dBase file, with the
-// fields its columns stand for, all read in one snapshot of the server. Refuses, writing
-// nothing, when one of the files exists already. Prints the files written.
+// fields its columns stand for, and the files kept beside them as they were imported (the
+// settings file with its counters where they stand), all read in one snapshot of the
+// server. Refuses, writing nothing, when one of the files exists already. Prints the files
+// written.
 
 #include "cli/arguments.h"
 #include "cli/server_commands.h"

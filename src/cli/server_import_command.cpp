@@ -1,8 +1,9 @@
 // kadrela-cli server import DATADIR CONNECTION
 //
-// Creates the connection's schema and copies every .dbf table of DATADIR into it in one
-// transaction, then compares row counts and the sum of every numeric field per table
-// before committing: on any difference nothing stays on the server. Prints the tables
+// Creates the connection's schema and copies every .dbf table of DATADIR into it, and the
+// files beside them (settings, users, localities, templates), in one transaction, then
+// compares row counts and the sum of every numeric field per table, and the files byte for
+// byte, before committing: on any difference nothing stays on the server. Prints the tables
 // copied as TABLE, FILE, ROWS.
 
 #include "cli/arguments.h"

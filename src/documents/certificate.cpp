@@ -1,5 +1,6 @@
 #include "documents/certificate.h"
 
+#include "base/folder_files.h"
 #include "base/ini_file.h"
 #include "base/sql_quote.h"
 #include "base/text.h"
@@ -19,8 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 
 namespace kadrela::documents {
@@ -248,10 +249,12 @@ std::vector<CertificateClaim> claimTableRows(std::vector<CertificateClaim> claim
 
 namespace {
 
-std::vector<std::string> readPurposes(const std::filesystem::path &dataDir)
+constexpr const char *PurposesFile = "CFServeste.txt";
+
+std::vector<std::string> purposesOf(const std::string &text)
 {
     std::vector<std::string> purposes;
-    std::ifstream in(dataDir / "CFServeste.txt");
+    std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
@@ -259,6 +262,11 @@ std::vector<std::string> readPurposes(const std::filesystem::path &dataDir)
             purposes.push_back(line);
     }
     return purposes;
+}
+
+std::vector<std::string> readPurposes(const std::filesystem::path &dataDir)
+{
+    return purposesOf(base::folderFiles(dataDir)->read(PurposesFile).value_or(std::string()));
 }
 
 } // namespace
@@ -427,11 +435,12 @@ std::optional<IssuedCertificate> issueCertificate(storage::Interaction &ui, cons
     if (input.registerDir)
         ini.write("SERVER", "CALEVO2010", input.registerDir->string());
     if (!purpose.empty()) {
-        const std::vector<std::string> purposes = readPurposes(dataDir);
-        if (std::find(purposes.begin(), purposes.end(), purpose) == purposes.end()) {
-            std::ofstream outList(dataDir / "CFServeste.txt", std::ios::app | std::ios::binary);
-            outList << purpose << "\r\n";
-        }
+        base::folderFiles(dataDir)->update(PurposesFile, [&](const std::optional<std::string> &text) -> std::optional<std::string> {
+            const std::vector<std::string> purposes = purposesOf(text.value_or(std::string()));
+            if (std::find(purposes.begin(), purposes.end(), purpose) != purposes.end())
+                return std::nullopt;
+            return text.value_or(std::string()) + purpose + "\r\n";
+        });
     }
     rtf.openOutput(ui);
     return IssuedCertificate{number, rtf.destination};

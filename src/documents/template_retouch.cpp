@@ -1,6 +1,8 @@
 #include "documents/template_retouch.h"
 
 #include "documents/rtf_replace.h"
+#include "base/folder_files.h"
+#include "storage/settings_store.h"
 #include "storage/templates/rtf_templates.h"
 #include "storage/interaction.h"
 
@@ -24,7 +26,12 @@ const std::vector<RetouchEntry> &retouchEntries()
 
 std::filesystem::path templateInDataFolder(const std::filesystem::path &dataDir, const std::string &file)
 {
-    const std::filesystem::path path = dataDir / file;
+    std::filesystem::path path = dataDir / file;
+    try {
+        path = base::fetchFile(dataDir, file);
+    } catch (const std::runtime_error &) {
+        // The server cannot be read: the template counts as missing, for the document's message.
+    }
     std::error_code ec;
     if (!std::filesystem::exists(path, ec) && storage::rtfTemplateForFile(file)) {
         try {
@@ -46,6 +53,7 @@ bool openTemplateForRetouch(storage::Interaction &ui, const std::filesystem::pat
     RtfReplace rtf;
     rtf.destination = path;
     rtf.openOutput(ui);
+    storage::storeEditedTemplate(ui, dataDir, file);
     return true;
 }
 

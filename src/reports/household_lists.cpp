@@ -1,5 +1,6 @@
 #include "reports/household_lists.h"
 
+#include "base/folder_files.h"
 #include "base/groups.h"
 #include "base/sql_quote.h"
 #include "base/text.h"
@@ -273,7 +274,7 @@ std::string capitals(std::string text)
 std::vector<std::string> listLocalities(const std::filesystem::path &dataDir)
 {
     auto names = storage::readLocalityFile(dataDir);
-    if (!std::filesystem::exists(storage::localityFilePath(dataDir))) {
+    if (!base::folderFiles(dataDir)->read(storage::kLocalityFileName)) {
         const engine::Database db;
         auto rs = db.query("SELECT DISTINCT SATUL FROM " + table(dataDir, "Gospodar.dbf") + " ORDER BY SATUL");
         names.clear();

@@ -59,20 +59,33 @@ std::optional<std::filesystem::path> sharedDataFolder(const std::string &serverV
 }
 
 std::filesystem::path dataFolderInUse(const std::filesystem::path &applicationFolder, const base::Registry &registry,
-                                      bool *serverRejected)
+                                      bool *serverRejected, std::string *rejection)
 {
     const std::string server = registry.read("SERVER");
-    // A connection string names a server schema: the command line attaches its own Data
-    // to it (see the command line's main), so the folder in use stays that one.
-    if (isServerConnection(server)) {
+    const auto refused = [&](std::string why) {
         if (serverRejected)
-            *serverRejected = false;
+            *serverRejected = true;
+        if (rejection)
+            *rejection = std::move(why);
         return applicationFolder / "Data";
-    }
-    const auto shared = sharedDataFolder(server);
+    };
     if (serverRejected)
-        *serverRejected = !shared && !normaliseServerPath(server).empty();
-    return shared ? *shared : applicationFolder / "Data";
+        *serverRejected = false;
+    if (isServerConnection(server)) {
+        // The tables are the schema's; the server folder holds the copies of templates.
+        const auto folder = serverModeFolder(applicationFolder);
+        try {
+            attachServerDatabase(folder, server);
+        } catch (const std::exception &e) {
+            return refused(e.what());
+        }
+        return folder;
+    }
+    if (const auto shared = sharedDataFolder(server))
+        return *shared;
+    if (!normaliseServerPath(server).empty())
+        return refused("");
+    return applicationFolder / "Data";
 }
 
 std::filesystem::path registerImportFolder(const Folders &folders)

@@ -37,11 +37,14 @@ Folders prepareFolders(const std::filesystem::path &applicationFolder);
 // unreachable or incomplete).
 std::optional<std::filesystem::path> sharedDataFolder(const std::string &serverValue);
 
-// The data folder a workstation works on: the shared one of the registry's SERVER value
-// (see sharedDataFolder), else the application folder's own Data. `serverRejected` tells
-// whether SERVER was set but refused.
+// The data folder a workstation works on: for a SERVER value that is a connection string,
+// the server folder of the application folder, attached to that schema (see
+// attachServerDatabase); for a shared folder holding the tables, that folder (see
+// sharedDataFolder); else the application folder's own Data. `serverRejected` tells
+// whether SERVER was set but refused, `rejection` why the server refused (the server's
+// words; "" for a folder).
 std::filesystem::path dataFolderInUse(const std::filesystem::path &applicationFolder, const base::Registry &registry,
-                                      bool *serverRejected = nullptr);
+                                      bool *serverRejected = nullptr, std::string *rejection = nullptr);
 
 // The work folders of the agricultural register's import in Temp: "RA" for an archive,
 // "ActualizareRA" for the daily update; and the lock file an import holds while it uses

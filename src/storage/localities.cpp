@@ -2,6 +2,7 @@
 
 #include "base/cp1250.h"
 #include "base/files.h"
+#include "base/folder_files.h"
 #include "base/identifiers.h"
 #include "base/sql_quote.h"
 #include "base/text.h"
@@ -13,7 +14,6 @@
 #include "storage/settings_store.h"
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 
 namespace kadrela::storage {
@@ -182,14 +182,20 @@ std::vector<std::string> buildLocalityList(const std::filesystem::path &dataDir)
     return list;
 }
 
-std::filesystem::path localityFilePath(const std::filesystem::path &dataDir) { return dataDir / "Sate.lst"; }
+std::filesystem::path localityFilePath(const std::filesystem::path &dataDir) { return dataDir / kLocalityFileName; }
 
 std::vector<std::string> readLocalityFile(const std::filesystem::path &dataDir)
 {
-    std::ifstream in(localityFilePath(dataDir), std::ios::binary);
     std::vector<std::string> out;
-    if (!in)
+    std::optional<std::string> bytes;
+    try {
+        bytes = base::folderFiles(dataDir)->read(kLocalityFileName);
+    } catch (const base::FolderFileError &) {
+        return out; // unreadable counts as missing: the list is rebuilt from the register
+    }
+    if (!bytes)
         return out;
+    std::istringstream in(*bytes);
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
@@ -203,22 +209,19 @@ std::vector<std::string> readLocalityFile(const std::filesystem::path &dataDir)
 
 bool writeLocalityFile(const std::filesystem::path &dataDir, const std::vector<std::string> &names)
 {
-    const auto path = localityFilePath(dataDir);
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    if (names.empty())
+    const auto files = base::folderFiles(dataDir);
+    if (names.empty()) {
+        files->remove(kLocalityFileName);
         return false;
+    }
     std::string text;
     for (const auto &n : names)
         text += base::utf8ToCp1250(n) + "\r\n";
-    const auto temporary = dataDir / "Sate.lst.tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush())
-            throw std::runtime_error("Nu pot scrie " + path.string());
+    try {
+        files->write(kLocalityFileName, text);
+    } catch (const base::FolderFileError &e) {
+        throw std::runtime_error("Nu pot scrie " + localityFilePath(dataDir).string() + ": " + e.what());
     }
-    std::filesystem::rename(temporary, path);
     return true;
 }
 

@@ -63,7 +63,8 @@ bool deleteLocality(Interaction &ui, const std::filesystem::path &dataDir, const
 // list yet. A missing table adds nothing.
 std::vector<std::string> buildLocalityList(const std::filesystem::path &dataDir);
 
-// Sate.lst of a data folder.
+// Sate.lst of a data folder, kept with the folder's other files (base/folder_files.h).
+inline constexpr const char *kLocalityFileName = "Sate.lst";
 std::filesystem::path localityFilePath(const std::filesystem::path &dataDir);
 // The names of Sate.lst, one per line (blank lines skipped); empty when the file is missing.
 std::vector<std::string> readLocalityFile(const std::filesystem::path &dataDir);

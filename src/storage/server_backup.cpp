@@ -1,6 +1,7 @@
 #include "storage/server_backup.h"
 
 #include "base/ascii_case.h"
+#include "base/folder_files.h"
 #include "engine/error.h"
 #include "engine/server/dbase_transfer.h"
 #include "engine/server/server_connection.h"
@@ -98,7 +99,9 @@ void restoreServerArchive(const fs::path &archive, const std::string &connection
         if (std::distance(entry.begin(), entry.end()) != 2 || entry.begin()->string() != "Data")
             throw ArchiveError("Arhiva " + archive.string() + " contine " + entry.string()
                                + ", care nu este un fisier al bazei de date; baza de date de pe server nu a fost modificata");
-        if (!isTableFile(entry))
+        // The schema keeps the tables and the folder's files (settings, users, templates);
+        // anything else of the archive goes to the data folder on disk.
+        if (!isTableFile(entry) && !base::isFolderFile(entry.filename().string()))
             files.push_back(entry);
     }
 

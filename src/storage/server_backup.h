@@ -21,11 +21,12 @@ void writeServerArchive(const std::filesystem::path &archive, const std::string 
                         const ByteProgress &bytes = {});
 
 // Restores an archive into the server database: the archive is unpacked into a work folder
-// inside workFolder and checked whole; its tables are imported into a schema beside the
+// inside workFolder and checked whole; its tables and files are imported into a schema beside the
 // town's (NAME_restaurare) and compared with the files; only then, in one server
 // transaction, the town's schema is dropped and the new one takes its name (so the schema
 // is wholly the old one or wholly the archive's, and the series' numbers are the archive's
-// again). The archive's other "Data\" files then replace those of dataFolder. Throws
+// again), with the files the schema keeps (settings, users, templates); the archive's
+// other "Data\" files then replace those of dataFolder on disk. Throws
 // ArchiveError (a bad archive, an entry that is not the data folder's) or engine::Error
 // (the server); the town's schema is then untouched.
 void restoreServerArchive(const std::filesystem::path &archive, const std::string &connection,

@@ -1,5 +1,6 @@
 #include "storage/settings_store.h"
 
+#include "base/folder_files.h"
 #include "base/ini_file.h"
 #include "base/sql_quote.h"
 #include "base/text.h"
@@ -160,16 +161,43 @@ const std::vector<ListingModel> &listingModels()
 
 bool openListingModel(Interaction &ui, const std::filesystem::path &dataDir, const ListingModel &model)
 {
-    const std::filesystem::path file = dataDir / model.file;
-    if (!std::filesystem::exists(file) && file.extension() == ".xls")
-        ensureStartupTemplates(dataDir);
-    if (!std::filesystem::exists(file) && rtfTemplateForFile(model.file))
-        writeRtfTemplateIfMissing(dataDir, model.file);
+    std::filesystem::path file;
+    try {
+        file = base::fetchFile(dataDir, model.file);
+        if (!std::filesystem::exists(file) && file.extension() == ".xls")
+            ensureStartupTemplates(dataDir);
+        if (!std::filesystem::exists(file) && rtfTemplateForFile(model.file))
+            writeRtfTemplateIfMissing(dataDir, model.file);
+    } catch (const std::runtime_error &e) {
+        ui.error(model.caption, e.what());
+        return false;
+    }
     if (!std::filesystem::exists(file)) {
         ui.error(model.caption, "Modelul " + model.file + " nu exista in " + dataDir.string() + " !");
         return false;
     }
     ui.openWithAssociatedProgram(file);
+    storeEditedTemplate(ui, dataDir, model.file);
+    return true;
+}
+
+bool storeEditedTemplate(Interaction &ui, const std::filesystem::path &dataDir, const std::string &file)
+{
+    const auto store = base::attachedFolderFiles(dataDir);
+    if (!store)
+        return false; // the program edits the data folder's own file
+    const std::string title = "Modele listare";
+    const std::filesystem::path copy = store->folder() / file;
+    if (ui.message(title, "Modelul " + file + " se modifica in " + copy.string()
+                           + ".\rDupa ce l-ati salvat, il memorati pe server?", ButtonsDaNu, KindConfirmation)
+        != ResultDa)
+        return false;
+    try {
+        base::storeFile(dataDir, file);
+    } catch (const std::runtime_error &e) {
+        ui.error(title, std::string("Modelul nu a fost memorat pe server: ") + e.what());
+        return false;
+    }
     return true;
 }
 

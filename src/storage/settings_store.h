@@ -78,6 +78,12 @@ const std::vector<ListingModel> &listingModels();
 // Returns whether a file was opened.
 bool openListingModel(Interaction &ui, const std::filesystem::path &dataDir, const ListingModel &model);
 
+// A data folder whose files are on a server: the template `file`, fetched to the local
+// folder and opened for editing, is stored back on the server when the clerk says so
+// (DA to "... il memorati pe server?"). Returns whether it was stored; false at once for a
+// folder on disk, whose own file was edited.
+bool storeEditedTemplate(Interaction &ui, const std::filesystem::path &dataDir, const std::string &file);
+
 // The "Explicatii" buttons of the tax pages: how the levels are computed.
 void explainTaxLevels(Interaction &ui);
 

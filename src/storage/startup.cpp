@@ -1,6 +1,7 @@
 #include "storage/startup.h"
 
 #include "base/date.h"
+#include "base/folder_files.h"
 #include "base/identifiers.h"
 #include "base/ini_file.h"
 #include "base/registry.h"
@@ -181,14 +182,15 @@ std::vector<std::string> createMissingTables(const std::filesystem::path &dataDi
     for (const auto &table : permanentTables()) {
         if (table.fileName == "DefZone.DBF") {
             // The spreadsheet templates come after the settings and the codes.
+            const auto files = base::folderFiles(dataDir);
             std::vector<std::string> missing;
             for (const char *file : {"RegCasa.xls", "ListPlat.xls"})
-                if (!std::filesystem::exists(dataDir / file))
+                if (!files->read(file))
                     missing.push_back(file);
             ensureStartupTemplates(dataDir);
             if (templatesWritten)
                 for (const auto &file : missing)
-                    if (std::filesystem::exists(dataDir / file))
+                    if (files->read(file))
                         templatesWritten->push_back(file);
         }
         if (tableExists(dataDir, table.fileName))

@@ -1,12 +1,10 @@
 #include "storage/users.h"
 
 #include "base/cp1250.h"
-#include "base/file_lock.h"
+#include "base/folder_files.h"
 #include "base/text.h"
 
 #include <algorithm>
-#include <fstream>
-#include <random>
 #include <system_error>
 
 namespace kadrela::storage {
@@ -96,84 +94,79 @@ std::array<unsigned char, kUserRecordSize> encodeUserRecord(const UserRecord &re
     return out;
 }
 
-UsersFile::UsersFile(const fs::path &dataFolder) : m_path(dataFolder / kUsersFileName)
+namespace {
+
+std::string encodeUserRecords(const std::vector<UserRecord> &records)
 {
-    std::error_code ec;
-    if (fs::exists(m_path, ec))
-        return;
-    for (const auto &entry : fs::directory_iterator(dataFolder, ec)) {
-        if (base::equalsIgnoreCase(entry.path().filename().string(), kUsersFileName)) {
-            m_path = entry.path();
-            return;
-        }
+    std::string bytes;
+    bytes.reserve(records.size() * kUserRecordSize);
+    for (const auto &r : records) {
+        const auto record = encodeUserRecord(r);
+        bytes.append(reinterpret_cast<const char *>(record.data()), kUserRecordSize);
     }
+    return bytes;
+}
+
+} // namespace
+
+UsersFile::UsersFile(const fs::path &dataFolder)
+    : m_files(base::folderFiles(dataFolder)), m_path(dataFolder / kUsersFileName)
+{
+    if (const auto disk = std::dynamic_pointer_cast<base::DiskFolderFiles>(m_files))
+        m_path = disk->pathOf(kUsersFileName);
 }
 
 bool UsersFile::update(const std::function<bool(std::vector<UserRecord> &)> &change) const
 {
-    std::optional<base::ExclusiveFileLock> lock;
     try {
-        lock.emplace(m_path.parent_path() / "s.mpg.lock");
-    } catch (const std::system_error &e) {
-        throw UsersFileError("Eroare de intrare/iesire: fisierul utilizatorilor " + m_path.string() + " nu poate fi blocat: "
-                             + e.code().message());
+        return m_files->update(kUsersFileName, [&](const std::optional<std::string> &bytes) -> std::optional<std::string> {
+            std::vector<UserRecord> records = decode(bytes);
+            if (!change(records))
+                return std::nullopt;
+            return encodeUserRecords(records);
+        });
+    } catch (const base::FolderFileError &e) {
+        throw UsersFileError("Eroare de intrare/iesire: fisierul utilizatorilor " + m_path.string() + ": " + e.what());
     }
-    std::vector<UserRecord> records = read();
-    if (!change(records))
-        return false;
-    write(records);
-    return true;
 }
 
 bool UsersFile::exists() const
 {
-    std::error_code ec;
-    return fs::exists(m_path, ec);
+    try {
+        return m_files->read(kUsersFileName).has_value();
+    } catch (const base::FolderFileError &) {
+        return true; // there, but unreadable: read() tells why
+    }
 }
 
 std::vector<UserRecord> UsersFile::read() const
 {
-    std::ifstream in(m_path, std::ios::binary);
-    if (!in)
-        throw UsersFileError("Eroare de intrare/iesire: fisierul utilizatorilor " + m_path.string() + " nu poate fi citit");
-    std::vector<UserRecord> out;
-    std::array<unsigned char, kUserRecordSize> buffer{};
-    for (;;) {
-        in.read(reinterpret_cast<char *>(buffer.data()), kUserRecordSize);
-        const auto got = static_cast<std::size_t>(in.gcount());
-        if (got == 0)
-            break;
-        if (got != kUserRecordSize)
-            throw UsersFileError("Eroare de intrare/iesire: fisierul utilizatorilor " + m_path.string()
-                                 + " este deteriorat (lungimea nu este multiplu de 100 de octeti)");
-        out.push_back(decodeUserRecord(buffer.data()));
+    std::optional<std::string> bytes;
+    try {
+        bytes = m_files->read(kUsersFileName);
+    } catch (const base::FolderFileError &) {
     }
-    if (in.bad())
+    return decode(bytes);
+}
+
+std::vector<UserRecord> UsersFile::decode(const std::optional<std::string> &bytes) const
+{
+    if (!bytes)
         throw UsersFileError("Eroare de intrare/iesire: fisierul utilizatorilor " + m_path.string() + " nu poate fi citit");
+    if (bytes->size() % kUserRecordSize != 0)
+        throw UsersFileError("Eroare de intrare/iesire: fisierul utilizatorilor " + m_path.string()
+                             + " este deteriorat (lungimea nu este multiplu de 100 de octeti)");
+    std::vector<UserRecord> out;
+    for (size_t at = 0; at < bytes->size(); at += kUserRecordSize)
+        out.push_back(decodeUserRecord(reinterpret_cast<const unsigned char *>(bytes->data() + at)));
     return out;
 }
 
 void UsersFile::write(const std::vector<UserRecord> &records) const
 {
-    std::random_device rd;
-    const fs::path temporary = m_path.parent_path() / (m_path.filename().string() + "." + std::to_string(rd() % 100000000u) + ".tmp");
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        for (const auto &r : records) {
-            const auto bytes = encodeUserRecord(r);
-            out.write(reinterpret_cast<const char *>(bytes.data()), kUserRecordSize);
-        }
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(temporary, ec);
-            throw UsersFileError("Eroare de intrare/iesire: fisierul utilizatorilor " + m_path.string() + " nu poate fi scris");
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporary, m_path, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
+    try {
+        m_files->write(kUsersFileName, encodeUserRecords(records));
+    } catch (const base::FolderFileError &) {
         throw UsersFileError("Eroare de intrare/iesire: fisierul utilizatorilor " + m_path.string() + " nu poate fi scris");
     }
 }

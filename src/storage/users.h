@@ -15,12 +15,15 @@
 // field is written as its length byte, its characters and zeros. A length byte above 32 is
 // read as 32. The first record is the administrator made at the first start.
 //
-// Changes rewrite the whole file under a temporary name and rename it into place, so a
-// failure never leaves the users file half written, and they read, change and write under an
-// exclusive lock on "s.mpg.lock" beside it, so two workstations changing users at the same
-// moment do not lose one another's change. The file is found whatever the case of its name
-// ("S.MPG" copied from elsewhere is the same users file).
+// The file is read and written through the data folder's files (base/folder_files.h): in a
+// folder on disk, changes rewrite the whole file under a temporary name and rename it into
+// place, so a failure never leaves the users file half written, and they read, change and
+// write under an exclusive lock on "s.mpg.lock" beside it, so two workstations changing
+// users at the same moment do not lose one another's change; the file is found whatever
+// the case of its name ("S.MPG" copied from elsewhere is the same users file). A folder
+// whose tables are on a server keeps the file there, changed in one transaction.
 
+#include "base/folder_files.h"
 #include "base/registry.h"
 #include "storage/interaction.h"
 
@@ -96,6 +99,9 @@ public:
     void createWithAdministrator() const;
 
 private:
+    std::vector<UserRecord> decode(const std::optional<std::string> &bytes) const;
+
+    std::shared_ptr<base::FolderFiles> m_files;
     std::filesystem::path m_path;
 };
 

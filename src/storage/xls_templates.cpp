@@ -2,6 +2,7 @@
 
 #include "base/ascii_case.h"
 #include "base/files.h"
+#include "base/folder_files.h"
 #include "xls/xl_writer.h"
 
 #include <stdexcept>
@@ -511,28 +512,35 @@ void writeDefaultTemplate(std::string_view name, const std::filesystem::path &fi
     writeEmbeddedResource(name, templateInfo(name).kind, file);
 }
 
+namespace {
+
+// The data folder's copy of a template the town hall may retouch, written from the
+// program's own when the folder lacks it.
+std::filesystem::path persistentTemplate(const TemplateInfo &info, const std::filesystem::path &dataDir)
+{
+    const auto file = base::fetchFile(dataDir, info.persistentFile);
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
+        writeEmbeddedResource(info.name, info.kind, file);
+        base::storeFile(dataDir, info.persistentFile);
+    }
+    return file;
+}
+
+} // namespace
+
 void ensureStartupTemplates(const std::filesystem::path &dataDir)
 {
-    for (const char *name : {"REGCASA", "LISTPLAT"}) {
-        const TemplateInfo &info = templateInfo(name);
-        const auto file = dataDir / info.persistentFile;
-        std::error_code ec;
-        if (!std::filesystem::exists(file, ec))
-            writeEmbeddedResource(info.name, info.kind, file);
-    }
+    for (const char *name : {"REGCASA", "LISTPLAT"})
+        persistentTemplate(templateInfo(name), dataDir);
 }
 
 std::filesystem::path prepareTemplate(std::string_view name, const std::filesystem::path &dataDir,
                                       const std::filesystem::path &applicationFolder)
 {
     const TemplateInfo &info = templateInfo(name);
-    if (!info.persistentFile.empty()) {
-        const auto file = dataDir / info.persistentFile;
-        std::error_code ec;
-        if (!std::filesystem::exists(file, ec))
-            writeEmbeddedResource(info.name, info.kind, file);
-        return file;
-    }
+    if (!info.persistentFile.empty())
+        return persistentTemplate(info, dataDir);
     const auto file = base::workingName(applicationFolder, info.workingStem, ".xls");
     if (!file.empty())
         writeEmbeddedResource(info.name, info.kind, file);

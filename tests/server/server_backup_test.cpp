@@ -9,6 +9,7 @@
 #include "engine/error.h"
 #include "engine/server/dbase_transfer.h"
 #include "engine/server/server_connection.h"
+#include "engine/server/server_files.h"
 #include "file_bytes.h"
 #include "run_process.h"
 #include "server_fixture.h"
@@ -142,30 +143,25 @@ TEST_F(ServerBackup, ALocalArchiveReplacesTheServersTablesAndFiles)
 {
     const fs::path archive = work / "local.kdr";
     storage::writeArchive(archive, storage::backupSources(data()));
-    // The server's town has moved on since: rows gone, a series' number kept, settings changed.
+    // The server's town has moved on since: rows gone, its settings file changed.
     server::Connection town(connection());
     server::importDataFolder(town, data());
     const int64_t debts = rows(town, "datorii");
     ASSERT_GT(debts, 0);
     town.execute("DELETE FROM datorii");
-    town.execute("CREATE TABLE " + std::string(server::kNumbersTable) + " (serie text PRIMARY KEY, urmator numeric)");
+    ASSERT_EQ(town.execute(std::string("UPDATE ") + server::kFilesTable + " SET continut = 'changed'::bytea WHERE cheie = 'kadrela.set'"), 1);
     const fs::path serverFolder = work / "post" / "Server";
-    copyOtherFiles(serverFolder);
-    for (const auto &entry : fs::directory_iterator(serverFolder))
-        kadrela::testing::writeFile(entry.path(), "changed on the server");
+    fs::create_directories(serverFolder);
 
     storage::restoreServerArchive(archive, connection(), serverFolder, work / "post" / "Temp");
 
     EXPECT_EQ(rows(town, "datorii"), debts);
     EXPECT_EQ(server::compareWithDataFolder(town, data()), std::vector<std::string>{});
-    EXPECT_EQ(rows(town, "information_schema.tables WHERE table_schema = '" + town.schema() + "' AND table_name = '"
-                             + server::kNumbersTable + "'"),
-              0)
-        << "the numbers kept for the newer data went with it";
+    EXPECT_EQ(server::compareFilesWithFolder(town, data()), std::vector<std::string>{});
     EXPECT_EQ(rows(town, "information_schema.schemata WHERE schema_name LIKE '%restaurare'"), 0);
     server::exportSchema(town, work / "exported");
     expectSameTables(data(), work / "exported");
-    expectSameOtherFiles(serverFolder);
+    expectSameOtherFiles(work / "exported");
     EXPECT_TRUE(fs::is_empty(work / "post" / "Temp"));
 }
 

@@ -1,12 +1,16 @@
+#include "base/folder_files.h"
+#include "base/ini_file.h"
 #include "base/registry.h"
 #include "engine/error.h"
 #include "engine/server/dbase_transfer.h"
 #include "engine/server/server_connection.h"
 #include "../cli/run_cli.h"
+#include "rtf_text.h"
 #include "server_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +104,21 @@ TEST_F(ServerCommands, ATownImportedAndExportedReadsBackEqualFieldByField)
     };
     EXPECT_EQ(total(exported), total(data()));
 
+    // The files beside the tables (settings, users, localities, templates) come back byte
+    // for byte.
+    for (const auto &entry : fs::directory_iterator(data())) {
+        const std::string name = entry.path().filename().string();
+        if (!kadrela::base::isFolderFile(name))
+            continue;
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fs::exists(exported / name));
+        EXPECT_EQ(kadrela::base::readFileBytes(exported / name), kadrela::base::readFileBytes(entry.path()));
+    }
+    for (const char *name : {"Kadrela.set", "RegCasa.xls", "ListPlat.xls"})
+        EXPECT_TRUE(fs::exists(data() / name)) << name << " belongs to the town the test moves";
+    EXPECT_NE(checked.out.find("\nKadrela.set\t"), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find("The schema holds the same files as "), std::string::npos) << checked.out;
+
     // A town goes into a new schema only: the imported one is left as it is.
     const CliRun again = import(connection());
     EXPECT_EQ(again.exitCode, 1);
@@ -120,6 +139,15 @@ TEST_F(ServerCommands, AChangedRowOnTheServerIsFoundByItsCountsAndSums)
     EXPECT_NE(checked.out.find("differs: Pag2.dbf: "), std::string::npos) << checked.out;
     EXPECT_NE(checked.out.find(" rows in the folder, "), std::string::npos) << checked.out;
     EXPECT_EQ(checked.out.find("differs: Gospodar.dbf"), std::string::npos) << checked.out;
+    EXPECT_EQ(checked.out.find("differs: file"), std::string::npos) << checked.out;
+
+    // A file changed on the server, one gone from it.
+    server.execute("UPDATE kadrela_fisiere SET continut = continut || '\\x00'::bytea WHERE cheie = 'kadrela.set'");
+    server.execute("DELETE FROM kadrela_fisiere WHERE cheie = 'regcasa.xls'");
+    const CliRun files = cli("server check " + shellQuoted(connection()) + " --against " + shellQuoted(data().string()));
+    EXPECT_EQ(files.exitCode, 1);
+    EXPECT_NE(files.out.find("differs: file Kadrela.set differs ("), std::string::npos) << files.out;
+    EXPECT_NE(files.out.find("differs: file RegCasa.xls is only in the folder"), std::string::npos) << files.out;
 
     // A column the program declares otherwise, and a table of the program gone.
     server.execute("ALTER TABLE gospodar ALTER COLUMN rol TYPE char(12)");
@@ -234,18 +262,13 @@ struct Home {
     }
 };
 
-// The served home's tables go to the server schema of connection and leave its data
-// folder; its SERVER value names the schema.
+// The served home's data folder goes to the server schema of connection, its files with
+// its tables, and leaves the home: its only configuration is the SERVER value naming the
+// schema.
 void serveFromSchema(const Home &served, const std::string &connection, const CliRun &imported)
 {
     ASSERT_EQ(imported.exitCode, 0) << imported.err;
-    for (const auto &entry : fs::directory_iterator(served.dir / "Data")) {
-        std::string extension = entry.path().extension().string();
-        for (char &c : extension)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (extension == ".dbf" || extension == ".kix")
-            fs::remove(entry.path());
-    }
+    fs::remove_all(served.dir / "Data");
     kadrela::base::Registry(served.registry).write("SERVER", connection);
 }
 
@@ -311,6 +334,20 @@ TEST_F(ServerCommands, ADayAtTheDeskOnTheServerGivesWhatItGivesOnTheFolder)
     };
     expectSameSteps(folder, served, day);
     EXPECT_FALSE(fs::exists(served.dir / "Data" / "Chitante.dbf")) << "the served home wrote no table of its own";
+    EXPECT_FALSE(fs::exists(served.dir / "Server" / "Kadrela.set")) << "the settings stay on the server";
+
+    // The counters the day moved are rows of their own, where the folder's file has them.
+    Connection numbers(connection());
+    const auto counters = numbers.query("SELECT serie, urmator FROM kadrela_numere WHERE serie LIKE 'kadrela.set[%'");
+    EXPECT_GT(counters.recordCount(), 0);
+    const kadrela::base::IniFile folderSettings(folder.dir / "Data" / "Kadrela.set");
+    for (int row = 0; row < counters.recordCount(); ++row) {
+        const std::string series = counters.cell(row, 0).asText();
+        const size_t close = series.find(']');
+        SCOPED_TRACE(series);
+        EXPECT_EQ(std::to_string(static_cast<int64_t>(counters.cell(row, 1).asNumber())),
+                  folderSettings.read(series.substr(12, close - 12), series.substr(close + 1)));
+    }
 
     // Every table of the day's folder has the server's rows and sums.
     Connection server(connection());
@@ -351,4 +388,62 @@ TEST_F(ServerCommands, TransferDebitChangeAndSummonsOnTheServerGiveWhatTheyGiveO
     // Every table of the folder has the server's rows and sums.
     Connection server(connection());
     EXPECT_EQ(kadrela::engine::server::compareWithDataFolder(server, folder.dir / "Data"), std::vector<std::string>{});
+}
+
+// A workstation whose only configuration is the connection string: its settings, counters
+// and templates come from the server, and nothing but fetched template copies lands in it.
+TEST_F(ServerCommands, AHomeWhoseOnlyConfigurationIsTheConnectionStringDoesADaysWork)
+{
+    Home folder(town->path()), served(town->path());
+    serveFromSchema(served, connection(), import(connection()));
+    if (HasFatalFailure())
+        return;
+    const auto households = householdsOwing(folder, 1);
+    ASSERT_EQ(households.size(), 1u);
+
+    const CliRun init = served.run("--today 15.03.2026 init");
+    ASSERT_EQ(init.exitCode, 0) << init.err;
+    EXPECT_NE(init.out.find("data folder: HOME/Server (shared)"), std::string::npos) << init.out;
+
+    const CliRun collected = served.run("--today 15.03.2026 collect --household " + households[0]
+                                        + " --date 15.03.2026 --pay 'Impozit pe cladiri=20' --payer 'ION VASILE'");
+    ASSERT_EQ(collected.exitCode, 0) << collected.err;
+    const size_t header = collected.out.find('\n');
+    const auto cells = [](const std::string &line) {
+        std::vector<std::string> out;
+        for (size_t at = 0;;) {
+            const size_t tab = line.find('\t', at);
+            out.push_back(line.substr(at, tab - at));
+            if (tab == std::string::npos)
+                return out;
+            at = tab + 1;
+        }
+    };
+    const auto names = cells(collected.out.substr(0, header));
+    const auto values = cells(collected.out.substr(header + 1, collected.out.find('\n', header + 1) - header - 1));
+    const auto column = std::find(names.begin(), names.end(), "IDCHIT");
+    ASSERT_NE(column, names.end()) << collected.out;
+    const std::string idchit = values.at(static_cast<size_t>(column - names.begin()));
+
+    const fs::path pdf = served.dir / "chitanta.pdf";
+    const CliRun receipt = served.run("receipt pdf " + idchit + " " + shellQuoted(pdf.string()));
+    ASSERT_EQ(receipt.exitCode, 0) << receipt.err;
+    EXPECT_EQ(std::system(("pdftotext " + shellQuoted(pdf.string()) + " - | grep -q 'ION VASILE'").c_str()), 0);
+
+    const CliRun certificate = served.run("--today 15.03.2026 certificate --household " + households[0] + " --date 15.03.2026");
+    ASSERT_EQ(certificate.exitCode, 0) << certificate.err;
+    const size_t rtf = certificate.out.find("HOME/");
+    ASSERT_NE(rtf, std::string::npos) << certificate.out;
+    const fs::path document = served.dir / certificate.out.substr(rtf + 5, certificate.out.find('\n', rtf) - rtf - 5);
+    EXPECT_NE(kadrela::testing::unrtfText(document).find("CERTIFICAT FISCAL"), std::string::npos) << document;
+
+    const CliRun list = served.run("--today 15.03.2026 lists collect " + shellQuoted((served.dir / "list.xls").string()));
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_TRUE(fs::exists(served.dir / "list.xls"));
+
+    for (const char *name : {"Kadrela.set", "s.mpg", "Sate.lst"}) {
+        EXPECT_FALSE(fs::exists(served.dir / "Server" / name)) << name << " stays on the server";
+        EXPECT_FALSE(fs::exists(served.dir / "Data" / name)) << name << " stays on the server";
+    }
+    EXPECT_TRUE(fs::exists(served.dir / "Server" / "CFiscal2.rtf")) << "the template is fetched to be filled";
 }

@@ -10,6 +10,7 @@
 #include "engine/server/server_connection.h"
 #include "session_fixture.h"
 #include "storage/backup_archive.h"
+#include "storage/users.h"
 #include "storage/ui/AdministratorWindow.h"
 #include "throwaway_server.h"
 #include "ui_test_support.h"
@@ -73,6 +74,15 @@ private slots:
         }
         m_town = std::make_unique<testing::StartedSession>();
         QVERIFY(m_town->session->startup.completed);
+        // The town's users: the administrator and a cashier.
+        storage::UserRecord admin, cashier;
+        admin.name = "ADMIN";
+        admin.password = "123";
+        admin.gradeByte = 0;
+        cashier.name = "CASA";
+        cashier.password = "C";
+        cashier.gradeByte = 2;
+        storage::UsersFile(m_town->data()).write({admin, cashier});
         m_connection = connection("fereastra");
         server::Connection schema(m_connection);
         schema.execute("DROP SCHEMA IF EXISTS fereastra CASCADE");
@@ -129,6 +139,24 @@ private slots:
         QCOMPARE(window.databaseIndicator()->text(), "Baza de date pe server: " + where);
         QVERIFY(window.databaseIndicator()->toolTip().contains(where));
         QVERIFY(window.statusBar()->isAncestorOf(window.databaseIndicator()));
+    }
+
+    // The users are the schema's: a cashier of the town logs in on a workstation that has
+    // no users file of its own, and no first start is made.
+    void loginReadsTheUsersOnTheServer()
+    {
+        ServerWorkstation s(m_connection);
+        app::MainWindow window;
+        app::connectMainWindow(window, *s);
+        window.show();
+        auto firstStart = answerMessage("OK");
+        window.nameField()->setText("casa");
+        window.passwordField()->setText("c");
+        QTest::keyClick(window.passwordField(), Qt::Key_Return);
+        QVERIFY(window.loggedIn());
+        QVERIFY(!firstStart->shown);
+        QCOMPARE(s.session->user.grade, storage::Grade::Casier);
+        QVERIFY(!std::filesystem::exists(s.session->dataFolder() / "s.mpg"));
     }
 
     // The save of a server workstation holds the schema's tables, as a local one's would.

@@ -1,9 +1,11 @@
 #include "engine/server/dbase_transfer.h"
 
 #include "base/ascii_case.h"
+#include "base/folder_files.h"
 #include "engine/database.h"
 #include "engine/error.h"
 #include "engine/server/select_translation.h"
+#include "engine/server/server_files.h"
 
 #include <algorithm>
 #include <cctype>
@@ -228,8 +230,8 @@ std::vector<ServerTable> schemaTables(Connection &connection)
     ResultSet names = connection.query(
         "SELECT c.relname, pg_catalog.obj_description(c.oid, 'pg_class') FROM pg_catalog.pg_class c"
         " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
-        " WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') AND c.relname <> $2 ORDER BY c.relname",
-        {Value::text(connection.schema()), Value::text(kNumbersTable)});
+        " WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') AND c.relname NOT IN ($2, $3) ORDER BY c.relname",
+        {Value::text(connection.schema()), Value::text(kNumbersTable), Value::text(kFilesTable)});
     for (names.first(); !names.eof(); names.next()) {
         ServerTable table;
         table.name = names.text(0);
@@ -395,7 +397,14 @@ std::vector<ServerTable> importDataFolder(Connection &connection, const fs::path
             throw Error(path.filename().string() + ": " + e.what() + "; nothing was imported");
         }
     }
-    const auto differences = compareWithDataFolder(connection, dataDir);
+    try {
+        importFolderFiles(connection, dataDir);
+    } catch (const std::runtime_error &e) {
+        throw Error(std::string(e.what()) + "; nothing was imported");
+    }
+    auto differences = compareWithDataFolder(connection, dataDir);
+    for (auto &difference : compareFilesWithFolder(connection, dataDir))
+        differences.push_back(std::move(difference));
     if (!differences.empty())
         throw Error("The tables on the server differ from the data folder, nothing was imported: " + join(differences, "; "));
     transaction.commit();
@@ -421,6 +430,10 @@ std::vector<fs::path> exportSchema(Connection &connection, const fs::path &dataD
     for (const auto &table : tables)
         if (TableStore::instance().exists(exportPath(dataDir, table).string()))
             throw Error("Table already exists: " + exportPath(dataDir, table).string() + "; nothing was exported");
+    const auto files = schemaFiles(connection);
+    for (const auto &file : files)
+        if (fs::exists(dataDir / file.name, ec))
+            throw Error("File already exists: " + (dataDir / file.name).string() + "; nothing was exported");
 
     std::vector<fs::path> written;
     try {
@@ -451,10 +464,15 @@ std::vector<fs::path> exportSchema(Connection &connection, const fs::path &dataD
                                           + join(marks, ", ") + ")",
                                       rows);
         }
-    } catch (const Error &e) {
+        for (const auto &file : files) {
+            written.push_back(dataDir / file.name);
+            base::replaceFileBytes(dataDir / file.name, file.bytes);
+        }
+    } catch (const std::runtime_error &e) {
         for (const auto &path : written) {
             try {
-                TableStore::instance().drop(path.string());
+                if (lowerAscii(path.extension().string()) == ".dbf")
+                    TableStore::instance().drop(path.string());
             } catch (const Error &) {
                 // Removed below if the store could not.
             }

@@ -27,7 +27,8 @@ struct ServerTable {
 };
 
 // The schema's table of the series' next numbers (kept by the program, not a dBase
-// table: left out of the schema's tables, of the comparison and of the export).
+// table: left out of the schema's tables, of the comparison and of the export; so is the
+// table of the files, server_files.h).
 inline constexpr const char *kNumbersTable = "kadrela_numere";
 
 // Creates the table of a dBase file (fileName "Jurnal.dbf" -> jurnal) in the connection's
@@ -53,10 +54,12 @@ std::vector<FieldInfo> tableFields(Connection &connection, const std::string &ta
 // when the schema does not exist.
 std::vector<ServerTable> schemaTables(Connection &connection);
 
-// Creates the schema and copies every .dbf table of the folder into it in one transaction,
-// then compares the server's tables with the folder (compareWithDataFolder) before the
-// commit. Error, with nothing left on the server, when the schema exists already, a table
-// cannot be read or stored, or the comparison finds a difference. Returns the tables copied.
+// Creates the schema and copies every .dbf table of the folder into it, and the files
+// beside them (server_files.h: importFolderFiles), in one transaction, then compares the
+// server's tables and files with the folder (compareWithDataFolder, compareFilesWithFolder)
+// before the commit. Error, with nothing left on the server, when the schema exists
+// already, a table or file cannot be read or stored, or the comparison finds a difference.
+// Returns the tables copied.
 std::vector<ServerTable> importDataFolder(Connection &connection, const std::filesystem::path &dataDir);
 
 // What differs between the folder's tables and the schema's: a table on one side only,
@@ -65,10 +68,11 @@ std::vector<ServerTable> importDataFolder(Connection &connection, const std::fil
 std::vector<std::string> compareWithDataFolder(Connection &connection, const std::filesystem::path &dataDir);
 
 // Writes every table of the schema as a dBase file into dataDir (made when missing), with
-// the fields the columns stand for and the rows in the server's stored order, all read in
-// one snapshot of the server. Error, with no file written, when one of the files exists
-// already or a column has a type no dBase field holds; a failure part-way removes the
-// files written so far. Returns the files written.
+// the fields the columns stand for and the rows in the server's stored order, and every
+// file the schema keeps (schemaFiles), all read in one snapshot of the server. Error, with
+// no file written, when one of the files exists already or a column has a type no dBase
+// field holds; a failure part-way removes the files written so far. Returns the files
+// written.
 std::vector<std::filesystem::path> exportSchema(Connection &connection, const std::filesystem::path &dataDir);
 
 } // namespace kadrela::engine::server

@@ -5,6 +5,7 @@
 #include "engine/server/dbase_transfer.h"
 #include "engine/server/select_translation.h"
 #include "engine/server/server_connection.h"
+#include "engine/server/server_files.h"
 #include "engine/sql/executor.h"
 #include "engine/sql/parser.h"
 #include "engine/sql/statement_cache.h"
@@ -395,26 +396,10 @@ std::pair<std::string, std::string> serverTableOf(std::string_view tablePath)
     return {key, serverTableName(tablePath)};
 }
 
-// The series' numbers table of the schema, made when missing (two processes attaching
-// at once: the one that loses the race finds the table made).
+// The series' numbers table of the schema, made when missing.
 void ensureNumbersTable(Connection &connection)
 {
-    const auto exists = [&] {
-        return connection
-                   .query("SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = $1 AND tablename = $2",
-                          {Value::text(connection.schema()), Value::text(kNumbersTable)})
-                   .recordCount()
-               > 0;
-    };
-    if (exists())
-        return;
-    try {
-        connection.execute("CREATE TABLE " + quoteIdentifier(connection.schema()) + "." + quoteIdentifier(kNumbersTable)
-                           + " (serie varchar(64) PRIMARY KEY, urmator bigint)");
-    } catch (const Error &) {
-        if (!exists())
-            throw;
-    }
+    ensureProgramTable(connection, kNumbersTable, "serie varchar(64) PRIMARY KEY, urmator bigint");
 }
 
 // ALTER TABLE's fields checked as the engine checks them against the table's fields.
@@ -492,7 +477,9 @@ void attachFolder(const fs::path &folder, std::string_view connectionString)
         if (!check.schemaExists())
             throw Error("Schema " + check.schema() + " does not exist in the database");
         ensureNumbersTable(check);
+        ensureFilesTable(check);
     }
+    base::attachFolderFiles(folder, std::make_shared<ServerFolderFiles>(folder, std::string(connectionString)));
     const std::string key = folderKey(folder);
     std::unique_lock guard(attachedMutex);
     const bool added = !attached.count(key);
@@ -503,6 +490,7 @@ void attachFolder(const fs::path &folder, std::string_view connectionString)
 
 void detachFolder(const fs::path &folder)
 {
+    base::detachFolderFiles(folder);
     const std::string key = folderKey(folder);
     {
         std::unique_lock guard(attachedMutex);

@@ -1,5 +1,7 @@
 #include "storage/templates/rtf_templates.h"
 
+#include "base/folder_files.h"
+
 #include <cctype>
 #include <fstream>
 #include <stdexcept>
@@ -103,10 +105,11 @@ bool writeRtfTemplateIfMissing(const std::filesystem::path &dataDir, std::string
     const RtfTemplateInfo *info = rtfTemplateForFile(file);
     if (!info)
         throw std::invalid_argument("The program carries no template " + std::string(file));
-    const std::filesystem::path target = dataDir / std::string(info->file);
+    const std::filesystem::path target = base::fetchFile(dataDir, info->file);
     if (std::filesystem::exists(target))
         return false;
     writeEmbeddedRtfTemplate(info->name, info->kind, target);
+    base::storeFile(dataDir, info->file);
     return true;
 }
 
