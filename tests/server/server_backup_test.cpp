@@ -12,6 +12,7 @@
 #include "engine/server/server_files.h"
 #include "file_bytes.h"
 #include "run_process.h"
+#include "demo_town_fixture.h"
 #include "server_fixture.h"
 #include "storage/backup.h"
 #include "storage/backup_archive.h"
@@ -43,31 +44,8 @@ bool isTableFile(const fs::path &file)
 }
 
 // A demonstration town after its transfer, made once for the file's tests.
-class ServerBackup : public kadrela::testing::ServerTest {
+class ServerBackup : public kadrela::testing::DemoTownTest<40, 5> {
 protected:
-    static void SetUpTestSuite()
-    {
-        town = new TempDir;
-        setenv("KADRELA_REGISTRY", (*town / "registry.ini").c_str(), 1);
-        for (const char *step : {"init", "demo --households 40 --seed 5", "--today 15.01.2026 transfer --all"}) {
-            const auto run = runCli(*town, "--home " + shellQuoted(town->path().string()) + " " + step);
-            if (run.exitCode != 0)
-                townFailure += std::string(step) + ": " + run.err;
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete town;
-        town = nullptr;
-    }
-    void SetUp() override
-    {
-        ServerTest::SetUp();
-        ASSERT_TRUE(townFailure.empty()) << townFailure;
-    }
-
-    static fs::path data() { return town->path() / "Data"; }
-
     // The town's files that are not tables, copied into folder (a workstation's server folder).
     static void copyOtherFiles(const fs::path &folder)
     {
@@ -104,13 +82,8 @@ protected:
         return std::llround(connection.query("SELECT count(*) FROM " + table).number(0));
     }
 
-    static TempDir *town;
-    static std::string townFailure;
     TempDir work;
 };
-
-TempDir *ServerBackup::town = nullptr;
-std::string ServerBackup::townFailure;
 
 TEST_F(ServerBackup, AServerArchiveRestoresIntoALocalFolder)
 {
