@@ -7,54 +7,16 @@
 // also compares the schema with a data folder as an import does (rows and the sum of every
 // numeric field per table, the files byte for byte). Exit 1 when something does not match.
 
-#include "base/ascii_case.h"
 #include "cli/arguments.h"
 #include "cli/server_commands.h"
-#include "engine/maintenance.h"
 #include "engine/server/dbase_transfer.h"
 #include "engine/server/select_translation.h"
 #include "engine/server/server_files.h"
-#include "storage/schema.h"
+#include "storage/server_schema.h"
 
-#include <algorithm>
-#include <cctype>
 #include <iostream>
 
 namespace kadrela::cli {
-
-namespace {
-
-using base::lowerAscii;
-
-std::string tableNameOf(const std::string &fileName)
-{
-    return lowerAscii(std::filesystem::path(fileName).stem().string());
-}
-
-// A number column is as wide as the dBase field that holds the declared DECIMAL(p,s).
-bool sameField(const engine::FieldInfo &column, const storage::FieldDef &declared)
-{
-    const int width = declared.type == 'N' ? engine::decimalFieldWidth(declared.length, declared.decimals) : declared.length;
-    return lowerAscii(column.name) == lowerAscii(declared.name) && column.type == declared.type
-           && column.length == width && column.decimals == declared.decimals;
-}
-
-// "ok", or the first way the columns differ from the program's fields.
-std::string columnsState(const engine::server::ServerTable &table, const storage::TableDef &declared)
-{
-    const size_t common = std::min(table.fields.size(), declared.fields.size());
-    for (size_t i = 0; i < common; ++i)
-        if (!sameField(table.fields[i], declared.fields[i]))
-            return "column " + std::to_string(i + 1) + " is " + lowerAscii(table.fields[i].name) + " "
-                   + table.columnTypes[i] + ", the program declares " + storage::fieldDeclaration(declared.fields[i]);
-    if (table.fields.size() > common)
-        return "column " + lowerAscii(table.fields[common].name) + " is not a field of the program";
-    if (declared.fields.size() > common)
-        return "no column for the program's field " + storage::fieldDeclaration(declared.fields[common]);
-    return "ok";
-}
-
-} // namespace
 
 int runServerCheck(const Context &, const Args &args)
 {
@@ -63,27 +25,18 @@ int runServerCheck(const Context &, const Args &args)
     const std::string against = o.text("--against", "");
 
     engine::server::Connection connection(connectionString);
-    const auto tables = engine::server::schemaTables(connection);
-    bool matches = true;
+    const storage::ServerSchemaCheck check = storage::checkServerSchema(connection);
     std::cout << "TABLE\tROWS\tSTATE\n";
-    for (const auto &table : tables) {
-        const storage::TableDef *declared = storage::findTable(table.name + ".dbf");
-        std::string state = declared ? columnsState(table, *declared) : "not a table of the program";
-        matches = matches && (!declared || state == "ok");
+    for (const auto &table : check.tables) {
+        std::string state = table.state;
         if (!table.rowOrder)
             state += "; rows in no kept order (no column " + std::string(engine::server::kRowOrderColumn)
                      + "): the program numbers them in the server's order when it attaches the schema";
-        std::cout << table.name << "\t" << table.rows << "\t" << state << "\n";
+        std::cout << table.name << "\t" << (table.rows >= 0 ? std::to_string(table.rows) : "") << "\t" << state << "\n";
     }
-    for (const auto &declared : storage::permanentTables()) {
-        const std::string name = tableNameOf(declared.fileName);
-        if (std::none_of(tables.begin(), tables.end(), [&](const auto &t) { return t.name == name; })) {
-            matches = false;
-            std::cout << name << "\t\tmissing\n";
-        }
-    }
-    std::cout << (matches ? "The schema " + connection.schema() + " matches the program's tables\n"
-                          : "The schema " + connection.schema() + " does not match the program's tables\n");
+    const bool matches = check.matches;
+    std::cout << (matches ? "The schema " + check.schema + " matches the program's tables\n"
+                          : "The schema " + check.schema + " does not match the program's tables\n");
 
     std::cout << "FILE\tBYTES\n";
     for (const auto &file : engine::server::schemaFiles(connection))

@@ -8,6 +8,7 @@
 #include "storage/journal.h"
 #include "storage/progress_scope.h"
 #include "storage/schema.h"
+#include "storage/server_backup.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -72,10 +73,13 @@ bool canWriteIn(const fs::path &folder)
 
 } // namespace
 
-bool packDatabase(Interaction &ui, const fs::path &archive, const fs::path &localDataFolder)
+bool packDatabase(Interaction &ui, const fs::path &archive, const fs::path &localDataFolder, const ServerDatabase *server)
 {
     try {
-        {
+        if (server) {
+            ProgressScope progress(&ui, "Salvez datele actuale...");
+            writeServerArchive(archive, server->connection, server->dataFolder, server->workFolder, progress.byteProgress());
+        } else {
             const std::vector<ArchiveSource> sources = backupSources(localDataFolder);
             BytesBar progress(&ui, "Salvez datele actuale...");
             writeArchive(archive, sources, {}, progress.byteProgress());
@@ -88,7 +92,7 @@ bool packDatabase(Interaction &ui, const fs::path &archive, const fs::path &loca
     }
 }
 
-BackupOutcome saveDatabase(Interaction &ui, const fs::path &localDataFolder)
+BackupOutcome saveDatabase(Interaction &ui, const fs::path &localDataFolder, const ServerDatabase *server)
 {
     std::optional<fs::path> chosen = ui.chooseSaveFile("Unde salvam arhiva ?", kArchiveFilter, fs::path());
     if (!chosen || chosen->empty())
@@ -108,7 +112,7 @@ BackupOutcome saveDatabase(Interaction &ui, const fs::path &localDataFolder)
         // The old archive is not deleted first: the new one replaces it only once complete,
         // so a failed save leaves the previous backup usable.
     }
-    return packDatabase(ui, archive, localDataFolder) ? BackupOutcome::Done : BackupOutcome::Failed;
+    return packDatabase(ui, archive, localDataFolder, server) ? BackupOutcome::Done : BackupOutcome::Failed;
 }
 
 namespace {
@@ -174,10 +178,10 @@ void restoreArchive(const fs::path &archive, const fs::path &applicationFolder, 
     recoverAfterRestore(applicationFolder / "Data");
 }
 
-BackupOutcome restoreDatabase(Interaction &ui, const RestoreFolders &folders)
+BackupOutcome restoreDatabase(Interaction &ui, const RestoreFolders &folders, const ServerDatabase *server)
 {
     std::error_code ec;
-    if (!fs::equivalent(folders.dataFolder, folders.localDataFolder, ec)) {
+    if (!server && !fs::equivalent(folders.dataFolder, folders.localDataFolder, ec)) {
         ui.error("Restaurare baza de date", "Utilizati o baza de date din retea!\rNu puteti face restaurarea!");
         return BackupOutcome::Failed;
     }
@@ -191,7 +195,13 @@ BackupOutcome restoreDatabase(Interaction &ui, const RestoreFolders &folders)
         return BackupOutcome::Failed;
     }
     try {
-        restoreArchive(*archive, folders.applicationFolder, &ui);
+        if (server) {
+            ProgressScope progress(&ui, "Restaurez baza de date...");
+            restoreServerArchive(*archive, server->connection, server->dataFolder, server->workFolder,
+                                 progress.byteProgress());
+        } else {
+            restoreArchive(*archive, folders.applicationFolder, &ui);
+        }
     } catch (const std::exception &e) {
         ui.error("Restaurare baza de date", std::string(e.what()) + "\rBaza de date nu a fost modificata.");
         return BackupOutcome::Failed;

@@ -20,18 +20,30 @@ enum class BackupOutcome {
     Done,      // saved (the backup window closes) / restored (the program must end)
 };
 
+// A database whose tables are a server schema's (see server_backup.h): its connection
+// string, its data folder (settings, templates) and a folder for work files.
+struct ServerDatabase {
+    std::string connection;
+    std::filesystem::path dataFolder;
+    std::filesystem::path workFolder;
+};
+
 // Pack: saves every file the backup keeps (backupSources) of the local data folder into the
 // archive, with the progress window "Salvez datele actuale..." moving by bytes (thousandths of the
 // work, so that it moves within a large file too), then
 // "Informatie" / "Salvare incheiata cu succes !". A failure shows the error instead and
 // returns false; the archive is then not written (nor an older one of the same name harmed).
-bool packDatabase(Interaction &ui, const std::filesystem::path &archive, const std::filesystem::path &localDataFolder);
+// With a server database, the archive holds its schema's tables and its data folder's files
+// instead (writeServerArchive), as the same kind of archive.
+bool packDatabase(Interaction &ui, const std::filesystem::path &archive, const std::filesystem::path &localDataFolder,
+                  const ServerDatabase *server = nullptr);
 
 // "Salveaza baza de date": the archive is chosen ("Unde salvam arhiva ?"); a file already
 // there must be replaced on purpose ("Atentionare" / "Vreti sa inlocuiti salvarea ...?"); then
 // packDatabase, whose finished archive replaces the old one (a failed save keeps it). A chosen
 // name without extension gets ".kdr".
-BackupOutcome saveDatabase(Interaction &ui, const std::filesystem::path &localDataFolder);
+BackupOutcome saveDatabase(Interaction &ui, const std::filesystem::path &localDataFolder,
+                           const ServerDatabase *server = nullptr);
 
 struct RestoreFolders {
     std::filesystem::path applicationFolder; // the archive's "Data\..." entries land below it
@@ -45,7 +57,9 @@ struct RestoreFolders {
 // unpacked whole into a staging folder and checked, entry by entry; only a good archive
 // replaces the files of the data folder, so a damaged one is reported and loses nothing.
 // Done means "Restaurare incheiata cu succes !..." was shown and the program must end.
-BackupOutcome restoreDatabase(Interaction &ui, const RestoreFolders &folders);
+// A server database is not refused: the archive replaces its schema's tables and its data
+// folder's files (restoreServerArchive).
+BackupOutcome restoreDatabase(Interaction &ui, const RestoreFolders &folders, const ServerDatabase *server = nullptr);
 
 // The replacement itself, without questions (also `kadrela-cli restore`): unpacks into a
 // staging folder inside the data folder, then swaps the data folder's files for the

@@ -6,9 +6,12 @@
 #include "base/text.h"
 #include "engine/table_files.h"
 #include "engine/server/server_backend.h"
+#include "engine/server/server_connection.h"
 #include "storage/interaction.h"
+#include "storage/server_schema.h"
 
 #include <fstream>
+#include <regex>
 
 namespace kadrela::storage {
 
@@ -145,8 +148,80 @@ std::string normaliseServerPath(std::string path)
     return path;
 }
 
-PathChange chooseServerPath(Interaction &ui, base::Registry &registry)
+namespace {
+
+// A connection string as it may be shown: a password in it (user:password@ of a URI,
+// password=... of key=value pairs, a password parameter of a URI) replaced by "***".
+std::string withoutPassword(const std::string &connection)
 {
+    static const std::regex inUri(R"(^(postgres(ql)?://[^:@/]*):[^@/]*@)");
+    static const std::regex asPair(R"((password\s*=\s*)('([^'\\]|\\.)*'|[^\s&]*))");
+    return std::regex_replace(std::regex_replace(connection, inUri, "$1:***@"), asPair, "$1***");
+}
+
+} // namespace
+
+std::string serverDescription(const std::string &connection)
+{
+    try {
+        return engine::server::serverLocation(connection) + ", schema "
+               + engine::server::parseConnectionString(connection).schema;
+    } catch (const engine::Error &) {
+        return withoutPassword(base::trim(connection));
+    }
+}
+
+namespace {
+
+// Connects to the server a connection string names and checks its schema against the
+// program's tables; stored in SERVER only when they match.
+PathChange chooseServerConnection(Interaction &ui, base::Registry &registry, const std::string &connection)
+{
+    const std::string where = serverDescription(connection);
+    ServerSchemaCheck check;
+    try {
+        engine::server::Connection server(connection);
+        if (!server.schemaExists()) {
+            ui.error("Conectare server", "Baza de date " + where + "\rNU este accesibila!\rSchema " + server.schema()
+                                             + " nu exista pe server.\rVerificati conexiunea si reporniti programul!");
+            return PathChange::Unchanged;
+        }
+        check = checkServerSchema(server);
+    } catch (const engine::Error &e) {
+        ui.error("Conectare server", "Baza de date " + where + "\rNU este accesibila!\r" + e.what()
+                                         + "\rVerificati conexiunea si reporniti programul!");
+        return PathChange::Unchanged;
+    }
+    if (!check.matches) {
+        // The first few differences say enough; the command line's check lists them all.
+        const auto differences = check.differences();
+        std::string found;
+        for (size_t i = 0; i < differences.size() && i < 5; ++i)
+            found += "\r" + differences[i];
+        if (differences.size() > 5)
+            found += "\r... si inca " + std::to_string(differences.size() - 5);
+        ui.error("Conectare server", "Baza de date " + where + "\rnu corespunde programului:" + found
+                                         + "\rVerificati schema (kadrela-cli server check)!");
+        return PathChange::Unchanged;
+    }
+    int64_t households = 0;
+    for (const auto &table : check.tables)
+        if (table.name == "gospodar")
+            households = table.rows;
+    registry.write("SERVER", connection);
+    ui.information("Conectat la server", "Conectarea la server a reusit!\rBaza de date " + where + ": "
+                                             + std::to_string(check.tables.size()) + " tabele, "
+                                             + std::to_string(households)
+                                             + " gospodarii.\rPorniti programul din nou !");
+    return PathChange::RestartRequired;
+}
+
+} // namespace
+
+PathChange chooseServerPath(Interaction &ui, base::Registry &registry, const std::string &typed)
+{
+    if (isServerConnection(typed))
+        return chooseServerConnection(ui, registry, base::trim(typed));
     const auto chosen = ui.chooseFolder("Indicati baza de date din retea", registry.read("SERVER"));
     if (!chosen)
         return PathChange::Unchanged;

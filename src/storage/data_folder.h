@@ -98,8 +98,16 @@ inline constexpr const char *BackupPathField = "CaleSalvari";
 
 // "Modificare cale server.": asks for the folder of the shared database; when it holds the
 // tables of serverPathTables() it is stored in SERVER and the program must start again,
-// otherwise the error "Conectare server" is shown and nothing changes.
-PathChange chooseServerPath(Interaction &ui, base::Registry &registry);
+// otherwise the error "Conectare server" is shown and nothing changes. When `typed` (what
+// the administrator typed in the server field) is a connection string, no folder is asked
+// for: the server is tested instead (connected, the schema there, its tables the
+// program's, as `kadrela-cli server check` tells), what was found is said, and only a
+// matching schema is stored.
+PathChange chooseServerPath(Interaction &ui, base::Registry &registry, const std::string &typed = {});
+
+// What the status line and the messages call a server database: "host:port/database,
+// schema NAME" (no password); the connection string itself when it cannot be read.
+std::string serverDescription(const std::string &connection);
 
 // "Stergere cale server. Lucru local.": `shown` is the path the window shows. Nothing to
 // clear (shorter than 7 characters) gives the hint "Nu aveti ce sterge."; otherwise, after

@@ -6,6 +6,7 @@
 #include "engine/server/server_connection.h"
 #include "../cli/run_cli.h"
 #include "rtf_text.h"
+#include "demo_town_fixture.h"
 #include "server_fixture.h"
 #include "served_home.h"
 
@@ -29,45 +30,17 @@ using kadrela::testing::serveFromSchema;
 using kadrela::testing::shellQuoted;
 using kadrela::testing::TempDir;
 
-// A demonstration town after the transfer of its debits: every kind of table the program
-// keeps, with rows in the money tables. Made once for all the tests of the file.
-class ServerCommands : public kadrela::testing::ServerTest {
+// The town of 200 households, moved by the command line.
+class ServerCommands : public kadrela::testing::DemoTownTest<200, 3> {
 protected:
-    static void SetUpTestSuite()
-    {
-        town = new TempDir;
-        setenv("KADRELA_REGISTRY", (*town / "registry.ini").c_str(), 1);
-        for (const char *step : {"init", "demo --households 200 --seed 3", "--today 15.01.2026 transfer --all"}) {
-            const CliRun run = runCli(*town, "--home " + shellQuoted(town->path().string()) + " " + step);
-            if (run.exitCode != 0)
-                townFailure += std::string(step) + ": " + run.err;
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete town;
-        town = nullptr;
-    }
-    void SetUp() override
-    {
-        ServerTest::SetUp();
-        ASSERT_TRUE(townFailure.empty()) << townFailure;
-    }
-
-    static fs::path data() { return town->path() / "Data"; }
     CliRun cli(const std::string &arguments) { return runCli(work, arguments); }
     CliRun import(const std::string &connectionString)
     {
         return cli("server import " + shellQuoted(data().string()) + " " + shellQuoted(connectionString));
     }
 
-    static TempDir *town;
-    static std::string townFailure;
     TempDir work;
 };
-
-TempDir *ServerCommands::town = nullptr;
-std::string ServerCommands::townFailure;
 
 CliRun compareWithDbfread(const fs::path &expected, const fs::path &actual)
 {

@@ -232,8 +232,8 @@ private:
     {
         if (m_server > 0) {
             // Fast shutdown; an immediate one, then a kill, when it takes too long.
-            const int signals[] = {SIGINT, SIGQUIT, SIGKILL};
-            for (int signal : signals) {
+            const int stopSignals[] = {SIGINT, SIGQUIT, SIGKILL};
+            for (int signal : stopSignals) {
                 ::kill(m_server, signal);
                 bool ended = false;
                 for (int i = 0; i < 600 && !ended; ++i) {

@@ -6,13 +6,28 @@
 #include "app/ui/QtInteraction.h"
 #include "app/ui/Session.h"
 #include "storage/backup.h"
+#include "storage/data_folder.h"
 #include "storage/menu_access.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace kadrela::app {
+
+namespace {
+
+// The server database in use, when start-up attached the data folder to a server schema.
+std::optional<storage::ServerDatabase> serverDatabaseOf(const Session &session)
+{
+    if (session.databaseIsLocal() || !storage::isServerConnection(session.startup.serverPath))
+        return std::nullopt;
+    return storage::ServerDatabase{session.startup.serverPath, session.dataFolder(), session.folders().temp};
+}
+
+} // namespace
 
 BackupWindow::BackupWindow(Session &session, QWidget *parent)
     : QDialog(parent)
@@ -45,7 +60,8 @@ BackupWindow::BackupWindow(Session &session, QWidget *parent)
 
     connect(m_save, &QPushButton::clicked, this, [this] {
         const auto outcome = runHeld([&](storage::Interaction &worker) {
-            return storage::saveDatabase(worker, m_session.folders().localData);
+            const auto server = serverDatabaseOf(m_session);
+            return storage::saveDatabase(worker, m_session.folders().localData, server ? &*server : nullptr);
         });
         if (outcome == storage::BackupOutcome::Done)
             accept();
@@ -53,7 +69,10 @@ BackupWindow::BackupWindow(Session &session, QWidget *parent)
     connect(m_restore, &QPushButton::clicked, this, [this] {
         const storage::RestoreFolders folders{m_session.folders().application, m_session.dataFolder(),
                                               m_session.folders().localData};
-        const auto outcome = runHeld([&](storage::Interaction &worker) { return storage::restoreDatabase(worker, folders); });
+        const auto server = serverDatabaseOf(m_session);
+        const auto outcome = runHeld([&](storage::Interaction &worker) {
+            return storage::restoreDatabase(worker, folders, server ? &*server : nullptr);
+        });
         if (outcome == storage::BackupOutcome::Done) {
             accept();
             if (m_session.endProgram)

@@ -9,6 +9,7 @@
 #include "app/ui/Session.h"
 #include "app/ui/VerificationWindow.h"
 #include "storage/backup.h"
+#include "storage/data_folder.h"
 #include "storage/journal.h"
 #include "storage/menu_access.h"
 #include "storage/users.h"
@@ -86,7 +87,11 @@ void showDatabaseInUse(MainWindow &window, const Session &session)
 {
     const QString folder = QString::fromStdU16String(session.dataFolder().u16string());
     const QString server = QString::fromStdString(session.startup.serverPath);
-    if (!session.databaseIsLocal()) {
+    if (!session.databaseIsLocal() && storage::isServerConnection(session.startup.serverPath)) {
+        const QString where = QString::fromStdString(storage::serverDescription(session.startup.serverPath));
+        window.setDatabaseInUse(QStringLiteral("Baza de date pe server: ") + where, false,
+                                QStringLiteral("Lucrati pe baza de date de pe serverul ") + where);
+    } else if (!session.databaseIsLocal()) {
         window.setDatabaseInUse(QStringLiteral("Baza de date din retea: ") + folder, false,
                                 QStringLiteral("Lucrati pe baza de date comuna din ") + folder);
     } else if (session.startup.serverRejected) {

@@ -258,6 +258,42 @@ ServerAddress parseConnectionString(std::string_view text)
     return address;
 }
 
+std::string connectionWithSchema(std::string_view text, std::string_view schema)
+{
+    const ServerAddress address = parseConnectionString(text);
+    if (!validSchemaName(lowerAscii(std::string(schema))))
+        throw Error("Schema name is not valid: " + std::string(schema) + " (letters, digits and _, not starting with a digit)");
+    const bool uri = address.conninfo.rfind("postgresql://", 0) == 0 || address.conninfo.rfind("postgres://", 0) == 0;
+    if (uri)
+        return address.conninfo + (address.conninfo.find('?') == std::string::npos ? "?" : "&") + "schema=" + std::string(schema);
+    return address.conninfo + " schema=" + std::string(schema);
+}
+
+std::string serverLocation(std::string_view text)
+{
+    const ServerAddress address = parseConnectionString(text);
+    PQconninfoOption *options = PQconninfoParse(address.conninfo.c_str(), nullptr);
+    if (!options)
+        throw Error("Connection string is not valid: out of memory");
+    std::string host, hostAddress, port, database;
+    for (const PQconninfoOption *o = options; o->keyword; ++o) {
+        const std::string_view keyword = o->keyword;
+        const std::string value = o->val ? o->val : (o->compiled ? o->compiled : "");
+        if (keyword == "host")
+            host = value;
+        else if (keyword == "hostaddr")
+            hostAddress = value;
+        else if (keyword == "port")
+            port = value;
+        else if (keyword == "dbname")
+            database = value;
+    }
+    PQconninfoFree(options);
+    if (host.empty())
+        host = hostAddress.empty() ? "localhost" : hostAddress;
+    return host + ":" + (port.empty() ? "5432" : port) + "/" + database;
+}
+
 std::string quoteIdentifier(std::string_view name)
 {
     std::string out = "\"";

@@ -35,6 +35,13 @@ struct ServerAddress {
 // not letters, digits and '_' (starting with a letter or '_').
 ServerAddress parseConnectionString(std::string_view text);
 
+// The same connection string naming another schema (a valid name: letters, digits, '_').
+std::string connectionWithSchema(std::string_view text, std::string_view schema);
+
+// Where a connection string points, for people to read: "host:port/database" (libpq's
+// defaults where it names none), never its password. Error as parseConnectionString.
+std::string serverLocation(std::string_view text);
+
 // "comuna" -> "\"comuna\"": a name as PostgreSQL reads it, whatever its letters.
 std::string quoteIdentifier(std::string_view name);
 

@@ -122,9 +122,18 @@ QWidget *AdministratorWindow::buildGeneralPage()
     auto [setBackup, clearBackup] = pathRow(1, QStringLiteral("Cale Salvari :"), BackupPathField,
                                             QStringLiteral("Modificare cale salvari automate."),
                                             QStringLiteral("Stergere cale salvari automate."), m_backupPath);
+    // The server field takes a connection string typed in (postgresql://...?schema=NAME);
+    // "..." tests it, and asks for the shared folder when none is typed.
+    m_serverPath->setReadOnly(false);
+    m_serverPath->setToolTip(QStringLiteral("Folderul bazei de date din retea (...), sau conexiunea la server: "
+                                            "postgresql://server:port/baza?schema=NUME"));
     connect(setServer, &QPushButton::clicked, this, [this] {
         app::QtInteraction ui(this);
-        if (chooseServerPath(ui, m_session.registry) == PathChange::RestartRequired)
+        // The field may end with the note that the server was unreachable.
+        const QString shown = m_serverPath->text();
+        const qsizetype note = shown.indexOf(QStringLiteral("  ("));
+        const std::string typed = (note < 0 ? shown : shown.left(note)).toStdString();
+        if (chooseServerPath(ui, m_session.registry, typed) == PathChange::RestartRequired)
             endProgram();
     });
     connect(clearServer, &QPushButton::clicked, this, [this] {
