@@ -6,7 +6,7 @@
 #include "storage/backup.h"
 #include "storage/backup_archive.h"
 #include "storage/backup_swap.h"
-#include "storage/journal.h"
+#include "storage/audited_change.h"
 #include "storage/schema.h"
 #include "storage/startup.h"
 #include "storage/xls_templates.h"
@@ -224,9 +224,11 @@ NewYearReport runNewYear(const fs::path &oldDataFolder, const fs::path &applicat
             throw NewYearError(std::string("Datele anului trecut s-au schimbat dupa simulare; faceti simularea din nou")
                                + kUnchanged);
         if (!options.dryRun) {
-            storage::appendJournal(staged, {storage::journal_op::Import, 0, "", "", "", 0, std::nullopt,
-                                            "An nou din " + oldDataFolder.string() + ": " + std::to_string(households.size())
-                                                + " gospodarii"});
+            storage::recordChange(staged,
+                                  {{storage::journal_op::Import, 0, "", "", "", 0, std::nullopt,
+                                    "An nou din " + oldDataFolder.string() + ": " + std::to_string(households.size())
+                                        + " gospodarii"}},
+                                  [](storage::JournalEntry &) { return true; });
             std::vector<fs::path> entries;
             for (const auto &entry : fs::directory_iterator(staged))
                 if (entry.is_regular_file())
