@@ -50,11 +50,8 @@ int runCertificate(const Context &context, const Args &args)
     if (cli::refusedUnderAdminLock(context, ui, "Certificat fiscal"))
         return 1;
 
-    if (const auto ra = o.text("--ra")) {
-        if (!documents::registerAvailable(*ra))
-            throw std::runtime_error("Baza de date Registru Agricol nedisponibila! (" + *ra + ")");
+    if (const auto ra = o.text("--ra"))
         in.registerDir = std::filesystem::path(*ra);
-    }
 
     const auto issued = documents::issueCertificate(ui, dataDir, context.home, settings, idgos,
                                                     kadrela::storage::FiscalYear, in);

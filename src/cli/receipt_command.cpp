@@ -36,11 +36,9 @@ int runReceipt(const Context &context, const Args &args)
     kadrela::cli::ConsoleInteraction ui(context, o);
     if (pdf && !kadrela::cli::mayWriteOutput(context, ui, file, "Listare chitanta"))
         return 1;
-    const auto receipt = col::readReceipt(dataDir, idchit, col::TownHall::load(dataDir));
-    if (!receipt) {
-        std::cerr << "Listare chitanta: Chitanta nu contine nimic!\n";
+    const auto receipt = col::receiptToPrint(ui, dataDir, idchit, col::TownHall::load(dataDir));
+    if (!receipt)
         return 1;
-    }
     if (!pdf) {
         std::cout << col::receiptText(*receipt);
         return 0;

@@ -179,20 +179,34 @@ std::optional<int64_t> CashBook::add(const CashOperation &typed)
     return idrc;
 }
 
-bool CashBook::modify(int64_t idrc, const CashOperation &typed)
+bool mayModifyCashOperations(storage::Grade grade)
 {
-    if (m_grade != storage::Grade::Admin && m_grade != storage::Grade::OperatorDeRol) {
-        m_ui.fieldProblem("Modifica", "Nu aveti ce cauta aici!");
+    return grade == storage::Grade::Admin || grade == storage::Grade::OperatorDeRol;
+}
+
+bool mayRemoveCashOperations(storage::Grade grade) { return grade != storage::Grade::Casier; }
+
+bool CashBook::checkModify(std::optional<int64_t> idrc) const
+{
+    if (!mayModifyCashOperations(m_grade)) {
+        m_ui.fieldProblem(ModifyCashOperationButton, "Nu aveti ce cauta aici!");
         return false;
     }
-    if (idrc < 0) {
+    if (idrc && *idrc < 0) {
         m_ui.error("Registru de Casa", "Nu puteti modifica decat operatiunile introduse manual!");
         return false;
     }
-    if (!find(idrc)) {
+    if (!idrc || !find(*idrc)) {
         m_ui.error("Registru de Casa", "Nu aveti ce modifica!");
         return false;
     }
+    return true;
+}
+
+bool CashBook::modify(int64_t idrc, const CashOperation &typed)
+{
+    if (!checkModify(idrc))
+        return false;
     CashOperation op = typed;
     if (!check(op))
         return false;
@@ -203,24 +217,31 @@ bool CashBook::modify(int64_t idrc, const CashOperation &typed)
     return true;
 }
 
-bool CashBook::remove(int64_t idrc)
+bool CashBook::checkRemove(std::optional<int64_t> idrc) const
 {
-    if (m_grade == storage::Grade::Casier) {
-        m_ui.fieldProblem("Sterge", "Nu aveti ce cauta aici!");
+    if (!mayRemoveCashOperations(m_grade)) {
+        m_ui.fieldProblem(RemoveCashOperationButton, "Nu aveti ce cauta aici!");
         return false;
     }
-    if (idrc < 0) {
+    if (idrc && *idrc < 0) {
         m_ui.error("Registru de Casa", "Nu puteti sterge linia selectata!");
         return false;
     }
-    const auto line = find(idrc);
-    if (!line) {
+    if (!idrc || !find(*idrc)) {
         m_ui.error("Registru de Casa", "Nu aveti ce sterge!");
         return false;
     }
-    if (!m_ui.confirmDestructive("Stergere Operatiune", "Stergem operatiunea " + line->docjus + " ?"))
+    return true;
+}
+
+bool CashBook::remove(std::optional<int64_t> idrc)
+{
+    if (!checkRemove(idrc))
         return false;
-    engine::Database().execute("DELETE FROM " + table(m_dataDir, "RegCasa.dbf") + " WHERE IDRC=" + num(idrc));
+    const auto line = find(*idrc);
+    if (!line || !m_ui.confirmDestructive("Stergere Operatiune", "Stergem operatiunea " + line->docjus + " ?"))
+        return false;
+    engine::Database().execute("DELETE FROM " + table(m_dataDir, "RegCasa.dbf") + " WHERE IDRC=" + num(*idrc));
     return true;
 }
 

@@ -73,14 +73,26 @@ struct CashOperation {
     base::Date date;
 };
 
+// Who may change and delete the operations typed by hand: the grades "ADMIN" and
+// "OPERATOR DE ROL" change them; every grade but "CASIER" deletes them.
+bool mayModifyCashOperations(storage::Grade grade);
+bool mayRemoveCashOperations(storage::Grade grade);
+inline constexpr const char *ModifyCashOperationButton = "Modifica incasare/plata";
+inline constexpr const char *RemoveCashOperationButton = "Sterge incasare/plata";
+
 class CashBook {
 public:
     CashBook(std::filesystem::path dataDir, std::string user, storage::Grade grade, storage::Interaction &ui);
 
     // The new IDRC, or nothing when a check refused.
     std::optional<int64_t> add(const CashOperation &op);
+    // "Modifica incasare/plata" on the line idrc (none: the grid is empty): the grade, the
+    // line, a line typed by hand; then the operation's own checks. Refusals are told.
+    bool checkModify(std::optional<int64_t> idrc) const;
     bool modify(int64_t idrc, const CashOperation &op);
-    bool remove(int64_t idrc);
+    // "Sterge incasare/plata": the grade, the line, a line typed by hand, then the question.
+    bool checkRemove(std::optional<int64_t> idrc) const;
+    bool remove(std::optional<int64_t> idrc);
 
 private:
     bool check(CashOperation &op);

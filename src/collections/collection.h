@@ -12,6 +12,7 @@
 #include "register/claims.h"
 #include "register/household_record.h"
 #include "storage/household_lock.h"
+#include "storage/journal.h"
 #include "storage/interaction.h"
 
 #include <cstdint>
@@ -153,7 +154,8 @@ private:
     // Shows the duplicate receipt's refusal when the series and number are stored already.
     bool refuseDuplicate(const std::string &series, int64_t number);
     std::optional<StoredDocument> store(const Confirmation &choice);
-    void writeDocument(const StoredDocument &doc, const std::string &payer);
+    // The document's rows, in the caller's transaction; entry is completed with what it stored.
+    void writeDocument(const StoredDocument &doc, const std::string &payer, storage::JournalEntry &entry);
     void step(StoreStep s) const
     {
         if (m_stepHook)

@@ -10,7 +10,6 @@
 #include "base/text.h"
 #include "collections/collection.h"
 #include "engine/database.h"
-#include "engine/transaction.h"
 #include "storage/document_numbers.h"
 #include "storage/journal.h"
 #include "storage/schema.h"
@@ -50,7 +49,7 @@ std::vector<std::string> writtenTables(const std::filesystem::path &dataDir)
 
 } // namespace
 
-void CollectionDesk::writeDocument(const StoredDocument &out, const std::string &payer)
+void CollectionDesk::writeDocument(const StoredDocument &out, const std::string &payer, storage::JournalEntry &entry)
 {
     const PendingDocument &doc = *m_pending;
     const engine::Database db;
@@ -118,11 +117,6 @@ void CollectionDesk::writeDocument(const StoredDocument &out, const std::string 
                  " VALUES "
                + rows);
 
-    storage::JournalEntry entry;
-    entry.operation = storage::journal_op::DocumentStored;
-    entry.idgos = m_household.idgos;
-    entry.locality = h.satul;
-    entry.roll = h.rol;
     entry.series = out.series;
     entry.number = out.number;
     int64_t total = 0;
@@ -131,7 +125,6 @@ void CollectionDesk::writeDocument(const StoredDocument &out, const std::string 
     entry.amount = base::Decimal::fromInt(total);
     entry.details = std::string("TIP ") + tip + ", IDCHIT " + num(out.idchit) + ", IDANUL " + num(out.idanul) + ", "
                     + num(static_cast<int64_t>(doc.lines.size())) + " linii, platitor " + payer;
-    storage::appendJournal(m_dataDir, entry);
     step(StoreStep::Receipt);
 }
 
@@ -149,12 +142,18 @@ std::optional<StoredDocument> CollectionDesk::store(const Confirmation &choice)
     out.idanul = ids.allocate("SERVER", "IDANUL");
     out.idchit = ids.allocate("SERVER", "IDCHIT");
 
+    // The household is held by the desk already; the document with its journal row.
+    const storage::AuditedChange change{
+        {storage::journal_op::DocumentStored, m_household.idgos, m_household.satul, m_household.rol, "", 0, std::nullopt, ""},
+        true,
+        writtenTables(m_dataDir)};
     if (!receipt) {
         out.series = " - ";
         out.number = choice.number;
-        engine::Transaction tx(writtenTables(m_dataDir));
-        writeDocument(out, payer);
-        tx.commit();
+        storage::recordChange(m_dataDir, change, [&](storage::JournalEntry &row) {
+            writeDocument(out, payer, row);
+            return true;
+        });
         step(StoreStep::Committed);
         return out;
     }
@@ -171,13 +170,13 @@ std::optional<StoredDocument> CollectionDesk::store(const Confirmation &choice)
                                          counter,
                                          {{storage::tablePath(m_dataDir, "Chitante.dbf"), "NR", "SERIA"}},
                                          [this] { step(StoreStep::Committed); }};
-    const auto write = [&](int64_t number) {
+    const auto write = [&](int64_t number, storage::JournalEntry &row) {
         out.number = number;
-        writeDocument(out, payer);
+        writeDocument(out, payer, row);
     };
     if (choice.number == doc.number) {
-        out.number = storage::storeWithNextNumber(series, m_ui, write);
-    } else if (!storage::storeWithChosenNumber(series, choice.number, write)) {
+        out.number = storage::storeWithNextNumber(series, m_ui, change, write);
+    } else if (!storage::storeWithChosenNumber(series, choice.number, change, write)) {
         refuseDuplicate(out.series, choice.number);
         return std::nullopt;
     }

@@ -152,7 +152,7 @@ std::optional<StoredNoDebit> NoDebitDocument::store()
 
     // A payment out carries the sign of a payment order: the cash book subtracts it.
     const int64_t sign = receipt ? 1 : -1;
-    const auto insert = [&](int64_t number) {
+    const auto insert = [&](int64_t number, storage::JournalEntry &entry) {
         std::string rows;
         int64_t total = 0;
         for (const auto &l : m_lines) {
@@ -172,14 +172,10 @@ std::optional<StoredNoDebit> NoDebitDocument::store()
             + " (IDCHIT, IDGOS, IDANUL, SERIA, NR, DATAI, SATUL, ROL, GRUPA, DENUM, CODCLAS, NUMEP, CNP, ADRESA, TIPF,"
               " PLATNUME, INCANUME, LEGITIMA, RESTANTA, MAJOREST, DEPOZIT, CURENT, MAJOR, REDUCERE, TOTAL, TIP) VALUES "
             + rows);
-        storage::JournalEntry entry;
-        entry.operation = storage::journal_op::DocumentStored;
         entry.series = out.series;
-        entry.number = number;
         entry.amount = base::Decimal::fromInt(total);
         entry.details = std::string("Fara debit, TIP ") + (receipt ? "C" : "O") + ", IDCHIT " + num(out.idchit) + ", "
                         + num(static_cast<int64_t>(m_lines.size())) + " linii, platitor " + platitor;
-        storage::appendJournal(m_dataDir, entry);
     };
 
     // The number is taken only now, written into every line, and stored with them under
@@ -189,7 +185,7 @@ std::optional<StoredNoDebit> NoDebitDocument::store()
     storage::IniNumberCounter counter(ini, receipt ? m_collector.name : std::string("SERVER"), receipt ? "CHIT" : "OP");
     const storage::DocumentSeries series{m_dataDir, (receipt ? "chitante-" : "plati-") + out.series, out.series, counter,
                                          {{storage::tablePath(m_dataDir, "Chitante.dbf"), "NR", "SERIA"}}};
-    out.number = storage::storeWithNextNumber(series, m_ui, insert);
+    out.number = storage::storeWithNextNumber(series, m_ui, {{storage::journal_op::DocumentStored, 0, "", "", "", 0, std::nullopt, ""}}, insert);
     m_lines.clear();
     setKind(m_kind);
     return out;

@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "collections/lei.h"
 #include "engine/database.h"
+#include "storage/interaction.h"
 #include "storage/schema.h"
 #include "storage/settings_store.h"
 
@@ -107,6 +108,15 @@ std::optional<ReceiptContent> readReceipt(const std::filesystem::path &dataDir, 
         out.lines.push_back(std::move(line));
     }
     return out;
+}
+
+std::optional<ReceiptContent> receiptToPrint(storage::Interaction &ui, const std::filesystem::path &dataDir,
+                                             int64_t idchit, const TownHall &townHall)
+{
+    auto receipt = readReceipt(dataDir, idchit, townHall);
+    if (!receipt)
+        ui.error("Listare chitanta", "Chitanta nu contine nimic!");
+    return receipt;
 }
 
 std::string receiptText(const ReceiptContent &r)

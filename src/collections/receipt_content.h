@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+namespace kadrela::storage {
+class Interaction;
+}
+
 namespace kadrela::collections {
 
 // The town hall's texts of the settings that head every printed document.
@@ -75,10 +79,15 @@ inline constexpr const char *SealNoteLines[2] = {"Chitantele sunt valabile numai
                                                  "sigiliul autoritatii administratiei publice locale."};
 
 // The receipt of document `idchit` from the table `table` (Chitante.dbf of the data folder
-// when empty). Only lines of kind "C" count; nothing when the document has none (the
-// caller says "Chitanta nu contine nimic!").
+// when empty). Only lines of kind "C" count; nothing when the document has none.
 std::optional<ReceiptContent> readReceipt(const std::filesystem::path &dataDir, int64_t idchit,
                                           const TownHall &townHall, const std::filesystem::path &table = {});
+
+// The stored receipt of document `idchit` as it is printed or shown again; for a document
+// without a receipt line the error "Chitanta nu contine nimic!" (titled "Listare chitanta")
+// through ui, and nothing.
+std::optional<ReceiptContent> receiptToPrint(storage::Interaction &ui, const std::filesystem::path &dataDir,
+                                             int64_t idchit, const TownHall &townHall);
 
 // The receipt as text: header, lines and totals, one tab-separated row each.
 std::string receiptText(const ReceiptContent &receipt);

@@ -2,9 +2,8 @@
 
 #include "base/sql_quote.h"
 #include "engine/database.h"
-#include "engine/transaction.h"
+#include "storage/audited_change.h"
 #include "storage/document_numbers.h"
-#include "storage/household_lock.h"
 #include "storage/journal.h"
 #include "storage/schema.h"
 
@@ -267,37 +266,44 @@ bool ReceiptHistory::cancel(int64_t idchit)
         return false;
 
     // What the list showed may be stale: another workstation may have stored or cancelled
-    // a document since. Everything is checked again under the household's lock.
-    std::unique_ptr<storage::HouseholdLock> lock;
-    if (doc->idgos > 0)
-        lock = std::make_unique<storage::HouseholdLock>(m_dataDir, doc->idgos, doc->rol);
-    return cancelLocked(idchit);
+    // a document since. Everything is checked again under the household's lock, and told
+    // once the tables are let go.
+    storage::AuditedChange change{{storage::journal_op::DocumentCancelled, std::max<int64_t>(doc->idgos, 0), doc->satul,
+                                   doc->rol, doc->seria, doc->nr, base::Decimal::fromInt(doc->suma), ""}};
+    for (const char *t : {"Chitante.dbf", "ChitAnul.dbf", "SoldCalc.dbf", "Datorii.dbf", "Debit.dbf", "UndelSold.dbf",
+                          "UndelDat.dbf", "UndelDebit.dbf"})
+        change.tables.push_back(storage::tablePath(m_dataDir, t));
+    Refusal refusal;
+    if (!storage::recordChange(m_dataDir, change,
+                               [&](storage::JournalEntry &row) { return writeCancellation(idchit, row, refusal); })) {
+        m_ui.error(refusal.title, refusal.text);
+        return false;
+    }
+    m_ui.progressHide();
+    step(CancelStep::Committed);
+    m_ui.information("Anulare operatiune", "Operatiunea a fost anulata!");
+    return true;
 }
 
-bool ReceiptHistory::cancelLocked(int64_t idchit)
+bool ReceiptHistory::writeCancellation(int64_t idchit, storage::JournalEntry &row, Refusal &refusal)
 {
     const auto doc = findDocument(m_dataDir, idchit);
     if (!doc) {
-        m_ui.error(kCancelTitle, "Nu aveti ce anula!");
+        refusal = {kCancelTitle, "Nu aveti ce anula!"};
         return false;
     }
     if (doc->cancelled()) {
-        m_ui.error(kCancelTitle, "Asta-i deja anulata!");
+        refusal = {kCancelTitle, "Asta-i deja anulata!"};
         return false;
     }
     const bool snapshots = doc->idanul != -1;
     if (snapshots && doc->idgos > 0)
         for (const auto &later : documentHistory(m_dataDir, doc->idgos))
             if (later.idchit > doc->idchit && !later.cancelled()) {
-                m_ui.error("Anulare", "Nu puteti anula decat ultima chitanta!");
+                refusal = {"Anulare", "Nu puteti anula decat ultima chitanta!"};
                 return false;
             }
 
-    std::vector<std::string> tables;
-    for (const char *t : {"Chitante.dbf", "ChitAnul.dbf", "SoldCalc.dbf", "Datorii.dbf", "Debit.dbf", "UndelSold.dbf",
-                          "UndelDat.dbf", "UndelDebit.dbf", "Jurnal.dbf"})
-        tables.push_back(storage::tablePath(m_dataDir, t));
-    engine::Transaction tx(tables);
     const engine::Database db;
 
     // The balances first: what the document took, added back to the rows as they are.
@@ -307,9 +313,9 @@ bool ReceiptHistory::cancelLocked(int64_t idchit)
         std::vector<Restore> restores;
         try {
             restores = documentEffect(m_dataDir, doc->idanul);
-        } catch (const std::runtime_error &refusal) {
+        } catch (const std::runtime_error &cannot) {
             m_ui.progressHide();
-            m_ui.error(kCancelTitle, refusal.what());
+            refusal = {kCancelTitle, cannot.what()};
             return false;
         }
         for (const auto &r : restores) {
@@ -348,20 +354,29 @@ bool ReceiptHistory::cancelLocked(int64_t idchit)
                + " SET PLATNUME=\"ANULAT\", RESTANTA=0, MAJOREST=0, DEPOZIT=0, CURENT=0, MAJOR=0, REDUCERE=0, TOTAL=0"
                  " WHERE IDCHIT="
                + num(idchit));
-    storage::appendJournal(m_dataDir, {storage::journal_op::DocumentCancelled, std::max<int64_t>(doc->idgos, 0),
-                                       doc->satul, doc->rol, doc->seria, doc->nr, base::Decimal::fromInt(doc->suma),
-                                       doc->docjus + " " + doc->platnume + " -> ANULAT"});
+    row.locality = doc->satul;
+    row.roll = doc->rol;
+    row.series = doc->seria;
+    row.number = doc->nr;
+    row.amount = base::Decimal::fromInt(doc->suma);
+    row.details = doc->docjus + " " + doc->platnume + " -> ANULAT";
     step(CancelStep::Marked);
-    tx.commit();
-    m_ui.progressHide();
-    step(CancelStep::Committed);
-    m_ui.information("Anulare operatiune", "Operatiunea a fost anulata!");
     return true;
+}
+
+bool ReceiptHistory::mayRenumber() const
+{
+    return m_user.grade != storage::Grade::Casier && m_user.grade != storage::Grade::Necunoscut;
+}
+
+bool ReceiptHistory::mayRemove(const std::optional<HistoryDocument> &doc) const
+{
+    return m_user.grade == storage::Grade::Admin && doc && doc->cancelled();
 }
 
 std::optional<HistoryDocument> ReceiptHistory::checkRenumber(int64_t idchit)
 {
-    if (m_user.grade == storage::Grade::Casier || m_user.grade == storage::Grade::Necunoscut) {
+    if (!mayRenumber()) {
         m_ui.error(kModifyTitle, "Nu aveti voie aici!");
         return std::nullopt;
     }
@@ -400,14 +415,19 @@ bool ReceiptHistory::renumber(int64_t idchit, base::Date date, const std::string
             return false;
         }
     }
-    engine::Transaction tx({storage::tablePath(m_dataDir, "Chitante.dbf"), storage::tablePath(m_dataDir, "Jurnal.dbf")});
-    db.execute("UPDATE " + table(m_dataDir, "Chitante.dbf") + " SET DATAI=" + base::quoteSql(date.toString())
-               + ", SERIA=" + base::quoteSql(series) + ", NR=" + num(number) + " WHERE IDCHIT=" + num(idchit));
-    storage::appendJournal(m_dataDir, {storage::journal_op::DocumentRenumbered, std::max<int64_t>(doc->idgos, 0),
-                                       doc->satul, doc->rol, series, number, base::Decimal::fromInt(doc->suma),
-                                       doc->seria + " nr." + num(doc->nr) + " / " + doc->datai + " -> " + series
-                                           + " nr." + num(number) + " / " + date.toString()});
-    tx.commit();
+    storage::recordChange(m_dataDir,
+                          {{storage::journal_op::DocumentRenumbered, std::max<int64_t>(doc->idgos, 0), doc->satul,
+                            doc->rol, series, number, base::Decimal::fromInt(doc->suma),
+                            doc->seria + " nr." + num(doc->nr) + " / " + doc->datai + " -> " + series + " nr."
+                                + num(number) + " / " + date.toString()},
+                           false,
+                           {storage::tablePath(m_dataDir, "Chitante.dbf")}},
+                          [&](storage::JournalEntry &) {
+                              db.execute("UPDATE " + table(m_dataDir, "Chitante.dbf") + " SET DATAI="
+                                         + base::quoteSql(date.toString()) + ", SERIA=" + base::quoteSql(series)
+                                         + ", NR=" + num(number) + " WHERE IDCHIT=" + num(idchit));
+                              return true;
+                          });
     return true;
 }
 
@@ -419,37 +439,41 @@ bool ReceiptHistory::reprint(int64_t idchit, const TownHall &townHall,
         m_ui.error("Listare chitanta", "Nu aveti ce lista!");
         return false;
     }
-    const auto receipt = readReceipt(m_dataDir, idchit, townHall);
-    if (!receipt) {
-        m_ui.error("Listare chitanta", "Chitanta nu contine nimic!");
+    const auto receipt = receiptToPrint(m_ui, m_dataDir, idchit, townHall);
+    if (!receipt)
         return false;
-    }
     if (!print(*receipt))
         return false;
-    storage::appendJournal(m_dataDir, {storage::journal_op::DocumentReprinted, std::max<int64_t>(doc->idgos, 0),
-                                       doc->satul, doc->rol, doc->seria, doc->nr, base::Decimal::fromInt(doc->suma),
-                                       doc->docjus + (doc->cancelled() ? " (ANULAT)" : "")});
+    storage::recordChange(m_dataDir,
+                          {{storage::journal_op::DocumentReprinted, std::max<int64_t>(doc->idgos, 0), doc->satul, doc->rol,
+                            doc->seria, doc->nr, base::Decimal::fromInt(doc->suma),
+                            doc->docjus + (doc->cancelled() ? " (ANULAT)" : "")},
+                           false},
+                          [](storage::JournalEntry &) { return true; });
     return true;
 }
 
 bool ReceiptHistory::remove(int64_t idchit)
 {
     const auto doc = findDocument(m_dataDir, idchit);
-    if (m_user.grade != storage::Grade::Admin) {
-        m_ui.error("Stergere Chitanta anulata", "Nu aveti voie aici!");
-        return false;
-    }
-    if (!doc || !doc->cancelled()) {
-        m_ui.error("Stergere Chitanta anulata", doc ? "Stergeti doar chitante anulate!" : "Nu aveti ce sterge!");
+    if (!mayRemove(doc)) {
+        m_ui.error("Stergere Chitanta anulata", m_user.grade != storage::Grade::Admin ? "Nu aveti voie aici!"
+                                                : doc ? "Stergeti doar chitante anulate!"
+                                                      : "Nu aveti ce sterge!");
         return false;
     }
     if (!m_ui.confirmDestructive("Stergere Chitanta anulata", "Stergeti chitanta anulata?", storage::KindWarning))
         return false;
-    engine::Transaction tx({storage::tablePath(m_dataDir, "Chitante.dbf"), storage::tablePath(m_dataDir, "Jurnal.dbf")});
-    engine::Database().execute("DELETE FROM " + table(m_dataDir, "Chitante.dbf") + " WHERE IDCHIT=" + num(idchit));
-    storage::appendJournal(m_dataDir, {storage::journal_op::DocumentDeleted, std::max<int64_t>(doc->idgos, 0),
-                                       doc->satul, doc->rol, doc->seria, doc->nr, base::Decimal(), doc->docjus + " ANULAT -> sters"});
-    tx.commit();
+    storage::recordChange(m_dataDir,
+                          {{storage::journal_op::DocumentDeleted, std::max<int64_t>(doc->idgos, 0), doc->satul, doc->rol,
+                            doc->seria, doc->nr, base::Decimal(), doc->docjus + " ANULAT -> sters"},
+                           false,
+                           {storage::tablePath(m_dataDir, "Chitante.dbf")}},
+                          [&](storage::JournalEntry &) {
+                              engine::Database().execute("DELETE FROM " + table(m_dataDir, "Chitante.dbf")
+                                                         + " WHERE IDCHIT=" + num(idchit));
+                              return true;
+                          });
     return true;
 }
 

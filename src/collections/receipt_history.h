@@ -13,6 +13,7 @@
 #include "base/date.h"
 #include "collections/receipt_content.h"
 #include "storage/interaction.h"
+#include "storage/journal.h"
 #include "storage/users.h"
 
 #include <cstdint>
@@ -88,6 +89,11 @@ public:
     // "Anuleaza": the checks, the confirmation and the cancellation. Returns whether the
     // document was cancelled (the caller then computes the balance again).
     bool cancel(int64_t idchit);
+    // Whether the user's grade renumbers documents (not "CASIER", not unknown): "Modifica".
+    bool mayRenumber() const;
+    // Whether "Sterge chitanta" applies to the document: the administrator's, for a
+    // cancelled one.
+    bool mayRemove(const std::optional<HistoryDocument> &doc) const;
     // "Modifica" pressed: the checks before the "Modificare" window opens (the user may
     // renumber, there is a document, it is not cancelled). The document, or nothing after
     // the refusal was shown.
@@ -109,7 +115,13 @@ private:
         if (m_hook)
             m_hook(s);
     }
-    bool cancelLocked(int64_t idchit);
+    // A cancellation refused once the document was read again: what the person is told.
+    struct Refusal {
+        std::string title, text;
+    };
+    // The cancellation's writes, inside its audited change; false, with refusal set and
+    // nothing written, when the document read again cannot be cancelled.
+    bool writeCancellation(int64_t idchit, storage::JournalEntry &row, Refusal &refusal);
 
     std::filesystem::path m_dataDir;
     HistoryUser m_user;

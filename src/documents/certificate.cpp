@@ -184,6 +184,30 @@ bool registerAvailable(const std::filesystem::path &registerDir)
     return std::filesystem::exists(storage::tablePath(registerDir, "Cap2B.dbf"));
 }
 
+bool acceptCertificateHolder(storage::Interaction &ui, std::string_view personType)
+{
+    if (personType == "FIZICA")
+        return true;
+    ui.fieldProblem(PersonTypeField, "Contribuabilul trebuie sa fie Persoana Fizica!");
+    return false;
+}
+
+bool acceptCertificateRegister(storage::Interaction &ui, const std::optional<std::filesystem::path> &registerDir)
+{
+    if (registerDir && registerAvailable(*registerDir))
+        return true;
+    ui.fieldProblem(RegisterField, "Baza de date Registru Agricol nedisponibila!");
+    return false;
+}
+
+bool acceptStampDuty(storage::Interaction &ui, base::Decimal stampDuty)
+{
+    if (!stampDuty.isNegative() && stampDuty < LargestStampDuty)
+        return true;
+    ui.fieldProblem(StampDutyField, "Taxa de timbru incorecta! Cel mult 999999,99 lei.");
+    return false;
+}
+
 std::vector<std::string> registerParcelLines(const std::filesystem::path &registerDir, const std::string &locality,
                                              const std::string &rol, int fiscalYear)
 {
@@ -318,16 +342,14 @@ std::optional<IssuedCertificate> issueCertificate(storage::Interaction &ui, cons
     if (hh.isEmpty())
         throw std::runtime_error("Nu exista gospodaria cu IDGOS " + std::to_string(idgos) + "!");
     hh.first();
-    if (hh.text("TIP") != "FIZICA") {
-        ui.fieldProblem(PersonTypeField, "Contribuabilul trebuie sa fie Persoana Fizica!");
+    if (!acceptCertificateHolder(ui, hh.text("TIP")))
         return std::nullopt;
-    }
     const std::string satul = hh.text("SATUL"), rol = hh.text("ROL"), cnp = base::trim(hh.text("CNP"));
 
-    if (input.stampDuty.isNegative() || input.stampDuty >= LargestStampDuty) {
-        ui.fieldProblem(StampDutyField, "Taxa de timbru incorecta! Cel mult 999999,99 lei.");
+    if (!acceptStampDuty(ui, input.stampDuty))
         return std::nullopt;
-    }
+    if (input.registerDir && !acceptCertificateRegister(ui, input.registerDir))
+        return std::nullopt;
     // The template first, so that a number is never taken for a document that cannot be made.
     const std::filesystem::path templateFile = templateInDataFolder(dataDir, TemplateFile);
     if (const auto problem = RtfReplace::templateProblem(templateFile)) {
@@ -381,7 +403,10 @@ std::optional<IssuedCertificate> issueCertificate(storage::Interaction &ui, cons
     storage::IniNumberCounter counter(storage::settingsIniPath(dataDir), "SERVER", "CFNR");
     storage::DocumentSeries series{dataDir, "certificate", "CF", counter,
                                    {{storage::tablePath(dataDir, "Jurnal.dbf"), "NR", "SERIA"}}};
-    const int64_t number = storage::storeWithNextNumber(series, ui, [&](int64_t n) {
+    const storage::AuditedChange change{{storage::journal_op::DocumentStored, idgos, satul, rol, "CF", 0, input.stampDuty,
+                                         "certificat fiscal: " + purpose},
+                                        false};
+    const int64_t number = storage::storeWithNextNumber(series, ui, change, [&](int64_t n, storage::JournalEntry &) {
         if (!rtf.beginDocument())
             throw std::runtime_error("Cannot read the template " + templateFile.string());
         rtf.addPair("[JUDET]", settings.text("JudetulLab"));
@@ -423,8 +448,6 @@ std::optional<IssuedCertificate> issueCertificate(storage::Interaction &ui, cons
                 rtf.addPair(p + t + ".", "-");
         }
         rtf.appendBody(1);
-        storage::appendJournal(dataDir, {storage::journal_op::DocumentStored, idgos, satul, rol, "CF", n,
-                                         input.stampDuty, "certificat fiscal: " + purpose});
     });
     rtf.endDocument();
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kadrela::storage {
@@ -26,6 +27,7 @@ namespace kadrela::documents {
 inline constexpr int CertificateClaimRows = 15;
 inline constexpr const char *PersonTypeField = "TIP";
 inline constexpr const char *StampDutyField = "TimbruVal";
+inline constexpr const char *RegisterField = "LocateRA";
 inline constexpr base::Decimal LargestStampDuty = base::Decimal::fromInt(1000000); // TimbruVal: six whole digits, no sign
 
 // The particulars of the window "Certificat Fiscal Persoana Fizica".
@@ -57,6 +59,16 @@ std::vector<std::string> registerParcelLines(const std::filesystem::path &regist
 
 // Whether the folder holds the register's Cap2B.dbf.
 bool registerAvailable(const std::filesystem::path &registerDir);
+
+// The checks of the certificate's particulars, as the window runs them while they are typed
+// and issueCertificate before it takes a number; each tells its refusal in a balloon and
+// returns false.
+// The taxpayer is a natural person (Gospodar TIP "FIZICA"), at PersonTypeField.
+bool acceptCertificateHolder(storage::Interaction &ui, std::string_view personType);
+// The agricultural register asked for holds its tables (none known is refused too), at RegisterField.
+bool acceptCertificateRegister(storage::Interaction &ui, const std::optional<std::filesystem::path> &registerDir);
+// The stamp duty is 0 or more and has at most six whole digits, at StampDutyField.
+bool acceptStampDuty(storage::Interaction &ui, base::Decimal stampDuty);
 
 // One row of the claims table.
 struct CertificateClaim {
@@ -96,8 +108,9 @@ struct IssuedCertificate {
     std::filesystem::path document;
 };
 
-// Issues the certificate: refuses a legal person (balloon at PersonTypeField) and a stamp
-// duty below 0 or of more than six digits (at StampDutyField), a template that is missing
+// Issues the certificate: refuses a legal person (acceptCertificateHolder), a register
+// without its tables (acceptCertificateRegister), a stamp duty outside its field
+// (acceptStampDuty), a template that is missing
 // or unfit (a message naming it); reads the register's parcels; then takes the number and
 // writes the document into `outputFolder` ("Cert{n}.rtf") in one step, stores CFTAXAT and
 // the purpose list CFServeste.txt, and opens it through `ui`. Anything that fails before

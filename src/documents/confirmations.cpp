@@ -9,7 +9,6 @@
 #include "documents/rtf_replace.h"
 #include "documents/template_retouch.h"
 #include "engine/database.h"
-#include "engine/transaction.h"
 #include "storage/document_numbers.h"
 #include "storage/journal.h"
 #include "storage/interaction.h"
@@ -217,7 +216,11 @@ std::optional<int64_t> addConfirmation(storage::Interaction &ui, const std::file
     storage::IniNumberCounter counter(storage::settingsIniPath(dataDir), "SERVER", "CONFNR");
     const std::string confirmFile = storage::tablePath(dataDir, storage::findTable("Confirm.dbf")->fileName);
     const storage::DocumentSeries series{dataDir, "confirmari", "", counter, {{confirmFile, "NRCONF", ""}}};
-    storage::storeWithNextNumber(series, ui, [&](int64_t number) {
+    const storage::AuditedChange change{{storage::journal_op::DocumentStored, taxpayer->IDGOS, taxpayer->SATUL,
+                                         taxpayer->ROL, "CONF", 0, amount,
+                                         "Confirmare de primire debit pentru " + recipient},
+                                        false};
+    storage::storeWithNextNumber(series, ui, change, [&](int64_t number, storage::JournalEntry &) {
         engine::Database().execute(
             "INSERT INTO " + confirmTable(dataDir)
             + " ( IDCONF, IDGOS,    NRCONF,  DATACONF, BORDNR, BORDATA, ROL,   CODCL,  NUMEDEST, ADRDEST, LOCDEST,  ADRNR,"
@@ -230,9 +233,6 @@ std::optional<int64_t> addConfirmation(storage::Interaction &ui, const std::file
             + base::quoteSql(input.addressDate.toString()) + ", " + amount.toString(0) + ", " + base::quoteSql(nature) + ", "
             + base::quoteSql(taxpayer->NUMEP) + ", " + base::quoteSql(taxpayer->ADRESA) + ", "
             + base::quoteSql(taxpayer->SATUL) + ")");
-        storage::appendJournal(dataDir, {storage::journal_op::DocumentStored, taxpayer->IDGOS, taxpayer->SATUL,
-                                         taxpayer->ROL, "CONF", number, amount,
-                                         "Confirmare de primire debit pentru " + recipient});
     });
     return idconf;
 }
@@ -283,12 +283,16 @@ bool deleteConfirmation(storage::Interaction &ui, const std::filesystem::path &d
     if (!ui.confirmDestructive(DeleteTitle, "Doriti sa stergeti Confirmarea nr." + std::to_string(whole(all, "NRCONF")) + " / "
                                      + dateText(all.date("DATACONF")) + " ?"))
         return false;
-    engine::Transaction tx;
-    engine::Database().execute("DELETE FROM " + confirmTable(dataDir) + " WHERE IDCONF=" + std::to_string(*selected));
-    storage::appendJournal(dataDir, {storage::journal_op::DocumentDeleted, whole(all, "IDGOS"), all.text("SATUL"),
-                                     all.text("ROL"), "CONF", whole(all, "NRCONF"), base::Decimal::fromInt(whole(all, "SUMA")),
-                                     "Confirmare de primire debit"});
-    tx.commit();
+    storage::recordChange(dataDir,
+                          {{storage::journal_op::DocumentDeleted, whole(all, "IDGOS"), all.text("SATUL"), all.text("ROL"),
+                            "CONF", whole(all, "NRCONF"), base::Decimal::fromInt(whole(all, "SUMA")),
+                            "Confirmare de primire debit"},
+                           false},
+                          [&](storage::JournalEntry &) {
+                              engine::Database().execute("DELETE FROM " + confirmTable(dataDir)
+                                                         + " WHERE IDCONF=" + std::to_string(*selected));
+                              return true;
+                          });
     return true;
 }
 

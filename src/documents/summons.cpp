@@ -8,7 +8,6 @@
 #include "documents/rtf_replace.h"
 #include "documents/template_retouch.h"
 #include "engine/database.h"
-#include "engine/transaction.h"
 #include "storage/document_numbers.h"
 #include "storage/interaction.h"
 #include "storage/journal.h"
@@ -85,12 +84,14 @@ std::optional<HouseholdRow> readHousehold(const std::filesystem::path &dataDir, 
                         rs.text("ADRESA"), rs.text("TIP"), rs.text("NOTAX")};
 }
 
-void journal(const std::filesystem::path &dataDir, const char *operation, int64_t idgos, int64_t nr,
-             std::optional<base::Decimal> amount, const std::string &details)
+// A change of one summons (Somatii.dbf) as the journal tells it: the household named, not held.
+storage::AuditedChange summonsChange(const std::filesystem::path &dataDir, const char *operation, int64_t idgos,
+                                     int64_t nr, std::optional<base::Decimal> amount, const std::string &details)
 {
     const auto h = readHousehold(dataDir, idgos);
-    storage::appendJournal(dataDir, {operation, idgos, h ? h->satul : "", h ? h->rol : "", "SOMATIE", nr, amount,
-                                     details});
+    return {{operation, idgos, h ? h->satul : "", h ? h->rol : "", "SOMATIE", nr, amount, details},
+            false,
+            {storage::tablePath(dataDir, "Somatii.dbf")}};
 }
 
 size_t characters(const std::string &utf8) { return base::utf8ToCp1250(utf8).size(); }
@@ -227,7 +228,11 @@ std::optional<int64_t> issueSummons(storage::Interaction &ui, const SummonsReque
                                    {{storage::tablePath(dataDir, "Somatii.dbf"), "NR", ""},
                                     {storage::tablePath(dataDir, "SomDet.dbf"), "IDSOM", ""}}};
     const std::string id = std::to_string(request.idgos);
-    const int64_t idsom = storage::storeWithNextNumber(series, ui, [&](int64_t number) {
+    const storage::AuditedChange change{{storage::journal_op::DocumentStored, request.idgos, h->satul, h->rol, "SOMATIE",
+                                         0, base::Decimal::fromInt(total),
+                                         "somatie " + std::to_string(lines.size()) + " linii"},
+                                        false};
+    const int64_t idsom = storage::storeWithNextNumber(series, ui, change, [&](int64_t number, storage::JournalEntry &) {
         const std::string n = std::to_string(number);
         db.execute("INSERT INTO " + table(dataDir, "Somatii.dbf")
                    + " (IDSOM, IDGOS, NR, DINDATA, SUMA, DATACONF, ANULAT, OBS, TIPCONF) VALUES (" + n + ", " + id
@@ -239,9 +244,6 @@ std::optional<int64_t> issueSummons(storage::Interaction &ui, const SummonsReque
                        + ", " + base::quoteSql(l.grupa) + ", " + std::to_string(l.termen.dayNumber()) + ", "
                        + std::to_string(l.ramasita) + ", " + std::to_string(l.curent) + ", "
                        + std::to_string(l.accesorii) + ", " + base::quoteSql(l.docjus) + ")");
-        storage::appendJournal(dataDir, {storage::journal_op::DocumentStored, request.idgos, h->satul, h->rol,
-                                         "SOMATIE", number, base::Decimal::fromInt(total),
-                                         "somatie " + std::to_string(lines.size()) + " linii"});
     });
     if (request.print)
         printSummons(ui, dataDir, request.applicationFolder, request.settings, request.user, idsom);
@@ -375,13 +377,16 @@ bool confirmSummons(storage::Interaction &ui, const std::filesystem::path &dataD
         ui.fieldProblem(ConfirmationKindField, "Modul de confirmare este POSTA sau INTERNET!");
         return false;
     }
-    engine::Transaction tx({storage::tablePath(dataDir, "Somatii.dbf"), storage::tablePath(dataDir, "Jurnal.dbf")});
-    engine::Database().execute("UPDATE " + table(dataDir, "Somatii.dbf") + " SET DATACONF="
-                               + std::to_string(date.dayNumber()) + ", TIPCONF=" + base::quoteSql(kind)
-                               + " WHERE IDSOM=" + std::to_string(summons->idsom));
-    journal(dataDir, "Confirmare somatie", summons->idgos, summons->nr, std::nullopt,
-            "confirmata " + date.toString() + " " + kind);
-    tx.commit();
+    storage::recordChange(dataDir,
+                          summonsChange(dataDir, "Confirmare somatie", summons->idgos, summons->nr, std::nullopt,
+                                        "confirmata " + date.toString() + " " + kind),
+                          [&](storage::JournalEntry &) {
+                              engine::Database().execute("UPDATE " + table(dataDir, "Somatii.dbf") + " SET DATACONF="
+                                                         + std::to_string(date.dayNumber()) + ", TIPCONF="
+                                                         + base::quoteSql(kind)
+                                                         + " WHERE IDSOM=" + std::to_string(summons->idsom));
+                              return true;
+                          });
     return true;
 }
 
@@ -413,12 +418,15 @@ bool cancelSummons(storage::Interaction &ui, const std::filesystem::path &dataDi
         ui.fieldProblem(ReasonField, "Motivul anularii are cel mult " + std::to_string(ReasonWidth) + " de caractere!");
         return false;
     }
-    engine::Transaction tx({storage::tablePath(dataDir, "Somatii.dbf"), storage::tablePath(dataDir, "Jurnal.dbf")});
-    engine::Database().execute("UPDATE " + table(dataDir, "Somatii.dbf") + " SET ANULAT=\"DA\", OBS="
-                               + base::quoteSql(motiv) + " WHERE IDSOM=" + std::to_string(summons->idsom));
-    journal(dataDir, storage::journal_op::DocumentCancelled, summons->idgos, summons->nr,
-            base::Decimal::fromInt(summons->suma), summons->anulat + " -> DA: " + motiv);
-    tx.commit();
+    storage::recordChange(dataDir,
+                          summonsChange(dataDir, storage::journal_op::DocumentCancelled, summons->idgos, summons->nr,
+                                        base::Decimal::fromInt(summons->suma), summons->anulat + " -> DA: " + motiv),
+                          [&](storage::JournalEntry &) {
+                              engine::Database().execute("UPDATE " + table(dataDir, "Somatii.dbf")
+                                                         + " SET ANULAT=\"DA\", OBS=" + base::quoteSql(motiv)
+                                                         + " WHERE IDSOM=" + std::to_string(summons->idsom));
+                              return true;
+                          });
     return true;
 }
 

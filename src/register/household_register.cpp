@@ -3,12 +3,11 @@
 #include "base/sql_quote.h"
 #include "base/text.h"
 #include "engine/database.h"
-#include "engine/transaction.h"
 #include "register/household_checks.h"
 #include "register/identifiers.h"
 #include "register/roll_suggestion.h"
+#include "storage/audited_change.h"
 #include "storage/household_lock.h"
-#include "storage/journal.h"
 #include "storage/localities.h"
 #include "storage/progress_scope.h"
 #include "storage/schema.h"
@@ -268,19 +267,20 @@ std::optional<int64_t> HouseholdRegister::add(HouseholdDialog &dialog)
     const HouseholdForm &f = dialog.form;
     const int64_t idgos = allocateIdentifier(m_dataDir, "IDGOS");
     // The household, its page rows and the journal's row: all of them or none.
-    engine::Transaction tx;
-    engine::Database().execute(
-        "INSERT INTO " + base::quoteSql(storage::tablePath(m_dataDir, "GOSPODAR.dbf"))
-        + "\n(IDGOS, SATUL, ROL, NUMEP,CNP, ADRESA, TIP, SCCLAD, SCCC, SCAUTO, SCTI, SCTE, OBS, NOTAX)\nVALUES("
-        + std::to_string(idgos) + ", " + base::quoteSql(f.satul) + ", " + base::quoteSql(f.rol) + ", "
-        + base::quoteSql(f.numep) + ", " + base::quoteSql(f.cnp) + ", " + base::quoteSql(f.adresa) + ", "
-        + base::quoteSql(f.tip) + ", " + flag(f.scclad) + ", " + flag(f.sccc) + ", " + flag(f.scauto) + ", "
-        + flag(f.scti) + ", " + f.scte + ", " + base::quoteSql(base::memoText(f.obs)) + ", " + base::quoteSql(f.notax)
-        + ")");
-    m_pages.createDefaultRows(idgos);
-    storage::appendJournal(m_dataDir, {storage::journal_op::HouseholdAdded, idgos, f.satul, f.rol, "", 0, std::nullopt,
-                                       "NUMEP: " + f.numep});
-    tx.commit();
+    storage::recordChange(m_dataDir, {{storage::journal_op::HouseholdAdded, idgos, f.satul, f.rol, "", 0, std::nullopt,
+                                       "NUMEP: " + f.numep}},
+                          [&](storage::JournalEntry &) {
+                              engine::Database().execute(
+                                  "INSERT INTO " + base::quoteSql(storage::tablePath(m_dataDir, "GOSPODAR.dbf"))
+                                  + "\n(IDGOS, SATUL, ROL, NUMEP,CNP, ADRESA, TIP, SCCLAD, SCCC, SCAUTO, SCTI, SCTE, OBS, NOTAX)\nVALUES("
+                                  + std::to_string(idgos) + ", " + base::quoteSql(f.satul) + ", " + base::quoteSql(f.rol) + ", "
+                                  + base::quoteSql(f.numep) + ", " + base::quoteSql(f.cnp) + ", " + base::quoteSql(f.adresa)
+                                  + ", " + base::quoteSql(f.tip) + ", " + flag(f.scclad) + ", " + flag(f.sccc) + ", "
+                                  + flag(f.scauto) + ", " + flag(f.scti) + ", " + f.scte + ", "
+                                  + base::quoteSql(base::memoText(f.obs)) + ", " + base::quoteSql(f.notax) + ")");
+                              m_pages.createDefaultRows(idgos);
+                              return true;
+                          });
 
     if (m_localities.append(f.satul))
         m_localities.save(m_dataDir);
@@ -319,37 +319,38 @@ bool HouseholdRegister::modify(HouseholdDialog &dialog)
     const std::string oldLocality = before.text("SATUL");
     const std::string oldRoll = before.text("ROL");
 
-    std::optional<storage::HouseholdLock> lock;
+    // Held under the roll it carries before the change; the row names the one after it.
+    const storage::AuditedChange change{
+        {storage::journal_op::HouseholdChanged, dialog.idgos, oldLocality, oldRoll, "", 0, std::nullopt, ""}};
     try {
-        lock.emplace(m_dataDir, dialog.idgos, oldRoll);
+        storage::recordChange(m_dataDir, change, [&](storage::JournalEntry &row) {
+            db.execute("UPDATE " + gospodarPath() + "\nSET SATUL=" + base::quoteSql(f.satul) + ",\nROL="
+                       + base::quoteSql(f.rol) + ",\nNUMEP=" + base::quoteSql(f.numep) + ",\nCNP=" + base::quoteSql(f.cnp)
+                       + ",\nADRESA=" + base::quoteSql(f.adresa) + ",\nTIP=" + base::quoteSql(f.tip) + ",\nSCCLAD="
+                       + flag(f.scclad) + ",\nSCCC=" + flag(f.sccc) + ",\nSCTI=" + flag(f.scti) + ",\nSCAUTO="
+                       + flag(f.scauto) + ",\nSCTE=" + f.scte + ",\nOBS=" + base::quoteSql(base::memoText(f.obs))
+                       + ",\nNOTAX=" + base::quoteSql(f.notax) + "\nWHERE IDGOS=" + id);
+
+            m_localities.append(f.satul); // kept in memory; Sate.lst is rewritten at the next daily start
+
+            // The amounts owed and balances follow the roll only where they still carry the
+            // old locality and roll. They are also matched by the household, so another
+            // household that shares the old locality and roll keeps its rows.
+            for (const char *table : {"Datorii.dbf", "SoldCalc.dbf"})
+                db.execute("UPDATE " + base::quoteSql(storage::tablePath(m_dataDir, table)) + "\nSET SATUL="
+                           + base::quoteSql(f.satul) + ",\nROL=" + base::quoteSql(f.rol) + "\nWHERE SATUL="
+                           + base::quoteSql(oldLocality) + " AND ROL=" + base::quoteSql(oldRoll) + " AND IDGOS=" + id);
+            row.locality = f.satul;
+            row.roll = f.rol;
+            row.details = "NUMEP: " + f.numep;
+            if (oldLocality != f.satul || oldRoll != f.rol)
+                row.details = "SATUL/ROL: " + oldLocality + " " + oldRoll + " -> " + f.satul + " " + f.rol + "; " + row.details;
+            return true;
+        });
     } catch (const storage::HouseholdBusy &busy) {
         m_ui.message("Modificare gospodarie", busy.what(), storage::ButtonOk, storage::KindError);
         return false;
     }
-    engine::Transaction tx;
-    db.execute("UPDATE " + gospodarPath() + "\nSET SATUL=" + base::quoteSql(f.satul) + ",\nROL=" + base::quoteSql(f.rol)
-               + ",\nNUMEP=" + base::quoteSql(f.numep) + ",\nCNP=" + base::quoteSql(f.cnp) + ",\nADRESA="
-               + base::quoteSql(f.adresa) + ",\nTIP=" + base::quoteSql(f.tip) + ",\nSCCLAD=" + flag(f.scclad)
-               + ",\nSCCC=" + flag(f.sccc) + ",\nSCTI=" + flag(f.scti) + ",\nSCAUTO=" + flag(f.scauto) + ",\nSCTE="
-               + f.scte + ",\nOBS=" + base::quoteSql(base::memoText(f.obs)) + ",\nNOTAX=" + base::quoteSql(f.notax)
-               + "\nWHERE IDGOS=" + id);
-
-    m_localities.append(f.satul); // kept in memory; Sate.lst is rewritten at the next daily start
-
-    // The amounts owed and balances follow the roll only where they still carry the old
-    // locality and roll. They are also matched by the household, so another household that
-    // shares the old locality and roll keeps its rows.
-    for (const char *table : {"Datorii.dbf", "SoldCalc.dbf"})
-        db.execute("UPDATE " + base::quoteSql(storage::tablePath(m_dataDir, table)) + "\nSET SATUL=" + base::quoteSql(f.satul)
-                   + ",\nROL=" + base::quoteSql(f.rol) + "\nWHERE SATUL=" + base::quoteSql(oldLocality)
-                   + " AND ROL=" + base::quoteSql(oldRoll) + " AND IDGOS=" + id);
-    std::string change = "NUMEP: " + f.numep;
-    if (oldLocality != f.satul || oldRoll != f.rol)
-        change = "SATUL/ROL: " + oldLocality + " " + oldRoll + " -> " + f.satul + " " + f.rol + "; " + change;
-    storage::appendJournal(m_dataDir,
-                           {storage::journal_op::HouseholdChanged, dialog.idgos, f.satul, f.rol, "", 0, std::nullopt, change});
-    tx.commit();
-    lock.reset();
 
     showHousehold(f.satul, f.numep, dialog.idgos);
     return true;
@@ -399,34 +400,29 @@ bool HouseholdRegister::remove()
         neighbour = idOf(*m_households);
     }
 
-    std::optional<storage::HouseholdLock> lock;
+    // The rows of all thirteen tables go together with the journal's row, or none of them.
+    storage::AuditedChange change{
+        {journal_op::HouseholdDeleted, household->idgos, household->satul, household->rol, "", 0, std::nullopt, ""}};
+    const auto &tables = deletionTables();
+    for (const auto &t : tables)
+        change.tables.push_back(storage::tablePath(m_dataDir, t));
     try {
-        lock.emplace(m_dataDir, household->idgos, household->rol);
+        storage::ProgressScope progress(m_ui, "Sterg gospodaria...");
+        m_ui.progressSetMaximum(100);
+        storage::recordChange(m_dataDir, change, [&](JournalEntry &row) {
+            const engine::Database db;
+            int64_t rows = 0;
+            for (size_t i = 0; i < tables.size(); ++i) {
+                rows += db.execute("DELETE FROM " + base::quoteSql(storage::tablePath(m_dataDir, tables[i]))
+                                   + "\nWHERE IDGOS=" + std::to_string(household->idgos));
+                m_ui.progressSetPosition(int((i + 1) * 100 / tables.size()));
+            }
+            row.details = "NUMEP: " + household->numep + "; " + std::to_string(rows) + " randuri sterse";
+            return true;
+        });
     } catch (const storage::HouseholdBusy &busy) {
         m_ui.message(kDeleteTitle, busy.what(), ButtonOk, KindError);
         return false;
-    }
-    {
-        storage::ProgressScope progress(m_ui, "Sterg gospodaria...");
-        m_ui.progressSetMaximum(100);
-        engine::Database db;
-        const auto &tables = deletionTables();
-        // The rows of all thirteen tables go together, or none of them.
-        std::vector<std::string> paths;
-        for (const auto &t : tables)
-            paths.push_back(storage::tablePath(m_dataDir, t));
-        paths.push_back(storage::tablePath(m_dataDir, "Jurnal.dbf"));
-        engine::Transaction tx(paths);
-        int64_t rows = 0;
-        for (size_t i = 0; i < tables.size(); ++i) {
-            rows += db.execute("DELETE FROM " + base::quoteSql(storage::tablePath(m_dataDir, tables[i])) + "\nWHERE IDGOS="
-                               + std::to_string(household->idgos));
-            m_ui.progressSetPosition(int((i + 1) * 100 / tables.size()));
-        }
-        storage::appendJournal(m_dataDir, {storage::journal_op::HouseholdDeleted, household->idgos, household->satul,
-                                           household->rol, "", 0, std::nullopt,
-                                           "NUMEP: " + household->numep + "; " + std::to_string(rows) + " randuri sterse"});
-        tx.commit();
     }
 
     reopen(neighbour);

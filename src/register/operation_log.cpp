@@ -2,12 +2,9 @@
 
 #include "base/sql_quote.h"
 #include "engine/database.h"
-#include "engine/transaction.h"
+#include "storage/audited_change.h"
 #include "storage/household_lock.h"
-#include "storage/journal.h"
 #include "storage/schema.h"
-
-#include <optional>
 
 namespace kadrela::reg {
 
@@ -31,22 +28,12 @@ bool runLogged(const std::filesystem::path &dataDir, storage::Interaction &ui, c
             row.roll = rs.text("ROL");
         }
     }
-    std::optional<storage::HouseholdLock> lock;
-    if (entry.idgos != 0) {
-        try {
-            lock.emplace(dataDir, entry.idgos, row.roll);
-        } catch (const storage::HouseholdBusy &busy) {
-            ui.error(title, busy.what());
-            return false;
-        }
+    try {
+        storage::recordChange(dataDir, {row}, [&](storage::JournalEntry &) { return writes() != 0; });
+    } catch (const storage::HouseholdBusy &busy) {
+        ui.error(title, busy.what());
+        return false;
     }
-    engine::Transaction transaction;
-    if (writes() == 0) {
-        transaction.rollback();
-        return true;
-    }
-    storage::appendJournal(dataDir, row);
-    transaction.commit();
     return true;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// The one place where the register's operations on debit changes, taxes and fines write:
-// each runs its statements through runLogged, which holds the household against other
-// workstations while they run and keeps them in one engine transaction together with the
-// audit row (Jurnal.dbf) that describes them.
+// How the register's page edits and its operations on debit changes, taxes and fines
+// write: each runs its statements through runLogged, the register's face of
+// storage::recordChange (the household held against other workstations, the statements and
+// the audit row of Jurnal.dbf in one transaction), which tells a busy household as a message.
 
 #include "base/decimal.h"
 #include "storage/interaction.h"

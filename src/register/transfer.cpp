@@ -9,6 +9,7 @@
 #include "register/assessment_land.h"
 #include "register/assessment_other.h"
 #include "register/assessment_vehicles.h"
+#include "storage/audited_change.h"
 #include "storage/household_lock.h"
 #include "storage/journal.h"
 #include "storage/progress_scope.h"
@@ -156,22 +157,24 @@ TransferResult Transfer::household(const Household &h)
     }
     // Another workstation working on the household (or transferring it at the same
     // moment) would write its rows twice: it waits its turn, and so do we.
-    std::optional<storage::HouseholdLock> lock;
+    // All of the household's rows with the journal's row, or none of them. Inside the run of
+    // all localities this joins the run's transaction of a group of households, and the
+    // run's own row tells of it.
+    storage::AuditedChange change{{m_inRun ? "" : storage::journal_op::Transfer, h.idgos, h.satul, h.rol, "", 0,
+                                   std::nullopt, ""},
+                                  true,
+                                  writtenTables()};
     try {
-        lock.emplace(m_dataDir, h.idgos, h.rol);
+        storage::recordChange(m_dataDir, change, [&](storage::JournalEntry &row) {
+            const int64_t before = m_rowsWritten;
+            transferRows(h);
+            row.details = std::to_string(m_rowsWritten - before) + " randuri scrise";
+            return true;
+        });
     } catch (const storage::HouseholdBusy &busy) {
         m_ui.message(kTitle, busy.what(), storage::ButtonOk, storage::KindError);
         return TransferResult::Busy;
     }
-    // All of the household's rows or none of them; inside the run of all localities this
-    // joins the run's transaction of a group of households.
-    engine::Transaction tx(writtenTables());
-    const int64_t before = m_rowsWritten;
-    transferRows(h);
-    if (!m_inRun)
-        storage::appendJournal(m_dataDir, {storage::journal_op::Transfer, h.idgos, h.satul, h.rol, "", 0, std::nullopt,
-                                           std::to_string(m_rowsWritten - before) + " randuri scrise"});
-    tx.commit();
     return TransferResult::Accepted;
 }
 
@@ -407,13 +410,17 @@ TransferCounts Transfer::transferAllLocalities(HouseholdRegister &reg, const Loc
             }
         }
     }
-    if (!group)
-        group.emplace(writtenTables());
-    storage::appendJournal(m_dataDir, {storage::journal_op::Transfer, 0, "", "", "", 0, std::nullopt,
-                                       "Toate localitatile: " + std::to_string(counts.accepted) + " adaugate, "
-                                           + std::to_string(counts.rejected) + " respinse"
-                                           + (counts.stopped ? ", oprit la cerere" : "")});
-    group->commit();
+    // The run's row joins the last group of households.
+    storage::recordChange(m_dataDir,
+                          {{storage::journal_op::Transfer, 0, "", "", "", 0, std::nullopt,
+                            "Toate localitatile: " + std::to_string(counts.accepted) + " adaugate, "
+                                + std::to_string(counts.rejected) + " respinse"
+                                + (counts.stopped ? ", oprit la cerere" : "")},
+                           true,
+                           writtenTables()},
+                          [](storage::JournalEntry &) { return true; });
+    if (group)
+        group->commit();
     group.reset();
     m_ui.progressSetPosition(done);
     if (finalMessage)

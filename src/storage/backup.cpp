@@ -7,6 +7,7 @@
 #include "storage/backup_swap.h"
 #include "storage/journal.h"
 #include "storage/progress_scope.h"
+#include "storage/audited_change.h"
 #include "storage/schema.h"
 #include "storage/server_backup.h"
 
@@ -136,9 +137,8 @@ void recordRestoreInStaging(const fs::path &archive, const fs::path &staging, co
     try {
         fs::create_directories(work);
         fs::copy_file(staged, work / "Jurnal.dbf", fs::copy_options::overwrite_existing);
-        engine::Transaction tx({tablePath(work, "Jurnal.dbf")}); // written whole and durably
-        appendJournal(work, {journal_op::Restore, 0, "", "", "", 0, std::nullopt, "Din " + archive.string()});
-        tx.commit();
+        recordChange(work, {{journal_op::Restore, 0, "", "", "", 0, std::nullopt, "Din " + archive.string()}},
+                     [](JournalEntry &) { return true; }); // written whole and durably
         fs::copy_file(work / "Jurnal.dbf", fresh, fs::copy_options::overwrite_existing);
         if (const int fd = ::open(fresh.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
             ::fsync(fd);

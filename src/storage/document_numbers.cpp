@@ -6,10 +6,10 @@
 #include "engine/database.h"
 #include "engine/error.h"
 #include "engine/server/server_backend.h"
-#include "engine/transaction.h"
 #include "storage/interaction.h"
 
 #include <cmath>
+#include <optional>
 
 namespace kadrela::storage {
 
@@ -122,20 +122,6 @@ std::string seriesTableForMessages(const DocumentSeries &series)
     return series.rows.empty() ? series.name : std::filesystem::path(series.rows.front().table).filename().string();
 }
 
-bool storeWithChosenNumberOnServer(const DocumentSeries &series, int64_t number,
-                                   const std::function<void(int64_t number)> &store)
-{
-    engine::Transaction tx;
-    engine::server::lockSeries(series.dataDir, series.name, seriesTableForMessages(series));
-    if (numberTaken(series, number))
-        return false;
-    store(number);
-    tx.commit();
-    if (series.committed)
-        series.committed();
-    return true;
-}
-
 // After the commit: the series' own follow-up, then the counter outside the tables. The
 // document is stored: a counter left behind only costs the next allocation a look at the
 // stored rows, so its failure is told, not thrown.
@@ -152,41 +138,44 @@ void finishStored(const DocumentSeries &series, Interaction &ui, int64_t number)
     }
 }
 
-int64_t storeWithNextNumberOnServer(const DocumentSeries &series, Interaction &ui,
-                                    const std::function<void(int64_t number)> &store)
+// The table a wait for the series' lock file is asked about.
+std::string seriesLockTable(const DocumentSeries &series)
 {
-    engine::Transaction tx;
-    const int64_t kept = engine::server::lockSeries(series.dataDir, series.name, seriesTableForMessages(series));
-    int64_t number = series.counter.transactional() || kept == 0 ? series.counter.next() : kept;
-    while (numberTaken(series, number))
-        ++number;
-    store(number);
-    if (series.counter.transactional())
-        series.counter.used(number);
-    engine::server::setSeriesNext(series.dataDir, series.name, number + 1);
-    tx.commit();
-    finishStored(series, ui, number);
-    return number;
+    return series.rows.empty() ? series.name : series.rows.front().table;
+}
+
+// The change with the series' tables named up front beside the caller's.
+AuditedChange withSeriesTables(const DocumentSeries &series, const AuditedChange &change)
+{
+    AuditedChange out = change;
+    for (const NumberedRows &r : series.rows)
+        out.tables.push_back(r.table);
+    return out;
 }
 
 } // namespace
 
-bool storeWithChosenNumber(const DocumentSeries &series, int64_t number, const std::function<void(int64_t number)> &store)
+bool storeWithChosenNumber(const DocumentSeries &series, int64_t number, const AuditedChange &change,
+                           const std::function<void(int64_t number, JournalEntry &entry)> &store)
 {
-    if (engine::server::isAttached(series.dataDir))
-        return storeWithChosenNumberOnServer(series, number, store);
-    const SeriesLock lock(series.dataDir, series.name, series.rows.empty() ? series.name : series.rows.front().table);
-    if (numberTaken(series, number))
-        return false;
-    std::vector<std::string> tables;
-    for (const NumberedRows &r : series.rows)
-        tables.push_back(r.table);
-    engine::Transaction tx(tables);
-    store(number);
-    tx.commit();
-    if (series.committed)
+    // Between workstations the lock file excludes; on a server, the series' row read FOR
+    // UPDATE as the transaction's first step.
+    const bool onServer = engine::server::isAttached(series.dataDir);
+    std::optional<SeriesLock> lock;
+    if (!onServer)
+        lock.emplace(series.dataDir, series.name, seriesLockTable(series));
+    const bool stored = recordChange(series.dataDir, withSeriesTables(series, change), [&](JournalEntry &entry) {
+        if (onServer)
+            engine::server::lockSeries(series.dataDir, series.name, seriesTableForMessages(series));
+        if (numberTaken(series, number))
+            return false;
+        entry.number = number;
+        store(number, entry);
+        return true;
+    });
+    if (stored && series.committed)
         series.committed();
-    return true;
+    return stored;
 }
 
 int64_t nextFreeNumber(const DocumentSeries &series)
@@ -204,23 +193,29 @@ std::string counterNotMovedWarning(int64_t number, const std::string &reason)
         + "\rUrmatorul document va lua totusi primul numar liber.";
 }
 
-int64_t storeWithNextNumber(const DocumentSeries &series, Interaction &ui,
-                            const std::function<void(int64_t number)> &store)
+int64_t storeWithNextNumber(const DocumentSeries &series, Interaction &ui, const AuditedChange &change,
+                            const std::function<void(int64_t number, JournalEntry &entry)> &store)
 {
-    if (engine::server::isAttached(series.dataDir))
-        return storeWithNextNumberOnServer(series, ui, store);
-    // Between workstations the lock file excludes; the transaction then keeps what is
-    // stored whole.
-    const SeriesLock lock(series.dataDir, series.name, series.rows.empty() ? series.name : series.rows.front().table);
-    const int64_t number = nextFreeNumber(series);
-    std::vector<std::string> tables;
-    for (const NumberedRows &r : series.rows)
-        tables.push_back(r.table);
-    engine::Transaction tx(tables);
-    store(number);
-    if (series.counter.transactional())
-        series.counter.used(number);
-    tx.commit();
+    const bool onServer = engine::server::isAttached(series.dataDir);
+    std::optional<SeriesLock> lock;
+    if (!onServer)
+        lock.emplace(series.dataDir, series.name, seriesLockTable(series));
+    int64_t number = 0;
+    recordChange(series.dataDir, withSeriesTables(series, change), [&](JournalEntry &entry) {
+        int64_t kept = 0;
+        if (onServer)
+            kept = engine::server::lockSeries(series.dataDir, series.name, seriesTableForMessages(series));
+        number = onServer && !series.counter.transactional() && kept != 0 ? kept : series.counter.next();
+        while (numberTaken(series, number))
+            ++number;
+        entry.number = number;
+        store(number, entry);
+        if (series.counter.transactional())
+            series.counter.used(number);
+        if (onServer)
+            engine::server::setSeriesNext(series.dataDir, series.name, number + 1);
+        return true;
+    });
     finishStored(series, ui, number);
     return number;
 }

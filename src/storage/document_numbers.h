@@ -12,11 +12,13 @@
 //
 //     IniNumberCounter counter(settingsIniPath(data), "SERVER", "NRSOMATIE");
 //     DocumentSeries series{data, "somatii", "", counter, {{tablePath(data, "Somatii.dbf"), "NR", ""}}};
-//     int64_t nr = storeWithNextNumber(series, ui, [&](int64_t number) {
+//     AuditedChange change{{journal_op::DocumentStored, idgos, satul, rol, "SOMATIE"}, false};
+//     int64_t nr = storeWithNextNumber(series, ui, change, [&](int64_t number, JournalEntry &row) {
 //         db.execute("INSERT INTO ... VALUES (..., " + std::to_string(number) + ", ...)");
 //     });
 
 #include "base/file_lock.h"
+#include "storage/audited_change.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -107,18 +109,20 @@ int64_t nextFreeNumber(const DocumentSeries &series);
 // could not move after the commit.
 std::string counterNotMovedWarning(int64_t number, const std::string &reason);
 
-// Under the series' lock: takes the next free number (nextFreeNumber), runs store(number)
-// (the caller's inserts) in one transaction with the tables of rows, commits and moves
-// the counter on. Returns the number stored. When store throws, nothing is stored, the
-// counter is unchanged and the exception goes on. A counter outside the tables that
-// cannot be written after the commit is a warning through ui (the document is stored).
-int64_t storeWithNextNumber(const DocumentSeries &series, Interaction &ui,
-                            const std::function<void(int64_t number)> &store);
+// Under the series' lock, as one audited change (recordChange: the household held when the
+// change asks for it, the journal row in the same transaction): takes the next free number
+// (nextFreeNumber), runs store(number, row) (the caller's inserts; the row's NR is the
+// number, the caller may complete it), commits and moves the counter on. Returns the
+// number stored. When store throws, nothing is stored, the counter is unchanged and the
+// exception goes on; HouseholdBusy likewise. A counter outside the tables that cannot be
+// written after the commit is a warning through ui (the document is stored).
+int64_t storeWithNextNumber(const DocumentSeries &series, Interaction &ui, const AuditedChange &change,
+                            const std::function<void(int64_t number, JournalEntry &row)> &store);
 
-// Under the series' lock: stores the rows of a number chosen by hand (not the counter's).
-// False, with nothing stored, when a row of the series already carries it; the counter is
-// left as it is (it steps over the number when it reaches it).
-bool storeWithChosenNumber(const DocumentSeries &series, int64_t number,
-                           const std::function<void(int64_t number)> &store);
+// As storeWithNextNumber, for a number chosen by hand (not the counter's). False, with
+// nothing stored, when a row of the series already carries it; the counter is left as it
+// is (it steps over the number when it reaches it).
+bool storeWithChosenNumber(const DocumentSeries &series, int64_t number, const AuditedChange &change,
+                           const std::function<void(int64_t number, JournalEntry &row)> &store);
 
 } // namespace kadrela::storage

@@ -13,6 +13,7 @@
 #include "storage/data_folder.h"
 #include "storage/journal.h"
 #include "storage/progress_scope.h"
+#include "storage/audited_change.h"
 #include "storage/schema.h"
 #include "storage/startup.h"
 #include "storage/xls_templates.h"

@@ -7,10 +7,9 @@
 #include "engine/database.h"
 #include "engine/error.h"
 #include "engine/maintenance.h"
-#include "engine/transaction.h"
 #include "register/identifiers.h"
+#include "storage/audited_change.h"
 #include "storage/interaction.h"
-#include "storage/journal.h"
 #include "storage/schema.h"
 
 #include <algorithm>
@@ -647,9 +646,12 @@ RaPlan planImport(const fs::path &dataDir, const RaDatabase &database, const RaO
     return plan;
 }
 
-std::vector<int64_t> applyImport(const fs::path &dataDir, const RaPlan &plan, storage::Interaction *ui)
+namespace {
+
+// The plan's rows written, in the caller's transaction; the identifiers given to the new
+// households.
+std::vector<int64_t> writeImport(const fs::path &dataDir, const RaPlan &plan, storage::Interaction *ui)
 {
-    engine::Transaction tx(importTables(dataDir));
     const engine::Database db;
     // The fields of each table by upper-case name, read once.
     std::map<std::string, std::map<std::string, engine::FieldInfo>> fields;
@@ -699,13 +701,22 @@ std::vector<int64_t> applyImport(const fs::path &dataDir, const RaPlan &plan, st
         if (ui)
             ui->progressStep();
     }
-    storage::JournalEntry entry;
-    entry.operation = storage::journal_op::Import;
-    entry.details = "Registrul agricol: adaugate " + std::to_string(plan.totals.added) + ", modificate "
-        + std::to_string(plan.totals.changed) + ", neschimbate " + std::to_string(plan.totals.unchanged) + ", respinse "
-        + std::to_string(plan.totals.rejected);
-    storage::appendJournal(dataDir, entry);
-    tx.commit();
+    return newIds;
+}
+
+} // namespace
+
+std::vector<int64_t> applyImport(const fs::path &dataDir, const RaPlan &plan, storage::Interaction *ui)
+{
+    storage::AuditedChange change{{storage::journal_op::Import, 0, "", "", "", 0, std::nullopt, ""}, true, importTables(dataDir)};
+    change.entry.details = "Registrul agricol: adaugate " + std::to_string(plan.totals.added) + ", modificate "
+        + std::to_string(plan.totals.changed) + ", neschimbate " + std::to_string(plan.totals.unchanged)
+        + ", respinse " + std::to_string(plan.totals.rejected);
+    std::vector<int64_t> newIds;
+    storage::recordChange(dataDir, change, [&](storage::JournalEntry &) {
+        newIds = writeImport(dataDir, plan, ui);
+        return true;
+    });
     return newIds;
 }
 

@@ -241,5 +241,32 @@ TEST_F(PageCommandsTest, AnotherWorkstationHoldingTheHouseholdRefusesTheStore)
     EXPECT_NE(journal().find("('Modificare pagina', 1, '12', 'pagina 7: LIN3=0 -> LIN3=4')"), std::string::npos) << journal();
 }
 
+// A page edit killed at any step of its commit: once the next process has rolled back what
+// was left half-written, the page and its journal row are both there or neither is.
+TEST_F(PageCommandsTest, AStoreKilledAnywhereLeavesThePageAndItsJournalRowTogether)
+{
+    const std::filesystem::path pristine = dir.path() / "pristine";
+    std::filesystem::copy(data(), pristine, std::filesystem::copy_options::recursive);
+    int step = 1;
+    for (;; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        std::filesystem::remove_all(data());
+        std::filesystem::copy(pristine, data(), std::filesystem::copy_options::recursive);
+        ::setenv("KADRELA_CRASH_AFTER", std::to_string(step).c_str(), 1);
+        const CliRun killed = cli("page set --household 1 --page 7 LIN3=4");
+        ::unsetenv("KADRELA_CRASH_AFTER");
+        ASSERT_TRUE(killed.exitCode == 86 || killed.exitCode == 0) << killed.exitCode << killed.err;
+        ASSERT_EQ(cli("page show --household 1 --page 7").exitCode, 0); // rolls back a half-written commit
+        const bool stored = pageRow("Pag7.dbf", 1, "LIN3") == "1 4\n";
+        const bool journalled = journal().find("('Modificare pagina', 1, '12', 'pagina 7: LIN3=0 -> LIN3=4')") != std::string::npos;
+        EXPECT_EQ(stored, journalled) << pageRow("Pag7.dbf", 1, "LIN3") << journal();
+        if (killed.exitCode == 0) {
+            EXPECT_TRUE(stored);
+            break;
+        }
+    }
+    EXPECT_GT(step, 3);
+}
+
 } // namespace
 } // namespace kadrela::testing

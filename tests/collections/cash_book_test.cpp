@@ -172,7 +172,7 @@ TEST_F(CashBookTest, ChecksAndGrades)
     EXPECT_FALSE(book().remove(-1));
     const std::vector<std::pair<std::string, std::string>> problems{
         {"DocJus", "Lipseste Documentul justificativ!"}, {"Suma", "Lipseste Suma!"},
-        {"Modifica", "Nu aveti ce cauta aici!"},        {"Sterge", "Nu aveti ce cauta aici!"}};
+        {"Modifica incasare/plata", "Nu aveti ce cauta aici!"}, {"Sterge incasare/plata", "Nu aveti ce cauta aici!"}};
     EXPECT_EQ(ui.fieldProblems, problems);
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0].text, "Nu puteti modifica decat operatiunile introduse manual!");
@@ -184,6 +184,48 @@ TEST_F(CashBookTest, ChecksAndGrades)
     EXPECT_TRUE(book(Grade::OperatorDeRol).remove(idrc));
     EXPECT_EQ(ui.messages.back().text, "Stergem operatiunea Depunere ?");
     EXPECT_EQ(count("RegCasa.dbf"), 0);
+}
+
+// The checks the window runs before it opens the operation window or asks about the
+// delete, by grade and by the line chosen: what is told, and where.
+TEST_F(CashBookTest, ChangesAndDeletesAreCheckedByGradeAndLine)
+{
+    const int64_t manual = *book().add({"Depunere", true, 50, day("10.05.2013")});
+    const std::optional<int64_t> none, daily = -1, gone = 999, typed = manual;
+    const std::string grade = "Nu aveti ce cauta aici!";
+    const struct Case {
+        const char *what;
+        Grade grade;
+        std::optional<int64_t> line;
+        std::string modifyTold, removeTold; // "" when allowed
+    } cases[] = {
+        {"admin, typed line", Grade::Admin, typed, "", ""},
+        {"operator, typed line", Grade::OperatorDeRol, typed, "", ""},
+        {"cashier", Grade::Casier, typed, "Modifica incasare/plata: " + grade, "Sterge incasare/plata: " + grade},
+        {"unknown grade deletes, never changes", Grade::Necunoscut, typed, "Modifica incasare/plata: " + grade, ""},
+        {"empty grid", Grade::Admin, none, "Nu aveti ce modifica!", "Nu aveti ce sterge!"},
+        {"daily line", Grade::Admin, daily, "Nu puteti modifica decat operatiunile introduse manual!",
+         "Nu puteti sterge linia selectata!"},
+        {"line deleted meanwhile", Grade::OperatorDeRol, gone, "Nu aveti ce modifica!", "Nu aveti ce sterge!"},
+    };
+    const auto told = [this] {
+        std::string out;
+        for (const auto &[field, text] : ui.fieldProblems)
+            out += field + ": " + text;
+        for (const auto &m : ui.messages)
+            out += m.text;
+        ui.fieldProblems.clear();
+        ui.messages.clear();
+        return out;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(book(c.grade).checkModify(c.line), c.modifyTold.empty());
+        EXPECT_EQ(told(), c.modifyTold);
+        EXPECT_EQ(book(c.grade).checkRemove(c.line), c.removeTold.empty());
+        EXPECT_EQ(told(), c.removeTold);
+    }
+    EXPECT_EQ(count("RegCasa.dbf"), 1);
 }
 
 } // namespace

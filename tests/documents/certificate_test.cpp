@@ -248,16 +248,18 @@ TEST_F(CertificateTest, FailedIssueUsesNoNumberAndLeavesNothing)
     const struct {
         const char *templateText; // nullptr: the default template
         int64_t stampDuty; // lei
-        bool brokenRegister;
+        const char *registerFolder; // under the test's folder; nullptr: none asked
         const char *problem;      // in the message or the balloon; nullptr: the issue throws
     } cases[] = {
-        {"", 2, false, "este gol"},
-        {"Certificat fiscal nr. [CertNr]\r\n", 2, false, "nu este un document RTF"},
-        {"{\\rtf1\\ansi\r\n\\pard [CertNr]\\par\r\n", 2, false, "acoladele"},
-        {nullptr, -5, false, "Taxa de timbru incorecta!"},
-        {nullptr, 1000000, false, "Taxa de timbru incorecta!"},
-        {nullptr, 99999999999, false, "Taxa de timbru incorecta!"},
-        {nullptr, 2, true, nullptr},
+        {"", 2, nullptr, "este gol"},
+        {"Certificat fiscal nr. [CertNr]\r\n", 2, nullptr, "nu este un document RTF"},
+        {"{\\rtf1\\ansi\r\n\\pard [CertNr]\\par\r\n", 2, nullptr, "acoladele"},
+        {nullptr, -5, nullptr, "Taxa de timbru incorecta!"},
+        {nullptr, 1000000, nullptr, "Taxa de timbru incorecta!"},
+        {nullptr, 99999999999, nullptr, "Taxa de timbru incorecta!"},
+        {nullptr, 2, "RA-fara-volume", nullptr},
+        // A register whose tables went away after it was chosen: no certificate without its parcels.
+        {nullptr, 2, "RA-mutat", "Baza de date Registru Agricol nedisponibila!"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.templateText ? c.templateText : c.problem ? c.problem : "register");
@@ -266,8 +268,8 @@ TEST_F(CertificateTest, FailedIssueUsesNoNumberAndLeavesNothing)
             writeFile(data / "CFiscal2.rtf", c.templateText);
         auto in = input();
         in.stampDuty = base::Decimal::fromInt(c.stampDuty);
-        if (c.brokenRegister)
-            in.registerDir = brokenRegister;
+        if (c.registerFolder)
+            in.registerDir = dir.path() / c.registerFolder;
         ui.messages.clear();
         ui.fieldProblems.clear();
         if (c.problem) {

@@ -71,7 +71,7 @@ protected:
     {
         storage::DocumentSeries series{data.path(), "chitante-AB", "AB", counter, {{chitante, "NR", "SERIA"}}};
         kadrela::testing::ScriptedInteraction ui;
-        return storage::storeWithNextNumber(series, ui, [&](int64_t number) {
+        return storage::storeWithNextNumber(series, ui, {}, [&](int64_t number, storage::JournalEntry &) {
             Database().execute("INSERT INTO " + kadrela::base::quoteSql(chitante) + " (IDCHIT, SERIA, NR) VALUES (?, ?, ?)",
                                {Value::number(static_cast<double>(number)), Value::text("AB"),
                                 Value::number(static_cast<double>(number))});
@@ -213,7 +213,7 @@ TEST_F(ServerModeFolder, AWorkstationKilledInsideATransactionLeavesAllOrNothing)
             storage::HouseholdLock lock(data.path(), 7, "7");
             storage::IniNumberCounter own(storage::settingsIniPath(data.path()), "ADMIN", "CHIT");
             storage::DocumentSeries series{data.path(), "chitante-AB", "AB", own, {{chitante, "NR", "SERIA"}}};
-            const auto store = [&](int64_t number) {
+            const auto store = [&](int64_t number, storage::JournalEntry &) {
                 for (int line = 0; line < 2; ++line)
                     Database().execute("INSERT INTO " + kadrela::base::quoteSql(chitante)
                                            + " (IDCHIT, IDGOS, SERIA, NR) VALUES (?, 7, 'AB', ?)",
@@ -225,7 +225,7 @@ TEST_F(ServerModeFolder, AWorkstationKilledInsideATransactionLeavesAllOrNothing)
                 }
             };
             kadrela::testing::ScriptedInteraction ui;
-            storage::storeWithNextNumber(series, ui, store);
+            storage::storeWithNextNumber(series, ui, {}, store);
             (void)!::write(ready[1], "1", 1);
             ::pause();
             ::_exit(0);

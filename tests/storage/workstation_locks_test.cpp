@@ -9,6 +9,7 @@
 #include "engine/storage/table_store.h"
 #include "engine/transaction.h"
 #include "scripted_interaction.h"
+#include "storage/audited_change.h"
 #include "storage/busy_tables.h"
 #include "storage/document_numbers.h"
 #include "storage/household_lock.h"
@@ -135,7 +136,7 @@ TEST_F(DocumentNumbers, TwoProcessesStoreEveryNumberOnceWithoutGaps)
             kadrela::testing::ScriptedInteraction ui;
             for (int i = 0; i < 40; ++i) {
                 try {
-                    storage::storeWithNextNumber(series, ui, [&](int64_t nr) {
+                    storage::storeWithNextNumber(series, ui, {}, [&](int64_t nr, storage::JournalEntry &) {
                         d.execute("INSERT INTO " + q(chitante) + " VALUES (\"A\", " + std::to_string(nr) + ", 1)");
                         if ((i * 7 + salt) % 5 == 0)
                             throw std::runtime_error("the printer is out of paper");
@@ -194,7 +195,7 @@ TEST_F(DocumentNumbers, ACounterThatCannotMoveAfterTheCommitIsAWarningAndTheNext
         SCOPED_TRACE(expected);
         ui.messages.clear();
         EXPECT_EQ(storage::nextFreeNumber(series), expected);
-        const int64_t stored = storage::storeWithNextNumber(series, ui, [&](int64_t nr) {
+        const int64_t stored = storage::storeWithNextNumber(series, ui, {}, [&](int64_t nr, storage::JournalEntry &) {
             db.execute("INSERT INTO " + q(chitante) + " VALUES (\"A\", " + std::to_string(nr) + ", 1)");
         });
         EXPECT_EQ(stored, expected);
@@ -219,7 +220,7 @@ TEST_F(DocumentNumbers, AStoppedHolderOfTheSettingsOrASeriesMakesOthersFailWithA
 {
     storage::IniNumberCounter counter(dir / "Kadrela.set", "SERVER", "NRSOM");
     const storage::DocumentSeries series{dir.path(), "chitante-A", "A", counter, {{chitante, "NR", "SERIA"}}};
-    const auto insert = [&](int64_t nr) {
+    const auto insert = [&](int64_t nr, storage::JournalEntry &) {
         db.execute("INSERT INTO " + q(chitante) + " VALUES (\"A\", " + std::to_string(nr) + ", 1)");
     };
     const std::string settings = (dir / "Kadrela.set").string();
@@ -239,7 +240,7 @@ TEST_F(DocumentNumbers, AStoppedHolderOfTheSettingsOrASeriesMakesOthersFailWithA
          [&] { storage::SeriesLock held(dir.path(), "chitante-A", chitante); ::raise(SIGSTOP); },
          [&] {
              kadrela::testing::ScriptedInteraction quiet;
-             storage::storeWithNextNumber(series, quiet, insert);
+             storage::storeWithNextNumber(series, quiet, {}, insert);
          },
          "Tabela ocupata",
          "Tabela Chitante.dbf este folosita de alt post de lucru.\rAsteptati in continuare?",
@@ -309,6 +310,83 @@ TEST(Journal, RowsStandAndFallWithTheirTransaction)
     EXPECT_EQ(rs.value(2).asText(), storage::workstationName());
     EXPECT_EQ(db.query(storage::journalQuery(dir.path(), "01.01.2000", "31.12.2999", std::nullopt)).rowCount(), 2);
     EXPECT_EQ(db.query(storage::journalQuery(dir.path(), "01.01.2999", std::nullopt, std::nullopt)).rowCount(), 0);
+    engine::TableStore::instance().clear();
+}
+
+// The one path of a change the journal records: the household held, the change and its row
+// in one transaction. Whatever stops it leaves neither the change nor the row.
+TEST(AuditedChange, TheChangeAndItsRowStandOrFallTogetherUnderTheHouseholdLock)
+{
+    TempDir dir;
+    engine::Database db;
+    const std::string gospodar = (dir / "Gospodar.dbf").string();
+    db.execute("CREATE TABLE \"" + gospodar + "\" (IDGOS DECIMAL(10,0), OBS CHAR(20))");
+    db.execute("INSERT INTO \"" + gospodar + "\" VALUES (7, \"vechi\")");
+    storage::appendJournal(dir.path(), {"Pregatire", 0, "", "", "", 0, std::nullopt, ""}); // Jurnal.dbf, one row
+    const auto state = [&] {
+        engine::TableStore::instance().clear();
+        engine::ResultSet obs = db.query("SELECT OBS FROM \"" + gospodar + "\"");
+        obs.first();
+        engine::ResultSet rows = db.query("SELECT OPERATIE, ROL, DETALII FROM \"" + storage::tablePath(dir.path(), "Jurnal.dbf")
+                                          + "\"");
+        std::string out = obs.text("OBS");
+        for (rows.first(); !rows.eof(); rows.next())
+            out += " | " + rows.text("OPERATIE") + " " + rows.text("ROL") + " " + rows.text("DETALII");
+        return out;
+    };
+    const auto update = [&](storage::JournalEntry &row) {
+        db.execute("UPDATE \"" + gospodar + "\" SET OBS=\"nou\" WHERE IDGOS=7");
+        row.details = "OBS: vechi -> nou"; // the row as the change completed it
+        return true;
+    };
+    const storage::AuditedChange change{{storage::journal_op::HouseholdChanged, 7, "PODENI", "12/3", "", 0, std::nullopt, ""},
+                                        true,
+                                        {gospodar}};
+
+    // Another workstation holds the household: refused with its words, nothing run.
+    {
+        Signal held, done;
+        const pid_t other = spawn([&] {
+            storage::HouseholdLock lock(dir.path(), 7, "12/3");
+            held.send();
+            done.wait();
+            return 0;
+        });
+        held.wait();
+        bool ran = false;
+        try {
+            storage::recordChange(dir.path(), change, [&](storage::JournalEntry &row) { return ran = update(row); });
+            ADD_FAILURE() << "the household was not refused";
+        } catch (const storage::HouseholdBusy &busy) {
+            EXPECT_STREQ(busy.what(), "Rolul 12/3 este deschis la alt post de lucru!");
+        }
+        EXPECT_FALSE(ran);
+        done.send();
+        EXPECT_EQ(waitFor(other), 0);
+    }
+    EXPECT_EQ(state(), "vechi | Pregatire  ");
+
+    // Nothing to change, or a failure after the change: rolled back, no row.
+    EXPECT_FALSE(storage::recordChange(dir.path(), change, [&](storage::JournalEntry &row) {
+        update(row);
+        return false;
+    }));
+    EXPECT_THROW(storage::recordChange(dir.path(), change,
+                                       [&](storage::JournalEntry &row) -> bool {
+                                           update(row);
+                                           throw std::runtime_error("disk full");
+                                       }),
+                 std::runtime_error);
+    EXPECT_EQ(state(), "vechi | Pregatire  ");
+
+    // Done: the change with its row; the household is free again afterwards.
+    EXPECT_TRUE(storage::recordChange(dir.path(), change, update));
+    EXPECT_EQ(state(), "nou | Pregatire   | Modificare gospodarie 12/3 OBS: vechi -> nou");
+    const pid_t other = spawn([&] {
+        storage::HouseholdLock lock(dir.path(), 7, "12/3");
+        return 0;
+    });
+    EXPECT_EQ(waitFor(other), 0);
     engine::TableStore::instance().clear();
 }
 

@@ -163,10 +163,11 @@ CashBookWindow::CashBookWindow(app::Session &session, QWidget *parent)
     }
     layout->addWidget(group);
 
-    const bool casier = session.user.grade == storage::Grade::Casier;
-    app::setEnabledFor(button(QStringLiteral("Modifica incasare/plata")), !casier,
+    app::setEnabledFor(button(QString::fromLatin1(ModifyCashOperationButton)),
+                       mayModifyCashOperations(session.user.grade),
                        QStringLiteral("Doar administratorul si operatorul de rol modifica operatiunile."));
-    app::setEnabledFor(button(QStringLiteral("Sterge incasare/plata")), !casier,
+    app::setEnabledFor(button(QString::fromLatin1(RemoveCashOperationButton)),
+                       mayRemoveCashOperations(session.user.grade),
                        QStringLiteral("Doar administratorul si operatorul de rol sterg operatiunile."));
     // Under the administration lock the book is read and listed only.
     if (session.settings.adminLocked())
@@ -297,19 +298,13 @@ void CashBookWindow::modifyOperation()
 {
     if (m_session.settings.adminLocked())
         return;
-    if (m_session.user.grade != storage::Grade::Admin && m_session.user.grade != storage::Grade::OperatorDeRol) {
-        m_ui->fieldProblem("Modifica incasare/plata", "Nu aveti ce cauta aici!");
-        return;
-    }
     const auto line = selectedLine();
-    if (!line) {
-        m_ui->error("Registru de Casa", "Nu aveti ce modifica!");
+    bool allowed = false;
+    app::runOperation(*m_ui, "Registru de Casa", [&] {
+        allowed = m_cashBook->checkModify(line ? std::optional<int64_t>(line->idrc) : std::nullopt);
+    });
+    if (!allowed)
         return;
-    }
-    if (!line->manual()) {
-        m_ui->error("Registru de Casa", "Nu puteti modifica decat operatiunile introduse manual!");
-        return;
-    }
     std::vector<std::string> texts;
     app::runOperation(*m_ui, "Registru de Casa", [&] { texts = cashBookTexts(m_session.dataFolder()); });
     CashOperation initial;
@@ -335,16 +330,10 @@ void CashBookWindow::deleteOperation()
     if (m_session.settings.adminLocked())
         return;
     const auto line = selectedLine();
-    if (m_session.user.grade == storage::Grade::Casier) {
-        m_ui->fieldProblem("Sterge incasare/plata", "Nu aveti ce cauta aici!");
-        return;
-    }
-    if (!line) {
-        m_ui->error("Registru de Casa", "Nu aveti ce sterge!");
-        return;
-    }
     bool done = false;
-    app::runOperation(*m_ui, "Stergere Operatiune", [&] { done = m_cashBook->remove(line->idrc); });
+    app::runOperation(*m_ui, "Stergere Operatiune", [&] {
+        done = m_cashBook->remove(line ? std::optional<int64_t>(line->idrc) : std::nullopt);
+    });
     if (done)
         refresh();
 }

@@ -51,11 +51,9 @@ std::filesystem::path printReceipt(QWidget *parent, const app::Session &session,
                                    int64_t idchit)
 {
     const auto &data = session.dataFolder();
-    const auto receipt = readReceipt(data, idchit, TownHall::load(data));
-    if (!receipt) {
-        ui.error("Listare chitanta", "Chitanta nu contine nimic!");
+    const auto receipt = receiptToPrint(ui, data, idchit, TownHall::load(data));
+    if (!receipt)
         return {};
-    }
     return printReceiptContent(parent, session, ui, *receipt).value_or(std::filesystem::path());
 }
 

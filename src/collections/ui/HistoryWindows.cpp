@@ -107,7 +107,7 @@ ReceiptHistoryWindow::ReceiptHistoryWindow(app::Session &session, std::optional<
     }
     buttons->insertStretch(0);
     layout->addLayout(buttons);
-    if (session.user.grade == storage::Grade::Casier)
+    if (!m_history->mayRenumber())
         app::setEnabledFor(button(QStringLiteral("Modifica")), false,
                            QStringLiteral("Casierul nu poate modifica seria si numarul documentelor."));
     // Under the administration lock the history is read and reprinted only.
@@ -173,8 +173,7 @@ void ReceiptHistoryWindow::showLines()
         app::runOperation(*m_ui, "Istoric chitante", [&] { lines = documentLines(m_session.dataFolder(), doc->idchit); });
     m_lineRows->setRows(historyLineRows(lines));
     // "Sterge chitanta" is the administrator's, and only for a cancelled document.
-    button(QStringLiteral("Sterge chitanta"))
-        ->setVisible(m_session.user.grade == storage::Grade::Admin && doc && doc->cancelled());
+    button(QStringLiteral("Sterge chitanta"))->setVisible(m_history->mayRemove(doc));
 }
 
 void ReceiptHistoryWindow::cancelSelected()

@@ -167,10 +167,9 @@ CertificateWindow::CertificateWindow(app::Session &session, int64_t idgos, const
 
 void CertificateWindow::registerToggled(bool checked)
 {
-    if (checked && !(m_registerDir && registerAvailable(*m_registerDir))) {
-        app::QtInteraction(this).fieldProblem("LocateRA", "Baza de date Registru Agricol nedisponibila!");
+    app::QtInteraction ui(this);
+    if (checked && !acceptCertificateRegister(ui, m_registerDir))
         m_register->setChecked(false);
-    }
 }
 
 void CertificateWindow::locate()
@@ -219,10 +218,8 @@ std::optional<IssuedCertificate> issueCertificateFromWindow(QWidget *parent, app
                                                             const QString &locality)
 {
     app::QtInteraction ui(parent);
-    if (personType != "FIZICA") {
-        ui.fieldProblem(PersonTypeField, "Contribuabilul trebuie sa fie Persoana Fizica!");
+    if (!acceptCertificateHolder(ui, personType))
         return std::nullopt;
-    }
     std::optional<IssuedCertificate> issued;
     app::runOperation(ui, "Certificat Fiscal", [&] {
         CertificateWindow window(session, idgos, name, locality, parent);

@@ -3,6 +3,8 @@
 #include "app/ui/FieldBalloon.h"
 #include "app/ui/Fields.h"
 #include "app/ui/Grids.h"
+#include "app/ui/QtInteraction.h"
+#include "reports/cash_desk_lists.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -152,10 +154,9 @@ BorderouPeriodWindow::BorderouPeriodWindow(QWidget *parent)
     ok->setObjectName(QStringLiteral("AmAles"));
     auto *cancel = new QPushButton(QStringLiteral("Renunt"), this);
     connect(ok, &QPushButton::clicked, this, [this] {
-        if (to() < from()) {
-            app::FieldBalloon::ShowFieldProblem(QStringLiteral("Perioada incorecta!"), m_to);
+        app::QtInteraction ui(this);
+        if (!checkPeriod(ui, from(), to()))
             return;
-        }
         accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
