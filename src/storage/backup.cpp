@@ -78,7 +78,7 @@ bool packDatabase(Interaction &ui, const fs::path &archive, const fs::path &loca
 {
     try {
         if (server) {
-            ProgressScope progress(&ui, "Salvez datele actuale...");
+            BytesBar progress(&ui, "Salvez datele actuale...");
             writeServerArchive(archive, server->connection, server->dataFolder, server->workFolder, progress.byteProgress());
         } else {
             const std::vector<ArchiveSource> sources = backupSources(localDataFolder);
@@ -196,7 +196,7 @@ BackupOutcome restoreDatabase(Interaction &ui, const RestoreFolders &folders, co
     }
     try {
         if (server) {
-            ProgressScope progress(&ui, "Restaurez baza de date...");
+            BytesBar progress(&ui, "Restaurez baza de date...");
             restoreServerArchive(*archive, server->connection, server->dataFolder, server->workFolder,
                                  progress.byteProgress());
         } else {

@@ -371,7 +371,7 @@ void TableSnapshotData::completeRows()
         // Nothing read or changed here yet: the rows read are these contents' own, in file
         // order, without a copy.
         TableSnapshotData &read = *whole->d;
-        cells.swap(read.cells);
+        std::swap(cells, read.cells);
         rowSlot.swap(read.rowSlot);
         rowRecord.swap(read.rowRecord);
         for (auto &ix : indexes)
