@@ -200,9 +200,17 @@ std::vector<OldHousehold> oldHouseholds(const fs::path &old)
 
 } // namespace new_year_steps
 
+// Where this year's tables are: the server-mode folder when the program attached one, else
+// the application's Data folder.
+static fs::path newYearTables(const fs::path &applicationFolder)
+{
+    const fs::path server = storage::serverModeFolder(applicationFolder);
+    return engine::server::isAttached(server) ? server : applicationFolder / "Data";
+}
+
 void checkNewYearFolders(const fs::path &oldDataFolder, const fs::path &applicationFolder)
 {
-    const fs::path data = applicationFolder / "Data";
+    const fs::path data = newYearTables(applicationFolder);
     std::error_code ec;
     if (!fs::is_directory(oldDataFolder, ec) || !storage::tableExists(oldDataFolder, "Gospodar.dbf"))
         throw NewYearError("Folderul " + oldDataFolder.string() + " nu contine datele anului trecut (Gospodar.dbf)");
@@ -238,7 +246,7 @@ NewYearReport runNewYear(const fs::path &oldDataFolder, const fs::path &applicat
         oldOnServer.folder = oldDataFolder;
     }
     checkNewYearFolders(oldDataFolder, applicationFolder);
-    const fs::path data = applicationFolder / "Data";
+    const fs::path data = newYearTables(applicationFolder);
     NewYearReport report;
     report.dryRun = options.dryRun;
     report.oldDataFolder = oldDataFolder;

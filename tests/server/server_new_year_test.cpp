@@ -23,7 +23,7 @@ using kadrela::engine::server::Connection;
 using kadrela::testing::CliRun;
 using kadrela::testing::Home;
 using kadrela::testing::runCli;
-using kadrela::testing::serveFromSchema;
+using kadrela::testing::serveTablesFromSchema;
 using kadrela::testing::shellQuoted;
 using kadrela::testing::TempDir;
 
@@ -69,7 +69,7 @@ protected:
     std::unique_ptr<Home> servedCopy(const fs::path &town, const std::string &connectionString)
     {
         auto home = std::make_unique<Home>(town);
-        serveFromSchema(*home, connectionString,
+        serveTablesFromSchema(*home, connectionString,
                         runCli(work, "server import " + shellQuoted((home->dir / "Data").string()) + " "
                                          + shellQuoted(connectionString)));
         return home;
