@@ -392,7 +392,13 @@ TEST_P(DeskFaultTable, KilledOrFailingAtEachStepTheNextProcessFindsAllOrNothingA
     // A clean run, traced: its writes are the points where one fails.
     const fs::path trace = dir / "trace";
     putBack();
-    const auto clean = runCli(dir, operation->command, "strace -f -qq -o '" + trace.string() + "' -e trace=write,pwrite64,ftruncate,fsync,fdatasync,rename ");
+    // strace needs to trace the program; a machine that refuses it (no ptrace in a container)
+    // still gets the kills, and the failing writes are said to be left out.
+    const bool canTrace = std::system("strace -f -qq -o /dev/null true >/dev/null 2>&1") == 0;
+    const auto clean = runCli(dir, operation->command,
+                              canTrace ? "strace -f -qq -o '" + trace.string()
+                                             + "' -e trace=write,pwrite64,ftruncate,fsync,fdatasync,rename "
+                                       : std::string());
     ASSERT_EQ(clean.exitCode, 0) << clean.err;
     const std::string after = operation->state();
     ASSERT_NE(after, before);
@@ -420,6 +426,8 @@ TEST_P(DeskFaultTable, KilledOrFailingAtEachStepTheNextProcessFindsAllOrNothingA
     }
     const size_t kills = faults.size();
     EXPECT_GT(kills, 2u);
+    if (!canTrace)
+        GTEST_SKIP() << kills << " kill points tried; strace cannot trace programs here, so no write was made to fail";
     for (const char *call : kWritingCalls)
         for (int n = 1; calls.count(call) && n <= calls.at(call); ++n) {
             const DeskFault fault{0, call, n};
@@ -440,8 +448,8 @@ TEST_P(DeskFaultTable, KilledOrFailingAtEachStepTheNextProcessFindsAllOrNothingA
 
 INSTANTIATE_TEST_SUITE_P(CollectionCancellationNewYear, DeskFaultTable,
                          ::testing::Values("collection", "cancellation", "new year"),
-                         [](const auto &info) {
-                             std::string name = info.param;
+                         [](const auto &instance) {
+                             std::string name = instance.param;
                              name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
                              return name;
                          });
