@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -354,6 +356,16 @@ TEST_F(ReceiptHistoryTest, CancellationDecidedUnderTheHouseholdLock)
     ASSERT_EQ(c, '1');
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+    // On a server the other workstation's lock goes with its connection, which the server
+    // ends a moment after the process: wait until the household is free (a minute at most).
+    for (int tries = 0; tries < 1200; ++tries) {
+        try {
+            storage::HouseholdLock probe(dataDir(), kIdgos, "7");
+            break;
+        } catch (const storage::HouseholdBusy &) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
     ui.messages.clear();
     ui.answers = {storage::ResultDa};
     EXPECT_FALSE(history().cancel(shown));
