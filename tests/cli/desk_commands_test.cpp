@@ -261,6 +261,15 @@ TEST_F(DeskCommandsTest, ProgramsOnOneApplicationFolderKeepTheirOwnWorkingTables
         EXPECT_NE(e.path().extension(), ".dbf") << e.path();
 }
 
+// The address sanitizer writes for itself (it probes memory through a pipe) and its leak
+// check does not work under strace, so a write made to fail by number would hit its calls as
+// well as the program's: such a build only gets the kills.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kBuiltWithAddressSanitizer = true;
+#else
+constexpr bool kBuiltWithAddressSanitizer = false;
+#endif
+
 // What a fault does to one operation of the desk or the year: killed after every step of its
 // commits (KADRELA_CRASH_AFTER), or one of its writes failing (strace makes the Nth call of
 // one writing system call fail with EIO, for every call a clean run makes). The operation
@@ -281,7 +290,7 @@ struct DeskFault {
     {
         if (failingCall.empty())
             return "";
-        return "strace -f -qq -o /dev/null -e trace=" + failingCall + " -e inject=" + failingCall
+        return std::string("strace -f -qq -o /dev/null -e trace=") + failingCall + " -e inject=" + failingCall
                + ":error=EIO:when=" + std::to_string(failingCallNumber) + " ";
     }
 };
@@ -394,9 +403,9 @@ TEST_P(DeskFaultTable, KilledOrFailingAtEachStepTheNextProcessFindsAllOrNothingA
     putBack();
     // strace needs to trace the program; a machine that refuses it (no ptrace in a container)
     // still gets the kills, and the failing writes are said to be left out.
-    const bool canTrace = std::system("strace -f -qq -o /dev/null true >/dev/null 2>&1") == 0;
+    const bool canTrace = !kBuiltWithAddressSanitizer && std::system("strace -f -qq -o /dev/null true >/dev/null 2>&1") == 0;
     const auto clean = runCli(dir, operation->command,
-                              canTrace ? "strace -f -qq -o '" + trace.string()
+                              canTrace ? std::string("strace -f -qq -o '") + trace.string()
                                              + "' -e trace=write,pwrite64,ftruncate,fsync,fdatasync,rename "
                                        : std::string());
     ASSERT_EQ(clean.exitCode, 0) << clean.err;
@@ -427,7 +436,10 @@ TEST_P(DeskFaultTable, KilledOrFailingAtEachStepTheNextProcessFindsAllOrNothingA
     const size_t kills = faults.size();
     EXPECT_GT(kills, 2u);
     if (!canTrace)
-        GTEST_SKIP() << kills << " kill points tried; strace cannot trace programs here, so no write was made to fail";
+        GTEST_SKIP() << kills << " kill points tried; no write was made to fail ("
+                     << (kBuiltWithAddressSanitizer ? "the address sanitizer's own writes would fail too"
+                                                    : "strace cannot trace programs here")
+                     << ")";
     for (const char *call : kWritingCalls)
         for (int n = 1; calls.count(call) && n <= calls.at(call); ++n) {
             const DeskFault fault{0, call, n};
