@@ -50,9 +50,8 @@ int runNewYear(const Context &context, const Args &args)
         throw UsageError{"--from OLDHOME is required"};
     if (const auto server = o.text("--from-server"))
         options.oldServer = *server;
-    else if (const std::string previous = kadrela::base::Registry().previousYear().read("SERVER");
-             kadrela::storage::isServerConnection(previous))
-        options.oldServer = previous;
+    else
+        options.oldServer = yearend::lastYearServer(kadrela::base::Registry());
     if (!options.oldServer.empty() && !kadrela::storage::isServerConnection(options.oldServer))
         throw UsageError{"--from-server takes a connection string (postgresql://...?schema=NAME), not " + options.oldServer};
     if (options.dryRun && !options.shownReport.empty())

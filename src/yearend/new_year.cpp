@@ -1,5 +1,7 @@
 #include "yearend/new_year.h"
 
+#include "base/folder_files.h"
+#include "base/registry.h"
 #include "base/sql_quote.h"
 #include "base/text.h"
 #include "engine/database.h"
@@ -22,6 +24,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <map>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -79,7 +82,8 @@ bool isTableFile(const std::string &name)
 
 // Where the new year is built: its tables (the staging copy, or the data folder itself
 // when its tables are on a server, written inside one transaction there) and its other
-// files (always the staging copy).
+// files (always a staging copy on disk: swapped in with the tables, or stored into the
+// server's schema in the tables' transaction).
 struct Target {
     fs::path tables;
     fs::path files;
@@ -123,6 +127,47 @@ void copyTableRows(const std::string &source, const std::string &target, const s
         db.insertRows("INSERT INTO " + base::quoteSql(target) + " (" + names + ") VALUES (" + marks + ")", rows);
 }
 
+// One of last year's files: from the store of its data folder (a server schema's when
+// last year's tables were on a server), else from the folder on disk, where an
+// installation whose schema predates the files kept in it still has them; nothing when
+// neither has it.
+std::optional<std::string> lastYearFile(const fs::path &old, const std::string &name)
+{
+    if (const auto store = base::attachedFolderFiles(old))
+        if (auto bytes = store->read(name))
+            return bytes;
+    return base::DiskFolderFiles(old).read(name);
+}
+
+// The files of this year's data folder whose tables are on a server, as its store keeps
+// them (counters written in), staged on disk for the new year to build on.
+std::map<std::string, std::string> stageServerFiles(const fs::path &data, const fs::path &staged)
+{
+    const std::shared_ptr<base::FolderFiles> store = base::folderFiles(data);
+    std::map<std::string, std::string> kept;
+    for (const std::string &name : store->names())
+        if (auto bytes = store->read(name)) {
+            base::replaceFileBytes(staged / name, *bytes);
+            kept.emplace(name, std::move(*bytes));
+        }
+    return kept;
+}
+
+// The staged files that are new or changed against what the server's store kept.
+std::vector<std::pair<std::string, std::string>> changedFiles(const fs::path &staged,
+                                                              const std::map<std::string, std::string> &kept)
+{
+    const base::DiskFolderFiles folder(staged);
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const std::string &name : folder.names()) {
+        std::optional<std::string> bytes = folder.read(name);
+        const auto before = kept.find(name);
+        if (bytes && (before == kept.end() || before->second != *bytes))
+            out.emplace_back(name, std::move(*bytes));
+    }
+    return out;
+}
+
 // Copies one of last year's tables or files into the new year under the new folder's name
 // for it (the name a file of the same name in another case already has there, or the
 // program's name for the table, which is replaced).
@@ -141,21 +186,22 @@ bool copyInto(const fs::path &old, const Target &into, const std::string &from, 
         return found;
     }
     const fs::path &staged = into.files;
-    const fs::path source = findFile(old, from);
     fs::path target = findFile(staged, to);
     if (target.empty())
         target = staged / to;
-    files.push_back({target.filename().string(), !source.empty()});
-    if (source.empty())
-        return false;
-    std::error_code ec;
-    fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
-    if (ec)
-        throw NewYearError("Fisierul " + source.string() + " nu poate fi copiat: " + ec.message() + kUnchanged);
+    try {
+        const std::optional<std::string> bytes = lastYearFile(old, from);
+        files.push_back({target.filename().string(), bytes.has_value()});
+        if (!bytes)
+            return false;
+        base::replaceFileBytes(target, *bytes);
+    } catch (const base::FolderFileError &e) {
+        throw NewYearError("Fisierul " + from + " nu poate fi copiat: " + e.what() + kUnchanged);
+    }
     return true;
 }
 
-fs::path dryRunFolder()
+fs::path temporaryStagingFolder()
 {
     std::random_device rd;
     for (;;) {
@@ -208,6 +254,12 @@ static fs::path newYearTables(const fs::path &applicationFolder)
     return engine::server::isAttached(server) ? server : applicationFolder / "Data";
 }
 
+std::string lastYearServer(const base::Registry &registry)
+{
+    const std::string previous = registry.previousYear().read("SERVER");
+    return storage::isServerConnection(previous) ? previous : std::string();
+}
+
 void checkNewYearFolders(const fs::path &oldDataFolder, const fs::path &applicationFolder)
 {
     const fs::path data = newYearTables(applicationFolder);
@@ -251,19 +303,22 @@ NewYearReport runNewYear(const fs::path &oldDataFolder, const fs::path &applicat
     report.dryRun = options.dryRun;
     report.oldDataFolder = oldDataFolder;
 
-    // The staging copy: for a real run inside the data folder, where the restore's swap
-    // moves it into place; for a dry run in a temporary folder of its own.
-    const fs::path root = options.dryRun ? dryRunFolder() : storage::restoreStagingFolder(applicationFolder);
+    // A data folder whose tables are on a server gets the new year there, tables and files,
+    // inside one transaction of the server committed last; nothing of it goes to disk but a
+    // temporary staging copy of its files.
+    const bool onServer = engine::server::isAttached(data);
+    // The staging copy: for a real run on a folder inside the data folder, where the
+    // restore's swap moves it into place; otherwise in a temporary folder of its own.
+    const fs::path root = options.dryRun || onServer ? temporaryStagingFolder()
+                                                     : storage::restoreStagingFolder(applicationFolder);
     const fs::path staged = root / "Data";
-    // A data folder whose tables are on a server gets them there, inside one transaction of
-    // the server committed last; only its other files are staged.
-    const Target into{engine::server::isAttached(data) ? data : staged, staged, engine::server::isAttached(data)};
+    const Target into{onServer ? data : staged, staged, onServer};
     std::error_code ec;
     auto discard = [&] {
         std::error_code ignored;
         fs::remove_all(root, ignored);
     };
-    if (!options.dryRun) {
+    if (!options.dryRun && !onServer) {
         // What an earlier failure may have left (start-up removes it as well).
         storage::finishInterruptedRestore(applicationFolder);
         fs::remove_all(root, ec);
@@ -274,10 +329,15 @@ NewYearReport runNewYear(const fs::path &oldDataFolder, const fs::path &applicat
         if (into.tablesOnServer)
             serverWork.emplace();
         fs::create_directories(staged);
-        for (const auto &entry : fs::directory_iterator(data)) {
-            const std::string name = entry.path().filename().string();
-            if (entry.is_regular_file() && name.rfind(".kdr-restore", 0) != 0 && name.rfind(".kadrela-", 0) != 0)
-                fs::copy_file(entry.path(), staged / name);
+        std::map<std::string, std::string> serverFiles;
+        if (onServer) {
+            serverFiles = stageServerFiles(data, staged);
+        } else {
+            for (const auto &entry : fs::directory_iterator(data)) {
+                const std::string name = entry.path().filename().string();
+                if (entry.is_regular_file() && name.rfind(".kdr-restore", 0) != 0 && name.rfind(".kadrela-", 0) != 0)
+                    fs::copy_file(entry.path(), staged / name);
+            }
         }
 
         ui.progressDescribe("Preiau setarile...");
@@ -336,21 +396,24 @@ NewYearReport runNewYear(const fs::path &oldDataFolder, const fs::path &applicat
             storage::appendJournal(into.tables, {storage::journal_op::Import, 0, "", "", "", 0, std::nullopt,
                                             "An nou din " + oldDataFolder.string() + ": " + std::to_string(households.size())
                                                 + " gospodarii"});
-            std::vector<fs::path> entries;
-            for (const auto &entry : fs::directory_iterator(staged))
-                if (entry.is_regular_file())
-                    entries.push_back(fs::path("Data") / entry.path().filename());
-            try {
-                storage::swapInRestore(applicationFolder, entries);
-            } catch (const storage::ArchiveError &e) {
-                throw NewYearError(std::string("Preluarea nu s-a putut incheia: ") + e.what());
-            }
-            // The server's tables last: should their commit fail, the files swapped in are
-            // last year's settings, users and templates, which the import that is offered
-            // again copies anew; tables committed before files could leave the new year's
-            // rows beside the identifier counters of an empty year.
-            if (serverWork)
+            if (onServer) {
+                // The settings, users, localities and templates go into the schema with the
+                // tables; its numbers start again from the settings taken over.
+                engine::server::replaceServerFiles(data, changedFiles(staged, serverFiles));
+                if (options.checkpoint)
+                    options.checkpoint("files");
                 serverWork->commit();
+            } else {
+                std::vector<fs::path> entries;
+                for (const auto &entry : fs::directory_iterator(staged))
+                    if (entry.is_regular_file())
+                        entries.push_back(fs::path("Data") / entry.path().filename());
+                try {
+                    storage::swapInRestore(applicationFolder, entries);
+                } catch (const storage::ArchiveError &e) {
+                    throw NewYearError(std::string("Preluarea nu s-a putut incheia: ") + e.what());
+                }
+            }
         }
     } catch (const NewYearError &) {
         discard();

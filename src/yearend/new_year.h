@@ -10,9 +10,13 @@
 // storage/backup_swap.h), so the data folder is either wholly as it was or wholly the new
 // year's, whatever fails and even when the process is killed. Both return the same
 // report, read back from the staging copy's tables. A data folder whose tables are on a
-// database server gets them there, built inside one server transaction that a dry run
-// rolls back and a real run commits after its files are swapped in. Last year's tables
-// may be on a server too (NewYearOptions::oldServer).
+// database server gets the new year there whole: the tables built inside one server
+// transaction, and in the same transaction the settings, users, localities and templates
+// stored into the schema's files (its counters starting again from the settings taken
+// over), so a failure or a kill leaves the schema as it was; a dry run rolls it back.
+// Nothing is written to disk then but a temporary staging copy of the files. Last year's
+// tables may be on a server too (NewYearOptions::oldServer); its files are then read from
+// its schema, or from its folder on disk where the schema has none.
 
 #include "storage/interaction.h"
 
@@ -22,6 +26,10 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+namespace kadrela::base {
+class Registry;
+}
 
 namespace kadrela::yearend {
 
@@ -38,7 +46,8 @@ struct NewYearOptions {
     // they are the files of last year's data folder, which holds its other files either way).
     std::string oldServer;
     // Called after each step of the computation with a step name ("copy", "pages",
-    // "household"); tests throw from it to cut the import short.
+    // "household", and on a server "files": everything written, not yet committed); tests
+    // throw from it, or are killed in it, to cut the import short.
     std::function<void(const std::string &step)> checkpoint;
 };
 
@@ -101,6 +110,11 @@ class NewYearError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Where last year's tables are when the previous year's installation worked on a database
+// server: its SERVER value (the per-machine values of that year) when that is a connection
+// string; "" when they are in its data folder.
+std::string lastYearServer(const base::Registry &registry);
 
 // The previous year's data folder must hold the households; the new one (the local data
 // folder applicationFolder/Data) must hold none. Throws NewYearError with the reason.

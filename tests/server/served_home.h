@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -43,21 +42,6 @@ inline void serveFromSchema(const Home &served, const std::string &connection, c
 {
     ASSERT_EQ(imported.exitCode, 0) << imported.err;
     std::filesystem::remove_all(served.dir / "Data");
-    base::Registry(served.registry).write("SERVER", connection);
-}
-
-// The served home's tables go to the server schema of connection; the data folder keeps
-// its other files beside the SERVER value (the new year still stages and swaps them there).
-inline void serveTablesFromSchema(const Home &served, const std::string &connection, const CliRun &imported)
-{
-    ASSERT_EQ(imported.exitCode, 0) << imported.err;
-    for (const auto &entry : std::filesystem::directory_iterator(served.dir / "Data")) {
-        std::string extension = entry.path().extension().string();
-        for (char &c : extension)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (extension == ".dbf" || extension == ".kix")
-            std::filesystem::remove(entry.path());
-    }
     base::Registry(served.registry).write("SERVER", connection);
 }
 

@@ -1,9 +1,12 @@
 // The new fiscal year with last year's tables, this year's or both in server schemas: the
-// same report and the same tables as the new year taken over between two folders, and a
-// new year that fails part-way leaves this year's schema as it was.
+// same report, tables and files as the new year taken over between two folders, the files
+// read back from the schema of a workstation whose only configuration is the connection
+// string; and a new year that fails or is killed part-way leaves this year's schema, its
+// files and its numbers as they were.
 #include "engine/server/dbase_transfer.h"
 #include "engine/server/server_backend.h"
 #include "engine/server/server_connection.h"
+#include "engine/server/server_files.h"
 #include "file_bytes.h"
 #include "scripted_interaction.h"
 #include "served_home.h"
@@ -13,8 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <map>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,7 +32,7 @@ using kadrela::engine::server::Connection;
 using kadrela::testing::CliRun;
 using kadrela::testing::Home;
 using kadrela::testing::runCli;
-using kadrela::testing::serveTablesFromSchema;
+using kadrela::testing::serveFromSchema;
 using kadrela::testing::shellQuoted;
 using kadrela::testing::TempDir;
 
@@ -65,11 +74,12 @@ protected:
     static fs::path oldTown() { return towns->path() / "2012"; }
     static fs::path newTown() { return towns->path() / "2013"; }
 
-    // A copy of a town whose tables are moved to the schema of connection.
+    // A copy of a town moved to the schema of connection, tables and files: the home keeps
+    // only the connection string.
     std::unique_ptr<Home> servedCopy(const fs::path &town, const std::string &connectionString)
     {
         auto home = std::make_unique<Home>(town);
-        serveTablesFromSchema(*home, connectionString,
+        serveFromSchema(*home, connectionString,
                         runCli(work, "server import " + shellQuoted((home->dir / "Data").string()) + " "
                                          + shellQuoted(connectionString)));
         return home;
@@ -88,6 +98,26 @@ protected:
 
 TempDir *ServerNewYear::towns = nullptr;
 std::string ServerNewYear::failure;
+
+// The files of a schema as a reader sees them (counters written in), by name.
+std::map<std::string, std::string> schemaFiles(const std::string &connectionString)
+{
+    Connection server(connectionString);
+    std::map<std::string, std::string> files;
+    for (auto &file : kadrela::engine::server::schemaFiles(server))
+        files[file.name] = std::move(file.bytes);
+    return files;
+}
+
+// The numbers a schema keeps: its files' counters and the series', as "name=next" lines.
+std::string schemaNumbers(const std::string &connectionString)
+{
+    const auto rows = Connection(connectionString).query("SELECT serie, urmator FROM kadrela_numere ORDER BY serie");
+    std::string out;
+    for (int row = 0; row < rows.rowCount(); ++row)
+        out += rows.cell(row, 0).asText() + "=" + (rows.cell(row, 1).isNull() ? "" : rows.cell(row, 1).asText()) + "\n";
+    return out;
+}
 
 TEST_F(ServerNewYear, TheNewYearOnASchemaGivesTheReportAndTablesItGivesOnAFolder)
 {
@@ -117,11 +147,17 @@ TEST_F(ServerNewYear, TheNewYearOnASchemaGivesTheReportAndTablesItGivesOnAFolder
                                  + (c.oldOnServer ? " --from-server " + shellQuoted(oldSchema) : std::string());
 
         // The dry run reports what the real run then does, and changes nothing.
+        const auto filesBefore = c.newOnServer ? schemaFiles(newSchema) : std::map<std::string, std::string>{};
         const CliRun dry = now->run(from + " --dry-run");
         ASSERT_EQ(dry.exitCode, 0) << dry.err;
         EXPECT_EQ(dry.out, onFolders.out);
         if (c.newOnServer) {
             EXPECT_EQ(Connection(newSchema).query("SELECT count(*) FROM gospodar").number(0), 0);
+            EXPECT_EQ(schemaFiles(newSchema), filesBefore);
+            // Numbers the empty year moved on its own: the new year's start again from the
+            // settings it takes over, as a folder's do.
+            Connection(newSchema).execute("INSERT INTO kadrela_numere (serie, urmator) VALUES "
+                                          "('kadrela.set[SERVER]IDDAT', 900000), ('chitante-AB', 700)");
         }
 
         const CliRun real = now->run(from);
@@ -135,7 +171,10 @@ TEST_F(ServerNewYear, TheNewYearOnASchemaGivesTheReportAndTablesItGivesOnAFolder
         if (c.newOnServer) {
             Connection server(newSchema);
             EXPECT_EQ(kadrela::engine::server::compareWithDataFolder(server, madeOnFolders), std::vector<std::string>{});
-            EXPECT_FALSE(fs::exists(now->dir / "Data" / "Gospodar.dbf")) << "the tables stay on the server";
+            // Every file byte for byte, the settings with the counters the import moved.
+            EXPECT_EQ(kadrela::engine::server::compareFilesWithFolder(server, madeOnFolders), std::vector<std::string>{});
+            EXPECT_EQ(schemaNumbers(newSchema), "");
+            EXPECT_FALSE(fs::exists(now->dir / "Data")) << "nothing of the new year is written to disk";
         } else {
             const fs::path exported = work / "made";
             Connection server(schema("made"));
@@ -144,10 +183,11 @@ TEST_F(ServerNewYear, TheNewYearOnASchemaGivesTheReportAndTablesItGivesOnAFolder
             std::vector<std::string> differences = kadrela::engine::server::compareWithDataFolder(server, madeOnFolders);
             std::erase_if(differences, [](const std::string &d) { return d.rfind("Jurnal.dbf", 0) == 0; });
             EXPECT_EQ(differences, std::vector<std::string>{});
+            for (const char *file : {"s.mpg", "Kadrela.set", "Titlu.rtf", "Sate.lst"})
+                EXPECT_EQ(kadrela::testing::readFile(now->dir / "Data" / file),
+                          kadrela::testing::readFile(madeOnFolders / file))
+                    << file;
         }
-        for (const char *file : {"s.mpg", "Kadrela.set", "Titlu.rtf", "Sate.lst"})
-            EXPECT_EQ(kadrela::testing::readFile(now->dir / "Data" / file), kadrela::testing::readFile(madeOnFolders / file))
-                << file;
 
         // Once the new year holds households, it is refused.
         const CliRun again = now->run(from);
@@ -156,7 +196,72 @@ TEST_F(ServerNewYear, TheNewYearOnASchemaGivesTheReportAndTablesItGivesOnAFolder
     }
 }
 
-TEST_F(ServerNewYear, ANewYearThatFailsPartWayLeavesTheSchemaAndItsFilesAsTheyWere)
+// The new year in a process of its own, cut at its checkpoint `step` (the `count`th time)
+// by an exception or by SIGKILL.
+enum class Cut { Error, Kill };
+
+void runNewYearCut(const fs::path &oldData, const fs::path &application, const std::string &oldSchema,
+                   const std::string &step, int count, Cut cut)
+{
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        kadrela::yearend::NewYearOptions options;
+        options.oldServer = oldSchema;
+        int seen = 0;
+        options.checkpoint = [&](const std::string &at) {
+            if (at != step || ++seen != count)
+                return;
+            if (cut == Cut::Error)
+                throw std::runtime_error("the power went out");
+            (void)!::write(ready[1], "k", 1);
+            ::pause(); // killed here
+        };
+        kadrela::testing::ScriptedInteraction ui;
+        try {
+            kadrela::yearend::runNewYear(oldData, application, options, ui);
+            (void)!::write(ready[1], "e", 1); // ran to its end
+        } catch (const kadrela::yearend::NewYearError &e) {
+            const std::string what = e.what();
+            const bool told = what.find("the power went out") != std::string::npos
+                              && what.find("nicio modificare") != std::string::npos;
+            (void)!::write(ready[1], told ? "f" : "?", 1);
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char outcome = 0;
+    ASSERT_EQ(::read(ready[0], &outcome, 1), 1);
+    ::close(ready[0]);
+    if (cut == Cut::Kill) {
+        ASSERT_EQ(outcome, 'k');
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+    } else {
+        EXPECT_EQ(outcome, 'f') << "the failure is reported as one that changed nothing";
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(cut == Cut::Kill, WIFSIGNALED(status));
+}
+
+// Until the server has ended the sessions of killed processes (and their transactions).
+void waitForDeadSessions(Connection &server)
+{
+    for (int attempt = 0; attempt < 600; ++attempt) {
+        if (server.query("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
+                         " AND state LIKE 'idle in transaction%'")
+                .number(0)
+            == 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ADD_FAILURE() << "a killed workstation's session is still open";
+}
+
+TEST_F(ServerNewYear, ANewYearCutShortLeavesTheSchemaItsFilesAndNumbersAsTheyWere)
 {
     const std::string oldSchema = schema("old"), newSchema = schema("new");
     for (const auto &schema : {oldSchema, newSchema}) {
@@ -167,44 +272,49 @@ TEST_F(ServerNewYear, ANewYearThatFailsPartWayLeavesTheSchemaAndItsFilesAsTheyWe
     const auto now = servedCopy(newTown(), newSchema);
     if (HasFatalFailure())
         return;
-    const fs::path data = now->dir / "Data";
-    const auto files = [&] {
-        std::map<std::string, std::string> bytes;
-        for (const auto &entry : fs::directory_iterator(data))
-            bytes[entry.path().filename().string()] = kadrela::testing::readFile(entry.path());
-        return bytes;
-    };
-    const auto filesBefore = files();
-    Connection server(newSchema);
-    const auto counts = [&] {
-        return std::to_string(server.query("SELECT count(*) FROM gospodar").number(0)) + " "
-               + std::to_string(server.query("SELECT count(*) FROM pag2").number(0)) + " "
-               + std::to_string(server.query("SELECT count(*) FROM datorii").number(0)) + " "
-               + std::to_string(server.query("SELECT count(*) FROM pag8").number(0));
-    };
-    const std::string before = counts();
-
+    // This year's schema as the program attaches it, with a counter moved.
+    const fs::path data = kadrela::storage::serverModeFolder(now->dir.path());
     kadrela::storage::attachServerDatabase(data, newSchema);
-    kadrela::yearend::NewYearOptions options;
-    options.oldServer = oldSchema;
-    int households = 0;
-    options.checkpoint = [&](const std::string &step) {
-        if (step == "household" && ++households == 20)
-            throw std::runtime_error("the power went out");
+    Connection(newSchema).execute("INSERT INTO kadrela_numere (serie, urmator) VALUES ('kadrela.set[SERVER]IDGOS', 5000)");
+    Connection server(newSchema);
+    const auto state = [&] {
+        std::string tables;
+        for (const char *table : {"gospodar", "pag2", "pag8", "datorii", "jurnal"})
+            if (kadrela::engine::server::schemaHasTable(server, table))
+                tables += std::string(table) + "="
+                          + std::to_string(server.query("SELECT count(*) FROM " + std::string(table)).number(0)) + " ";
+        return tables;
     };
-    kadrela::testing::ScriptedInteraction ui;
-    try {
-        kadrela::yearend::runNewYear(old->dir / "Data", now->dir.path(), options, ui);
-        ADD_FAILURE() << "the new year ran to its end";
-    } catch (const kadrela::yearend::NewYearError &e) {
-        EXPECT_NE(std::string(e.what()).find("the power went out"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("nicio modificare"), std::string::npos) << e.what();
+    const std::string tablesBefore = state();
+    const auto filesBefore = schemaFiles(newSchema);
+    const std::string numbersBefore = schemaNumbers(newSchema);
+    ASSERT_NE(filesBefore.count("Kadrela.set"), 0u);
+
+    struct Case {
+        const char *name;
+        const char *step;
+        int count;
+        Cut cut;
+    };
+    for (const Case c : {Case{"an error at the 20th household", "household", 20, Cut::Error},
+                         Case{"killed at the 20th household", "household", 20, Cut::Kill},
+                         Case{"killed with the tables and files written, before the commit", "files", 1, Cut::Kill}}) {
+        SCOPED_TRACE(c.name);
+        runNewYearCut(old->dir / "Data", now->dir.path(), oldSchema, c.step, c.count, c.cut);
+        waitForDeadSessions(server);
+        EXPECT_EQ(state(), tablesBefore);
+        EXPECT_EQ(schemaFiles(newSchema), filesBefore);
+        EXPECT_EQ(schemaNumbers(newSchema), numbersBefore);
     }
     kadrela::engine::server::detachFolder(data);
-    EXPECT_FALSE(kadrela::engine::server::isAttached(old->dir / "Data")) << "last year's schema is let go";
+    EXPECT_FALSE(fs::exists(now->dir / "Data")) << "nothing is staged on disk";
 
-    EXPECT_EQ(counts(), before);
-    EXPECT_EQ(files(), filesBefore);
+    // The new year can then run whole.
+    const CliRun whole = now->run("newyear --from " + shellQuoted(old->dir.path().string()) + " --from-server "
+                                  + shellQuoted(oldSchema));
+    EXPECT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_NE(state(), tablesBefore);
+    EXPECT_EQ(schemaNumbers(newSchema), "");
 }
 
 } // namespace

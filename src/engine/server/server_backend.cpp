@@ -786,4 +786,19 @@ void replaceServerTable(std::string_view tablePath, const std::vector<FieldInfo>
         });
 }
 
+void replaceServerFiles(const fs::path &folder, const std::vector<std::pair<std::string, std::string>> &files)
+{
+    if (!Transaction::inProgress())
+        throw Error("The files of a server schema are replaced inside a transaction: " + folder.string());
+    runOnFolder<int>(
+        folderKey(folder), [] { return std::string(kFilesTable); },
+        [&](ThreadConnection &t) {
+            t.transactionWrote = true;
+            for (const auto &[name, bytes] : files)
+                storeFolderFile(*t.connection, name, bytes);
+            t.connection->execute("DELETE FROM " + quoteIdentifier(kNumbersTable));
+            return 0;
+        });
+}
+
 } // namespace kadrela::engine::server

@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kadrela::engine::server {
@@ -107,5 +108,11 @@ std::vector<FieldInfo> serverTableFields(std::string_view tablePath);
 // it exists and made anew, empty, with these fields, so a rollback brings the old one
 // back. Error outside a transaction.
 void replaceServerTable(std::string_view tablePath, const std::vector<FieldInfo> &fields);
+// Inside the calling thread's transaction: the files (name, bytes) stored into folder's
+// schema in place of those of the same names, and every number the schema keeps (its
+// files' counters, the series' next numbers) dropped, so that each starts again from the
+// files as stored. Error outside a transaction.
+void replaceServerFiles(const std::filesystem::path &folder,
+                        const std::vector<std::pair<std::string, std::string>> &files);
 
 } // namespace kadrela::engine::server

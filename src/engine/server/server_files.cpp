@@ -315,6 +315,11 @@ std::string ServerFolderFiles::updateSetting(std::string_view name, std::string_
     });
 }
 
+void storeFolderFile(Connection &connection, std::string_view name, std::string_view bytes)
+{
+    storeBytes(connection, name, fileKey(name), bytes);
+}
+
 std::vector<std::string> importFolderFiles(Connection &connection, const std::filesystem::path &dataDir)
 {
     ensureFilesTable(connection);
@@ -323,7 +328,7 @@ std::vector<std::string> importFolderFiles(Connection &connection, const std::fi
     for (const std::string &name : names) {
         const auto bytes = folder.read(name);
         if (bytes)
-            storeBytes(connection, name, fileKey(name), *bytes);
+            storeFolderFile(connection, name, *bytes);
     }
     return names;
 }

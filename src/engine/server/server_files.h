@@ -68,6 +68,10 @@ struct ServerFile {
     std::string bytes;
 };
 
+// Stores the file's bytes into the connection's schema under its name (replacing a file
+// of that name in any case), inside the caller's transaction; the counters kept for the
+// file are left as they are.
+void storeFolderFile(Connection &connection, std::string_view name, std::string_view bytes);
 // The files a data folder holds beside its tables (base::isFolderFile), stored into the
 // connection's schema, inside the caller's transaction; the names stored.
 std::vector<std::string> importFolderFiles(Connection &connection, const std::filesystem::path &dataDir);
