@@ -1,12 +1,22 @@
 // The new year's import from the windows: the choice in ImportSelect, the import under
 // ImportExec with its boxes honoured, the dry run's report, and a failure shown with the
-// data folder left as it was.
+// data folder left as it was; on a workstation whose database is a server schema, the same
+// windows build the new year in the schema (a throwaway server the test starts).
 
 #include "session_fixture.h"
 #include "ui_test_support.h"
 
+#include "base/folder_files.h"
 #include "base/sql_quote.h"
 #include "engine/database.h"
+#include "engine/server/dbase_transfer.h"
+#include "engine/server/server_backend.h"
+#include "engine/server/server_connection.h"
+#include "engine/server/server_files.h"
+#include "file_bytes.h"
+#include "storage/data_folder.h"
+#include "storage/users.h"
+#include "throwaway_server.h"
 #include "storage/schema.h"
 #include "storage/settings_store.h"
 #include "yearend/ui/ImportExec.h"
@@ -15,6 +25,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -173,6 +184,111 @@ private slots:
         QVERIFY2(text.startsWith("Importul NU s-a facut!"), qPrintable(text));
         QVERIFY2(text.contains("nicio modificare"), qPrintable(text));
         QVERIFY(snapshot(started.data()) == before);
+    }
+
+    // A workstation started on a server schema (this year's town, empty) takes last year's
+    // schema over (the previous year's SERVER value) through the same windows: a failure is
+    // shown and leaves the schema and its files as they were; then the import builds the
+    // tables in the schema and stores last year's users and localities there, read from
+    // last year's schema, writing nothing to the local folder.
+    void onAServerTheImportBuildsTheNewYearInTheSchema()
+    {
+        std::unique_ptr<testing::ThrowawayServer> server;
+        try {
+            server = std::make_unique<testing::ThrowawayServer>();
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        const auto schemaOf = [&](const std::string &name, const fs::path &folder) {
+            const std::string connection = server->connectionString() + "?schema=" + name;
+            engine::server::Connection schema(connection);
+            schema.execute("DROP SCHEMA IF EXISTS " + name + " CASCADE");
+            engine::server::importDataFolder(schema, folder);
+            return connection;
+        };
+
+        // Last year's installation: its tables and files in a schema, its folder left empty.
+        testing::StartedSession started;
+        const fs::path old = lastYear(started.dir);
+        storage::UserRecord admin;
+        admin.name = "PRIMAR";
+        admin.password = "2012";
+        admin.gradeByte = 0;
+        storage::UsersFile(old).write({admin});
+        base::replaceFileBytes(old / "Sate.lst", "DEALU\r\nVALE\r\n");
+        const std::string oldUsers = testing::readFile(old / "s.mpg");
+        const std::string lastYearSchema = schemaOf("an_vechi_ferestre", old);
+        fs::remove_all(old);
+        fs::create_directories(old);
+        started.session->registry.previousYear().write("SERVER", lastYearSchema);
+
+        // This year's: started on its schema.
+        const std::string connection = schemaOf("an_nou_ferestre", started.data());
+        const fs::path local = started.data();
+        started.session->registry.write("SERVER", connection);
+        {
+            testing::ScriptedInteraction ui;
+            started.session->startup = storage::runStartup(started.session->applicationFolder, started.session->registry,
+                                                           ui, started.session->settings);
+        }
+        const fs::path data = started.data();
+        QCOMPARE(data, storage::serverModeFolder(started.session->applicationFolder));
+        QVERIFY(engine::server::isAttached(data));
+        struct Detach {
+            fs::path folder;
+            ~Detach() { engine::server::detachFolder(folder); }
+        } detach{data};
+
+        const auto localBefore = snapshot(local);
+        const auto schemaFiles = [&] {
+            std::map<std::string, std::string> files;
+            engine::server::Connection schema(connection);
+            for (auto &file : engine::server::schemaFiles(schema))
+                files[file.name] = std::move(file.bytes);
+            return files;
+        };
+        const auto filesBefore = schemaFiles();
+        const auto households = [&] { return value("SELECT Count(*) AS N FROM " + table(data, "Gospodar.dbf"), "N"); };
+        QCOMPARE(households(), std::string("0"));
+
+        // Last year's debits cannot be read: the failure is shown, nothing changed.
+        engine::server::Connection(lastYearSchema).execute("ALTER TABLE debit RENAME TO debit_ascuns");
+        whenModal<ImportSelect>([](ImportSelect *select) { select->acceptButton()->click(); });
+        auto shown = answerMessage(QStringLiteral("OK"));
+        QVERIFY(!yearend::ui::importPreviousYear(nullptr, *started, old));
+        QVERIFY(shown->shown);
+        const QString text = shown->lines.join(' ').replace("&nbsp;", " ");
+        QVERIFY2(text.startsWith("Importul NU s-a facut!"), qPrintable(text));
+        QCOMPARE(households(), std::string("0"));
+        QVERIFY(schemaFiles() == filesBefore);
+
+        // Whole: the progress window's last step, the tables and the files in the schema.
+        engine::server::Connection(lastYearSchema).execute("ALTER TABLE debit_ascuns RENAME TO debit");
+        QString lastStep;
+        int barValue = -1, barMaximum = -1;
+        whenModal<ImportSelect>([&](ImportSelect *select) {
+            whenModal<ImportExec>([&](ImportExec *exec) {
+                QObject::connect(exec, &QDialog::finished, exec, [&, exec] {
+                    lastStep = exec->descriptionLabel()->text();
+                    barValue = exec->bar()->value();
+                    barMaximum = exec->bar()->maximum();
+                });
+            });
+            select->acceptButton()->click();
+        });
+        QVERIFY(yearend::ui::importPreviousYear(nullptr, *started, old));
+        QCOMPARE(lastStep, QString("Calculez ramasitele..."));
+        QCOMPARE(barMaximum, 2);
+        QCOMPARE(barValue, 2);
+        QCOMPARE(households(), std::string("2"));
+        QCOMPARE(value("SELECT LIN2 FROM " + table(data, "Pag8.dbf") + " WHERE IDGOS=2", "LIN2"), std::string("50"));
+        const auto files = schemaFiles();
+        QVERIFY(files.count("s.mpg") && files.count("Sate.lst"));
+        QCOMPARE(files.at("s.mpg"), oldUsers);
+        QCOMPARE(files.at("Sate.lst"), std::string("DEALU\r\nVALE\r\n"));
+        QCOMPARE(storage::UsersFile(data).read().front().name, std::string("PRIMAR"));
+        QVERIFY(snapshot(local) == localBefore);
+        QVERIFY(fs::is_empty(old));
     }
 };
 

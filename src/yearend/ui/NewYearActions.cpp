@@ -2,6 +2,7 @@
 
 #include "app/ui/QtInteraction.h"
 #include "app/ui/Session.h"
+#include "storage/data_folder.h"
 #include "yearend/ui/ImportExec.h"
 #include "yearend/ui/ImportSelect.h"
 
@@ -64,16 +65,20 @@ NewYearReportWindow::NewYearReportWindow(const NewYearReport &report, QWidget *p
 bool importPreviousYear(QWidget *parent, app::Session &session, const std::filesystem::path &oldDataFolder)
 {
     app::QtInteraction ui(parent);
-    if (!session.databaseIsLocal()) {
+    // The new year is built in the local data folder or in the server's schema the program
+    // started on; a folder shared between workstations is not this workstation's to replace.
+    if (!session.databaseIsLocal() && !storage::isServerConnection(session.startup.serverPath)) {
         ui.error(kNewYearTitle, "Preluarea datelor din 2012 se face doar pe baza de date locala!");
         return false;
     }
+    const std::string oldServer = lastYearServer(session.registry);
     ImportSelect select(parent);
-    auto optionsOf = [&select](bool dryRun) {
+    auto optionsOf = [&select, &oldServer](bool dryRun) {
         NewYearOptions options;
         options.arrears = select.arrears();
         options.fees = select.fees();
         options.dryRun = dryRun;
+        options.oldServer = oldServer;
         return options;
     };
     // The last dry run's options and report: accepted with the same boxes, the import must
