@@ -127,16 +127,13 @@ void copyTableRows(const std::string &source, const std::string &target, const s
         db.insertRows("INSERT INTO " + base::quoteSql(target) + " (" + names + ") VALUES (" + marks + ")", rows);
 }
 
-// One of last year's files: from the store of its data folder (a server schema's when
-// last year's tables were on a server), else from the folder on disk, where an
-// installation whose schema predates the files kept in it still has them; nothing when
-// neither has it.
-std::optional<std::string> lastYearFile(const fs::path &old, const std::string &name)
+// One of last year's files kept in the store attached to its data folder (a server
+// schema's, when last year's tables were on a server); nothing for a folder whose files
+// are on disk, or when the store lacks it.
+std::optional<std::string> lastYearStoredFile(const fs::path &old, const std::string &name)
 {
-    if (const auto store = base::attachedFolderFiles(old))
-        if (auto bytes = store->read(name))
-            return bytes;
-    return base::DiskFolderFiles(old).read(name);
+    const auto store = base::attachedFolderFiles(old);
+    return store ? store->read(name) : std::nullopt;
 }
 
 // The files of this year's data folder whose tables are on a server, as its store keeps
@@ -189,15 +186,25 @@ bool copyInto(const fs::path &old, const Target &into, const std::string &from, 
     fs::path target = findFile(staged, to);
     if (target.empty())
         target = staged / to;
-    try {
-        const std::optional<std::string> bytes = lastYearFile(old, from);
-        files.push_back({target.filename().string(), bytes.has_value()});
-        if (!bytes)
-            return false;
-        base::replaceFileBytes(target, *bytes);
-    } catch (const base::FolderFileError &e) {
-        throw NewYearError("Fisierul " + from + " nu poate fi copiat: " + e.what() + kUnchanged);
+    // From last year's schema when it keeps the file; else from its folder on disk, where
+    // an installation whose schema predates the files kept in it still has them.
+    if (const std::optional<std::string> stored = lastYearStoredFile(old, from)) {
+        files.push_back({target.filename().string(), true});
+        try {
+            base::replaceFileBytes(target, *stored);
+        } catch (const base::FolderFileError &e) {
+            throw NewYearError("Fisierul " + from + " nu poate fi copiat: " + e.what() + kUnchanged);
+        }
+        return true;
     }
+    const fs::path source = findFile(old, from);
+    files.push_back({target.filename().string(), !source.empty()});
+    if (source.empty())
+        return false;
+    std::error_code ec;
+    fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+    if (ec)
+        throw NewYearError("Fisierul " + source.string() + " nu poate fi copiat: " + ec.message() + kUnchanged);
     return true;
 }
 

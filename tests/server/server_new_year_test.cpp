@@ -19,6 +19,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -99,13 +100,15 @@ protected:
 TempDir *ServerNewYear::towns = nullptr;
 std::string ServerNewYear::failure;
 
-// The files of a schema as a reader sees them (counters written in), by name.
+// The files of a schema as a reader sees them (counters written in): each name with its
+// length and a hash of its bytes, so that a difference names the file.
 std::map<std::string, std::string> schemaFiles(const std::string &connectionString)
 {
     Connection server(connectionString);
     std::map<std::string, std::string> files;
-    for (auto &file : kadrela::engine::server::schemaFiles(server))
-        files[file.name] = std::move(file.bytes);
+    for (const auto &file : kadrela::engine::server::schemaFiles(server))
+        files[file.name] = std::to_string(file.bytes.size()) + " bytes, hash "
+                           + std::to_string(std::hash<std::string>{}(file.bytes));
     return files;
 }
 

@@ -86,6 +86,17 @@ std::string value(const std::string &select, const char *field)
     return rs.eof() ? "<none>" : rs.text(field);
 }
 
+// The import accepted as ImportSelect offers it, when it fails: the message shown ("" when
+// none was, or the import reported success).
+QString failedImport(app::Session &session, const fs::path &old)
+{
+    whenModal<ImportSelect>([](ImportSelect *select) { select->acceptButton()->click(); });
+    auto shown = answerMessage(QStringLiteral("OK"));
+    if (yearend::ui::importPreviousYear(nullptr, session, old) || !shown->shown)
+        return {};
+    return shown->lines.join(' ').replace("&nbsp;", " ");
+}
+
 } // namespace
 
 class TestImportSelect : public QObject {
@@ -176,11 +187,7 @@ private slots:
         const fs::path old = lastYear(started.dir);
         std::ofstream(old / "Debit.dbf", std::ios::binary | std::ios::trunc) << "not a table";
         const auto before = snapshot(started.data());
-        whenModal<ImportSelect>([](ImportSelect *select) { select->acceptButton()->click(); });
-        auto shown = answerMessage(QStringLiteral("OK"));
-        QVERIFY(!yearend::ui::importPreviousYear(nullptr, *started, old));
-        QVERIFY(shown->shown);
-        const QString text = shown->lines.join(' ').replace("&nbsp;", " ");
+        const QString text = failedImport(*started, old);
         QVERIFY2(text.startsWith("Importul NU s-a facut!"), qPrintable(text));
         QVERIFY2(text.contains("nicio modificare"), qPrintable(text));
         QVERIFY(snapshot(started.data()) == before);
@@ -253,11 +260,7 @@ private slots:
 
         // Last year's debits cannot be read: the failure is shown, nothing changed.
         engine::server::Connection(lastYearSchema).execute("ALTER TABLE debit RENAME TO debit_ascuns");
-        whenModal<ImportSelect>([](ImportSelect *select) { select->acceptButton()->click(); });
-        auto shown = answerMessage(QStringLiteral("OK"));
-        QVERIFY(!yearend::ui::importPreviousYear(nullptr, *started, old));
-        QVERIFY(shown->shown);
-        const QString text = shown->lines.join(' ').replace("&nbsp;", " ");
+        const QString text = failedImport(*started, old);
         QVERIFY2(text.startsWith("Importul NU s-a facut!"), qPrintable(text));
         QCOMPARE(households(), std::string("0"));
         QVERIFY(schemaFiles() == filesBefore);
