@@ -12,9 +12,10 @@
 // them, and the exit status is 1 when there are any.
 //
 // Last year's tables may be in a schema of a database server: --from-server names it, or
-// else the previous year's SERVER value when that is a connection string; OLDHOME's Data
-// then holds last year's other files. When this year's data folder is on a server, the new
-// year is built in its schema inside one server transaction: all of it or nothing.
+// else the previous year's SERVER value when that is a connection string; last year's other
+// files are then read from that schema (from OLDHOME's Data where the schema keeps none).
+// When this year's data folder is on a server, the new year is built in its schema, tables
+// and files, inside one server transaction: all of it or nothing.
 
 #include "cli/arguments.h"
 #include "cli/command.h"
