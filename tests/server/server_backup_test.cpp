@@ -126,7 +126,33 @@ TEST_F(ServerBackup, ALocalArchiveReplacesTheServersTablesAndFiles)
     const fs::path serverFolder = work / "post" / "Server";
     fs::create_directories(serverFolder);
 
+    storage::setJournalUser("CASA");
     storage::restoreServerArchive(archive, connection(), serverFolder, work / "post" / "Temp");
+    storage::restoreArchive(archive, work / "local");
+
+    // The restore tells of itself in the server's journal with the row a local restore of
+    // the same archive writes, the hour aside; without that row the tables are the archive's.
+    const std::string fields = "DATA, POST, UTILIZ, OPERATIE, IDGOS, SATUL, ROL, SERIA, NR, SUMA, DETALII";
+    const auto restoreRows = [&](kadrela::engine::ResultSet rs) {
+        std::vector<std::string> out;
+        for (rs.first(); !rs.isEmpty() && !rs.eof(); rs.next()) {
+            std::string row;
+            for (int c = 0; c < rs.columnCount(); ++c)
+                row += (c ? "|" : "") + rs.text(c);
+            out.push_back(row);
+        }
+        return out;
+    };
+    const std::string restoreRow = " WHERE OPERATIE=" + kadrela::base::quoteSql(storage::journal_op::Restore);
+    const auto onServer = restoreRows(town.query("SELECT " + fields + " FROM jurnal WHERE operatie = 'Restaurare'"));
+    const auto local = restoreRows(Database().query(
+        "SELECT " + fields + " FROM " + kadrela::base::quoteSql(storage::tablePath(work / "local" / "Data", "Jurnal.dbf")) + restoreRow));
+    ASSERT_EQ(onServer.size(), 1u);
+    EXPECT_EQ(onServer, local);
+    EXPECT_NE(onServer[0].find("|CASA|Restaurare|0|"), std::string::npos) << onServer[0];
+    EXPECT_NE(onServer[0].find("|Din " + archive.string()), std::string::npos) << onServer[0];
+    storage::setJournalUser("");
+    town.execute("DELETE FROM jurnal WHERE operatie = 'Restaurare'");
 
     EXPECT_EQ(rows(town, "datorii"), debts);
     EXPECT_EQ(server::compareWithDataFolder(town, data()), std::vector<std::string>{});
