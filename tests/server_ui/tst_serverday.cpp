@@ -42,7 +42,7 @@
 #include <QUrl>
 #include <QtTest>
 
-#include <ctime>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -103,18 +103,12 @@ class TestServerDay : public QObject {
     std::string m_connection;
 
 private slots:
-    // The town: a household owing last year's and this year's building tax, its users, its
-    // own coat of arms and a certificate template of its own, the receipt printed to PDF;
-    // all of it moved into the schema, nothing of it left for the workstation.
+    // The town: a household owing last year's and this year's building tax and another
+    // owing 40, its users, its own coat of arms and certificate template, the receipt
+    // printed to PDF; all of it moved into the schema, nothing of it left for the workstation.
     void initTestCase()
     {
-        std::tm noon{};
-        noon.tm_year = 2013 - 1900;
-        noon.tm_mon = 4;
-        noon.tm_mday = 15;
-        noon.tm_hour = 12;
-        noon.tm_isdst = -1;
-        base::Clock::set(std::chrono::system_clock::from_time_t(std::mktime(&noon)));
+        base::Clock::set(std::chrono::sys_days{std::chrono::year{2013} / 5 / 15} + std::chrono::hours{12});
         try {
             m_server = std::make_unique<testing::ThrowawayServer>();
         } catch (const std::exception &e) {
@@ -133,14 +127,14 @@ private slots:
                      " (31, 7, \"DEALU\", \"12\", \"Impozit pe cladiri\", 200, 150, 20, 100, 10, 100, 10),"
                      " (32, 8, \"LUNCA\", \"13\", \"Impozit pe cladiri\", 40, 40, 0, 0, 0, 0, 0)");
         db.execute("UPDATE " + table("CODCL.dbf") + " SET CODCLF=\"07.02.01\", CODCLJ=\"07.02.02\"");
-        storage::UserRecord admin, cashier;
-        admin.name = "ADMIN";
-        admin.password = "123";
-        admin.gradeByte = 0;
-        cashier.name = "CASA";
-        cashier.password = "C";
-        cashier.gradeByte = 2;
-        storage::UsersFile(town.data()).write({admin, cashier});
+        const auto user = [](const char *name, const char *password, std::uint8_t grade) {
+            storage::UserRecord record;
+            record.name = name;
+            record.password = password;
+            record.gradeByte = grade;
+            return record;
+        };
+        storage::UsersFile(town.data()).write({user("ADMIN", "123", 0), user("CASA", "C", 2)});
         base::IniFile settings(storage::settingsIniPath(town.data()));
         settings.write("Server", "FORMATPDF", "DA");
         settings.write("Server", "PREVIEWL", "NU");
