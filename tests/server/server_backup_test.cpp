@@ -7,6 +7,8 @@
 #include "base/sql_quote.h"
 #include "engine/database.h"
 #include "engine/error.h"
+#include "engine/field_info.h"
+#include "engine/table_files.h"
 #include "engine/server/dbase_transfer.h"
 #include "engine/server/server_connection.h"
 #include "engine/server/server_files.h"
@@ -197,6 +199,30 @@ TEST_F(ServerBackup, ABadArchiveLeavesTheSchemaAsItWas)
         EXPECT_EQ(rows(town, "gospodar"), households);
         EXPECT_TRUE(fs::is_empty(work / "post" / "Temp"));
     }
+}
+
+// A journal that cannot take the restore's row (an old one whose details are narrower than
+// the row's) leaves the row out; the restore goes on and the tables are the archive's.
+TEST_F(ServerBackup, AJournalThatCannotTakeTheRowDoesNotStopARestore)
+{
+    const fs::path town = work / "town";
+    fs::copy(data(), town, fs::copy_options::recursive);
+    fs::remove(storage::tablePath(town, "Jurnal.dbf"));
+    std::vector<kadrela::engine::FieldInfo> fields;
+    for (const storage::FieldDef &f : storage::findTable("Jurnal.dbf")->fields)
+        fields.push_back({f.name, f.type, f.name == "DETALII" ? 4 : storage::storedWidth(f), f.decimals});
+    kadrela::engine::createTable(storage::tablePath(town, "Jurnal.dbf"), fields);
+    const fs::path archive = work / "narrow.kdr";
+    storage::writeArchive(archive, storage::backupSources(town));
+    server::Connection server(connection());
+    server::importDataFolder(server, data());
+    server.execute("DELETE FROM datorii");
+    fs::create_directories(work / "post" / "Server");
+
+    storage::restoreServerArchive(archive, connection(), work / "post" / "Server", work / "post" / "Temp");
+
+    EXPECT_EQ(server::compareWithDataFolder(server, town), std::vector<std::string>{});
+    EXPECT_EQ(rows(server, "jurnal"), 0);
 }
 
 } // namespace
