@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -264,11 +265,35 @@ std::shared_ptr<FolderFiles> storeOf(const std::filesystem::path &path)
     return path.has_parent_path() ? attachedFolderFiles(path.parent_path()) : nullptr;
 }
 
+// Runs work on the file's store. What the store throws when it cannot read or write the
+// file (its server out of reach, a statement the server refused) becomes the settings error
+// a file on disk gives, naming what was read or written; what the caller's change threw
+// (kept in fromChange) passes as it is.
+template <typename Work>
+auto throughStore(const std::string &what, const std::exception_ptr &fromChange, Work &&work)
+{
+    try {
+        return work();
+    } catch (const IniError &) {
+        throw;
+    } catch (const std::runtime_error &e) {
+        if (fromChange)
+            std::rethrow_exception(fromChange);
+        throw IniError(what + ": " + e.what());
+    }
+}
+
+std::string keyOf(const std::filesystem::path &path, std::string_view section, std::string_view key)
+{
+    return "[" + std::string(section) + "] " + std::string(key) + " of " + path.string();
+}
+
 // The file's text from its store, or from disk at `actual` (its spelling there).
 Document loadDocument(const std::filesystem::path &path, const std::function<std::filesystem::path()> &actual)
 {
     if (const auto store = storeOf(path))
-        return Document::fromBytes(store->read(path.filename().string()));
+        return throughStore("Cannot read " + path.string(), nullptr,
+                            [&] { return Document::fromBytes(store->read(path.filename().string())); });
     return Document::load(actual());
 }
 
@@ -277,7 +302,8 @@ Document loadDocument(const std::filesystem::path &path, const std::function<std
 std::optional<std::string> IniFile::find(std::string_view section, std::string_view key) const
 {
     if (const auto store = storeOf(m_path))
-        return store->readSetting(m_path.filename().string(), trim(section), trim(key));
+        return throughStore("Cannot read " + keyOf(m_path, trim(section), trim(key)), nullptr,
+                            [&] { return store->readSetting(m_path.filename().string(), trim(section), trim(key)); });
     const Document doc = Document::load(actualPath());
     if (const auto i = doc.findKey(trim(section), trim(key)))
         return doc.parsed(*i).value;
@@ -317,8 +343,10 @@ void IniFile::write(std::string_view section, std::string_view key, std::string_
 {
     if (const auto store = storeOf(m_path)) {
         checkNames(m_path, section, key, value);
-        store->updateSetting(m_path.filename().string(), trim(section), key,
-                             [&](const std::optional<std::string> &) { return std::string(value); }, false);
+        throughStore("Cannot write " + keyOf(m_path, trim(section), key), nullptr, [&] {
+            return store->updateSetting(m_path.filename().string(), trim(section), key,
+                                        [&](const std::optional<std::string> &) { return std::string(value); }, false);
+        });
         return;
     }
     update(section, key, [&](const std::optional<std::string> &) { return std::string(value); });
@@ -330,13 +358,21 @@ std::string IniFile::update(std::string_view section, std::string_view key,
     checkNames(m_path, section, key, "");
     const std::string sectionName = trim(section);
     if (const auto store = storeOf(m_path)) {
-        return store->updateSetting(m_path.filename().string(), sectionName, key,
-                                    [&](const std::optional<std::string> &current) {
-                                        std::string next = change(current);
-                                        checkNames(m_path, sectionName, key, next);
-                                        return next;
-                                    },
-                                    true);
+        std::exception_ptr fromChange;
+        return throughStore("Cannot write " + keyOf(m_path, sectionName, key), fromChange, [&] {
+            return store->updateSetting(m_path.filename().string(), sectionName, key,
+                                        [&](const std::optional<std::string> &current) {
+                                            try {
+                                                std::string next = change(current);
+                                                checkNames(m_path, sectionName, key, next);
+                                                return next;
+                                            } catch (...) {
+                                                fromChange = std::current_exception();
+                                                throw;
+                                            }
+                                        },
+                                        true);
+        });
     }
     std::optional<ExclusiveFileLock> lock;
     try {

@@ -66,6 +66,29 @@ std::string workstationName()
     return host;
 }
 
+JournalRow journalRow(const JournalEntry &entry)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char clock[16];
+    std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    JournalRow row;
+    row.date = *base::Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    row.time = clock;
+    row.workstation = cut(workstationName(), 32);
+    row.user = cut(journalUser(), 32);
+    row.operation = cut(entry.operation, 40);
+    row.idgos = entry.idgos;
+    row.locality = cut(entry.locality, 32);
+    row.roll = cut(entry.roll, 9);
+    row.series = cut(entry.series, 10);
+    row.number = entry.number;
+    row.amount = entry.amount;
+    row.details = cut(entry.details, 240);
+    return row;
+}
+
 void appendJournal(const std::filesystem::path &dataDir, const JournalEntry &entry)
 {
     const TableDef *def = findTable("Jurnal.dbf");
@@ -80,21 +103,14 @@ void appendJournal(const std::filesystem::path &dataDir, const JournalEntry &ent
             fields.push_back({f.name, f.type, storedWidth(f), f.decimals});
         engine::createTable(path, fields);
     }
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    char clock[16];
-    std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
-    const auto today = base::Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    const JournalRow row = journalRow(entry);
     std::string sql = "INSERT INTO " + base::quoteSql(path)
         + " (DATA, ORA, POST, UTILIZ, OPERATIE, IDGOS, SATUL, ROL, SERIA, NR, SUMA, DETALII) VALUES ("
-        + base::quoteSql(today->toString()) + ", " + base::quoteSql(clock) + ", "
-        + base::quoteSql(cut(workstationName(), 32)) + ", " + base::quoteSql(cut(journalUser(), 32)) + ", "
-        + base::quoteSql(cut(entry.operation, 40)) + ", " + std::to_string(entry.idgos) + ", "
-        + base::quoteSql(cut(entry.locality, 32)) + ", " + base::quoteSql(cut(entry.roll, 9)) + ", "
-        + base::quoteSql(cut(entry.series, 10)) + ", " + std::to_string(entry.number) + ", "
-        + (entry.amount ? number(*entry.amount) : std::string("NULL")) + ", "
-        + base::quoteSql(cut(entry.details, 240)) + ")";
+        + base::quoteSql(row.date.toString()) + ", " + base::quoteSql(row.time) + ", " + base::quoteSql(row.workstation)
+        + ", " + base::quoteSql(row.user) + ", " + base::quoteSql(row.operation) + ", " + std::to_string(row.idgos) + ", "
+        + base::quoteSql(row.locality) + ", " + base::quoteSql(row.roll) + ", " + base::quoteSql(row.series) + ", "
+        + std::to_string(row.number) + ", " + (row.amount ? number(*row.amount) : std::string("NULL")) + ", "
+        + base::quoteSql(row.details) + ")";
     db.execute(sql);
 }
 

@@ -6,6 +6,7 @@
 // describes, so the journal never tells of a change that did not happen, nor misses one
 // that did.
 
+#include "base/date.h"
 #include "base/decimal.h"
 
 #include <cstdint>
@@ -50,6 +51,20 @@ void setJournalUser(const std::string &name);
 std::string journalUser();
 // The workstation: the host name.
 std::string workstationName();
+
+// The values of the row appendJournal writes for entry: the date and time now, this
+// workstation and user, each text cut to its field's width.
+struct JournalRow {
+    base::Date date;
+    std::string time; // hh:mm:ss
+    std::string workstation, user, operation;
+    int64_t idgos = 0;
+    std::string locality, roll, series;
+    int64_t number = 0;
+    std::optional<base::Decimal> amount;
+    std::string details;
+};
+JournalRow journalRow(const JournalEntry &entry);
 
 // Appends one row (date and time now, this workstation and user). Inside the caller's
 // transaction when there is one, so it stands or falls with the change. Throws

@@ -5,6 +5,7 @@
 #include "engine/error.h"
 #include "engine/server/dbase_transfer.h"
 #include "engine/server/server_connection.h"
+#include "engine/server/server_files.h"
 #include "storage/journal.h"
 
 #include <unistd.h>
@@ -59,6 +60,31 @@ bool isTableFile(const fs::path &file)
 std::string restoreSchemaOf(const std::string &schema)
 {
     return schema.substr(0, 63 - std::string("_restaurare").size()) + "_restaurare";
+}
+
+// The restored schema's journal tells of the restore, in the swap's transaction, as the
+// local restore tells of itself in the archive's journal: the data and its row come in
+// together or not at all. An archive without a journal gets none (start-up makes it), and
+// a journal that cannot take the row does not stop the restore.
+void recordRestoreOnServer(engine::server::Connection &town, const fs::path &archive)
+{
+    if (!engine::server::schemaHasTable(town, "jurnal"))
+        return;
+    const JournalRow row = journalRow({journal_op::Restore, 0, "", "", "", 0, std::nullopt, "Din " + archive.string()});
+    using engine::Value;
+    town.execute("SAVEPOINT jurnal_restaurare");
+    try {
+        town.execute("INSERT INTO " + engine::server::quoteIdentifier(town.schema())
+                         + ".jurnal (data, ora, post, utiliz, operatie, idgos, satul, rol, seria, nr, suma, detalii)"
+                           " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)",
+                     {Value::date(row.date), Value::text(row.time), Value::text(row.workstation), Value::text(row.user),
+                      Value::text(row.operation), Value::number(static_cast<double>(row.idgos)), Value::text(row.locality),
+                      Value::text(row.roll), Value::text(row.series), Value::number(static_cast<double>(row.number)),
+                      row.amount ? Value::number(row.amount->toDouble()) : Value(), Value::text(row.details)});
+        town.execute("RELEASE SAVEPOINT jurnal_restaurare");
+    } catch (const engine::Error &) {
+        town.execute("ROLLBACK TO SAVEPOINT jurnal_restaurare");
+    }
 }
 
 } // namespace
@@ -121,6 +147,7 @@ void restoreServerArchive(const fs::path &archive, const std::string &connection
         town.execute("DROP SCHEMA IF EXISTS " + engine::server::quoteIdentifier(town.schema()) + " CASCADE");
         town.execute("ALTER SCHEMA " + engine::server::quoteIdentifier(restored) + " RENAME TO "
                      + engine::server::quoteIdentifier(town.schema()));
+        recordRestoreOnServer(town, archive);
         swap.commit();
     }
     for (const fs::path &entry : files) {

@@ -25,7 +25,8 @@ void writeServerArchive(const std::filesystem::path &archive, const std::string 
 // town's (NAME_restaurare) and compared with the files; only then, in one server
 // transaction, the town's schema is dropped and the new one takes its name (so the schema
 // is wholly the old one or wholly the archive's, and the series' numbers are the archive's
-// again), with the files the schema keeps (settings, users, templates); the archive's
+// again), with the files the schema keeps (settings, users, templates) and the journal's
+// row of the restore (the row a local restore writes, when the archive has a journal); the archive's
 // other "Data\" files then replace those of dataFolder on disk. Throws
 // ArchiveError (a bad archive, an entry that is not the data folder's) or engine::Error
 // (the server); the town's schema is then untouched.

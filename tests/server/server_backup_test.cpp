@@ -7,6 +7,8 @@
 #include "base/sql_quote.h"
 #include "engine/database.h"
 #include "engine/error.h"
+#include "engine/field_info.h"
+#include "engine/table_files.h"
 #include "engine/server/dbase_transfer.h"
 #include "engine/server/server_connection.h"
 #include "engine/server/server_files.h"
@@ -126,7 +128,33 @@ TEST_F(ServerBackup, ALocalArchiveReplacesTheServersTablesAndFiles)
     const fs::path serverFolder = work / "post" / "Server";
     fs::create_directories(serverFolder);
 
+    storage::setJournalUser("CASA");
     storage::restoreServerArchive(archive, connection(), serverFolder, work / "post" / "Temp");
+    storage::restoreArchive(archive, work / "local");
+
+    // The restore tells of itself in the server's journal with the row a local restore of
+    // the same archive writes, the hour aside; without that row the tables are the archive's.
+    const std::string fields = "DATA, POST, UTILIZ, OPERATIE, IDGOS, SATUL, ROL, SERIA, NR, SUMA, DETALII";
+    const auto restoreRows = [&](kadrela::engine::ResultSet rs) {
+        std::vector<std::string> out;
+        for (rs.first(); !rs.isEmpty() && !rs.eof(); rs.next()) {
+            std::string row;
+            for (int c = 0; c < rs.columnCount(); ++c)
+                row += (c ? "|" : "") + rs.text(c);
+            out.push_back(row);
+        }
+        return out;
+    };
+    const std::string restoreRow = " WHERE OPERATIE=" + kadrela::base::quoteSql(storage::journal_op::Restore);
+    const auto onServer = restoreRows(town.query("SELECT " + fields + " FROM jurnal WHERE operatie = 'Restaurare'"));
+    const auto local = restoreRows(Database().query(
+        "SELECT " + fields + " FROM " + kadrela::base::quoteSql(storage::tablePath(work / "local" / "Data", "Jurnal.dbf")) + restoreRow));
+    ASSERT_EQ(onServer.size(), 1u);
+    EXPECT_EQ(onServer, local);
+    EXPECT_NE(onServer[0].find("|CASA|Restaurare|0|"), std::string::npos) << onServer[0];
+    EXPECT_NE(onServer[0].find("|Din " + archive.string()), std::string::npos) << onServer[0];
+    storage::setJournalUser("");
+    town.execute("DELETE FROM jurnal WHERE operatie = 'Restaurare'");
 
     EXPECT_EQ(rows(town, "datorii"), debts);
     EXPECT_EQ(server::compareWithDataFolder(town, data()), std::vector<std::string>{});
@@ -171,6 +199,30 @@ TEST_F(ServerBackup, ABadArchiveLeavesTheSchemaAsItWas)
         EXPECT_EQ(rows(town, "gospodar"), households);
         EXPECT_TRUE(fs::is_empty(work / "post" / "Temp"));
     }
+}
+
+// A journal that cannot take the restore's row (an old one whose details are narrower than
+// the row's) leaves the row out; the restore goes on and the tables are the archive's.
+TEST_F(ServerBackup, AJournalThatCannotTakeTheRowDoesNotStopARestore)
+{
+    const fs::path town = work / "town";
+    fs::copy(data(), town, fs::copy_options::recursive);
+    fs::remove(storage::tablePath(town, "Jurnal.dbf"));
+    std::vector<kadrela::engine::FieldInfo> fields;
+    for (const storage::FieldDef &f : storage::findTable("Jurnal.dbf")->fields)
+        fields.push_back({f.name, f.type, f.name == "DETALII" ? 4 : storage::storedWidth(f), f.decimals});
+    kadrela::engine::createTable(storage::tablePath(town, "Jurnal.dbf"), fields);
+    const fs::path archive = work / "narrow.kdr";
+    storage::writeArchive(archive, storage::backupSources(town));
+    server::Connection server(connection());
+    server::importDataFolder(server, data());
+    server.execute("DELETE FROM datorii");
+    fs::create_directories(work / "post" / "Server");
+
+    storage::restoreServerArchive(archive, connection(), work / "post" / "Server", work / "post" / "Temp");
+
+    EXPECT_EQ(server::compareWithDataFolder(server, town), std::vector<std::string>{});
+    EXPECT_EQ(rows(server, "jurnal"), 0);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "base/ini_file.h"
 #include "engine/server/dbase_transfer.h"
 #include "engine/server/server_backend.h"
+#include "engine/server/server_files.h"
 #include "scripted_interaction.h"
 #include "server_fixture.h"
 #include "storage/interaction.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -204,6 +206,50 @@ TEST_F(ServerFiles, TemplatesAreFetchedForEditingAndStoredBack)
     files->remove("CFiscal2.rtf");
     EXPECT_FALSE(std::filesystem::exists(base::fetchFile(folder.path(), "CFiscal2.rtf")))
         << "no stale copy is taken for a template the server lacks";
+}
+
+// A settings file its server cannot give or take is the settings error every reader and
+// writer of settings catches, as a file on disk that cannot be read is, and names the file;
+// what the caller's change throws passes as it is.
+TEST_F(ServerFiles, ASettingsFileTheServerCannotReachIsASettingsError)
+{
+    struct Refused : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+    base::IniFile reachable(storage::settingsIniPath(folder.path()));
+    EXPECT_THROW(reachable.update("SERVER", "IDGOS", [](const std::optional<std::string> &) -> std::string { throw Refused("no"); }),
+                 Refused);
+    EXPECT_EQ(reachable.find("SERVER", "IDGOS"), std::nullopt);
+
+    TempDir unreachable, withoutTables;
+    base::attachFolderFiles(unreachable.path(), std::make_shared<server::ServerFolderFiles>(
+                                                    unreachable.path(), "postgresql://kadrela@127.0.0.1:1/postgres?schema=t"));
+    server::attachFolder(withoutTables.path(), connection());
+    server::Connection(connection()).execute(std::string("DROP TABLE ") + server::kFilesTable + ", kadrela_numere");
+    for (const auto &dataDir : {unreachable.path(), withoutTables.path()}) {
+        const auto path = storage::settingsIniPath(dataDir);
+        const base::IniFile ini(path);
+        const std::pair<const char *, std::function<void()>> uses[] = {
+            {"find", [&] { ini.find("SERVER", "CALE"); }},
+            {"readSection", [&] { ini.readSection("SERVER"); }},
+            {"sectionNames", [&] { ini.sectionNames(); }},
+            {"write", [&] { base::IniFile(path).write("SERVER", "CALE", "D:\\Taxe"); }},
+            {"allocate", [&] { base::IdentifierAllocator(path).allocate("SERVER", "IDGOS"); }},
+        };
+        for (const auto &[use, run] : uses) {
+            SCOPED_TRACE(dataDir.string() + " " + use);
+            try {
+                run();
+                ADD_FAILURE() << "no error";
+            } catch (const base::IniError &e) {
+                EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
+            } catch (const std::exception &e) {
+                ADD_FAILURE() << "not a settings error: " << e.what();
+            }
+        }
+    }
+    base::detachFolderFiles(unreachable.path());
+    server::detachFolder(withoutTables.path());
 }
 
 } // namespace

@@ -2,17 +2,28 @@
 
 #include "collections/print/coat_of_arms.h"
 
+#include "base/folder_files.h"
+
 #include <QPainter>
 #include <QPainterPath>
+
+#include <stdexcept>
 
 namespace kadrela::collections::print {
 
 std::filesystem::path coatOfArmsFile(const std::filesystem::path &dataDir)
 {
     for (const char *name : {"Stema.png", "Stema.bmp"}) {
+        // The folder's own file, or a copy of the one its server keeps.
+        std::filesystem::path file;
+        try {
+            file = base::fetchFile(dataDir, name);
+        } catch (const std::runtime_error &) {
+            continue; // a server out of reach: the receipt carries the drawn emblem
+        }
         std::error_code ec;
-        if (std::filesystem::is_regular_file(dataDir / name, ec))
-            return dataDir / name;
+        if (std::filesystem::is_regular_file(file, ec))
+            return file;
     }
     return {};
 }

@@ -12,7 +12,8 @@ namespace kadrela::collections::print {
 inline constexpr int ArmsWidth = 60;
 inline constexpr int ArmsHeight = 80;
 
-// The file of the data folder that overrides the drawn emblem, or an empty path.
+// The file of the data folder that overrides the drawn emblem, or an empty path. A data
+// folder whose files are kept on a server gives a copy fetched into its local folder.
 std::filesystem::path coatOfArmsFile(const std::filesystem::path &dataDir);
 
 // The picture: the data folder's file scaled into 60 x 80 and made black and white, or the
