@@ -20,12 +20,7 @@
 
 namespace {
 
-using kadrela::testing::CliRun;
-using kadrela::testing::readFile;
-using kadrela::testing::runCli;
-using kadrela::testing::shellQuoted;
-using kadrela::testing::TempDir;
-using kadrela::testing::writeFile;
+using namespace kadrela::testing;
 namespace fs = std::filesystem;
 
 // Every file under `folder` with its bytes.
