@@ -44,14 +44,8 @@ CliRun compareWithDbfread(const fs::path &expected, const fs::path &actual)
 {
     const std::string command = std::string(KADRELA_PYTHON) + " " + shellQuoted(std::string(KADRELA_SERVER_TEST_DIR) + "/compare_dbf.py")
                                 + " " + shellQuoted(expected.string()) + " " + shellQuoted(actual.string());
-    CliRun run;
-    FILE *pipe = ::popen((command + " 2>&1").c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, n);
-    run.exitCode = pipe ? WEXITSTATUS(::pclose(pipe)) : -1;
-    return run;
+    const ProcessRun run = runProcess(command + " 2>&1");
+    return {run.exitCode, run.out, {}};
 }
 
 TEST_F(ServerCommands, ATownImportedAndExportedReadsBackEqualFieldByField)
