@@ -405,8 +405,9 @@ TEST_P(DeskFaultTable, KilledOrFailingAtEachStepTheNextProcessFindsAllOrNothingA
     // strace needs to trace the program; a machine that refuses it (no ptrace in a container)
     // still gets the kills, and the failing writes are said to be left out. A machine without
     // strace was not set up: scripts/setup installs it.
-    if (!kBuiltWithAddressSanitizer)
+    if (!kBuiltWithAddressSanitizer) {
         EXPECT_EQ(std::system("command -v strace >/dev/null 2>&1"), 0) << "strace is missing; scripts/setup installs it";
+    }
     const bool canTrace = !kBuiltWithAddressSanitizer && std::system("strace -f -qq -o /dev/null true >/dev/null 2>&1") == 0;
     const auto clean = runCli(dir, operation->command,
                               canTrace ? std::string("strace -f -qq -o '") + trace.string()
