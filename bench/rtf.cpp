@@ -33,7 +33,10 @@ double peakMiB()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-void BM_FillBody(benchmark::State &state)
+// Fills the template of state.range(0) placeholders over and over, the way `fill` does, with
+// the two values set; the template's bytes and the peak memory are reported.
+template <typename Fill>
+void measureFilling(benchmark::State &state, Fill fill)
 {
     kadrela::testing::TempDir dir;
     const auto model = writeTemplate(dir.path(), state.range(0));
@@ -41,33 +44,36 @@ void BM_FillBody(benchmark::State &state)
         kadrela::documents::RtfReplace rtf;
         rtf.source = model;
         rtf.destination = dir / "Out.rtf";
-        rtf.beginDocument();
-        rtf.addPair("[NUMEP]", "POPESCU ION");
-        rtf.addPair("[ROL]", "12/3");
-        rtf.appendBody(1);
-        rtf.endDocument();
+        fill(rtf);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(model)));
     state.counters["peak_MiB"] = peakMiB();
 }
+
+void setValues(kadrela::documents::RtfReplace &rtf)
+{
+    rtf.addPair("[NUMEP]", "POPESCU ION");
+    rtf.addPair("[ROL]", "12/3");
+}
+
+void BM_FillBody(benchmark::State &state)
+{
+    measureFilling(state, [](kadrela::documents::RtfReplace &rtf) {
+        rtf.beginDocument();
+        setValues(rtf);
+        rtf.appendBody(1);
+        rtf.endDocument();
+    });
+}
 BENCHMARK(BM_FillBody)->RangeMultiplier(4)->Range(1000, 256000)->Unit(benchmark::kMillisecond);
 
 void BM_FillWhole(benchmark::State &state)
 {
-    kadrela::testing::TempDir dir;
-    const auto model = writeTemplate(dir.path(), state.range(0));
-    for (auto _ : state) {
-        kadrela::documents::RtfReplace rtf;
-        rtf.source = model;
-        rtf.destination = dir / "Out.rtf";
-        rtf.addPair("[NUMEP]", "POPESCU ION");
-        rtf.addPair("[ROL]", "12/3");
+    measureFilling(state, [](kadrela::documents::RtfReplace &rtf) {
+        setValues(rtf);
         rtf.fillWholeTemplate("\\pard");
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(model)));
-    state.counters["peak_MiB"] = peakMiB();
+    });
 }
 BENCHMARK(BM_FillWhole)->RangeMultiplier(4)->Range(1000, 256000)->Unit(benchmark::kMillisecond);
 

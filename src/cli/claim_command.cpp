@@ -35,20 +35,13 @@ std::string claimRow(const Context &c, int64_t iddat)
 // The options of add and modify laid over the form.
 void applyOptions(const Arguments &o, reg::ClaimForm &form)
 {
-    if (auto v = o.text("--group"))
-        form.claim = *v;
-    if (auto v = o.money("--current"))
-        form.current = *v;
-    if (auto v = o.money("--arrears"))
-        form.arrears = *v;
-    if (auto v = o.money("--reduction"))
-        form.reduction = *v;
-    if (auto v = o.text("--doc"))
-        form.explanation = *v;
-    if (auto v = o.wholeNumber("--nr"))
-        form.number = *v;
-    if (auto v = o.date("--date"))
-        form.date = *v;
+    form.claim = o.text("--group", form.claim);
+    form.current = o.money("--current").value_or(form.current);
+    form.arrears = o.money("--arrears").value_or(form.arrears);
+    form.reduction = o.money("--reduction").value_or(form.reduction);
+    form.explanation = o.text("--doc", form.explanation);
+    form.number = o.wholeNumber("--nr", form.number);
+    form.date = o.date("--date", form.date);
 }
 
 Syntax syntaxOf(const std::string &verb)

@@ -105,18 +105,11 @@ void applyOptions(const Arguments &o, reg::DebitForm &f, bool legal)
         if (changed && reg::detailPageFor(f.group, legal) == reg::DetailPage::TI)
             f.landCategory = std::string(reg::intravilanDebitCategories().front());
     }
-    if (auto v = o.text("--categ"))
-        f.category = *v;
-    if (auto v = o.date("--date"))
-        f.date = *v;
-    if (auto v = o.money("--amount"))
-        f.amount = *v;
-    if (auto v = o.text("--doc"))
-        f.explanation = *v;
-    if (auto v = o.text("--explanation"))
-        f.explanation = *v;
-    if (auto v = o.wholeNumber("--nr"))
-        f.number = *v;
+    f.category = o.text("--categ", f.category);
+    f.date = o.date("--date", f.date);
+    f.amount = o.money("--amount").value_or(f.amount);
+    f.explanation = o.text("--explanation", o.text("--doc", f.explanation));
+    f.number = o.wholeNumber("--nr", f.number);
     for (const auto &d : o.all("--detail"))
         applyDetail(d, f, legal);
 }

@@ -400,9 +400,11 @@ NewYearReport runNewYear(const fs::path &oldDataFolder, const fs::path &applicat
             throw NewYearError(std::string("Datele anului trecut s-au schimbat dupa simulare; faceti simularea din nou")
                                + kUnchanged);
         if (!options.dryRun) {
-            storage::appendJournal(into.tables, {storage::journal_op::Import, 0, "", "", "", 0, std::nullopt,
-                                            "An nou din " + oldDataFolder.string() + ": " + std::to_string(households.size())
-                                                + " gospodarii"});
+            storage::recordChange(into.tables,
+                                  {{storage::journal_op::Import, 0, "", "", "", 0, std::nullopt,
+                                    "An nou din " + oldDataFolder.string() + ": " + std::to_string(households.size())
+                                        + " gospodarii"}},
+                                  [](storage::JournalEntry &) { return true; });
             if (onServer) {
                 // The settings, users, localities and templates go into the schema with the
                 // tables; its numbers start again from the settings taken over.

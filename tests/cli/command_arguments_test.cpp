@@ -5,6 +5,7 @@
 // named inside the program's folders is refused, and an existing one is replaced only
 // after DA.
 
+#include "file_bytes.h"
 #include "run_cli.h"
 
 #include "base/registry.h"
@@ -12,46 +13,38 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
 namespace {
 
-using kadrela::testing::CliRun;
-using kadrela::testing::runCli;
-using kadrela::testing::shellQuoted;
-using kadrela::testing::TempDir;
+using namespace kadrela::testing;
 namespace fs = std::filesystem;
 
 // Every file under `folder` with its bytes.
 std::map<std::string, std::string> bytesUnder(const fs::path &folder)
 {
     std::map<std::string, std::string> files;
-    for (const auto &entry : fs::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file())
-            continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        files[fs::relative(entry.path(), folder).string()] = bytes.str();
-    }
+    for (const auto &entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).string()] = readFile(entry.path());
     return files;
 }
 
-std::string readFile(const fs::path &file)
+// The command names kadrela-cli --help lists, one usage line each under "commands:".
+std::set<std::string> listedCommands(const std::string &help)
 {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void writeFile(const fs::path &file, const std::string &bytes)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
+    std::set<std::string> names;
+    std::istringstream lines(help.substr(help.find("commands:\n") + 10));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string name;
+        if (words >> name)
+            names.insert(name);
+    }
+    return names;
 }
 
 class CommandArguments : public ::testing::Test {
@@ -125,10 +118,26 @@ TEST_F(CommandArguments, MisspeltAndMalformedOptionsAreUsageErrorsThatWriteNothi
         "lists detailed x.xls y.xls",
         "sql",
         "server check",
+        "server check postgresql://localhost/x?schema=a --againts Data",
+        "server import Data postgresql://localhost/x?schema=a --schema b",
+        "server export postgresql://localhost/x?schema=a out --tables Gospodar",
+        "server imprt Data postgresql://localhost/x?schema=a",
         "confirm delete 1 --answer POATE",
         "--answer POATE household list",
         "summons list --order NR --order ROL",
     };
+    // Every command the program lists has its case here.
+    const CliRun help = cli("--help");
+    ASSERT_EQ(help.exitCode, 0) << help.err;
+    std::set<std::string> tried;
+    for (std::string c : cases) {
+        if (c.rfind("--answer POATE ", 0) == 0)
+            c.erase(0, 15);
+        tried.insert(c.substr(0, c.find(' ')));
+    }
+    for (const std::string &command : listedCommands(help.out))
+        EXPECT_TRUE(tried.count(command)) << command << " has no misspelt or malformed case";
+
     const auto before = bytesUnder(dir / "Data");
     for (const std::string c : cases) {
         const CliRun run = cli(c);

@@ -21,6 +21,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -402,7 +403,11 @@ TEST_P(DeskFaultTable, KilledOrFailingAtEachStepTheNextProcessFindsAllOrNothingA
     const fs::path trace = dir / "trace";
     putBack();
     // strace needs to trace the program; a machine that refuses it (no ptrace in a container)
-    // still gets the kills, and the failing writes are said to be left out.
+    // still gets the kills, and the failing writes are said to be left out. A machine without
+    // strace was not set up: scripts/setup installs it.
+    if (!kBuiltWithAddressSanitizer) {
+        EXPECT_EQ(std::system("command -v strace >/dev/null 2>&1"), 0) << "strace is missing; scripts/setup installs it";
+    }
     const bool canTrace = !kBuiltWithAddressSanitizer && std::system("strace -f -qq -o /dev/null true >/dev/null 2>&1") == 0;
     const auto clean = runCli(dir, operation->command,
                               canTrace ? std::string("strace -f -qq -o '") + trace.string()
@@ -505,40 +510,55 @@ TEST_F(DeskCommandsTest, ACounterThatCannotBeWrittenAfterTheCommitIsAWarningAfte
 
 // Another workstation stopped (SIGSTOP) while it holds the settings file's lock or the
 // collector's series: a collection waits the lock timeout (10 s) and fails with a message.
+// The test goes by states: the holder is stopped with the lock taken (this process cannot
+// take it), and the lock is free again before the next case and the last collection.
 TEST_F(DeskCommandsTest, AStoppedHolderOfTheSettingsOrTheSeriesEndsTheWaitWithAMessage)
 {
     const std::filesystem::path data = dir / "Data";
     const std::string series = kadrela::base::IniFile(data / "Kadrela.set").read("ADMIN", "SERIA");
     const struct {
         const char *what;
-        std::function<void()> hold;
+        std::function<std::shared_ptr<void>()> take;
         std::string message;
     } cases[] = {
         {"settings file",
-         [&] { kadrela::base::ExclusiveFileLock held(kadrela::base::IniFile(data / "Kadrela.set").lockPath()); ::raise(SIGSTOP); },
+         [&] { return std::make_shared<kadrela::base::ExclusiveFileLock>(kadrela::base::IniFile(data / "Kadrela.set").lockPath()); },
          "File is busy: " + (data / "Kadrela.set").string() + " is being changed by another program\n"},
         {"series",
-         [&] { kadrela::storage::SeriesLock held(data, "chitante-" + series, "Chitante.dbf"); ::raise(SIGSTOP); },
+         [&] { return std::make_shared<kadrela::storage::SeriesLock>(data, "chitante-" + series, "Chitante.dbf"); },
          "Series is busy: another program is taking a number of chitante-" + series + "\n"},
+    };
+    const auto lockIsFree = [](const auto &c, int waitMs) {
+        kadrela::base::setFileLockTimeout(waitMs);
+        try {
+            c.take();
+            return true;
+        } catch (const kadrela::base::FileBusy &) {
+            return false;
+        }
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const pid_t other = ::fork();
         ASSERT_GE(other, 0);
         if (other == 0) {
-            c.hold();
+            const auto held = c.take();
+            ::raise(SIGSTOP);
             ::_exit(0);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(other, &status, WUNTRACED), other);
-        ASSERT_TRUE(WIFSTOPPED(status));
+        ASSERT_TRUE(WIFSTOPPED(status) && WSTOPSIG(status) == SIGSTOP) << status;
+        EXPECT_FALSE(lockIsFree(c, 0)) << "the stopped program does not hold the lock";
         const auto run = cli("--today 15.05.2013 --user ADMIN collect --household 7 --pay 'Impozit pe cladiri=40'");
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.err, c.message);
         EXPECT_EQ(receipts(), "TIP\tNR\tGRUPA\tTOTAL\n");
         ::kill(other, SIGKILL);
         ::waitpid(other, nullptr, 0);
+        EXPECT_TRUE(lockIsFree(c, 60000)) << "the killed program's lock stayed";
     }
+    kadrela::base::setFileLockTimeout(10000);
     EXPECT_EQ(cli("--today 15.05.2013 --user ADMIN collect --household 7 --pay 'Impozit pe cladiri=40'").exitCode, 0);
 }
 

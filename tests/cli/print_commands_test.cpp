@@ -2,6 +2,7 @@
 // back with pdftotext and the spreadsheet with xlrd.
 
 #include "run_cli.h"
+#include "xlrd_check.h"
 
 #include <gtest/gtest.h>
 
@@ -137,9 +138,8 @@ TEST_F(PrintCommandsTest, RollPageAsTextPdfAndSpreadsheet)
 
     const std::string xls = (dir / "rol.xls").string();
     ASSERT_EQ(cli("rollpage --household 7 --xls '" + xls + "'").exitCode, 0);
-    const auto cells = capture("/usr/bin/python3 -c \"import xlrd; s = xlrd.open_workbook('" + xls
-                               + "').sheet_by_index(0); print(s.cell_value(0, 0)); print(s.cell_value(1, 9));"
-                                 " print([s.cell_value(r, 3) for r in range(s.nrows)][-4:]); print(s.cell_value(s.nrows - 2, 7))\"");
+    const auto cells = kadrela::testing::xlrdPrint(xls, "print(v(0, 0)); print(v(1, 9))\n"
+                                                        "print([v(r, 3) for r in range(sh.nrows)][-4:]); print(v(sh.nrows - 2, 7))");
     EXPECT_EQ(cells, "Localitatea :DEALU\n12\n['L.R. / L.P.', 'Debit 2013', 'Chit.41/15.05.2013', 'L.R. / L.P.']\n100.0\n");
 
     EXPECT_EQ(cli("rollpage --household 99").exitCode, 1);

@@ -8,6 +8,7 @@
 #include "session_fixture.h"
 #include "storage/schema.h"
 #include "ui_test_support.h"
+#include "xlrd_check.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -251,17 +252,9 @@ void CashBookTest::summariesOfAPeriod()
     QVERIFY2(QFileInfo(file).fileName().startsWith(QStringLiteral("Bord")), qPrintable(file));
     QCOMPARE(QFileInfo(file).absolutePath(), QString::fromStdString(fixture->session->applicationFolder.string()));
     // Read back by xlrd: ANA's four documents only, whatever collector was chosen.
-    const std::string probe = "/usr/bin/python3 -c \"import xlrd; sh = xlrd.open_workbook('" + file.toStdString()
-                              + "').sheet_by_index(0); "
-                                "r = [i for i in range(sh.nrows) if sh.cell_value(i, 0) == 'Totaluri :'][0]; "
-                                "print(int(sh.cell_value(r, sh.ncols - 1)), r)\"";
-    std::string out;
-    if (FILE *p = ::popen(probe.c_str(), "r")) {
-        char buffer[256];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, p))
-            out.append(buffer, n);
-        ::pclose(p);
-    }
+    const std::string out = kadrela::testing::xlrdPrint(file.toStdString(),
+                                                        "r = [i for i in range(sh.nrows) if v(i, 0) == 'Totaluri :'][0]\n"
+                                                        "print(int(v(r, sh.ncols - 1)), r)");
     QVERIFY2(out.rfind("-160 ", 0) == 0, out.c_str());
 
     // The summary by account offers the transfers.
@@ -309,16 +302,8 @@ void CashBookTest::everySummaryWritesItsFile()
         QVERIFY2(QFileInfo::exists(file), qPrintable(QString::fromLatin1(c.caption) + QStringLiteral(": ") + file));
         QVERIFY2(!files.contains(file), qPrintable(file));
         files << file;
-        const std::string probe = "/usr/bin/python3 -c \"import xlrd; sh = xlrd.open_workbook('" + file.toStdString()
-                                  + "').sheet_by_index(0); print('|'.join(str(sh.cell_value(r, k)).upper() for r in "
-                                    "range(sh.nrows) for k in range(sh.ncols)))\"";
-        std::string out;
-        if (FILE *p = ::popen(probe.c_str(), "r")) {
-            char buffer[4096];
-            while (size_t n = std::fread(buffer, 1, sizeof buffer, p))
-                out.append(buffer, n);
-            ::pclose(p);
-        }
+        const std::string out = kadrela::testing::xlrdPrint(
+            file.toStdString(), "print('|'.join(str(v(r, k)).upper() for r in range(sh.nrows) for k in range(sh.ncols)))");
         QVERIFY2(out.find(c.title) != std::string::npos, qPrintable(QString::fromLatin1(c.caption) + QStringLiteral(": ")
                                                                      + QString::fromStdString(out.substr(0, 400))));
     }

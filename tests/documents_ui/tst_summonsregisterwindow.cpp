@@ -4,6 +4,7 @@
 
 #include "session_fixture.h"
 #include "ui_test_support.h"
+#include "xlrd_check.h"
 
 #include "app/ui/FieldBalloon.h"
 #include "app/ui/Grids.h"
@@ -189,14 +190,8 @@ private slots:
         QCOMPARE(opened.urls.size(), 1);
         const auto file = window.lastExport();
         QCOMPARE(QString::fromStdString(file.filename().string()), QString("Somatii0.xls"));
-        const std::string command = "/usr/bin/python3 -c \"import sys, xlrd\n"
-                                    "sh = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
-                                    "print(sh.row_values(0)[:6], sh.row_values(2)[:6], sh.cell_value(1, 8))\" '"
-                                    + file.string() + "' 2>&1";
-        std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
-        char buffer[1024] = {};
-        const size_t n = fread(buffer, 1, sizeof buffer - 1, pipe.get());
-        QCOMPARE(QString::fromUtf8(buffer, static_cast<int>(n)).trimmed(),
+        const std::string cells = kadrela::testing::xlrdPrint(file, "print(sh.row_values(0)[:6], sh.row_values(2)[:6], v(1, 8))");
+        QCOMPARE(QString::fromStdString(cells).trimmed(),
                  QString("['Nume si prenume', 'ROL', 'CNP', 'Localitatea', 'Nr.', 'Din data'] "
                          "['POPESCU ION', '12', '1800101080011', 'Bran', 3.0, '02.04.2013'] 90.0"));
     }

@@ -12,9 +12,7 @@
 
 using namespace kadrela::engine;
 using kadrela::base::Date;
-using kadrela::testing::fileBytes;
 using kadrela::testing::TempDir;
-using kadrela::testing::writeBytes;
 
 namespace {
 
@@ -149,10 +147,10 @@ TEST(CompactCellsTest, ATableLargerThanOneReadPieceReadsWhole)
     s.reset();
 
     // A record without its deletion mark in the last piece makes the table damaged.
-    std::vector<unsigned char> bytes = fileBytes(p);
+    std::vector<unsigned char> bytes = kadrela::testing::fileBytes(p);
     const size_t headerLength = bytes[8] | (bytes[9] << 8);
     bytes[headerLength + static_cast<size_t>(records - 2) * 219] = 'X';
-    writeBytes(p, bytes);
+    kadrela::testing::writeBytes(p, bytes);
     store.clear();
     try {
         store.read(p);

@@ -70,9 +70,7 @@ def check(src: pathlib.Path) -> list[str]:
     for path in sorted(src.rglob("*")):
         if path.suffix not in (".h", ".cpp"):
             continue
-        rel = path.relative_to(src).parts
-        if len(rel) < 2:
-            continue  # main.cpp
+        rel = path.relative_to(src).parts  # a file directly under src is a program (main.cpp)
         for quoted, angled in INCLUDE.findall(path.read_text(encoding="utf-8", errors="replace")):
             target = quoted or angled
             why = fault(rel, target, angle=bool(angled))

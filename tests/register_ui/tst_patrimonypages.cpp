@@ -38,6 +38,17 @@ QWidget *focusedControl(const QSet<QWidget *> &controls)
     return nullptr;
 }
 
+// The register window over POPESCU ION's household (DEALU, roll 5), page `page` chosen in
+// the navigation list with the arrow keys (each page's entry follows the household's own).
+std::unique_ptr<reg::ui::RegisterWindow> openOnPage(testing::RegisterWindowFixture &f, int page)
+{
+    f.insertHousehold(1, "DEALU", "5", "POPESCU ION");
+    f.reloadSession();
+    auto w = f.open();
+    chooseByKeyboard(*w, page + 1);
+    return w;
+}
+
 } // namespace
 
 class TestPatrimonyPages : public QObject {
@@ -77,10 +88,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(double, stored);
         testing::RegisterWindowFixture f;
-        f.insertHousehold(1, "DEALU", "5", "POPESCU ION");
-        f.reloadSession();
-        auto w = f.open();
-        chooseByKeyboard(*w, page + 1);
+        auto w = openOnPage(f, page);
         QCOMPARE(w->shownPage(), page);
         auto *pw = w->pageWidget(page);
 
@@ -136,10 +144,7 @@ private slots:
     {
         QFETCH(int, page);
         testing::RegisterWindowFixture f;
-        f.insertHousehold(1, "DEALU", "5", "POPESCU ION");
-        f.reloadSession();
-        auto w = f.open();
-        chooseByKeyboard(*w, page + 1);
+        auto w = openOnPage(f, page);
         QCOMPARE(w->shownPage(), page);
         auto *pw = w->pageWidget(page);
         auto *scroll = pw->findChild<QScrollArea *>();
@@ -176,7 +181,6 @@ private slots:
     void vehicleDetailsShowEveryColumnWhole()
     {
         testing::RegisterWindowFixture f;
-        f.insertHousehold(1, "DEALU", "5", "POPESCU ION");
         const std::string columns = " (IDGOS, IDDETA, NrDos, TipAuto, Marca, Capacit, Serie, SerieM, Obs) VALUES ";
         f.execute("INSERT INTO " + f.table("AutoDet.dbf") + columns
                   + "(1, 11, \"DOS-2013/0417\", \"AUTOTURISM\", \"DACIA LOGAN\", 1461, \"UU1LSDAAH12345678\","
@@ -184,9 +188,7 @@ private slots:
         f.execute("INSERT INTO " + f.table("AutoDet.dbf") + columns
                   + "(1, 12, \"DOS-2013/0418\", \"MOTOCICLETA\", \"HONDA CBF\", 599, \"JH2PC35A05M201234\","
                     " \"PC35E2201234\", \"\")");
-        f.reloadSession();
-        auto w = f.open();
-        chooseByKeyboard(*w, 6);
+        auto w = openOnPage(f, 5);
         QCOMPARE(w->shownPage(), 5);
         auto *pw = w->pageWidget(5);
         QCoreApplication::processEvents();
@@ -201,10 +203,7 @@ private slots:
     void typedValuesLandInTheirFieldsAndWrongKeysAreRefusedVisibly()
     {
         testing::RegisterWindowFixture f;
-        f.insertHousehold(1, "DEALU", "5", "POPESCU ION");
-        f.reloadSession();
-        auto w = f.open();
-        chooseByKeyboard(*w, 3); // "   - cladiri"
+        auto w = openOnPage(f, 2);
         auto *houses = w->pageWidget(2);
         auto *area = qobject_cast<QLineEdit *>(houses->control(QStringLiteral("NumericEdit2")));
         auto *year = qobject_cast<QLineEdit *>(houses->control(QStringLiteral("NumericEdit3")));

@@ -8,6 +8,7 @@
 
 #include "app/ui/MainWindow.h"
 #include "base/sql_quote.h"
+#include "engine/database.h"
 #include "storage/schema.h"
 
 #include <QDesktopServices>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kadrela::testing {
 
@@ -47,14 +49,21 @@ struct ListActionsFixture {
     std::unique_ptr<app::MainWindow> main;
     std::unique_ptr<OpenedFiles> opened;
 
-    // `seed` writes the rows of the test into the started data folder; then `connect` gives
-    // the main window its entries (connectRegisterListActions, ...).
-    void start(const std::function<void(const ListActionsFixture &)> &seed,
-               const std::function<void(app::MainWindow &, app::Session &)> &connect)
+    // A table's rows for the test: what follows the table's name in an INSERT.
+    struct Rows {
+        const char *file;
+        std::string columnsAndValues;
+    };
+
+    // The started data folder gets the test's rows; then `connect` gives the main window its
+    // entries (connectRegisterListActions, ...).
+    void start(const std::vector<Rows> &seed, const std::function<void(app::MainWindow &, app::Session &)> &connect)
     {
         s = std::make_unique<StartedSession>();
         s->loginAdministrator();
-        seed(*this);
+        engine::Database db;
+        for (const Rows &rows : seed)
+            db.execute("INSERT INTO " + table(rows.file) + " " + rows.columnsAndValues);
         main = std::make_unique<app::MainWindow>();
         connect(*main, **s);
         opened = std::make_unique<OpenedFiles>();

@@ -49,19 +49,13 @@ class TestCollectionLists : public QObject {
 private slots:
     void init()
     {
-        f.start(
-            [](const testing::ListActionsFixture &f) {
-                engine::Database db;
-                db.execute("INSERT INTO " + f.table("Gospodar.dbf")
-                           + " (IDGOS, SATUL, ROL, NUMEP, CNP, ADRESA, TIP, NOTAX) VALUES"
-                             " (1, \"Bran\", \"12\", \"POPESCU ION\", \"\", \"\", \"FIZICA\", \"NU\"),"
-                             " (2, \"Bran\", \"13\", \"ANTON ANA\", \"\", \"\", \"FIZICA\", \"NU\")");
-                db.execute("INSERT INTO " + f.table("SoldCalc.dbf")
-                           + " (IDRES, IDGOS, SATUL, ROL, GRUPA, SUMA, REST, DATOR, DEPOZ, DATORI, DEPOZI) VALUES"
-                             " (1, 1, \"Bran\", \"12\", \"Impozit pe cladiri\", 100, 100, 0, 0, 40, 0),"
-                             " (2, 2, \"Bran\", \"13\", \"Impozit pe cladiri\", 0, 0, 0, 30, 0, 30)");
-            },
-            reports::ui::connectCollectionListActions);
+        f.start({{"Gospodar.dbf", "(IDGOS, SATUL, ROL, NUMEP, CNP, ADRESA, TIP, NOTAX) VALUES"
+                                  " (1, \"Bran\", \"12\", \"POPESCU ION\", \"\", \"\", \"FIZICA\", \"NU\"),"
+                                  " (2, \"Bran\", \"13\", \"ANTON ANA\", \"\", \"\", \"FIZICA\", \"NU\")"},
+                 {"SoldCalc.dbf", "(IDRES, IDGOS, SATUL, ROL, GRUPA, SUMA, REST, DATOR, DEPOZ, DATORI, DEPOZI) VALUES"
+                                  " (1, 1, \"Bran\", \"12\", \"Impozit pe cladiri\", 100, 100, 0, 0, 40, 0),"
+                                  " (2, 2, \"Bran\", \"13\", \"Impozit pe cladiri\", 0, 0, 0, 30, 0, 30)"}},
+                reports::ui::connectCollectionListActions);
     }
     void cleanup() { f.stop(); }
 

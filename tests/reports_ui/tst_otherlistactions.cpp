@@ -26,17 +26,11 @@ class TestOtherListActions : public QObject {
 private slots:
     void init()
     {
-        f.start(
-            [](const testing::ListActionsFixture &f) {
-                engine::Database db;
-                db.execute("INSERT INTO " + f.table("Gospodar.dbf")
-                           + " (IDGOS, SATUL, ROL, NUMEP, CNP, ADRESA, TIP, SCCLAD, NOTAX) VALUES"
-                             " (1, \"Bran\", \"12\", \"POPESCU ION\", \"\", \"\", \"FIZICA\", \"NU\", \"NU\")");
-                db.execute("INSERT INTO " + f.table("Datorii.dbf")
-                           + " (IDDAT, IDGOS, DINDATA, SATUL, ROL, GRUPA, SUMA2, RESTINI, TIP) VALUES"
-                             " (1, 1, \"01.01.2013\", \"Bran\", \"12\", \"PSI\", 30, 10, \"A\")");
-            },
-            reports::ui::connectBorderouActions);
+        f.start({{"Gospodar.dbf", "(IDGOS, SATUL, ROL, NUMEP, CNP, ADRESA, TIP, SCCLAD, NOTAX) VALUES"
+                                  " (1, \"Bran\", \"12\", \"POPESCU ION\", \"\", \"\", \"FIZICA\", \"NU\", \"NU\")"},
+                 {"Datorii.dbf", "(IDDAT, IDGOS, DINDATA, SATUL, ROL, GRUPA, SUMA2, RESTINI, TIP) VALUES"
+                                 " (1, 1, \"01.01.2013\", \"Bran\", \"12\", \"PSI\", 30, 10, \"A\")"}},
+                reports::ui::connectBorderouActions);
     }
     void cleanup() { f.stop(); }
 

@@ -32,19 +32,13 @@ class TestRegisterLists : public QObject {
 private slots:
     void init()
     {
-        f.start(
-            [](const testing::ListActionsFixture &f) {
-                engine::Database db;
-                db.execute("INSERT INTO " + f.table("Gospodar.dbf")
-                           + " (IDGOS, SATUL, ROL, NUMEP, CNP, ADRESA, TIP, NOTAX) VALUES"
-                             " (1, \"Bran\", \"9\", \"POPESCU ION\", \"\", \"\", \"FIZICA\", \"NU\"),"
-                             " (2, \"Bran\", \"10\", \"SC BRAN SRL\", \"\", \"\", \"JURIDICA\", \"NU\")");
-                db.execute("INSERT INTO " + f.table("Datorii.dbf")
-                           + " (IDDAT, IDGOS, GRUPA, DENUM, CANT, DOCJUS) VALUES"
-                             " (1, 1, \"Impozit pe teren intravilan\", \"Teren arabil\", 0.5, \"\"),"
-                             " (2, 2, \"Impozit pe teren intravilan\", \"Teren arabil\", 2, \"\")");
-            },
-            reports::ui::connectRegisterListActions);
+        f.start({{"Gospodar.dbf", "(IDGOS, SATUL, ROL, NUMEP, CNP, ADRESA, TIP, NOTAX) VALUES"
+                                  " (1, \"Bran\", \"9\", \"POPESCU ION\", \"\", \"\", \"FIZICA\", \"NU\"),"
+                                  " (2, \"Bran\", \"10\", \"SC BRAN SRL\", \"\", \"\", \"JURIDICA\", \"NU\")"},
+                 {"Datorii.dbf", "(IDDAT, IDGOS, GRUPA, DENUM, CANT, DOCJUS) VALUES"
+                                 " (1, 1, \"Impozit pe teren intravilan\", \"Teren arabil\", 0.5, \"\"),"
+                                 " (2, 2, \"Impozit pe teren intravilan\", \"Teren arabil\", 2, \"\")"}},
+                reports::ui::connectRegisterListActions);
     }
     void cleanup() { f.stop(); }
 

@@ -16,13 +16,7 @@
 
 namespace {
 
-using kadrela::engine::Database;
-using kadrela::engine::Error;
-using kadrela::engine::ResultSet;
-using kadrela::engine::TableStore;
-using kadrela::engine::Transaction;
-using kadrela::engine::Value;
-namespace server = kadrela::engine::server;
+using namespace kadrela::engine; // server:: is the engine's server backend
 
 // A town folder imported into a schema and attached as `served` (an empty folder: its
 // tables are the schema's), beside an application folder with a working table.

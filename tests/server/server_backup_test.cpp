@@ -33,11 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace server = kadrela::engine::server;
 namespace storage = kadrela::storage;
-using kadrela::engine::Database;
-using kadrela::testing::readFile;
-using kadrela::testing::runCli;
-using kadrela::testing::shellQuoted;
-using kadrela::testing::TempDir;
+using namespace kadrela::testing;
 
 bool isTableFile(const fs::path &file)
 {
@@ -108,8 +104,8 @@ TEST_F(ServerBackup, AServerArchiveRestoresIntoALocalFolder)
     // tables are the town's.
     const std::string journal = kadrela::base::quoteSql(storage::tablePath(local / "Data", "Jurnal.dbf"));
     const std::string restoreRow = " WHERE OPERATIE=" + kadrela::base::quoteSql(storage::journal_op::Restore);
-    EXPECT_EQ(Database().query("SELECT * FROM " + journal + restoreRow).recordCount(), 1);
-    Database().execute("DELETE FROM " + journal + restoreRow);
+    EXPECT_EQ(kadrela::engine::Database().query("SELECT * FROM " + journal + restoreRow).recordCount(), 1);
+    kadrela::engine::Database().execute("DELETE FROM " + journal + restoreRow);
     expectSameTables(data(), local / "Data");
     expectSameOtherFiles(local / "Data");
 }

@@ -23,12 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using kadrela::engine::server::Connection;
 using kadrela::engine::server::quoteIdentifier;
-using kadrela::testing::CliRun;
-using kadrela::testing::Home;
-using kadrela::testing::runCli;
-using kadrela::testing::serveFromSchema;
-using kadrela::testing::shellQuoted;
-using kadrela::testing::TempDir;
+using namespace kadrela::testing;
 
 // The town of 200 households, moved by the command line.
 class ServerCommands : public kadrela::testing::DemoTownTest<200, 3> {
@@ -38,6 +33,9 @@ protected:
     {
         return cli("server import " + shellQuoted(data().string()) + " " + shellQuoted(connectionString));
     }
+    // The town served to `served` from the test's schema, and the first n households of
+    // `folder` with buildings tax left to pay (none when serving failed).
+    std::vector<std::string> serveAndFindOwing(const Home &folder, const Home &served, size_t n);
 
     TempDir work;
 };
@@ -46,14 +44,8 @@ CliRun compareWithDbfread(const fs::path &expected, const fs::path &actual)
 {
     const std::string command = std::string(KADRELA_PYTHON) + " " + shellQuoted(std::string(KADRELA_SERVER_TEST_DIR) + "/compare_dbf.py")
                                 + " " + shellQuoted(expected.string()) + " " + shellQuoted(actual.string());
-    CliRun run;
-    FILE *pipe = ::popen((command + " 2>&1").c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, n);
-    run.exitCode = pipe ? WEXITSTATUS(::pclose(pipe)) : -1;
-    return run;
+    const ProcessRun run = runProcess(command + " 2>&1");
+    return {run.exitCode, run.out, {}};
 }
 
 TEST_F(ServerCommands, ATownImportedAndExportedReadsBackEqualFieldByField)
@@ -250,17 +242,21 @@ std::vector<std::string> householdsOwing(const Home &home, size_t n)
     return households;
 }
 
+std::vector<std::string> ServerCommands::serveAndFindOwing(const Home &folder, const Home &served, size_t n)
+{
+    serveFromSchema(served, connection(), import(connection()));
+    if (HasFatalFailure())
+        return {};
+    return householdsOwing(folder, n);
+}
+
 } // namespace
 
 TEST_F(ServerCommands, ADayAtTheDeskOnTheServerGivesWhatItGivesOnTheFolder)
 {
-    Home folder(town->path()), served(town->path());
-    serveFromSchema(served, connection(), import(connection()));
-    if (HasFatalFailure())
-        return;
-
     // Two households with buildings tax left to pay.
-    const auto households = householdsOwing(folder, 2);
+    Home folder(town->path()), served(town->path());
+    const auto households = serveAndFindOwing(folder, served, 2);
     ASSERT_EQ(households.size(), 2u);
     const std::string &first = households[0], &second = households[1];
 
@@ -300,10 +296,7 @@ TEST_F(ServerCommands, ADayAtTheDeskOnTheServerGivesWhatItGivesOnTheFolder)
 TEST_F(ServerCommands, TransferDebitChangeAndSummonsOnTheServerGiveWhatTheyGiveOnTheFolder)
 {
     Home folder(town->path()), served(town->path());
-    serveFromSchema(served, connection(), import(connection()));
-    if (HasFatalFailure())
-        return;
-    const auto households = householdsOwing(folder, 2);
+    const auto households = serveAndFindOwing(folder, served, 2);
     ASSERT_EQ(households.size(), 2u);
     const std::string &first = households[0], &second = households[1];
 
@@ -338,10 +331,7 @@ TEST_F(ServerCommands, TransferDebitChangeAndSummonsOnTheServerGiveWhatTheyGiveO
 TEST_F(ServerCommands, AHomeWhoseOnlyConfigurationIsTheConnectionStringDoesADaysWork)
 {
     Home folder(town->path()), served(town->path());
-    serveFromSchema(served, connection(), import(connection()));
-    if (HasFatalFailure())
-        return;
-    const auto households = householdsOwing(folder, 1);
+    const auto households = serveAndFindOwing(folder, served, 1);
     ASSERT_EQ(households.size(), 1u);
 
     const CliRun init = served.run("--today 15.03.2026 init");

@@ -30,12 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using kadrela::engine::server::Connection;
-using kadrela::testing::CliRun;
-using kadrela::testing::Home;
-using kadrela::testing::runCli;
-using kadrela::testing::serveFromSchema;
-using kadrela::testing::shellQuoted;
-using kadrela::testing::TempDir;
+using namespace kadrela::testing;
 
 // Last year's town (households, the transfer, collections, a house bought) and this
 // year's installation, initialised and empty; made once for the file's tests.

@@ -5,7 +5,7 @@
 #include "engine/server/dbase_transfer.h"
 #include "engine/server/server_connection.h"
 #include "scripted_interaction.h"
-#include "server_fixture.h"
+#include "started_town_fixture.h"
 #include "storage/data_folder.h"
 #include "storage/settings_store.h"
 #include "storage/startup.h"
@@ -20,21 +20,9 @@ namespace {
 namespace server = kadrela::engine::server;
 namespace storage = kadrela::storage;
 using kadrela::testing::ScriptedInteraction;
-using kadrela::testing::TempDir;
 
-class ServerPath : public kadrela::testing::ServerTest {
+class ServerPath : public kadrela::testing::StartedTownTest {
 protected:
-    void SetUp() override
-    {
-        ServerTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        kadrela::base::Registry registry(town / "registry.ini");
-        ScriptedInteraction ui;
-        storage::SettingsStore settings;
-        ASSERT_TRUE(storage::runStartup(town.path(), registry, ui, settings).completed);
-    }
-
     // A schema of the server by name, made by no earlier run.
     static std::string schemaNamed(const std::string &name)
     {
@@ -54,8 +42,6 @@ protected:
         change(schema);
         return connectionString;
     }
-
-    TempDir town, workstation;
 };
 
 TEST_F(ServerPath, AConnectionStringIsTestedAndOnlyAMatchingSchemaStored)

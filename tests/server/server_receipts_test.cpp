@@ -14,16 +14,9 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using kadrela::engine::server::Connection;
-using kadrela::testing::CliRun;
-using kadrela::testing::Home;
-using kadrela::testing::runCli;
-using kadrela::testing::serveFromSchema;
-using kadrela::testing::shellQuoted;
-using kadrela::testing::TempDir;
+using namespace kadrela::testing;
 
-class ServerReceipts : public kadrela::testing::ServerTest {
+class ServerReceipts : public ServerTest {
 protected:
     TempDir town, work;
 };
@@ -71,11 +64,11 @@ TEST_F(ServerReceipts, EightProcessesCollectingAtOnceGetEveryNumberOnceAndStoreW
                   + shellQuoted((work / ("failed-" + idgos)).string()) + "; done ) & ";
     ASSERT_EQ(kadrela::testing::runProcess(script + "wait").exitCode, 0);
     for (const auto &idgos : households)
-        EXPECT_FALSE(fs::exists(work / ("failed-" + idgos)) && fs::file_size(work / ("failed-" + idgos)) > 0)
+        EXPECT_FALSE(std::filesystem::exists(work / ("failed-" + idgos)) && std::filesystem::file_size(work / ("failed-" + idgos)) > 0)
             << idgos << ": " << kadrela::testing::processOutput("cat " + shellQuoted((work / ("failed-" + idgos)).string()));
 
     // Each number once, none missing; each receipt one household's, whole.
-    Connection server(connection());
+    kadrela::engine::server::Connection server(connection());
     auto receipts = server.query("SELECT nr, count(DISTINCT idgos), count(DISTINCT idchit), count(DISTINCT idanul),"
                                  " sum(total), min(idanul) FROM chitante WHERE seria = (SELECT min(seria) FROM chitante)"
                                  " GROUP BY nr ORDER BY nr");

@@ -6,7 +6,7 @@
 #include "engine/server/dbase_transfer.h"
 #include "engine/server/server_backend.h"
 #include "scripted_interaction.h"
-#include "server_fixture.h"
+#include "started_town_fixture.h"
 #include "storage/data_folder.h"
 #include "storage/schema.h"
 #include "storage/settings_store.h"
@@ -21,21 +21,15 @@ namespace server = kadrela::engine::server;
 namespace storage = kadrela::storage;
 using kadrela::engine::Database;
 using kadrela::testing::ScriptedInteraction;
-using kadrela::testing::TempDir;
 
-class ServerStartup : public kadrela::testing::ServerTest {
+class ServerStartup : public kadrela::testing::StartedTownTest {
 protected:
-    // A local start-up makes the town's tables; a constant and a household are set apart.
+    // The started town, a constant and a household set apart, goes to the test's schema.
     void SetUp() override
     {
-        ServerTest::SetUp();
+        StartedTownTest::SetUp();
         if (HasFatalFailure())
             return;
-        kadrela::base::Registry registry(town / "registry.ini");
-        ScriptedInteraction ui;
-        storage::SettingsStore settings;
-        const auto report = storage::runStartup(town.path(), registry, ui, settings);
-        ASSERT_TRUE(report.completed) << report.error;
         const std::string ini = kadrela::base::quoteSql(storage::tablePath(town / "Data", "Ini.dbf"));
         Database db;
         auto rs = db.query("SELECT NUME FROM " + ini + " WHERE FORMA=\"FORM4\"");
@@ -49,7 +43,6 @@ protected:
     }
     void TearDown() override { server::detachFolder(workstation / "Server"); }
 
-    TempDir town, workstation;
     std::string constant;
 };
 

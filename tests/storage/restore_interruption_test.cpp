@@ -99,6 +99,25 @@ struct Town {
         engine::TableStore::instance().clear();
         reset();
     }
+    // The restore of the archive in a child process that the kill point `killPoint` ends at
+    // its step `step` (exit 86); the child's wait status (not an exit when it did not run).
+    int restoreInChild(const char *killPoint, int step) const
+    {
+        const pid_t child = fork();
+        if (child == 0) {
+            ::setenv(killPoint, std::to_string(step).c_str(), 1);
+            try {
+                restoreArchive(archive, app);
+            } catch (...) {
+                _exit(1);
+            }
+            _exit(0);
+        }
+        int status = -1;
+        if (child < 0 || waitpid(child, &status, 0) != child)
+            ADD_FAILURE() << "the restore's process did not run";
+        return status;
+    }
     // Back to the state before the archive's household.
     void reset()
     {
@@ -128,19 +147,7 @@ TEST(RestoreInterruption, KilledAtAnyStepOfTheSwapTheNextStartUpFindsTheOldOrThe
     bool finished = false;
     for (int step = 1; step < 1000 && !finished; ++step) {
         town.reset();
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::setenv("KADRELA_CRASH_IN_RESTORE", std::to_string(step).c_str(), 1);
-            try {
-                restoreArchive(town.archive, town.app);
-            } catch (...) {
-                _exit(1);
-            }
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const int status = town.restoreInChild("KADRELA_CRASH_IN_RESTORE", step);
         ASSERT_TRUE(WIFEXITED(status)) << "step " << step;
         ASSERT_TRUE(WEXITSTATUS(status) == 86 || WEXITSTATUS(status) == 0)
             << "step " << step << ": the restore failed (" << WEXITSTATUS(status) << ")";
@@ -184,19 +191,7 @@ TEST(RestoreInterruption, KilledAtEachCommitStepTheRestoreAndItsAuditRowGoTogeth
     for (;; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
         town.reset();
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            setenv("KADRELA_CRASH_AFTER", std::to_string(step).c_str(), 1);
-            try {
-                restoreArchive(town.archive, town.app);
-            } catch (...) {
-                _exit(1);
-            }
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
+        const int status = town.restoreInChild("KADRELA_CRASH_AFTER", step);
         ASSERT_TRUE(WIFEXITED(status)) << status;
         const int code = WEXITSTATUS(status);
         ASSERT_TRUE(code == 0 || code == 86) << code;

@@ -65,6 +65,18 @@ struct ReleasingInteraction : kadrela::testing::ScriptedInteraction {
     }
 };
 
+// A table made at `file` with `columns`, holding `rows` (the tuples after VALUES, if any);
+// its path.
+std::string tableWithRows(engine::Database &db, const std::filesystem::path &file, const std::string &columns,
+                          const std::string &rows = "")
+{
+    const std::string quoted = "\"" + file.string() + "\"";
+    db.execute("CREATE TABLE " + quoted + " (" + columns + ")");
+    if (!rows.empty())
+        db.execute("INSERT INTO " + quoted + " VALUES " + rows);
+    return file.string();
+}
+
 } // namespace
 
 TEST(HouseholdLock, AnotherWorkstationGetsTheMessageUntilTheHolderLetsGoOrDies)
@@ -286,8 +298,7 @@ TEST(Journal, RowsStandAndFallWithTheirTransaction)
 {
     TempDir dir;
     engine::Database db;
-    const std::string gospodar = (dir / "Gospodar.dbf").string();
-    db.execute("CREATE TABLE \"" + gospodar + "\" (IDGOS DECIMAL(10,0))");
+    const std::string gospodar = tableWithRows(db, dir / "Gospodar.dbf", "IDGOS DECIMAL(10,0)");
     storage::setJournalUser("ADMIN");
     storage::JournalEntry e{storage::journal_op::HouseholdDeleted, 7, "Satu Mare", "12/3", "", 0, *kadrela::base::Decimal::fromString("12.5"),
                             "NUMEP: Popescu Ion -> (sters)"};
@@ -319,9 +330,7 @@ TEST(AuditedChange, TheChangeAndItsRowStandOrFallTogetherUnderTheHouseholdLock)
 {
     TempDir dir;
     engine::Database db;
-    const std::string gospodar = (dir / "Gospodar.dbf").string();
-    db.execute("CREATE TABLE \"" + gospodar + "\" (IDGOS DECIMAL(10,0), OBS CHAR(20))");
-    db.execute("INSERT INTO \"" + gospodar + "\" VALUES (7, \"vechi\")");
+    const std::string gospodar = tableWithRows(db, dir / "Gospodar.dbf", "IDGOS DECIMAL(10,0), OBS CHAR(20)", "(7, \"vechi\")");
     storage::appendJournal(dir.path(), {"Pregatire", 0, "", "", "", 0, std::nullopt, ""}); // Jurnal.dbf, one row
     const auto state = [&] {
         engine::TableStore::instance().clear();
@@ -397,9 +406,7 @@ TEST(BusyTables, AStatementRunAgainWhileItWaitsGetsItsOwnBinding)
 {
     TempDir dir;
     engine::Database db;
-    const std::string table = (dir / "Datorii.dbf").string();
-    db.execute("CREATE TABLE \"" + table + "\" (IDGOS DECIMAL(6,0), SUMA DECIMAL(10,0))");
-    db.execute("INSERT INTO \"" + table + "\" VALUES (1, 1), (2, 5)");
+    const std::string table = tableWithRows(db, dir / "Datorii.dbf", "IDGOS DECIMAL(6,0), SUMA DECIMAL(10,0)", "(1, 1), (2, 5)");
     const std::string sql = "SELECT SUMA FROM \"" + table + "\" WHERE IDGOS=?";
     const auto suma = [&](int idgos) {
         auto rs = db.query(sql, {engine::Value::number(idgos)});
@@ -446,9 +453,7 @@ TEST(BusyTables, ThePersonDecidesWhetherToKeepWaitingForAnotherWorkstation)
 {
     TempDir dir;
     engine::Database db;
-    const std::string table = (dir / "Datorii.dbf").string();
-    db.execute("CREATE TABLE \"" + table + "\" (SUMA DECIMAL(10,0))");
-    db.execute("INSERT INTO \"" + table + "\" VALUES (1)");
+    const std::string table = tableWithRows(db, dir / "Datorii.dbf", "SUMA DECIMAL(10,0)", "(1)");
     auto &store = engine::TableStore::instance();
     store.setLockTimeout(100);
     ReleasingInteraction ui;

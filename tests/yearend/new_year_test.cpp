@@ -346,6 +346,10 @@ TEST_F(NewYearTest, TheDryRunChangesNothingAndReportsWhatTheRealRunDoes)
     sql("UPDATE " + table(old, "SoldCalc.dbf") + " SET DATOR=DATOR-5 WHERE IDGOS=2");
     EXPECT_EQ(reportText(run(real)), shown);
     EXPECT_NE(snapshot(data), before);
+    // The year taken over is the journal's one import row, naming where it came from.
+    const std::string imports = " FROM " + table(data, "Jurnal.dbf") + " WHERE OPERATIE=\"Import\"";
+    EXPECT_EQ(number("SELECT Count(*) AS N" + imports, "N"), 1);
+    EXPECT_EQ(text("SELECT DETALII" + imports, "DETALII"), "An nou din " + old.string() + ": 4 gospodarii");
 }
 
 TEST_F(NewYearTest, RefusedOnADatabaseThatHasHouseholdsOrWithoutLastYear)
