@@ -143,7 +143,7 @@ TEST_F(ServerBackup, ALocalArchiveReplacesTheServersTablesAndFiles)
     };
     const std::string restoreRow = " WHERE OPERATIE=" + kadrela::base::quoteSql(storage::journal_op::Restore);
     const auto onServer = restoreRows(town.query("SELECT " + fields + " FROM jurnal WHERE operatie = 'Restaurare'"));
-    const auto local = restoreRows(Database().query(
+    const auto local = restoreRows(kadrela::engine::Database().query(
         "SELECT " + fields + " FROM " + kadrela::base::quoteSql(storage::tablePath(work / "local" / "Data", "Jurnal.dbf")) + restoreRow));
     ASSERT_EQ(onServer.size(), 1u);
     EXPECT_EQ(onServer, local);
