@@ -291,6 +291,32 @@ TEST_F(IndexFileTest, AFreshProcessWritesThroughTheIndexWithoutReadingTheTable)
     }
 }
 
+// A data folder copied with its times kept (`cp -a`, a backup restored) keeps its index:
+// the copy's fresh process reads through it, and a change made in the copy by another
+// program is still caught.
+TEST_F(IndexFileTest, ACopiedFolderKeepsItsIndex)
+{
+    const std::string seven = fullRead(7);
+    TempDir copies;
+    const std::filesystem::path copy = copies / "copy";
+    const std::string command = "cp -a '" + dir.path().string() + "' '" + copy.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    table = (copy / "Datorii.dbf").string();
+    expectAnsweredThroughIndex({7, 12}, "the copy");
+    EXPECT_EQ(lookup(7), seven);
+
+    int rc = 0;
+    const std::string out = runPython(copy, "import dbf\nt = dbf.Table(r'" + table
+                                                 + "')\nt.open(dbf.READ_WRITE)\nfor r in t:\n    if r.iddat == 11:\n"
+                                                   "        dbf.write(r, idgos=7)\nt.close()\n",
+                                      &rc);
+    ASSERT_EQ(rc, 0) << out;
+    const std::string moved = fullRead(7);
+    EXPECT_NE(moved, seven);
+    EXPECT_EQ(lookup(7), moved);
+    expectAnsweredThroughIndex({7, 12}, "the copy after another program's change");
+}
+
 // Another program changes the table behind the index: the next lookup is answered as a
 // full read answers it, and the index is written anew so that the one after reads through
 // it again.

@@ -23,7 +23,7 @@ namespace {
 
 constexpr char kMagic[8] = {'K', 'D', 'R', 'L', 'I', 'D', 'X', '1'};
 constexpr size_t kHeaderSize = 128;
-constexpr size_t kOffInode = 8;
+constexpr size_t kOffUnused = 8; // once the table's inode, now always 0 and not read
 constexpr size_t kOffSize = 16;
 constexpr size_t kOffMtime = 24;
 constexpr size_t kOffTableHeader = 32;
@@ -122,7 +122,7 @@ void encodeHeader(unsigned char *h, const Stamp &stamp, const std::string &field
 {
     std::memset(h, 0, kHeaderSize);
     std::memcpy(h, kMagic, sizeof kMagic);
-    putLe64(h + kOffInode, stamp.inode);
+    putLe64(h + kOffUnused, 0);
     putLe64(h + kOffSize, stamp.size);
     putLe64(h + kOffMtime, static_cast<uint64_t>(stamp.mtimeNs));
     std::memcpy(h + kOffTableHeader, stamp.header.data(), stamp.header.size());
@@ -139,7 +139,6 @@ void encodeHeader(unsigned char *h, const Stamp &stamp, const std::string &field
 Stamp stampOf(const dbf::FileIdentity &id, const unsigned char *header)
 {
     Stamp s;
-    s.inode = static_cast<uint64_t>(id.inode);
     s.size = id.size;
     s.mtimeNs = id.mtimeNs;
     std::memcpy(s.header.data(), header, s.header.size());
@@ -170,7 +169,6 @@ std::optional<IndexFile> IndexFile::open(const fs::path &table, bool writable)
     if (!readFully(f.m_fd, 0, h, sizeof h) || std::memcmp(h, kMagic, sizeof kMagic) != 0
         || getLe64(h + kOffHeaderHash) != fnv1a(kFnvStart, h, kOffHeaderHash))
         return std::nullopt;
-    f.m_stamp.inode = getLe64(h + kOffInode);
     f.m_stamp.size = getLe64(h + kOffSize);
     f.m_stamp.mtimeNs = static_cast<int64_t>(getLe64(h + kOffMtime));
     std::memcpy(f.m_stamp.header.data(), h + kOffTableHeader, f.m_stamp.header.size());

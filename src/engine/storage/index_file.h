@@ -19,10 +19,11 @@
 
 namespace kadrela::engine::index_file {
 
-// The table's identity and first header bytes (record count, change counter, touched
-// range, date): what a reader compares before it trusts the index.
+// The table's size, modification time and first header bytes (record count, change
+// counter, touched range, date): what a reader compares before it trusts the index. No
+// inode: a copy that keeps the times (`cp -a`, a backup restored) keeps its index, while
+// any write by another program moves the modification time.
 struct Stamp {
-    uint64_t inode = 0;
     uint64_t size = 0;
     int64_t mtimeNs = 0;
     std::array<unsigned char, 32> header{};
