@@ -148,11 +148,21 @@ void setIndexFiles(const Town &t, bool with)
         const fs::path table = storage::tablePath(t.data, file);
         if (!fs::exists(table))
             continue;
-        if (with)
+        if (with) {
             engine::addIndex(table.string(), "IDGOS");
-        else
-            fs::remove(fs::path(table).replace_extension(".kix"));
+        } else {
+            // Every index file beside the table: "Gospodar.IDGOS.kix", "Gospodar.SATUL.kix" ...
+            const std::string prefix = table.stem().string() + ".";
+            for (const auto &entry : fs::directory_iterator(t.data)) {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind(prefix, 0) == 0 && entry.path().extension() == ".kix")
+                    fs::remove(entry.path());
+            }
+        }
     }
+    for (const auto &[file, field] : {std::pair{"Gospodar.dbf", "SATUL"}, std::pair{"Chitante.dbf", "NR"}})
+        if (with && fs::exists(storage::tablePath(t.data, file)))
+            engine::addIndex(storage::tablePath(t.data, file).string(), field);
     engine::TableStore::instance().clear();
 }
 

@@ -22,7 +22,7 @@ void addIndex(std::string_view path, std::string field)
         throw Error("Invalid field name: " + field + " (table " + std::string(path) + ")");
     snapshot->rowsEqualTo(index, Value::number(0));
     const char type = snapshot->fields()[static_cast<size_t>(index)].type;
-    if (type == 'N' || type == 'F')
+    if (type == 'N' || type == 'F' || type == 'C')
         TableStore::instance().keepIndexFile(path, field);
 }
 

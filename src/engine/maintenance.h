@@ -16,8 +16,8 @@ namespace kadrela::engine {
 void packTable(std::string_view path);
 
 // Indexes field for equality lookups: in memory beside the cached table contents (built
-// now instead of at the first lookup) and, for a number field, in a file of our own beside
-// the table ("Datorii.kix"), which this program's writers keep true and through which a
+// now instead of at the first lookup) and, for a number or text field, in a file of our
+// own beside the table ("Datorii.IDGOS.kix"), which this program's writers keep true and through which a
 // process that has not read the table reads only the records of the keys it asks for.
 // The table file itself is not changed. Error for a missing table or an unknown field.
 void addIndex(std::string_view path, std::string field);
