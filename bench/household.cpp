@@ -160,9 +160,9 @@ void setIndexFiles(const Town &t, bool with)
             }
         }
     }
-    for (const auto &[file, field] : {std::pair{"Gospodar.dbf", "SATUL"}, std::pair{"Chitante.dbf", "NR"}})
+    for (const auto &[file, field] : {std::pair{"Gospodar.dbf", "SATUL"}, std::pair{"Gospodar.dbf", "NUMEP"}, std::pair{"Chitante.dbf", "NR"}})
         if (with && fs::exists(storage::tablePath(t.data, file)))
-            engine::addIndex(storage::tablePath(t.data, file).string(), field);
+            engine::addIndex(storage::tablePath(t.data, file), field);
     engine::TableStore::instance().clear();
 }
 

@@ -26,6 +26,13 @@ void addIndex(std::string_view path, std::string field)
         TableStore::instance().keepIndexFile(path, field);
 }
 
+std::optional<std::vector<std::string>> indexedTexts(std::string_view path, std::string_view field)
+{
+    if (server::isServerTable(path))
+        return std::nullopt; // the server's tables have no index files
+    return TableStore::instance().indexedTexts(path, field);
+}
+
 void widenCharField(std::string_view path, std::string_view field, int newLength)
 {
     TableStore::instance().widenCharField(path, field, newLength);

@@ -354,6 +354,53 @@ bool IndexFile::lookup(const Key &key, const Deltas &changes, std::vector<uint32
     return true;
 }
 
+bool IndexFile::keys(const Deltas &changes, std::vector<Key> &out) const
+{
+    out.clear();
+    const size_t entrySize = 2 + m_keyWidth + kKeyTail;
+    std::vector<unsigned char> directory(size_t(m_keys) * entrySize);
+    std::vector<unsigned char> entries(size_t(m_entries) * 4);
+    if ((!directory.empty() && !readFully(m_fd, kHeaderSize, directory.data(), directory.size()))
+        || (!entries.empty() && !readFully(m_fd, kHeaderSize + directory.size(), entries.data(), entries.size())))
+        return false;
+    std::vector<uint32_t> records;
+    const auto carried = [&](const Key &key, uint32_t first, uint32_t count) {
+        auto it = changes.find(key);
+        if (it == changes.end())
+            return count > 0;
+        records.clear();
+        for (uint32_t i = 0; i < count; ++i)
+            records.push_back(dbf::getLe32(entries.data() + size_t(first + i) * 4));
+        for (const auto &[record, added] : it->second) {
+            auto at = std::find(records.begin(), records.end(), record);
+            if (added && at == records.end())
+                records.push_back(record);
+            else if (!added && at != records.end())
+                records.erase(at);
+        }
+        return !records.empty();
+    };
+    std::vector<Key> inDirectory;
+    for (uint32_t k = 0; k < m_keys; ++k) {
+        const unsigned char *p = directory.data() + size_t(k) * entrySize;
+        const size_t length = dbf::getLe16(p);
+        const uint32_t first = dbf::getLe32(p + 2 + m_keyWidth);
+        const uint32_t count = dbf::getLe32(p + 2 + m_keyWidth + 4);
+        if (length > m_keyWidth || uint64_t(first) + count > m_entries)
+            return false;
+        Key key(reinterpret_cast<const char *>(p + 2), length);
+        if (carried(key, first, count))
+            out.push_back(key);
+        inDirectory.push_back(std::move(key));
+    }
+    // Keys that only the changes know of.
+    for (const auto &[key, list] : changes)
+        if (!std::binary_search(inDirectory.begin(), inDirectory.end(), key) && carried(key, 0, 0))
+            out.push_back(key);
+    std::sort(out.begin(), out.end());
+    return true;
+}
+
 void IndexFile::append(const std::vector<Change> &changes, const Stamp &now)
 {
     const fs::path &path = m_path;

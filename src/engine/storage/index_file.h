@@ -71,6 +71,7 @@ public:
 
     const Stamp &stamp() const { return m_stamp; }
     const std::string &field() const { return m_field; }
+    char kind() const { return m_kind; } // 'N' number keys, 'C' text keys
     size_t entries() const { return m_entries; }
     size_t changes() const { return m_changes; }
     // A token for the appended changes: equal tokens, equal changes.
@@ -80,6 +81,9 @@ public:
     bool readChanges(Deltas &out) const;
     // Records that carry key, ascending. False when the file cannot be read as written.
     bool lookup(const Key &key, const Deltas &changes, std::vector<uint32_t> &records) const;
+    // Every key some record carries, ascending: the whole file read, the changes applied.
+    // False when the file cannot be read as written.
+    bool keys(const Deltas &changes, std::vector<Key> &out) const;
     // Appends changes and stamps the file with the table as they leave it.
     void append(const std::vector<Change> &changes, const Stamp &now);
 

@@ -338,6 +338,28 @@ void TableStore::keepIndexFile(std::string_view path, std::string_view field)
     ::unlink(index_file::formerPathFor(e->path).c_str()); // the first format's, read no more
 }
 
+std::optional<std::vector<std::string>> TableStore::indexedTexts(std::string_view path, std::string_view field)
+{
+    std::lock_guard guard(d->mutex);
+    FileIdentity id;
+    std::shared_ptr<Entry> e = d->openLocked(path, Impl::Use::Read, &id);
+    StatementLock unlock{*d, *e};
+    if (e->tx || e->writing || id.size < dbf::kFileHeaderSize)
+        return std::nullopt; // this process's own changes, not in the file yet
+    unsigned char first[dbf::kFileHeaderSize];
+    e->file->readAt(0, first, sizeof first);
+    if (first[kOffTransactionFlag] != 0)
+        return std::nullopt;
+    std::optional<index_file::IndexFile> ix = index_file::IndexFile::open(e->path, std::string(field), false);
+    if (!ix || ix->stamp() != index_file::stampOf(id, first) || ix->kind() != 'C')
+        return std::nullopt;
+    index_file::Deltas changes;
+    std::vector<std::string> keys;
+    if (!ix->readChanges(changes) || !ix->keys(changes, keys))
+        return std::nullopt;
+    return keys;
+}
+
 // --- the rows of a snapshot opened through the index file -------------------------------
 
 void TableSnapshotData::appendRow(uint32_t record, std::vector<Value> values)
