@@ -276,6 +276,18 @@ uint64_t entriesOffset(uint32_t keys, uint32_t keyWidth)
     return kHeaderSize + uint64_t(keys) * (2 + keyWidth + kKeyTail);
 }
 
+// One key's records as the changes appended since leave them.
+void applyChanges(const std::vector<std::pair<uint32_t, bool>> &changes, std::vector<uint32_t> &records)
+{
+    for (const auto &[record, added] : changes) {
+        auto at = std::find(records.begin(), records.end(), record);
+        if (added && at == records.end())
+            records.push_back(record);
+        else if (!added && at != records.end())
+            records.erase(at);
+    }
+}
+
 } // namespace
 
 bool IndexFile::readChanges(Deltas &out) const
@@ -340,16 +352,8 @@ bool IndexFile::lookup(const Key &key, const Deltas &changes, std::vector<uint32
         for (uint32_t i = 0; i < count; ++i)
             records.push_back(dbf::getLe32(bytes.data() + size_t(i) * 4));
     }
-    auto it = changes.find(key);
-    if (it != changes.end()) {
-        for (const auto &[record, added] : it->second) {
-            auto at = std::find(records.begin(), records.end(), record);
-            if (added && at == records.end())
-                records.push_back(record);
-            else if (!added && at != records.end())
-                records.erase(at);
-        }
-    }
+    if (auto it = changes.find(key); it != changes.end())
+        applyChanges(it->second, records);
     std::sort(records.begin(), records.end());
     return true;
 }
@@ -371,13 +375,7 @@ bool IndexFile::keys(const Deltas &changes, std::vector<Key> &out) const
         records.clear();
         for (uint32_t i = 0; i < count; ++i)
             records.push_back(dbf::getLe32(entries.data() + size_t(first + i) * 4));
-        for (const auto &[record, added] : it->second) {
-            auto at = std::find(records.begin(), records.end(), record);
-            if (added && at == records.end())
-                records.push_back(record);
-            else if (!added && at != records.end())
-                records.erase(at);
-        }
+        applyChanges(it->second, records);
         return !records.empty();
     };
     std::vector<Key> inDirectory;
