@@ -356,6 +356,26 @@ TEST_F(IndexFileTest, AnotherProgramsChangeIsNeverBelieved)
     EXPECT_EQ(lookup(7), fullRead(7));
 }
 
+// Another program writes between a statement's opening of the table through the index and
+// its lookup: the lookup finds the index stale and answers from the table read whole.
+TEST_F(IndexFileTest, AWriteBetweenOpeningAndLookupIsAnsweredByTheWholeTable)
+{
+    store.clear();
+    std::shared_ptr<const TableSnapshot> opened = store.readForLookups(table);
+    int rc = 0;
+    const std::string out = runPython(
+        dir.path(), "import dbf\nt = dbf.Table(r'" + table + "')\nt.open(dbf.READ_WRITE)\nt.append((9000, 7, 'py', 3.5))\nt.close()\n",
+        &rc);
+    ASSERT_EQ(rc, 0) << out;
+    const std::vector<uint32_t> &rows = opened->rowsEqualTo(opened->fieldIndex("IDGOS"), Value::number(7));
+    std::string found;
+    for (uint32_t row : rows)
+        found += shown(opened->at(row, 0)) + " " + shown(opened->at(row, 2)) + " " + shown(opened->at(row, 3)) + "\n";
+    opened.reset();
+    EXPECT_EQ(found, fullRead(7));
+    EXPECT_EQ(std::count(found.begin(), found.end(), '\n'), kRows / kHouseholds + 1);
+}
+
 // A commit killed at any of its steps, or at any step of keeping the index after it: the
 // next process finds the table and the index agreeing, before or after the commit.
 TEST_F(IndexFileTest, AKilledCommitLeavesIndexAndTableAgreeing)
