@@ -160,7 +160,10 @@ void setIndexFiles(const Town &t, bool with)
             }
         }
     }
-    for (const auto &[file, field] : {std::pair{"Gospodar.dbf", "SATUL"}, std::pair{"Gospodar.dbf", "NUMEP"}, std::pair{"Chitante.dbf", "NR"}})
+    // And the other index files the start-up keeps.
+    const std::pair<const char *, const char *> others[] = {
+        {"Gospodar.dbf", "SATUL"}, {"Gospodar.dbf", "NUMEP"}, {"Chitante.dbf", "NR"}, {"Chitante.dbf", "IDCHIT"}};
+    for (const auto &[file, field] : others)
         if (with && fs::exists(storage::tablePath(t.data, file)))
             engine::addIndex(storage::tablePath(t.data, file), field);
     engine::TableStore::instance().clear();

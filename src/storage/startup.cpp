@@ -370,13 +370,13 @@ std::vector<std::string> packDailyTables(const std::filesystem::path &dataDir, I
     // The tables read one household at a time keep an index by IDGOS, in memory and in a
     // file beside them, so that a process serving one household reads only its records;
     // the register one by locality (one locality's notices and lists) and one by name (the
-    // search scans its names, not the register), and the receipts
-    // one by number (the next free receipt number).
+    // search scans its names, not the register), and the receipts one by number (the next
+    // free receipt number) and one by document (a stored receipt read back or reprinted).
     const std::pair<const char *, const char *> indexes[] = {
         {"Datorii.dbf", "IDGOS"},  {"SoldCalc.dbf", "IDGOS"}, {"Chitante.dbf", "IDGOS"}, {"Chitante.dbf", "NR"},
-        {"Debit.dbf", "IDGOS"},    {"Gospodar.dbf", "IDGOS"}, {"Gospodar.dbf", "SATUL"}, {"Gospodar.dbf", "NUMEP"},
-        {"Pag1.dbf", "IDGOS"},     {"Pag2.dbf", "IDGOS"},     {"Pag4.dbf", "IDGOS"},     {"Pag5.dbf", "IDGOS"},
-        {"Pag6.dbf", "IDGOS"},     {"Pag7.dbf", "IDGOS"},     {"Pag8.dbf", "IDGOS"}};
+        {"Chitante.dbf", "IDCHIT"}, {"Debit.dbf", "IDGOS"},   {"Gospodar.dbf", "IDGOS"}, {"Gospodar.dbf", "SATUL"},
+        {"Gospodar.dbf", "NUMEP"},  {"Pag1.dbf", "IDGOS"},    {"Pag2.dbf", "IDGOS"},     {"Pag4.dbf", "IDGOS"},
+        {"Pag5.dbf", "IDGOS"},      {"Pag6.dbf", "IDGOS"},    {"Pag7.dbf", "IDGOS"},     {"Pag8.dbf", "IDGOS"}};
     for (const auto &[file, field] : indexes) {
         if (!tableExists(dataDir, file))
             continue;
