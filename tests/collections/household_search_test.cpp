@@ -10,16 +10,12 @@
 #include "engine/storage/table_store.h"
 #include "storage/schema.h"
 #include "support/child_process.h"
+#include "support/record_mark.h"
 #include "support/temp_dir.h"
 #include "support/xlrd_check.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -85,21 +81,9 @@ protected:
         return ids(search, f);
     }
 
-    // Marks household 102's record (no name, locality LUNCA) as neither live nor deleted,
-    // the file's time kept: a search that reads the register whole fails.
-    void mark(char c)
-    {
-        struct stat st {};
-        ASSERT_EQ(::stat(gospodar().c_str(), &st), 0);
-        std::fstream f(gospodar(), std::ios::in | std::ios::out | std::ios::binary);
-        unsigned char header[12];
-        f.read(reinterpret_cast<char *>(header), sizeof header);
-        f.seekp((header[8] | (header[9] << 8)) + 101 * (header[10] | (header[11] << 8)));
-        f.put(c);
-        f.close();
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ASSERT_EQ(::utimensat(AT_FDCWD, gospodar().c_str(), times, 0), 0);
-    }
+    // Marks household 102's record (no name, locality LUNCA) as neither live nor deleted
+    // (setRecordMark): a search that reads the register whole fails.
+    void mark(char c) { ASSERT_TRUE(kadrela::testing::setRecordMark(gospodar(), 101, c)); }
 
     // Each search as the whole register answers it, and read through the index files
     // when its name or locality narrows it enough (household 102 damaged meanwhile).

@@ -11,12 +11,11 @@
 #include "engine/storage/table_store.h"
 #include "engine/table.h"
 #include "engine/transaction.h"
+#include "record_mark.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -99,21 +98,8 @@ protected:
         return out;
     }
 
-    // Writes byte at the start of a record and gives the file back its modification time,
-    // so that the index still matches the table. A mark that is neither ' ' nor '*' makes
-    // a full read fail: a lookup that still answers has read only its own records.
-    void setMark(uint32_t record, char mark)
-    {
-        struct stat st {};
-        ASSERT_EQ(::stat(table.c_str(), &st), 0);
-        const int fd = ::open(table.c_str(), O_WRONLY);
-        ASSERT_GE(fd, 0);
-        const auto header = static_cast<off_t>(32 * 4 + 33);
-        ASSERT_EQ(::pwrite(fd, &mark, 1, header + static_cast<off_t>(record) * (1 + 10 + 8 + 10 + 10)), 1);
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ASSERT_EQ(::futimens(fd, times), 0);
-        ::close(fd);
-    }
+    // See setRecordMark: a lookup that still answers has read only its own records.
+    void setMark(uint32_t record, char mark) { ASSERT_TRUE(kadrela::testing::setRecordMark(table, record, mark)); }
 
     // A lookup of these households answered without a full read, equal to a full read.
     void expectAnsweredThroughIndex(const std::vector<int> &households, const std::string &what)
@@ -477,21 +463,8 @@ protected:
         return out;
     }
 
-    // Puts mark at the start of a record keeping the file's time: a full read then fails.
-    void setMark(uint32_t record, char mark)
-    {
-        const auto bytes = kadrela::testing::fileBytes(table);
-        const size_t header = bytes[8] | (bytes[9] << 8);
-        const size_t length = bytes[10] | (bytes[11] << 8);
-        struct stat st {};
-        ASSERT_EQ(::stat(table.c_str(), &st), 0);
-        const int fd = ::open(table.c_str(), O_WRONLY);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::pwrite(fd, &mark, 1, static_cast<off_t>(header + record * length)), 1);
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ASSERT_EQ(::futimens(fd, times), 0);
-        ::close(fd);
-    }
+    // See setRecordMark: a full read then fails.
+    void setMark(uint32_t record, char mark) { ASSERT_TRUE(kadrela::testing::setRecordMark(table, record, mark)); }
 
     // Every locality asked as the full read answers it, and without reading a record of
     // Ungureni (household 3's, damaged meanwhile) for the others.

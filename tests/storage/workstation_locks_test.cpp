@@ -16,12 +16,11 @@
 #include "storage/household_lock.h"
 #include "storage/journal.h"
 #include "storage/schema.h"
+#include "record_mark.h"
 #include "temp_dir.h"
 #include "xlrd_check.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -236,19 +235,8 @@ TEST_F(DocumentNumbers, AFreshProcessFindsTheNextFreeNumberThroughTheNumberIndex
     storage::IniNumberCounter counter(dir / "Kadrela.set", "SERVER", "NRSOM");
     const storage::DocumentSeries series{dir.path(), "chitante-A", "A", counter, {{chitante, "NR", "SERIA"}}};
 
-    // The first receipt (A 1) marked as neither live nor deleted, the file's time kept.
-    const auto mark = [&](char c) {
-        struct stat st {};
-        ASSERT_EQ(::stat(chitante.c_str(), &st), 0);
-        std::fstream f(chitante, std::ios::in | std::ios::out | std::ios::binary);
-        unsigned char header[12];
-        f.read(reinterpret_cast<char *>(header), sizeof header);
-        f.seekp(header[8] | (header[9] << 8));
-        f.put(c);
-        f.close();
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ASSERT_EQ(::utimensat(AT_FDCWD, chitante.c_str(), times, 0), 0);
-    };
+    // The first receipt (A 1) marked as neither live nor deleted (setRecordMark).
+    const auto mark = [&](char c) { ASSERT_TRUE(kadrela::testing::setRecordMark(chitante, 0, c)); };
     mark('X');
     EXPECT_THROW(db.query("SELECT COUNT(*) FROM " + q(chitante)), engine::Error);
     store.clear();
