@@ -148,11 +148,24 @@ void setIndexFiles(const Town &t, bool with)
         const fs::path table = storage::tablePath(t.data, file);
         if (!fs::exists(table))
             continue;
-        if (with)
+        if (with) {
             engine::addIndex(table.string(), "IDGOS");
-        else
-            fs::remove(fs::path(table).replace_extension(".kix"));
+        } else {
+            // Every index file beside the table: "Gospodar.IDGOS.kix", "Gospodar.SATUL.kix" ...
+            const std::string prefix = table.stem().string() + ".";
+            for (const auto &entry : fs::directory_iterator(t.data)) {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind(prefix, 0) == 0 && entry.path().extension() == ".kix")
+                    fs::remove(entry.path());
+            }
+        }
     }
+    // And the other index files the start-up keeps.
+    const std::pair<const char *, const char *> others[] = {
+        {"Gospodar.dbf", "SATUL"}, {"Gospodar.dbf", "NUMEP"}, {"Chitante.dbf", "NR"}, {"Chitante.dbf", "IDCHIT"}};
+    for (const auto &[file, field] : others)
+        if (with && fs::exists(storage::tablePath(t.data, file)))
+            engine::addIndex(storage::tablePath(t.data, file), field);
     engine::TableStore::instance().clear();
 }
 

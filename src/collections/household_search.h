@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace kadrela::engine {
+class ResultSet;
+}
+
 namespace kadrela::collections {
 
 struct SearchFilter {
@@ -28,6 +32,11 @@ class HouseholdSearch {
 public:
     // Copies IDGOS, SATUL, ROL, NUMEP, CNP, ADRESA, TIP of every household.
     explicit HouseholdSearch(const std::filesystem::path &dataDir);
+    // The same for one search: only the households whose name or locality can match
+    // filter's, found through the register's index files of NUMEP and SATUL (their texts
+    // scanned, a few bytes a household, then the matching households' records read),
+    // every household when neither helps. find(filter) gives what the full copy gives.
+    HouseholdSearch(const std::filesystem::path &dataDir, const SearchFilter &filter);
 
     // The distinct localities of the copy, sorted.
     std::vector<std::string> localities() const;
@@ -36,6 +45,9 @@ public:
     size_t size() const { return m_rows.size(); }
 
 private:
+    void add(engine::ResultSet &rs);
+    void sortByName();
+
     std::vector<SearchRow> m_rows; // ordered by NUMEP
 };
 

@@ -22,8 +22,15 @@ void addIndex(std::string_view path, std::string field)
         throw Error("Invalid field name: " + field + " (table " + std::string(path) + ")");
     snapshot->rowsEqualTo(index, Value::number(0));
     const char type = snapshot->fields()[static_cast<size_t>(index)].type;
-    if (type == 'N' || type == 'F')
+    if (type == 'N' || type == 'F' || type == 'C')
         TableStore::instance().keepIndexFile(path, field);
+}
+
+std::optional<std::vector<std::string>> indexedTexts(std::string_view path, std::string_view field)
+{
+    if (server::isServerTable(path))
+        return std::nullopt; // the server's tables have no index files
+    return TableStore::instance().indexedTexts(path, field);
 }
 
 void widenCharField(std::string_view path, std::string_view field, int newLength)

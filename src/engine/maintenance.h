@@ -5,6 +5,7 @@
 #include "engine/field_info.h"
 #include "engine/value.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,11 +17,17 @@ namespace kadrela::engine {
 void packTable(std::string_view path);
 
 // Indexes field for equality lookups: in memory beside the cached table contents (built
-// now instead of at the first lookup) and, for a number field, in a file of our own beside
-// the table ("Datorii.kix"), which this program's writers keep true and through which a
-// process that has not read the table reads only the records of the keys it asks for.
-// The table file itself is not changed. Error for a missing table or an unknown field.
+// now instead of at the first lookup) and, for a number or text field, in a file of our
+// own beside the table ("Datorii.IDGOS.kix"), which this program's writers keep true and
+// through which a process that has not read the table reads only the records of the
+// keys it asks for. The table file itself is not changed. Error for a missing table or
+// an unknown field.
 void addIndex(std::string_view path, std::string field);
+
+// The distinct texts of a text field as its index file holds them (trailing blanks gone,
+// ascending), read without the table: a few bytes a record. nullopt when the field has
+// no index file that matches the table now; then the table is to be read.
+std::optional<std::vector<std::string>> indexedTexts(std::string_view path, std::string_view field);
 
 // Makes a text field wider keeping its data. Error for a narrower width, a field that is
 // not text or an unknown field; the table is then unchanged.

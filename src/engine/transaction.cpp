@@ -154,34 +154,35 @@ void syncTogether(const std::vector<TxTable *> &tables)
 
 // The keys a commit took from records and gave them: the records as the journal has them
 // before and as the commit wrote them.
-void TableStore::Impl::collectIndexChanges(const TxTable &t, const JournalTable &before, IndexUpkeep &upkeep)
+void TableStore::Impl::collectIndexChanges(const TxTable &t, const JournalTable &before, IndexUpkeeps &all)
 {
-    const dbf::Layout &l = t.entry->snapshot->d->layout;
-    const auto keyOf = [&](const unsigned char *record) -> std::optional<double> {
-        if (record[0] != dbf::kLiveMark)
-            return std::nullopt;
-        const auto f = static_cast<size_t>(upkeep.field);
-        const Value v = dbf::decodeNonText(l.fields[f].type,
-                                           std::string_view(reinterpret_cast<const char *>(record + l.offsets[f]),
-                                                            static_cast<size_t>(l.fields[f].length)));
-        return v.isNull() ? std::nullopt : std::optional<double>(v.asNumber());
-    };
-    auto image = before.records.begin();
-    for (const auto &[rec, dirty] : t.dirty) {
-        std::optional<double> was;
-        while (image != before.records.end() && image->first < rec)
-            ++image;
-        if (image != before.records.end() && image->first == rec)
-            was = keyOf(image->second.data());
-        std::optional<double> is;
-        if (!dirty.markOnly)
-            is = keyOf(dirty.bytes.data());
-        if (was == is)
+    const TableSnapshotData &d = *t.entry->snapshot->d;
+    for (IndexUpkeep &upkeep : all) {
+        if (!upkeep.active())
             continue;
-        if (was)
-            upkeep.removed(*was, rec);
-        if (is)
-            upkeep.added(*is, rec);
+        const auto keyOf = [&](const unsigned char *record) -> std::optional<index_file::Key> {
+            index_file::Key key;
+            if (!d.recordIndexFileKey(upkeep.field, record, key))
+                return std::nullopt;
+            return key;
+        };
+        auto image = before.records.begin();
+        for (const auto &[rec, dirty] : t.dirty) {
+            std::optional<index_file::Key> was;
+            while (image != before.records.end() && image->first < rec)
+                ++image;
+            if (image != before.records.end() && image->first == rec)
+                was = keyOf(image->second.data());
+            std::optional<index_file::Key> is;
+            if (!dirty.markOnly)
+                is = keyOf(dirty.bytes.data());
+            if (was == is)
+                continue;
+            if (was)
+                upkeep.removed(*was, rec);
+            if (is)
+                upkeep.added(*is, rec);
+        }
     }
 }
 
@@ -355,7 +356,7 @@ void TableStore::Impl::commit(TxState &tx)
     for (size_t i = 0; i < written.size(); ++i) {
         TxTable &t = *written[i];
         Entry &e = *t.entry;
-        IndexUpkeep upkeep =
+        IndexUpkeeps upkeep =
             beginIndexUpkeep(e, index_file::stampOf(t.originalIdentity, t.originalHeader.data()));
         const unsigned char zero = 0;
         std::vector<unsigned char> &header = headers[i];
@@ -375,8 +376,7 @@ void TableStore::Impl::commit(TxState &tx)
             e.valid = false; // a stale flag is cleared by the next reader
             continue;        // and the index, stamped with the table before, is passed by
         }
-        if (upkeep.active())
-            collectIndexChanges(t, befores[i], upkeep);
+        collectIndexChanges(t, befores[i], upkeep);
         finishIndexUpkeep(e, upkeep);
     }
     release(tx);

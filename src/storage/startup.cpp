@@ -368,13 +368,20 @@ std::vector<std::string> packDailyTables(const std::filesystem::path &dataDir, I
         ui.progressSetPosition(position);
     }
     // The tables read one household at a time keep an index by IDGOS, in memory and in a
-    // file beside them, so that a process serving one household reads only its records.
-    for (const char *file : {"Datorii.dbf", "SoldCalc.dbf", "Chitante.dbf", "Debit.dbf", "Gospodar.dbf", "Pag1.dbf",
-                             "Pag2.dbf", "Pag4.dbf", "Pag5.dbf", "Pag6.dbf", "Pag7.dbf", "Pag8.dbf"}) {
+    // file beside them, so that a process serving one household reads only its records;
+    // the register one by locality (one locality's notices and lists) and one by name (the
+    // search scans its names, not the register), and the receipts one by number (the next
+    // free receipt number) and one by document (a stored receipt read back or reprinted).
+    const std::pair<const char *, const char *> indexes[] = {
+        {"Datorii.dbf", "IDGOS"},  {"SoldCalc.dbf", "IDGOS"}, {"Chitante.dbf", "IDGOS"}, {"Chitante.dbf", "NR"},
+        {"Chitante.dbf", "IDCHIT"}, {"Debit.dbf", "IDGOS"},   {"Gospodar.dbf", "IDGOS"}, {"Gospodar.dbf", "SATUL"},
+        {"Gospodar.dbf", "NUMEP"},  {"Pag1.dbf", "IDGOS"},    {"Pag2.dbf", "IDGOS"},     {"Pag4.dbf", "IDGOS"},
+        {"Pag5.dbf", "IDGOS"},      {"Pag6.dbf", "IDGOS"},    {"Pag7.dbf", "IDGOS"},     {"Pag8.dbf", "IDGOS"}};
+    for (const auto &[file, field] : indexes) {
         if (!tableExists(dataDir, file))
             continue;
         try {
-            engine::addIndex(path(dataDir, file), "IDGOS");
+            engine::addIndex(path(dataDir, file), field);
         } catch (const std::exception &) {
             // Without the index the queries only run slower.
         }

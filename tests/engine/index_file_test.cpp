@@ -11,12 +11,11 @@
 #include "engine/storage/table_store.h"
 #include "engine/table.h"
 #include "engine/transaction.h"
+#include "record_mark.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -99,21 +98,8 @@ protected:
         return out;
     }
 
-    // Writes byte at the start of a record and gives the file back its modification time,
-    // so that the index still matches the table. A mark that is neither ' ' nor '*' makes
-    // a full read fail: a lookup that still answers has read only its own records.
-    void setMark(uint32_t record, char mark)
-    {
-        struct stat st {};
-        ASSERT_EQ(::stat(table.c_str(), &st), 0);
-        const int fd = ::open(table.c_str(), O_WRONLY);
-        ASSERT_GE(fd, 0);
-        const auto header = static_cast<off_t>(32 * 4 + 33);
-        ASSERT_EQ(::pwrite(fd, &mark, 1, header + static_cast<off_t>(record) * (1 + 10 + 8 + 10 + 10)), 1);
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ASSERT_EQ(::futimens(fd, times), 0);
-        ::close(fd);
-    }
+    // See setRecordMark: a lookup that still answers has read only its own records.
+    void setMark(uint32_t record, char mark) { ASSERT_TRUE(kadrela::testing::setRecordMark(table, record, mark)); }
 
     // A lookup of these households answered without a full read, equal to a full read.
     void expectAnsweredThroughIndex(const std::vector<int> &households, const std::string &what)
@@ -137,7 +123,7 @@ protected:
 
 TEST_F(IndexFileTest, AFreshProcessReadsOnlyTheHouseholdsRecords)
 {
-    EXPECT_TRUE(std::filesystem::exists(dir / "Datorii.kix"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "Datorii.IDGOS.kix"));
     const std::string seven = fullRead(7);
     EXPECT_EQ(std::count(seven.begin(), seven.end(), '\n'), kRows / kHouseholds);
     expectAnsweredThroughIndex({7, 1, kHouseholds - 1, 12345}, "as written");
@@ -291,6 +277,32 @@ TEST_F(IndexFileTest, AFreshProcessWritesThroughTheIndexWithoutReadingTheTable)
     }
 }
 
+// A data folder copied with its times kept (`cp -a`, a backup restored) keeps its index:
+// the copy's fresh process reads through it, and a change made in the copy by another
+// program is still caught.
+TEST_F(IndexFileTest, ACopiedFolderKeepsItsIndex)
+{
+    const std::string seven = fullRead(7);
+    TempDir copies;
+    const std::filesystem::path copy = copies / "copy";
+    const std::string command = "cp -a '" + dir.path().string() + "' '" + copy.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    table = (copy / "Datorii.dbf").string();
+    expectAnsweredThroughIndex({7, 12}, "the copy");
+    EXPECT_EQ(lookup(7), seven);
+
+    int rc = 0;
+    const std::string out = runPython(copy, "import dbf\nt = dbf.Table(r'" + table
+                                                 + "')\nt.open(dbf.READ_WRITE)\nfor r in t:\n    if r.iddat == 11:\n"
+                                                   "        dbf.write(r, idgos=7)\nt.close()\n",
+                                      &rc);
+    ASSERT_EQ(rc, 0) << out;
+    const std::string moved = fullRead(7);
+    EXPECT_NE(moved, seven);
+    EXPECT_EQ(lookup(7), moved);
+    expectAnsweredThroughIndex({7, 12}, "the copy after another program's change");
+}
+
 // Another program changes the table behind the index: the next lookup is answered as a
 // full read answers it, and the index is written anew so that the one after reads through
 // it again.
@@ -326,8 +338,28 @@ TEST_F(IndexFileTest, AnotherProgramsChangeIsNeverBelieved)
         expectAnsweredThroughIndex({7, 12}, c.name + std::string(", then our write"));
     }
     // An index file that is not one is passed by as well.
-    kadrela::testing::writeBytes(dir / "Datorii.kix", std::vector<unsigned char>(300, 'x'));
+    kadrela::testing::writeBytes(dir / "Datorii.IDGOS.kix", std::vector<unsigned char>(300, 'x'));
     EXPECT_EQ(lookup(7), fullRead(7));
+}
+
+// Another program writes between a statement's opening of the table through the index and
+// its lookup: the lookup finds the index stale and answers from the table read whole.
+TEST_F(IndexFileTest, AWriteBetweenOpeningAndLookupIsAnsweredByTheWholeTable)
+{
+    store.clear();
+    std::shared_ptr<const TableSnapshot> opened = store.readForLookups(table);
+    int rc = 0;
+    const std::string out = runPython(
+        dir.path(), "import dbf\nt = dbf.Table(r'" + table + "')\nt.open(dbf.READ_WRITE)\nt.append((9000, 7, 'py', 3.5))\nt.close()\n",
+        &rc);
+    ASSERT_EQ(rc, 0) << out;
+    const std::vector<uint32_t> &rows = opened->rowsEqualTo(opened->fieldIndex("IDGOS"), Value::number(7));
+    std::string found;
+    for (uint32_t row : rows)
+        found += shown(opened->at(row, 0)) + " " + shown(opened->at(row, 2)) + " " + shown(opened->at(row, 3)) + "\n";
+    opened.reset();
+    EXPECT_EQ(found, fullRead(7));
+    EXPECT_EQ(std::count(found.begin(), found.end(), '\n'), kRows / kHouseholds + 1);
 }
 
 // A commit killed at any of its steps, or at any step of keeping the index after it: the
@@ -380,5 +412,137 @@ TEST_F(IndexFileTest, AKilledCommitLeavesIndexAndTableAgreeing)
             store.clear();
         }
         EXPECT_TRUE(completed);
+    }
+}
+
+namespace {
+
+// A register of households with an index of the locality (a text) beside that of IDGOS.
+class LocalityIndexTest : public ::testing::Test {
+protected:
+    static constexpr int kHouseholdsHere = 400;
+    static inline const std::vector<std::string> kLocalities = {"Dealu Mare", "DEALU MARE", "Valea", "Ungureni",
+                                                                "S\xc3\xa2nmartin", ""};
+
+    void SetUp() override
+    {
+        store.create(table, {{"IDGOS", 'N', 8, 0}, {"SATUL", 'C', 20, 0}, {"NUME", 'C', 30, 0}});
+        store.write(table, [](TableWriter &w) {
+            for (int i = 1; i <= kHouseholdsHere; ++i)
+                w.append({Value::number(i), Value::text(kLocalities[static_cast<size_t>(i) % kLocalities.size()]),
+                          Value::text("Nume " + std::to_string(i))});
+        });
+        addIndex(table, "IDGOS");
+        addIndex(table, "SATUL");
+        store.clear();
+    }
+    void TearDown() override { store.clear(); }
+
+    std::string quoted() const { return "\"" + table + "\""; }
+
+    // The households of a locality and of one IDGOS, asked one after the other in one
+    // process; with whole, the table read whole first.
+    std::string answer(const std::string &locality, int idgos, bool whole)
+    {
+        store.clear();
+        if (whole)
+            store.read(table);
+        Database db;
+        std::string out;
+        ResultSet rs = db.query("SELECT IDGOS, NUME FROM " + quoted() + " WHERE SATUL=? ORDER BY IDGOS",
+                                {Value::text(locality)});
+        for (rs.first(); !rs.eof(); rs.next())
+            out += shown(rs.value(0)) + " " + shown(rs.value(1)) + "\n";
+        ResultSet one = db.query("SELECT SATUL FROM " + quoted() + " WHERE IDGOS=?", {Value::number(idgos)});
+        for (one.first(); !one.eof(); one.next())
+            out += "[" + shown(one.value(0)) + "]\n";
+        ResultSet again = db.query("SELECT COUNT(*) FROM " + quoted() + " WHERE SATUL=?", {Value::text(locality)});
+        again.first();
+        out += shown(again.value(0)) + "\n";
+        store.clear();
+        return out;
+    }
+
+    // See setRecordMark: a full read then fails.
+    void setMark(uint32_t record, char mark) { ASSERT_TRUE(kadrela::testing::setRecordMark(table, record, mark)); }
+
+    // Every locality asked as the full read answers it, and without reading a record of
+    // Ungureni (household 3's, damaged meanwhile) for the others.
+    void expectLocalitiesThroughIndex(const std::string &what)
+    {
+        const std::vector<std::pair<std::string, int>> asked = {
+            {"Dealu Mare", 6}, {"DEALU MARE", 1}, {"Dealu Mare   ", 7}, {"dealu mare", 2},
+            {"S\xc3\xa2nmartin", 4}, {"", 5}, {"Nicaieri", 99999}, {"Valea", 8}};
+        std::vector<std::string> expected;
+        for (const auto &[locality, idgos] : asked)
+            expected.push_back(answer(locality, idgos, true));
+        EXPECT_EQ(answer("Ungureni", 3, false), answer("Ungureni", 3, true)) << what;
+        setMark(2, 'X'); // household 3, of Ungureni
+        for (size_t i = 0; i < asked.size(); ++i)
+            EXPECT_EQ(answer(asked[i].first, asked[i].second, false), expected[i])
+                << what << ", locality '" << asked[i].first << "'";
+        setMark(2, ' ');
+    }
+
+    TempDir dir;
+    std::string table = (dir / "Gospodar.dbf").string();
+    TableStore &store = TableStore::instance();
+};
+
+} // namespace
+
+// One locality's households are read through the locality's index file, texts compared as
+// the table's equality compares them (case kept, trailing blanks not), and every write of
+// ours or of another program leaves the answers those of a full read.
+TEST_F(LocalityIndexTest, OneLocalityIsReadThroughItsIndex)
+{
+    EXPECT_TRUE(std::filesystem::exists(dir / "Gospodar.SATUL.kix"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "Gospodar.IDGOS.kix"));
+    expectLocalitiesThroughIndex("as written");
+
+    const std::string open = "import dbf\nt = dbf.Table(r'" + table + "')\nt.open(dbf.READ_WRITE)\n";
+    struct Case {
+        const char *name;
+        std::function<void()> write; // in a fresh process of ours; none: python's below
+        std::string python;
+    };
+    const auto sql = [this](std::string statement) {
+        return [this, statement]() mutable {
+            Database().execute(statement.replace(statement.find("$T"), 2, quoted()));
+        };
+    };
+    const Case cases[] = {
+        {"a household moved to another locality", sql("UPDATE $T SET SATUL='Valea' WHERE IDGOS=6"), {}},
+        {"a household added", sql("INSERT INTO $T VALUES (5000, 'Dealu Mare', 'Nou')"), {}},
+        {"a household removed", sql("DELETE FROM $T WHERE IDGOS=12"), {}},
+        {"a locality renamed", sql("UPDATE $T SET SATUL='Dealu Mare' WHERE SATUL='Valea'"), {}},
+        {"a locality blanked", sql("UPDATE $T SET SATUL='' WHERE IDGOS=10"), {}},
+        {"a transaction",
+         [this] {
+             Transaction tx;
+             Database().execute("UPDATE " + quoted() + " SET SATUL='Valea' WHERE SATUL='DEALU MARE'");
+             Database().execute("INSERT INTO " + quoted() + " VALUES (5001, 'Valea', 'Tx')");
+             tx.commit();
+         },
+         {}},
+        {"another program moves a household", {},
+         open + "for r in t:\n    if r.idgos == 8:\n        dbf.write(r, satul='Dealu Mare')\nt.close()\n"},
+        {"another program adds one", {}, open + "t.append((6000, 'Valea', 'Py'))\nt.close()\n"},
+    };
+    for (const Case &c : cases) {
+        if (c.write) {
+            pid_t child = spawn([&] {
+                c.write();
+                return ::testing::Test::HasFailure() ? 1 : 0;
+            });
+            ASSERT_EQ(waitFor(child), 0) << c.name;
+        } else {
+            int rc = 0;
+            const std::string out = runPython(dir.path(), c.python, &rc);
+            ASSERT_EQ(rc, 0) << c.name << ": " << out;
+            // The first look after another program's write reads the table whole.
+            EXPECT_EQ(answer("Dealu Mare", 8, false), answer("Dealu Mare", 8, true)) << c.name;
+        }
+        expectLocalitiesThroughIndex(c.name);
     }
 }

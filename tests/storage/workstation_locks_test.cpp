@@ -6,6 +6,7 @@
 #include "child_process.h"
 #include "engine/database.h"
 #include "engine/error.h"
+#include "engine/maintenance.h"
 #include "engine/storage/table_store.h"
 #include "engine/transaction.h"
 #include "scripted_interaction.h"
@@ -15,7 +16,9 @@
 #include "storage/household_lock.h"
 #include "storage/journal.h"
 #include "storage/schema.h"
+#include "record_mark.h"
 #include "temp_dir.h"
+#include "xlrd_check.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +226,48 @@ TEST_F(DocumentNumbers, ACounterThatCannotMoveAfterTheCommitIsAWarningAndTheNext
     rs.first();
     EXPECT_EQ(rs.value(0).asNumber(), 3);
     EXPECT_EQ(rs.value(1).asNumber(), 3);
+}
+
+// The next free number of a fresh process is found through the receipts' index of NR:
+// the numbers the counter proposes are looked up one by one, reading only the receipts
+// that carry them (a receipt elsewhere in the table that a full read refuses does not
+// matter), and another program's receipt behind the index still counts.
+TEST_F(DocumentNumbers, AFreshProcessFindsTheNextFreeNumberThroughTheNumberIndex)
+{
+    engine::TableStore &store = engine::TableStore::instance();
+    store.write(chitante, [](engine::TableWriter &w) {
+        for (int nr = 1; nr <= 1000; ++nr)
+            for (const char *seria : {"A", "B"})
+                w.append({engine::Value::text(seria), engine::Value::number(nr), engine::Value::number(1)});
+        w.append({engine::Value::text("B"), engine::Value::number(1001), engine::Value::number(1)});
+    });
+    engine::addIndex(chitante, "NR");
+    store.clear();
+    std::ofstream(dir / "Kadrela.set") << "[SERVER]\nNRSOM=995\n";
+    storage::IniNumberCounter counter(dir / "Kadrela.set", "SERVER", "NRSOM");
+    const storage::DocumentSeries series{dir.path(), "chitante-A", "A", counter, {{chitante, "NR", "SERIA"}}};
+
+    // The first receipt (A 1) marked as neither live nor deleted (setRecordMark).
+    const auto mark = [&](char c) { ASSERT_TRUE(kadrela::testing::setRecordMark(chitante, 0, c)); };
+    mark('X');
+    EXPECT_THROW(db.query("SELECT COUNT(*) FROM " + q(chitante)), engine::Error);
+    store.clear();
+    EXPECT_EQ(storage::nextFreeNumber(series), 1001);
+    store.clear();
+    mark(' ');
+
+    // Another program stores A 1001 and A 1002: the index is stale, the answer still right.
+    ASSERT_EQ(kadrela::testing::runPython(dir.path(), "import dbf\nt = dbf.Table(r'" + chitante
+                                                          + "')\nt.open(dbf.READ_WRITE)\nt.append(('A', 1001, 1))\n"
+                                                            "t.append(('A', 1002, 1))\nt.close()\n"),
+              "");
+    EXPECT_EQ(storage::nextFreeNumber(series), 1003);
+    store.clear();
+    mark('X');
+    store.clear();
+    EXPECT_EQ(storage::nextFreeNumber(series), 1003); // through the index written anew
+    store.clear();
+    mark(' ');
 }
 
 // Another workstation stopped (SIGSTOP) while it holds the settings file's lock or a

@@ -5,6 +5,7 @@
 #include "engine/storage/compact_cells.h"
 #include "engine/storage/table_store.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -26,8 +27,9 @@ struct HashIndex {
 // read when first asked; complete once anything needed the whole table (its rows then
 // follow those read before, in file order).
 struct PartialRows {
-    int field = -1; // the indexed field; -1 when the table has no index file
-    std::unordered_set<double> keysRead;
+    std::vector<int> fields; // the fields with an index file; none when the table has none
+    // The keys read through each field's index file so far (as the file keeps them).
+    std::unordered_map<int, std::unordered_set<std::string>> keysRead;
     // Every record these contents know of: read, appended, or read and removed since. A
     // record read later through the index is taken only when it is not among them.
     std::unordered_set<uint32_t> records;
@@ -87,8 +89,18 @@ public:
     void indexErase(HashIndex &ix, int field, const Value &v, uint32_t row) const;
 
     bool lacksRows() const { return partial && !partial->complete; }
-    // The rows of one key of the indexed field, read through the index file when not yet here.
-    const std::vector<uint32_t> &partialRowsOf(double key);
+    bool hasIndexFile(int field) const
+    {
+        return partial && std::find(partial->fields.begin(), partial->fields.end(), field) != partial->fields.end();
+    }
+    // The rows of one key (key as keyOf gives it) of a field with an index file, read
+    // through it when not yet here.
+    const std::vector<uint32_t> &partialRowsOf(int field, const Value &key, const std::string &text, double number);
+    // A value's key as the index file keeps it; false when it has none (NULL).
+    bool indexFileKey(int field, const Value &v, std::string &key) const;
+    // The key of a record's field as the index file keeps it; false for a deleted record
+    // or no key.
+    bool recordIndexFileKey(int field, const unsigned char *record, std::string &key) const;
     // Reads every live record not here yet.
     void completeRows();
     void appendRow(uint32_t record, std::vector<Value> values);

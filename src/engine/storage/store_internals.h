@@ -73,13 +73,20 @@ struct Entry {
     int lookupOpens = 0;     // statements served through the index file without a full read
     uint64_t lookupRecords = 0;       // records those statements read
     uint64_t lookupRecordsInFile = 0; // records in the table at the last of them
-    // The changes appended to the index file, as last read, and which ones they were.
-    std::shared_ptr<const index_file::Deltas> indexChanges;
-    std::pair<uint64_t, uint64_t> indexChangesToken;
+    // The fields of the table's index files, as found beside it when first asked. A file
+    // another process adds later goes without our upkeep: stale, so passed by and
+    // written anew by the next full read.
+    std::optional<std::vector<std::string>> indexFields;
+    // The changes appended to each index file, as last read, and which ones they were.
+    struct IndexChanges {
+        std::shared_ptr<const index_file::Deltas> changes;
+        std::pair<uint64_t, uint64_t> token;
+    };
+    std::map<std::string, IndexChanges> indexChanges;
 };
 
-// Keeping a table's index file true across one write: opened before the write (when the
-// table has one), the changes of its key collected, appended or written whole after.
+// Keeping one of a table's index files true across one write: opened before the write,
+// the changes of its key collected, appended or written whole after.
 struct IndexUpkeep {
     std::optional<index_file::IndexFile> file;
     int field = -1;       // the indexed field in the table, -1 when it has gone
@@ -87,9 +94,10 @@ struct IndexUpkeep {
     std::vector<index_file::Change> changes;
 
     bool active() const { return file && field >= 0 && current; }
-    void removed(double key, uint32_t record) { changes.push_back({key, record, false}); }
-    void added(double key, uint32_t record) { changes.push_back({key, record, true}); }
+    void removed(const index_file::Key &key, uint32_t record) { changes.push_back({key, record, false}); }
+    void added(const index_file::Key &key, uint32_t record) { changes.push_back({key, record, true}); }
 };
+using IndexUpkeeps = std::vector<IndexUpkeep>;
 
 // A record as a transaction leaves it: its bytes, or only a deletion mark.
 struct DirtyRecord {
@@ -215,17 +223,20 @@ struct TableStore::Impl {
     // The table as its file holds it, read whole and not cached: the rest of a write's
     // contents that hold only some records.
     std::shared_ptr<const TableSnapshot> readFileWhole(const std::string &path);
-    bool readKeyThroughIndex(const TableSnapshotData &d, double key, std::vector<uint32_t> &records,
+    bool readKeyThroughIndex(const TableSnapshotData &d, int field, const index_file::Key &key,
+                             std::vector<uint32_t> &records,
                              std::vector<unsigned char> &bytes);
-    IndexUpkeep beginIndexUpkeep(Entry &e, const index_file::Stamp &before);
+    IndexUpkeeps beginIndexUpkeep(Entry &e, const index_file::Stamp &before);
     // After the write, with e's snapshot, identity and header those the write left.
-    void finishIndexUpkeep(Entry &e, IndexUpkeep &upkeep);
+    void finishIndexUpkeep(Entry &e, IndexUpkeeps &upkeep);
+    // The fields of the table's index files (found beside it once).
+    const std::vector<std::string> &indexFieldsOf(Entry &e);
     void writeIndexWhole(Entry &e, const std::string &field);
     // The keys one statement's changes take from records and give them, read before the
     // cached contents change.
-    void collectIndexChanges(const TableSnapshotData &d, const PendingChanges &pending, IndexUpkeep &upkeep);
+    void collectIndexChanges(const TableSnapshotData &d, const PendingChanges &pending, IndexUpkeeps &upkeep);
     // The same for a transaction's commit, from the journal's before-images.
-    void collectIndexChanges(const TxTable &t, const JournalTable &before, IndexUpkeep &upkeep);
+    void collectIndexChanges(const TxTable &t, const JournalTable &before, IndexUpkeeps &upkeep);
 
     // --- rewrites (table_rewrite.cpp)
     struct Rewrite {

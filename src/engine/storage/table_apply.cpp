@@ -72,9 +72,8 @@ void TableStore::Impl::apply(Entry &e, PendingChanges &pending)
     std::vector<unsigned char> header =
         headerAfterWrite(d.header, e.path, static_cast<uint32_t>(newRecords), first, end, wholeHeader);
 
-    IndexUpkeep upkeep = beginIndexUpkeep(e, index_file::stampOf(e.identity, e.header));
-    if (upkeep.active())
-        collectIndexChanges(d, pending, upkeep);
+    IndexUpkeeps upkeep = beginIndexUpkeep(e, index_file::stampOf(e.identity, e.header));
+    collectIndexChanges(d, pending, upkeep);
 
     try {
         for (const auto &[rec, row] : pending.updates)
@@ -134,30 +133,37 @@ void TableStore::Impl::apply(Entry &e, PendingChanges &pending)
 }
 
 void TableStore::Impl::collectIndexChanges(const TableSnapshotData &d, const PendingChanges &pending,
-                                           IndexUpkeep &upkeep)
+                                           IndexUpkeeps &all)
 {
-    const auto f = static_cast<size_t>(upkeep.field);
-    for (const auto &[rec, row] : pending.updates) {
-        if (pending.removes.count(rec))
+    std::string before;
+    std::string after;
+    for (IndexUpkeep &upkeep : all) {
+        if (!upkeep.active())
             continue;
-        const long r = d.rowOfRecord(rec);
-        const Value before = r >= 0 ? d.cell(static_cast<size_t>(r), upkeep.field) : Value();
-        const Value &after = row.values[f];
-        if (before.isNumber() && after.isNumber() && before.asNumber() == after.asNumber())
-            continue;
-        if (before.isNumber())
-            upkeep.removed(before.asNumber(), rec);
-        if (after.isNumber())
-            upkeep.added(after.asNumber(), rec);
+        const int field = upkeep.field;
+        const auto f = static_cast<size_t>(field);
+        for (const auto &[rec, row] : pending.updates) {
+            if (pending.removes.count(rec))
+                continue;
+            const long r = d.rowOfRecord(rec);
+            const bool had = r >= 0 && d.indexFileKey(field, d.cell(static_cast<size_t>(r), field), before);
+            const bool has = d.indexFileKey(field, row.values[f], after);
+            if (had && has && before == after)
+                continue;
+            if (had)
+                upkeep.removed(before, rec);
+            if (has)
+                upkeep.added(after, rec);
+        }
+        for (uint32_t rec : pending.removes) {
+            const long r = d.rowOfRecord(rec);
+            if (r >= 0 && d.indexFileKey(field, d.cell(static_cast<size_t>(r), field), before))
+                upkeep.removed(before, rec);
+        }
+        for (const auto &row : pending.appends)
+            if (d.indexFileKey(field, row.values[f], after))
+                upkeep.added(after, row.record);
     }
-    for (uint32_t rec : pending.removes) {
-        const long r = d.rowOfRecord(rec);
-        if (r >= 0 && d.cell(static_cast<size_t>(r), upkeep.field).isNumber())
-            upkeep.removed(d.cell(static_cast<size_t>(r), upkeep.field).asNumber(), rec);
-    }
-    for (const auto &row : pending.appends)
-        if (row.values[f].isNumber())
-            upkeep.added(row.values[f].asNumber(), row.record);
 }
 
 void TableStore::Impl::mendEnd(Entry &e, const unsigned char *header)

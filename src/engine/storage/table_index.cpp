@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include <optional>
@@ -37,32 +38,19 @@ struct StatementLock {
     ~StatementLock() { impl.unlock(e); }
 };
 
-bool isNumberField(const std::vector<FieldInfo> &fields, int field)
+// The fields an index file can key: numbers and texts.
+bool isIndexableField(const std::vector<FieldInfo> &fields, int field)
 {
     if (field < 0)
         return false;
     const char type = fields[static_cast<size_t>(field)].type;
-    return type == 'N' || type == 'F';
-}
-
-// The key of a record's indexed field; nullopt for a deleted record or a blank key.
-std::optional<double> keyOfRecord(const dbf::Layout &l, int field, const unsigned char *record)
-{
-    if (record[0] != dbf::kLiveMark)
-        return std::nullopt;
-    const auto f = static_cast<size_t>(field);
-    const Value v = dbf::decodeNonText(
-        l.fields[f].type,
-        std::string_view(reinterpret_cast<const char *>(record + l.offsets[f]), static_cast<size_t>(l.fields[f].length)));
-    if (v.isNull())
-        return std::nullopt;
-    return v.asNumber();
+    return type == 'N' || type == 'F' || type == 'C';
 }
 
 int indexedField(const TableSnapshot &s, const std::string &name)
 {
     const int field = s.fieldIndex(name);
-    return isNumberField(s.fields(), field) ? field : -1;
+    return isIndexableField(s.fields(), field) ? field : -1;
 }
 
 } // namespace
@@ -71,19 +59,29 @@ std::shared_ptr<TableSnapshot> TableStore::Impl::openThroughIndex(Entry &e, cons
 {
     if (id.size < dbf::kFileHeaderSize)
         return nullptr;
+    const std::vector<std::string> &names = indexFieldsOf(e);
+    if (names.empty())
+        return nullptr;
     unsigned char first[dbf::kFileHeaderSize];
     e.file->readAt(0, first, sizeof first);
     if (first[kOffTransactionFlag] != 0)
         return nullptr; // recovery first: the full read sees to it
-    std::optional<index_file::IndexFile> ix = index_file::IndexFile::open(e.path, false);
-    if (!ix)
-        return nullptr;
-    if (ix->stamp() != index_file::stampOf(id, first)) {
+    const index_file::Stamp now = index_file::stampOf(id, first);
+    std::vector<std::string> current;
+    std::vector<std::string> stale;
+    for (const std::string &name : names) {
+        std::optional<index_file::IndexFile> ix = index_file::IndexFile::open(e.path, name, false);
+        if (!ix)
+            continue;
+        (ix->stamp() == now ? current : stale).push_back(name);
+    }
+    if (!stale.empty()) {
         // Another program changed the table (or our write died before the index's): read
-        // it whole, as the caller would, and write the index anew from it.
+        // it whole, as the caller would, and write the stale indexes anew from it.
         try {
             refresh(e, id);
-            writeIndexWhole(e, ix->field());
+            for (const std::string &name : stale)
+                writeIndexWhole(e, name);
         } catch (const HotTable &) {
         } catch (const Error &) {
         }
@@ -93,12 +91,21 @@ std::shared_ptr<TableSnapshot> TableStore::Impl::openThroughIndex(Entry &e, cons
     TableSnapshotData &d = *snap->d;
     if (!dbf::firstMemoField(d.layout).empty())
         return nullptr;
-    const int field = snap->fieldIndex(ix->field());
-    if (!isNumberField(d.layout.fields, field))
+    auto partial = std::make_unique<PartialRows>();
+    for (const std::string &name : current)
+        if (const int field = indexedField(*snap, name); field >= 0)
+            partial->fields.push_back(field);
+    if (partial->fields.empty())
         return nullptr;
-    d.partial = std::make_unique<PartialRows>();
-    d.partial->field = field;
+    d.partial = std::move(partial);
     return snap;
+}
+
+const std::vector<std::string> &TableStore::Impl::indexFieldsOf(Entry &e)
+{
+    if (!e.indexFields)
+        e.indexFields = index_file::fieldsBeside(e.path);
+    return *e.indexFields;
 }
 
 void TableStore::Impl::openForWrite(Entry &e, const FileIdentity &id)
@@ -118,7 +125,7 @@ void TableStore::Impl::openForWrite(Entry &e, const FileIdentity &id)
     if (!snap) {
         if (e.valid && e.snapshot)
             return; // a stale index file, written anew from a full read just now
-        if (std::filesystem::exists(index_file::pathFor(e.path))) {
+        if (!indexFieldsOf(e).empty()) {
             refresh(e, id);
             return;
         }
@@ -170,8 +177,8 @@ std::shared_ptr<const TableSnapshot> TableStore::Impl::readFileWhole(const std::
     return loadSnapshot(*e, id, first);
 }
 
-bool TableStore::Impl::readKeyThroughIndex(const TableSnapshotData &d, double key, std::vector<uint32_t> &records,
-                                           std::vector<unsigned char> &bytes)
+bool TableStore::Impl::readKeyThroughIndex(const TableSnapshotData &d, int field, const index_file::Key &key,
+                                           std::vector<uint32_t> &records, std::vector<unsigned char> &bytes)
 {
     std::lock_guard guard(mutex);
     FileIdentity id;
@@ -184,17 +191,19 @@ bool TableStore::Impl::readKeyThroughIndex(const TableSnapshotData &d, double ke
     e->file->readAt(0, first, sizeof first);
     if (first[kOffTransactionFlag] != 0)
         return false;
-    std::optional<index_file::IndexFile> ix = index_file::IndexFile::open(e->path, false);
+    const std::string &name = d.layout.fields[static_cast<size_t>(field)].name;
+    std::optional<index_file::IndexFile> ix = index_file::IndexFile::open(e->path, name, false);
     if (!ix || ix->stamp() != index_file::stampOf(id, first))
         return false;
-    if (!e->indexChanges || e->indexChangesToken != ix->changesToken()) {
+    Entry::IndexChanges &known = e->indexChanges[ix->field()];
+    if (!known.changes || known.token != ix->changesToken()) {
         auto changes = std::make_shared<index_file::Deltas>();
         if (!ix->readChanges(*changes))
             return false;
-        e->indexChanges = std::move(changes);
-        e->indexChangesToken = ix->changesToken();
+        known.changes = std::move(changes);
+        known.token = ix->changesToken();
     }
-    if (!ix->lookup(key, *e->indexChanges, records))
+    if (!ix->lookup(key, *known.changes, records))
         return false;
     const dbf::Layout &l = d.layout;
     const uint32_t count = dbf::getLe32(first + dbf::kOffRecordCount);
@@ -215,11 +224,10 @@ bool TableStore::Impl::readKeyThroughIndex(const TableSnapshotData &d, double ke
         i = j;
     }
     // Every record the index names must carry the key: a wrong index is caught, not believed.
-    for (size_t i = 0; i < records.size(); ++i) {
-        const std::optional<double> k = keyOfRecord(l, d.partial->field, bytes.data() + i * l.recordLength);
-        if (!k || *k != key)
+    std::string found;
+    for (size_t i = 0; i < records.size(); ++i)
+        if (!d.recordIndexFileKey(field, bytes.data() + i * l.recordLength, found) || found != key)
             return false;
-    }
     return true;
 }
 
@@ -231,49 +239,61 @@ void TableStore::Impl::writeIndexWhole(Entry &e, const std::string &field)
     if (contents->d->partial)
         contents = loadSnapshot(e, e.identity, e.header);
     const TableSnapshot &s = *contents;
-    const int f = indexedField(s, field);
+    std::string name = field;
+    for (char &c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const int f = indexedField(s, name);
+    e.indexChanges.erase(name);
+    indexFieldsOf(e);
+    std::vector<std::string> &fields = *e.indexFields;
     if (f < 0) {
-        // The field has gone (ALTER) or is no number: the index goes too.
-        ::unlink(index_file::pathFor(e.path).c_str());
+        // The field has gone (ALTER) or cannot be keyed: the index goes too.
+        ::unlink(index_file::pathFor(e.path, name).c_str());
+        fields.erase(std::remove(fields.begin(), fields.end(), name), fields.end());
         return;
     }
     const TableSnapshotData &d = *s.d;
-    std::vector<std::pair<double, uint32_t>> entries;
+    std::vector<std::pair<index_file::Key, uint32_t>> entries;
     entries.reserve(d.rowSlot.size());
     Value held;
-    for (size_t row = 0; row < d.rowSlot.size(); ++row) {
-        const Value &v = d.cell(row, f, held);
-        if (v.isNumber())
-            entries.emplace_back(v.asNumber(), d.rowRecord[row]);
-    }
-    index_file::writeWhole(e.path, d.layout.fields[static_cast<size_t>(f)].name, std::move(entries),
+    std::string key;
+    for (size_t row = 0; row < d.rowSlot.size(); ++row)
+        if (d.indexFileKey(f, d.cell(row, f, held), key))
+            entries.emplace_back(key, d.rowRecord[row]);
+    const FieldInfo &info = d.layout.fields[static_cast<size_t>(f)];
+    index_file::writeWhole(e.path, name, info.type == 'C' ? 'C' : 'N', std::move(entries),
                            index_file::stampOf(e.identity, e.header), durable);
-    e.indexChanges.reset();
+    if (std::find(fields.begin(), fields.end(), name) == fields.end())
+        fields.push_back(name);
 }
 
-IndexUpkeep TableStore::Impl::beginIndexUpkeep(Entry &e, const index_file::Stamp &before)
+IndexUpkeeps TableStore::Impl::beginIndexUpkeep(Entry &e, const index_file::Stamp &before)
 {
-    IndexUpkeep u;
-    u.file = index_file::IndexFile::open(e.path, true);
-    if (!u.file)
-        return u;
-    u.field = indexedField(*e.snapshot, u.file->field());
-    u.current = u.file->stamp() == before;
-    return u;
+    IndexUpkeeps all;
+    for (const std::string &name : indexFieldsOf(e)) {
+        IndexUpkeep u;
+        u.file = index_file::IndexFile::open(e.path, name, true);
+        if (!u.file)
+            continue;
+        u.field = indexedField(*e.snapshot, u.file->field());
+        u.current = u.file->stamp() == before;
+        all.push_back(std::move(u));
+    }
+    return all;
 }
 
-void TableStore::Impl::finishIndexUpkeep(Entry &e, IndexUpkeep &u)
+void TableStore::Impl::finishIndexUpkeep(Entry &e, IndexUpkeeps &all)
 {
-    if (!u.file)
-        return;
-    try {
-        if (u.active() && u.file->changes() + u.changes.size() <= index_file::changeLimit(u.file->entries()))
-            u.file->append(u.changes, index_file::stampOf(e.identity, e.header));
-        else
-            writeIndexWhole(e, u.file->field());
-    } catch (const Error &) {
-        // The file keeps the stamp of the table before this write: readers pass it by
-        // and the next write or full read writes it anew.
+    for (IndexUpkeep &u : all) {
+        try {
+            if (u.active() && u.file->changes() + u.changes.size() <= index_file::changeLimit(u.file->entries()))
+                u.file->append(u.changes, index_file::stampOf(e.identity, e.header));
+            else
+                writeIndexWhole(e, u.file->field());
+        } catch (const Error &) {
+            // The file keeps the stamp of the table before this write: readers pass it by
+            // and the next write or full read writes it anew.
+        }
     }
 }
 
@@ -311,9 +331,33 @@ void TableStore::keepIndexFile(std::string_view path, std::string_view field)
     if (e->tx)
         throw Error("Table is being changed by a transaction of this program: " + e->table);
     d->refresh(*e, id);
-    if (indexedField(*e->snapshot, std::string(field)) < 0)
-        throw Error("Invalid field name: " + std::string(field) + " (table " + e->table + ", a number field)");
-    d->writeIndexWhole(*e, std::string(field));
+    const int f = indexedField(*e->snapshot, std::string(field));
+    if (f < 0)
+        throw Error("Invalid field name: " + std::string(field) + " (table " + e->table + ", a number or text field)");
+    d->writeIndexWhole(*e, e->snapshot->fields()[static_cast<size_t>(f)].name);
+    ::unlink(index_file::formerPathFor(e->path).c_str()); // the first format's, read no more
+}
+
+std::optional<std::vector<std::string>> TableStore::indexedTexts(std::string_view path, std::string_view field)
+{
+    std::lock_guard guard(d->mutex);
+    FileIdentity id;
+    std::shared_ptr<Entry> e = d->openLocked(path, Impl::Use::Read, &id);
+    StatementLock unlock{*d, *e};
+    if (e->tx || e->writing || id.size < dbf::kFileHeaderSize)
+        return std::nullopt; // this process's own changes, not in the file yet
+    unsigned char first[dbf::kFileHeaderSize];
+    e->file->readAt(0, first, sizeof first);
+    if (first[kOffTransactionFlag] != 0)
+        return std::nullopt;
+    std::optional<index_file::IndexFile> ix = index_file::IndexFile::open(e->path, std::string(field), false);
+    if (!ix || ix->stamp() != index_file::stampOf(id, first) || ix->kind() != 'C')
+        return std::nullopt;
+    index_file::Deltas changes;
+    std::vector<std::string> keys;
+    if (!ix->readChanges(changes) || !ix->keys(changes, keys))
+        return std::nullopt;
+    return keys;
 }
 
 // --- the rows of a snapshot opened through the index file -------------------------------
@@ -331,29 +375,62 @@ void TableSnapshotData::appendRow(uint32_t record, std::vector<Value> values)
         partial->rowByRecord.emplace(record, row);
 }
 
-const std::vector<uint32_t> &TableSnapshotData::partialRowsOf(double key)
+bool TableSnapshotData::indexFileKey(int field, const Value &v, std::string &key) const
+{
+    std::string text;
+    double number = 0;
+    if (!keyOf(field, v, text, number))
+        return false;
+    key = layout.fields[static_cast<size_t>(field)].type == 'C' ? std::move(text) : index_file::numberKey(number);
+    return true;
+}
+
+bool TableSnapshotData::recordIndexFileKey(int field, const unsigned char *record, std::string &key) const
+{
+    if (record[0] != dbf::kLiveMark)
+        return false;
+    const auto f = static_cast<size_t>(field);
+    const FieldInfo &info = layout.fields[f];
+    const std::string_view bytes(reinterpret_cast<const char *>(record + layout.offsets[f]),
+                                 static_cast<size_t>(info.length));
+    return indexFileKey(field,
+                        info.type == 'C' ? Value::text(dbf::decodeTextUtf8(bytes)) : dbf::decodeNonText(info.type, bytes),
+                        key);
+}
+
+const std::vector<uint32_t> &TableSnapshotData::partialRowsOf(int field, const Value &key, const std::string &text,
+                                                              double number)
 {
     static const std::vector<uint32_t> none;
-    if (!partial->keysRead.count(key)) {
+    const bool textual = layout.fields[static_cast<size_t>(field)].type == 'C';
+    const index_file::Key fileKey = textual ? text : index_file::numberKey(number);
+    std::unordered_set<std::string> &read = partial->keysRead[field];
+    if (!read.count(fileKey)) {
         std::vector<uint32_t> records;
         std::vector<unsigned char> bytes;
-        if (!TableStore::instance().impl().readKeyThroughIndex(*this, key, records, bytes)) {
+        if (!TableStore::instance().impl().readKeyThroughIndex(*this, field, fileKey, records, bytes)) {
             completeRows();
-            return indexFor(partial->field).numbers.count(key) ? indexFor(partial->field).numbers[key] : none;
+            if (partial->whole)
+                return partial->whole->rowsEqualTo(field, key);
+        } else {
+            for (size_t i = 0; i < records.size(); ++i) {
+                if (partial->records.count(records[i]))
+                    continue; // read before under the key it had then, or changed here since
+                std::vector<Value> values(fieldCount);
+                decodeRecord(bytes.data() + i * layout.recordLength, values.data());
+                appendRow(records[i], std::move(values));
+            }
+            read.insert(fileKey);
         }
-        for (size_t i = 0; i < records.size(); ++i) {
-            if (partial->records.count(records[i]))
-                continue; // read before under the key it had then, or changed here since
-            std::vector<Value> values(fieldCount);
-            decodeRecord(bytes.data() + i * layout.recordLength, values.data());
-            appendRow(records[i], std::move(values));
-        }
-        partial->keysRead.insert(key);
     }
     // The rows that carry the key here: those read for it, and those a write of this
     // process's own gave it.
-    HashIndex &ix = indexFor(partial->field);
-    auto found = ix.numbers.find(key);
+    HashIndex &ix = indexFor(field);
+    if (ix.textual) {
+        auto found = ix.texts.find(text);
+        return found == ix.texts.end() ? none : found->second;
+    }
+    auto found = ix.numbers.find(number);
     return found == ix.numbers.end() ? none : found->second;
 }
 

@@ -271,8 +271,8 @@ const std::vector<uint32_t> &TableSnapshot::rowsEqualTo(int field, const Value &
     if (!d->keyOf(field, key, text, number))
         return noRows();
     if (d->partial) {
-        if (!d->partial->complete && field == d->partial->field)
-            return d->partialRowsOf(number);
+        if (!d->partial->complete && d->hasIndexFile(field))
+            return d->partialRowsOf(field, key, text, number);
         if (!d->partial->complete)
             d->completeRows();
         if (d->partial->whole)

@@ -578,7 +578,9 @@ void TableStore::drop(std::string_view path)
     if (::unlink(e->path.c_str()) != 0)
         throw Error("Cannot delete table " + table + ": " + std::strerror(errno));
     deleteCompanion(e->path, ".mdx");
-    deleteCompanion(e->path, ".kix");
+    deleteCompanion(e->path, ".kix"); // the first format's
+    for (const std::string &field : index_file::fieldsBeside(e->path))
+        ::unlink(index_file::pathFor(e->path, field).c_str());
     d->aliases.erase(table);
     d->lastEntry.erase(table);
     e->valid = false;

@@ -117,9 +117,13 @@ public:
     // keys it asks for (each under the read lock as it is asked) and reads the rest only
     // when something needs the whole table.
     std::shared_ptr<const TableSnapshot> readForLookups(std::string_view path);
-    // Keeps an index of field (a number field) in a file beside the table, which this
-    // program's writers keep true from now on. Error for an unknown or non-number field.
+    // Keeps an index of field (a number or text field) in a file beside the table, which
+    // this program's writers keep true from now on. Error for an unknown field or one of
+    // another type.
     void keepIndexFile(std::string_view path, std::string_view field);
+    // The distinct texts of a text field (trailing blanks gone), ascending, from its index
+    // file alone; nullopt when the file does not match the table as it is now.
+    std::optional<std::vector<std::string>> indexedTexts(std::string_view path, std::string_view field);
 
     // Runs fn under the table's exclusive write lock with the table's fresh contents, then
     // writes the collected changes (records first, the header last). When fn throws,
