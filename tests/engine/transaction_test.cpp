@@ -86,7 +86,8 @@ public:
         return s;
     }
 
-    // A commit killed after writing its tables, before its journal went.
+    // A commit killed after writing its tables, before it cleared their flags: its journal
+    // entry is whole, so the next process finishes it.
     void killInCommit()
     {
         pid_t child = spawn([&] {
@@ -102,6 +103,12 @@ public:
 
     using Bytes = std::vector<unsigned char>;
     std::vector<Bytes> tableBytes() { return {fileBytes(datorii), fileBytes(undo), fileBytes(chitante)}; }
+    void restore(const std::vector<Bytes> &bytes)
+    {
+        for (const auto &[path, b] : {std::pair{datorii, bytes[0]}, {undo, bytes[1]}, {chitante, bytes[2]}})
+            kadrela::testing::writeBytes(path, b);
+        store.clear();
+    }
 
     // Runs `child` in a process of its own for step 1, 2, ... (it sets KADRELA_CRASH_AFTER to
     // the step for the commit to be killed at) until one run completes; after each run `look`
@@ -376,7 +383,7 @@ TEST_F(Transactions, AProcessKilledAtAnyStepOfItsCommitLeavesAllOrNothing)
     EXPECT_GT(completedAt, 10); // journal, flags, records, headers, syncs and removal all were kill points
 }
 
-TEST_F(Transactions, AKillInALaterCommitOfTheProcessIsUndoneFromItsKeptJournal)
+TEST_F(Transactions, AKillInALaterCommitOfTheProcessIsRecoveredFromItsKeptJournal)
 {
     // The child's first commit writes a longer journal (50 records of another table); the
     // second, the collection, is killed at every step of its own: over the kept journal
@@ -419,6 +426,7 @@ TEST_F(Transactions, AKillInALaterCommitOfTheProcessIsUndoneFromItsKeptJournal)
 
 TEST_F(Transactions, StartUpRecoveryAndARunningReaderBothFindAHotJournal)
 {
+    const auto original = tableBytes();
     for (bool atStartUp : {true, false}) {
         SCOPED_TRACE(atStartUp ? "start-up" : "reader");
         killInCommit();
@@ -426,9 +434,90 @@ TEST_F(Transactions, StartUpRecoveryAndARunningReaderBothFindAHotJournal)
             EXPECT_EQ(recoverInterruptedTransactions(dir.path()), 1);
             EXPECT_FALSE(journalsLeft());
         }
-        EXPECT_EQ(state(), before);
+        EXPECT_EQ(state(), after);
         EXPECT_FALSE(journalsLeft());
+        restore(original);
     }
+}
+
+TEST_F(Transactions, APowerCutLosesNoCommitWhoseJournalEntryReachedTheDisk)
+{
+    // A commit syncs only its journal; the tables are synced when the journal is emptied.
+    // Two workstations commit in turn, each ending without emptying its journal (as at a
+    // power cut), the second after a statement outside a transaction, which syncs the table
+    // it writes first. Then the tables lose what was written since each was last synced,
+    // in part or all of it, and start-up must bring back every commit to the byte.
+    namespace fs = std::filesystem;
+    using Bytes = std::vector<unsigned char>;
+    auto payments = [&](int from, int count) {
+        return spawn([&, from, count] {
+            for (int n = from; n < from + count; ++n) {
+                Transaction tx;
+                db.execute("UPDATE " + q(datorii) + " SET REST=REST-1 WHERE IDDAT=" + std::to_string(n % 20 + 1));
+                db.execute("INSERT INTO " + q(undo) + " VALUES (" + std::to_string(n) + ", 1)");
+                db.execute("INSERT INTO " + q(chitante) + " VALUES (" + std::to_string(n) + ", 1)");
+                db.execute("DELETE FROM " + q(chitante) + " WHERE NRCHIT=" + std::to_string(n - 1));
+                tx.commit();
+            }
+            ::_exit(0); // no journal emptied, no table synced at the end
+            return 0;
+        });
+    };
+    const std::vector<Bytes> original = tableBytes();
+    store.clear();
+    ASSERT_EQ(waitFor(payments(100, 3)), 0);
+    ASSERT_EQ(waitFor(spawn([&] {
+                  db.execute("UPDATE " + q(datorii) + " SET REST=REST+100 WHERE IDDAT=20");
+                  ::_exit(0);
+                  return 0;
+              })),
+              0);
+    const Bytes datoriiSynced = fileBytes(datorii); // synced by the next commit, before it writes
+    ASSERT_EQ(waitFor(payments(103, 2)), 0);
+    const std::vector<Bytes> committed = tableBytes();
+    const std::vector<Bytes> lastSynced = {datoriiSynced, original[1], original[2]};
+    ASSERT_TRUE(journalsLeft());
+
+    auto headerOf = [](const Bytes &b) { return Bytes(b.begin(), b.begin() + 32); };
+    auto withHeader = [](Bytes b, const Bytes &header) {
+        std::copy(header.begin(), header.end(), b.begin());
+        return b;
+    };
+    const struct {
+        const char *lost;
+        std::function<Bytes(size_t)> table;
+    } cases[] = {
+        {"nothing", [&](size_t i) { return committed[i]; }},
+        {"every write since the last sync", [&](size_t i) { return lastSynced[i]; }},
+        {"the headers", [&](size_t i) { return withHeader(committed[i], headerOf(lastSynced[i])); }},
+        {"the records", [&](size_t i) { return withHeader(lastSynced[i], headerOf(committed[i])); }},
+    };
+    const fs::path saved = dir.path().string() + "-journals";
+    fs::create_directories(saved);
+    for (const auto &de : fs::directory_iterator(dir.path()))
+        if (de.path().filename().string().find("journal") != std::string::npos)
+            fs::copy_file(de.path(), saved / de.path().filename());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("lost: ") + c.lost);
+        store.clear();
+        const std::string paths[] = {datorii, undo, chitante};
+        for (size_t i = 0; i < 3; ++i)
+            kadrela::testing::writeBytes(paths[i], c.table(i));
+        for (const auto &de : fs::directory_iterator(saved))
+            fs::copy_file(de.path(), dir / de.path().filename(), fs::copy_options::overwrite_existing);
+        std::vector<KeptJournal> kept;
+        recoverInterruptedTransactions(dir.path(), kept);
+        EXPECT_TRUE(kept.empty());
+        EXPECT_FALSE(journalsLeft());
+        EXPECT_EQ(tableBytes(), committed);
+    }
+    fs::remove_all(saved);
+    // Five payments of one leu each, the 100 lei of the statement, Debian's dbfread agreeing.
+    store.clear();
+    EXPECT_EQ(state(), "2095/5/3/13");
+    EXPECT_EQ(runPython(dir.path(), "import dbfread\nr=list(dbfread.DBF('" + datorii
+                                        + "'))\nprint(sum(x['REST'] for x in r))\n"),
+              "2095.0\n");
 }
 
 TEST_F(Transactions, RandomKillsWhileCommittingKeepTheBooksBalanced)
@@ -470,9 +559,10 @@ TEST_F(Transactions, RandomKillsWhileCommittingKeepTheBooksBalanced)
     }
 }
 
-TEST_F(Transactions, ACommitKilledInAFolderIsRolledBackFromAnotherPathToIt)
+TEST_F(Transactions, ACommitKilledInAFolderIsFinishedFromAnotherPathToIt)
 {
     namespace fs = std::filesystem;
+    const auto original = tableBytes();
     for (bool bindMount : {false, true}) {
         SCOPED_TRACE(bindMount ? "bind mount" : "renamed folder");
         killInCommit();
@@ -487,7 +577,7 @@ TEST_F(Transactions, ACommitKilledInAFolderIsRolledBackFromAnotherPathToIt)
             fs::rename(moved, dir.path());
             EXPECT_EQ(undone, 1);
             EXPECT_TRUE(kept.empty());
-            EXPECT_EQ(seen, before);
+            EXPECT_EQ(seen, after);
         } else {
             // Another workstation: the same folder mounted at another path, in a mount
             // namespace of its own.
@@ -499,7 +589,7 @@ TEST_F(Transactions, ACommitKilledInAFolderIsRolledBackFromAnotherPathToIt)
                 std::vector<KeptJournal> kept;
                 if (recoverInterruptedTransactions(elsewhere.path(), kept) != 1 || !kept.empty())
                     return 3;
-                return stateIn(elsewhere.path()) == before ? 0 : 4;
+                return stateIn(elsewhere.path()) == after ? 0 : 4;
             });
             const int rc = waitFor(child);
             if (rc == 77) {
@@ -509,7 +599,8 @@ TEST_F(Transactions, ACommitKilledInAFolderIsRolledBackFromAnotherPathToIt)
             EXPECT_EQ(rc, 0);
         }
         EXPECT_FALSE(journalsLeft());
-        EXPECT_EQ(dbfread(), "20 2000.0\n0 0\n2 12.0\n");
+        EXPECT_EQ(dbfread(), "20 1950.0\n5 500.0\n2 57.0\n");
+        restore(original);
     }
 }
 
