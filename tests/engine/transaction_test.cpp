@@ -640,6 +640,24 @@ TEST_F(Transactions, AJournalIsAppliedOnlyToTheTablesOfItsOwnFolder)
             j.tables.push_back(emptied(n));
         return encodeJournal(j);
     };
+    // The same as redo entries: a table as a commit leaves it, here emptied, from the
+    // header the flagged table has.
+    auto redoOf = [&](const std::vector<std::string> &names) {
+        RedoEntry entry;
+        entry.generation = 1;
+        for (const std::string &n : names) {
+            const JournalTable t = emptied(n);
+            RedoTable r;
+            r.name = n;
+            r.stamp = stamp;
+            r.counterBefore = dbf::getLe32(original.data() + 24);
+            r.header = t.header;
+            dbf::putLe32(r.header.data() + 24, r.counterBefore + 1);
+            r.recordLength = t.recordLength;
+            entry.tables.push_back(std::move(r));
+        }
+        return encodeRedoEntry(entry);
+    };
     std::vector<unsigned char> damaged = journalOf({"Chitante.dbf"});
     damaged[20] ^= 1;
     const fs::path planted = outside / "planted.journal";
@@ -653,6 +671,10 @@ TEST_F(Transactions, AJournalIsAppliedOnlyToTheTablesOfItsOwnFolder)
         {"a link in the folder to a table outside", journalOf({"Chitante.dbf", "Legatura.dbf"})},
         {"a table missing from the folder", journalOf({"Chitante.dbf", "Lipsa.dbf"})},
         {"a damaged journal", damaged},
+        {"redo: a path up and out", redoOf({"Chitante.dbf", "../" + outside.path().filename().string() + "/Victim.dbf"})},
+        {"redo: an absolute path", redoOf({"Chitante.dbf", victim.string()})},
+        {"redo: a link in the folder to a table outside", redoOf({"Chitante.dbf", "Legatura.dbf"})},
+        {"redo: a table missing from the folder", redoOf({"Chitante.dbf", "Lipsa.dbf"})},
         {"a journal that is a link to a file outside", {}},
     };
     kadrela::testing::writeBytes(planted, journalOf({"Chitante.dbf"}));
@@ -712,5 +734,67 @@ TEST_F(Transactions, StartUpLeavesNoFlagOfADeadWriterWhereverItWasKilled)
         for (const auto &[path, bytes] : {std::pair{datorii, original[0]}, {undo, original[1]}, {chitante, original[2]}})
             kadrela::testing::writeBytes(path, bytes);
         store.clear();
+    }
+}
+
+TEST(RedoJournal, EntriesAreReadWhileWholeAndOfTheFirstGeneration)
+{
+    auto entry = [](uint32_t generation, uint32_t counter) {
+        RedoEntry e;
+        e.generation = generation;
+        RedoTable t;
+        t.name = "Datorii.dbf";
+        t.stamp = 7;
+        t.counterBefore = counter;
+        t.header.assign(65, 0);
+        t.header[8] = 65;
+        t.recordLength = 3;
+        t.images.push_back({0, false, {' ', '1', '2'}});
+        t.images.push_back({1, true, {}});
+        e.tables.push_back(t);
+        return encodeRedoEntry(e);
+    };
+    using Bytes = std::vector<unsigned char>;
+    auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes all;
+        for (const Bytes &p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    Bytes flipped = entry(2, 11);
+    flipped[30] ^= 1;
+    Bytes unmarked = entry(2, 11);
+    std::fill(unmarked.begin(), unmarked.begin() + 8, 0);
+    const Bytes first = entry(2, 10);
+    const struct {
+        const char *what;
+        Bytes log;
+        size_t whole;
+        bool unmarked;
+    } cases[] = {
+        {"two entries", join({entry(2, 10), entry(2, 11)}), 2, false},
+        {"an earlier generation's entries after them (a lost truncation)", join({entry(2, 10), entry(1, 4), entry(1, 5)}), 1, false},
+        {"a torn entry after a whole one", join({entry(2, 10), flipped, entry(2, 12)}), 1, false},
+        {"an entry cut short", join({entry(2, 10), Bytes(first.begin(), first.end() - 9)}), 1, false},
+        {"a commit killed before its mark", join({entry(2, 10), unmarked}), 1, true},
+        {"nothing whole", Bytes(first.begin(), first.end() - 1), 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        RedoEntry pending;
+        const std::vector<RedoEntry> read = decodeRedoLog(c.log, &pending);
+        ASSERT_EQ(read.size(), c.whole);
+        EXPECT_EQ(!pending.tables.empty(), c.unmarked);
+        for (size_t i = 0; i < read.size(); ++i) {
+            ASSERT_EQ(read[i].tables.size(), 1u);
+            const RedoTable &t = read[i].tables[0];
+            EXPECT_EQ(t.counterBefore, 10 + i);
+            ASSERT_EQ(t.images.size(), 2u);
+            EXPECT_EQ(t.images[0].bytes, (Bytes{' ', '1', '2'}));
+            EXPECT_TRUE(t.images[1].markOnly);
+        }
+        if (c.unmarked) {
+            EXPECT_EQ(pending.tables[0].counterBefore, 11u);
+        }
     }
 }
