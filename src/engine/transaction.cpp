@@ -579,6 +579,24 @@ bool headerFromChain(const std::vector<const RedoTable *> &chain, const unsigned
     });
 }
 
+// Whether every entry of the chain fits the table as its header describes it: the same
+// header and record lengths, records within the count, a file within the format's size.
+// A chain that does not is another table's under the same name, or damage.
+bool chainFitsTable(const std::vector<const RedoTable *> &chain, const unsigned char *h)
+{
+    const uint16_t headerLength = dbf::getLe16(h + dbf::kOffHeaderLength);
+    const uint16_t recordLength = dbf::getLe16(h + dbf::kOffRecordLength);
+    return std::all_of(chain.begin(), chain.end(), [&](const RedoTable *t) {
+        const uint32_t count = dbf::getLe32(t->header.data() + dbf::kOffRecordCount);
+        return t->header.size() <= headerLength && dbf::getLe16(t->header.data() + dbf::kOffHeaderLength) == headerLength
+            && t->recordLength == recordLength && dbf::getLe16(t->header.data() + dbf::kOffRecordLength) == recordLength
+            && headerLength + static_cast<uint64_t>(count) * recordLength + 1 <= dbf::kMaxFileSize
+            && std::all_of(t->images.begin(), t->images.end(), [&](const RedoImage &i) {
+                   return i.record < count && (i.markOnly || i.bytes.size() == recordLength);
+               });
+    });
+}
+
 } // namespace
 
 int TableStore::Impl::recoverFolder(const fs::path &folder, std::vector<KeptJournal> &kept)
@@ -772,7 +790,7 @@ int TableStore::Impl::recoverFolder(const fs::path &folder, std::vector<KeptJour
         unsigned char h[dbf::kFileHeaderSize];
         e->file->readAt(0, h, sizeof h);
         const std::vector<const RedoTable *> chain = chainOf(all);
-        if (!chain.empty() && headerFromChain(chain, h)) {
+        if (!chain.empty() && headerFromChain(chain, h) && chainFitsTable(chain, h)) {
             for (const RedoTable *t : chain)
                 redoTable(*e->file, *t);
             e->valid = false;
