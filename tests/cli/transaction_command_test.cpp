@@ -226,11 +226,12 @@ TEST_F(HomeFolder, StartUpReportsAJournalItCannotApplyAndLeavesIt)
     EXPECT_EQ(cli("transfer --household 3").exitCode, 0); // tables without a flag are read and written as ever
 }
 
-TEST(MovedDataFolder, ACollectionKilledInItsCommitIsRolledBackByTheNextStartFromAnotherPath)
+TEST(MovedDataFolder, ACollectionKilledInItsCommitIsFinishedByTheNextStartFromAnotherPath)
 {
-    // Workstation A dies inside a receipt's commit; workstation B reaches the same folder
-    // by another path (here the folder moved) and starts: the receipt and its payments
-    // are gone together.
+    // Workstation A dies inside a receipt's commit, once its journal entry is on disk;
+    // workstation B reaches the same folder by another path (here the folder moved) and
+    // starts: the receipt and its payments are there together, as a whole collection
+    // leaves them (made in a copy of the folder), and the next receipt follows.
     namespace fs = std::filesystem;
     TempDir dir;
     ::setenv("KADRELA_REGISTRY", (dir / "registry.ini").c_str(), 1);
@@ -253,6 +254,11 @@ TEST(MovedDataFolder, ACollectionKilledInItsCommitIsRolledBackByTheNextStartFrom
         return out;
     };
     const std::string before = books(seenByA);
+    const fs::path copy = dir / "C";
+    fs::copy(seenByA, copy, fs::copy_options::recursive);
+    ASSERT_EQ(cli(copy, "--today 15.05.2013 collect --household 7 --pay 'Impozit pe cladiri=40'").exitCode, 0);
+    const std::string after = books(copy);
+    ASSERT_NE(after, before);
     ::setenv("KADRELA_CRASH_AFTER", "12", 1);
     const CliRun killed = cli(seenByA, "--today 15.05.2013 collect --household 7 --pay 'Impozit pe cladiri=40'");
     ::unsetenv("KADRELA_CRASH_AFTER");
@@ -268,9 +274,9 @@ TEST(MovedDataFolder, ACollectionKilledInItsCommitIsRolledBackByTheNextStartFrom
     fs::rename(seenByA, seenByB);
     const CliRun start = cli(seenByB, "init");
     EXPECT_EQ(start.exitCode, 0) << start.err;
-    EXPECT_NE(start.out.find("interrupted transactions rolled back: 1"), std::string::npos) << start.out;
+    EXPECT_NE(start.out.find("interrupted transactions recovered: 1"), std::string::npos) << start.out;
     EXPECT_EQ(journals(seenByB / "Data"), 0);
-    EXPECT_EQ(books(seenByB), before);
+    EXPECT_EQ(books(seenByB), after);
     const CliRun next = cli(seenByB, "--today 15.05.2013 collect --household 7 --pay 'Impozit pe cladiri=40'");
     EXPECT_EQ(next.exitCode, 0) << next.err;
     ::unsetenv("KADRELA_REGISTRY");
