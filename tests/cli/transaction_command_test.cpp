@@ -67,6 +67,44 @@ protected:
 
 } // namespace
 
+TEST_F(ScriptTransactions, AStatementAfterACommitSyncsTheTableBeforeWritingIt)
+{
+    // A commit syncs only its journal; a power cut is made good from the journal's entries,
+    // which start from the table as it was last synced. A statement outside a transaction
+    // is in no journal, so it must sync the table before it writes over a commit's records:
+    // strace's order of the syncs and writes of A.dbf shows it.
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's leak check does not run under strace";
+#endif
+    if (std::system("strace -f -qq -o /dev/null true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace cannot trace programs here";
+    std::ofstream(dir / "mixed.sql") << "BEGIN TRANSACTION;\nUPDATE " << q(a) << " SET SUMA=SUMA-1 WHERE ID=2;\nCOMMIT;\n"
+                                     << "UPDATE " << q(a) << " SET SUMA=SUMA-2 WHERE ID=2;\n";
+    const std::string trace = (dir / "trace.txt").string();
+    const CliRun run =
+        runCli(dir, "sql -f mixed.sql", "strace -f -qq -y -o '" + trace + "' -e trace=fdatasync,fsync,pwrite64,write ");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // Between the commit's write of record 2 (99.00) and the statement's (97.00), A.dbf is
+    // synced.
+    std::string order; // A.dbf's calls: 'C' the commit's record, 'S' a sync, 'T' the statement's record
+    std::ifstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("/A.dbf>") == std::string::npos)
+            continue;
+        if (line.find("sync(") != std::string::npos)
+            order += 'S';
+        else if (line.find("99.00\"") != std::string::npos)
+            order += 'C';
+        else if (line.find("97.00\"") != std::string::npos)
+            order += 'T';
+    }
+    const size_t commit = order.find('C'), statement = order.find('T');
+    ASSERT_NE(commit, std::string::npos) << order;
+    ASSERT_NE(statement, std::string::npos) << order;
+    EXPECT_NE(order.substr(commit, statement - commit).find('S'), std::string::npos) << order;
+    EXPECT_EQ(sqlTotals(), "S\tN\n497\t5\nN\n0\nN\n0\n");
+}
+
 TEST_F(ScriptTransactions, AScriptIsOneUnit)
 {
     struct Case {
