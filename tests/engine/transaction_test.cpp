@@ -520,6 +520,63 @@ TEST_F(Transactions, APowerCutLosesNoCommitWhoseJournalEntryReachedTheDisk)
               "2095.0\n");
 }
 
+TEST_F(Transactions, APowerCutAfterTheJournalWasEmptiedLosesNoLaterCommit)
+{
+    // A commit large enough to pass the journal's limit: the next commit syncs the tables
+    // and empties the journal before it appends. A power cut then loses what was written
+    // since that sync, and the journal's later entries bring it back.
+    namespace fs = std::filesystem;
+    using Bytes = std::vector<unsigned char>;
+    const std::string wide = (dir / "Wide.dbf").string();
+    db.execute("CREATE TABLE " + q(wide) + " (T CHAR(250))");
+    const fs::path synced = dir.path().string() + "-synced";
+    fs::create_directories(synced);
+    store.clear();
+    const pid_t child = spawn([&] {
+        {
+            Transaction big;
+            for (int k = 0; k < 5; ++k) {
+                std::string values;
+                for (int i = 0; i < 1000; ++i)
+                    values += std::string(values.empty() ? "" : ", ") + "(\"" + std::string(200, 'a' + k) + "\")";
+                db.execute("INSERT INTO " + q(wide) + " VALUES " + values);
+            }
+            db.execute("UPDATE " + q(datorii) + " SET REST=REST-1 WHERE IDDAT=1");
+            big.commit();
+        }
+        // What the next commit syncs before it empties the journal.
+        for (const std::string &t : {wide, datorii, undo})
+            fs::copy_file(t, synced / fs::path(t).filename());
+        for (int n = 1; n <= 3; ++n) {
+            Transaction tx;
+            db.execute("UPDATE " + q(datorii) + " SET REST=REST-1 WHERE IDDAT=" + std::to_string(n));
+            db.execute("INSERT INTO " + q(undo) + " VALUES (" + std::to_string(n) + ", 1)");
+            db.execute("UPDATE " + q(wide) + " SET T=\"zz\" WHERE T LIKE \"b%\"");
+            tx.commit();
+        }
+        ::_exit(0);
+        return 0;
+    });
+    ASSERT_EQ(waitFor(child), 0);
+    uintmax_t journal = 0;
+    for (const auto &de : fs::directory_iterator(dir.path()))
+        if (de.path().filename().string().find("journal") != std::string::npos)
+            journal += fs::file_size(de.path());
+    EXPECT_GT(journal, 0u);
+    EXPECT_LT(journal, 1u << 20); // emptied once, then the three small commits
+    const std::vector<Bytes> committed = {fileBytes(wide), fileBytes(datorii), fileBytes(undo)};
+    for (const std::string &t : {wide, datorii, undo})
+        kadrela::testing::writeBytes(t, fileBytes((synced / fs::path(t).filename()).string()));
+    fs::remove_all(synced);
+    std::vector<KeptJournal> kept;
+    recoverInterruptedTransactions(dir.path(), kept);
+    EXPECT_TRUE(kept.empty());
+    EXPECT_FALSE(journalsLeft());
+    EXPECT_EQ((std::vector<Bytes>{fileBytes(wide), fileBytes(datorii), fileBytes(undo)}), committed);
+    store.clear();
+    EXPECT_EQ(state(), "1996/3/2/12");
+}
+
 TEST_F(Transactions, RandomKillsWhileCommittingKeepTheBooksBalanced)
 {
     // A child pays receipts in a loop, each payment one transaction; it is killed at a
