@@ -41,7 +41,7 @@ int runInit(const Context &context, const Args &args)
     if (r.serverRejected)
         std::cout << "shared database rejected: " << r.serverPath << "\n";
     if (r.transactionsRecovered)
-        std::cout << "interrupted transactions rolled back: " << r.transactionsRecovered << "\n";
+        std::cout << "interrupted transactions recovered: " << r.transactionsRecovered << "\n";
     for (const std::string &kept : r.journalsKept)
         std::cout << "transaction journal left alone: " << kept << "\n";
     std::cout << "tables created: " << joined(r.tablesCreated) << "\n";

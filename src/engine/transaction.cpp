@@ -17,7 +17,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <cerrno>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -122,33 +124,57 @@ void restoreTable(dbf::TableFile &f, const JournalTable &t, bool durable)
         f.sync();
 }
 
-// The tables' syncs at once, each on its own thread: the file system gathers them into one
-// journal commit, so a transaction over five tables waits for one disk flush, not five.
-void syncTogether(const std::vector<TxTable *> &tables)
+// Syncs at once, each on its own thread: the file system gathers them into one journal
+// commit, so a commit waits for one disk flush, not one per file.
+void syncTogether(const std::vector<std::function<void()>> &syncs)
 {
-    std::vector<std::exception_ptr> errors(tables.size());
+    std::vector<std::exception_ptr> errors(syncs.size());
     std::vector<std::thread> threads;
-    for (size_t i = 1; i < tables.size(); ++i)
+    for (size_t i = 1; i < syncs.size(); ++i)
         threads.emplace_back([&, i] {
             try {
-                tables[i]->entry->file->sync();
+                syncs[i]();
             } catch (...) {
                 errors[i] = std::current_exception();
             }
         });
-    try {
-        tables[0]->entry->file->sync();
-    } catch (...) {
-        errors[0] = std::current_exception();
+    if (!syncs.empty()) {
+        try {
+            syncs[0]();
+        } catch (...) {
+            errors[0] = std::current_exception();
+        }
     }
     for (auto &t : threads)
         t.join();
     for (const auto &e : errors)
         if (e)
             std::rethrow_exception(e);
-    for (size_t i = 0; i < tables.size(); ++i)
-        crashPoint();
 }
+
+// Writes what a redo entry says a table holds after its commit: the records, the end mark
+// after the counted ones, the header. Writing it twice leaves the same bytes.
+void redoTable(dbf::TableFile &f, const RedoTable &t)
+{
+    const uint64_t headerLength = dbf::getLe16(t.header.data() + dbf::kOffHeaderLength);
+    for (const RedoImage &i : t.images) {
+        const uint64_t at = headerLength + static_cast<uint64_t>(i.record) * t.recordLength;
+        if (i.markOnly) {
+            const unsigned char mark = dbf::kDeletedMark;
+            f.writeAt(at, &mark, 1);
+        } else {
+            f.writeAt(at, i.bytes.data(), i.bytes.size());
+        }
+    }
+    const uint64_t tailAt = headerLength + static_cast<uint64_t>(dbf::getLe32(t.header.data() + dbf::kOffRecordCount)) * t.recordLength;
+    const unsigned char end = dbf::kEndOfFile;
+    f.writeAt(tailAt, &end, 1);
+    f.truncate(tailAt + 1);
+    f.writeAt(0, t.header.data(), t.header.size());
+}
+
+// Above this size a folder's journal is emptied (its tables synced) before the next commit.
+constexpr uint64_t kCheckpointSize = 1 << 20;
 
 } // namespace
 
@@ -198,6 +224,66 @@ JournalFile &TableStore::Impl::journalIn(const fs::path &folder)
     return *kept;
 }
 
+void TableStore::Impl::checkpoint(const fs::path &folder)
+{
+    auto pending = unsynced.find(folder);
+    if (durable && pending != unsynced.end() && !pending->second.empty()) {
+        std::vector<std::function<void()>> syncs;
+        for (const fs::path &path : pending->second)
+            syncs.emplace_back([this, path] { syncTableFile(path); });
+        syncTogether(syncs);
+    }
+    if (pending != unsynced.end())
+        pending->second.clear();
+    auto kept = journals.find(folder);
+    if (kept != journals.end() && kept->second && kept->second->size() > 0)
+        kept->second->reset();
+}
+
+void TableStore::Impl::settleJournals()
+{
+    for (auto &[folder, file] : journals) {
+        try {
+            if (file && file->usable())
+                checkpoint(folder);
+        } catch (...) {
+            if (file)
+                file->abandon(); // its entries are what recovery needs of the tables
+        }
+    }
+    journals.clear();
+    unsynced.clear();
+}
+
+TableStore::Impl::~Impl()
+{
+    settleJournals();
+}
+
+// The table's file synced through this process's one descriptor of it; a table this
+// process holds no descriptor of any more through a descriptor of its own (no lock of
+// this process is on it to be dropped by closing it). A table gone was dropped or
+// replaced by a rewrite, which synced its new file.
+void TableStore::Impl::syncTableFile(const fs::path &path)
+{
+    FileIdentity id;
+    if (!dbf::identityOf(path, id))
+        return;
+    auto found = entries.find({id.device, id.inode});
+    if (found != entries.end() && found->second->file) {
+        found->second->file->sync();
+        return;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const int rc = ::fdatasync(fd);
+    const int err = errno;
+    ::close(fd);
+    if (rc != 0)
+        throw Error("Cannot write the table " + path.string() + " to the disk: " + std::strerror(err));
+}
+
 void TableStore::Impl::commit(TxState &tx)
 {
     std::vector<TxTable *> written;
@@ -209,12 +295,19 @@ void TableStore::Impl::commit(TxState &tx)
         return;
     }
 
-    // The journal: every record about to change as it is on disk now.
+    // Every record about to change as it is on disk now (a failed write puts them back;
+    // the index files take the keys they lose from them), and the redo entry: every table
+    // as the commit leaves it.
     const uint16_t stamp = newCommitStamp();
     std::vector<JournalTable> befores;
-    for (TxTable *t : written) {
+    std::vector<RedoTable> redos;
+    std::vector<std::vector<unsigned char>> headers(written.size());
+    std::vector<bool> wholeHeaders(written.size());
+    for (size_t i = 0; i < written.size(); ++i) {
+        TxTable *t = written[i];
         Entry &e = *t->entry;
-        const dbf::Layout &l = e.snapshot->d->layout;
+        const TableSnapshotData &d = *e.snapshot->d;
+        const dbf::Layout &l = d.layout;
         JournalTable jt;
         jt.name = e.path.filename().string();
         jt.stamp = stamp;
@@ -222,9 +315,16 @@ void TableStore::Impl::commit(TxState &tx)
         jt.header = t->originalHeader;
         jt.header[kOffTransactionFlag] = 0;
         jt.recordLength = l.recordLength;
+        RedoTable rt;
+        rt.name = jt.name;
+        rt.stamp = stamp;
+        rt.stampBefore = dbf::getLe16(t->originalHeader.data() + kOffCommitStamp);
+        rt.counterBefore = counterOf(t->originalHeader.data());
+        rt.recordLength = l.recordLength;
         for (const auto &[rec, dirty] : t->dirty) {
+            rt.images.push_back({rec, dirty.markOnly, dirty.markOnly ? std::vector<unsigned char>() : dirty.bytes});
             if (rec >= t->originalRecords)
-                break;
+                continue;
             std::vector<unsigned char> before(l.recordLength);
             e.file->readAt(l.recordOffset(rec), before.data(), before.size());
             jt.records.emplace_back(rec, std::move(before));
@@ -236,7 +336,19 @@ void TableStore::Impl::commit(TxState &tx)
             jt.tail.resize(static_cast<size_t>(std::min<uint64_t>(t->originalSize - tailAt, 4096)));
             e.file->readAt(tailAt, jt.tail.data(), jt.tail.size());
         }
+        bool wholeHeader = false;
+        std::vector<unsigned char> header = headerAfterWrite(t->originalHeader, e.path, d.fileRecords,
+                                                             t->dirty.begin()->first, t->dirty.rbegin()->first + 1,
+                                                             wholeHeader);
+        header[kOffCommitStamp] = static_cast<unsigned char>(stamp & 0xFF);
+        header[kOffCommitStamp + 1] = static_cast<unsigned char>(stamp >> 8);
+        header[kOffTransactionFlag] = 0;
+        rt.header = header;
+        header[kOffTransactionFlag] = 1;
+        headers[i] = std::move(header);
+        wholeHeaders[i] = wholeHeader;
         befores.push_back(std::move(jt));
+        redos.push_back(std::move(rt));
     }
     // One journal in each folder written, with that folder's tables: the recovery of a
     // folder trusts only what names its own files.
@@ -246,30 +358,75 @@ void TableStore::Impl::commit(TxState &tx)
         if (std::find(folders.begin(), folders.end(), folder) == folders.end())
             folders.push_back(folder);
     }
-    std::vector<std::pair<JournalFile *, std::vector<unsigned char>>> active;
-    try {
-        for (const fs::path &folder : folders) {
-            JournalContents journal;
-            for (size_t i = 0; i < written.size(); ++i)
-                if (written[i]->entry->path.parent_path() == folder)
-                    journal.tables.push_back(befores[i]);
-            active.emplace_back(&journalIn(folder), encodeJournal(journal));
-        }
-        for (auto &[file, bytes] : active)
-            file->write(bytes, durable);
-    } catch (...) {
-        // No table was touched: the journals written go back to inactive.
-        for (auto &[file, bytes] : active) {
+    struct Appended {
+        JournalFile *file;
+        std::vector<unsigned char> bytes;
+        uint64_t at = 0;
+        bool appended = false;
+    };
+    std::vector<Appended> active;
+    size_t flagged = 0;
+    auto undoFlags = [&] {
+        for (size_t i = 0; i < flagged; ++i) {
             try {
-                file->finish();
+                written[i]->entry->file->writeAt(kOffCommitStamp, written[i]->originalHeader.data() + kOffCommitStamp, 3);
             } catch (...) {
             }
         }
+    };
+    try {
+        for (const fs::path &folder : folders) {
+            JournalFile &log = journalIn(folder);
+            if (log.size() > kCheckpointSize)
+                checkpoint(folder);
+            RedoEntry entry;
+            entry.generation = log.generation();
+            for (size_t i = 0; i < written.size(); ++i)
+                if (written[i]->entry->path.parent_path() == folder)
+                    entry.tables.push_back(redos[i]);
+            active.push_back({&log, encodeRedoEntry(entry)});
+        }
+        for (Appended &a : active) {
+            a.at = a.file->appendUnmarked(a.bytes);
+            a.appended = true;
+        }
+        // The stamp and the flag before the entry is whole: from here on a reader that finds
+        // a table unlocked knows to look for this entry, and no table of a whole entry can
+        // be written by another before it is finished.
+        for (; flagged < written.size(); ++flagged) {
+            written[flagged]->entry->file->writeAt(kOffCommitStamp, headers[flagged].data() + kOffCommitStamp, 3);
+            crashPoint();
+        }
+        for (Appended &a : active)
+            a.file->mark(a.at, a.bytes);
+        if (durable) {
+            // The commit point: the entries on disk. A table last written outside a
+            // transaction (stamp 0) is synced with them, so that no entry ever starts from
+            // contents a power cut may lose.
+            std::vector<std::function<void()>> syncs;
+            for (Appended &a : active)
+                syncs.emplace_back([file = a.file] { file->sync(); });
+            for (TxTable *t : written)
+                if (dbf::getLe16(t->originalHeader.data() + kOffCommitStamp) == 0)
+                    syncs.emplace_back([f = t->entry->file.get()] { f->sync(); });
+            syncTogether(syncs);
+            for (size_t i = 0; i < syncs.size(); ++i)
+                crashPoint();
+        }
+    } catch (...) {
+        // No record was touched: the entries go and the flags with them.
+        for (Appended &a : active) {
+            try {
+                if (a.appended)
+                    a.file->cutBack(a.at);
+            } catch (...) {
+            }
+        }
+        undoFlags();
         rollback(tx);
         throw;
     }
 
-    std::vector<std::vector<unsigned char>> headers(written.size());
     try {
         for (size_t i = 0; i < written.size(); ++i) {
             TxTable &t = *written[i];
@@ -278,18 +435,6 @@ void TableStore::Impl::commit(TxState &tx)
             const TableSnapshotData &d = *e.snapshot->d;
             const dbf::Layout &l = d.layout;
             const uint32_t records = d.fileRecords;
-            uint32_t first = t.dirty.begin()->first;
-            uint32_t end = t.dirty.rbegin()->first + 1;
-            bool wholeHeader = false;
-            std::vector<unsigned char> header =
-                headerAfterWrite(t.originalHeader, e.path, records, first, end, wholeHeader);
-            header[kOffCommitStamp] = static_cast<unsigned char>(stamp & 0xFF);
-            header[kOffCommitStamp + 1] = static_cast<unsigned char>(stamp >> 8);
-            header[kOffTransactionFlag] = 1;
-            // The stamp and the flag first: from here on a reader that finds the table
-            // unlocked knows to look for this journal, and the journal knows the table.
-            f.writeAt(kOffCommitStamp, header.data() + kOffCommitStamp, 3);
-            crashPoint();
             std::vector<unsigned char> appended;
             for (const auto &[rec, dirty] : t.dirty) {
                 if (rec >= t.originalRecords) {
@@ -309,25 +454,18 @@ void TableStore::Impl::commit(TxState &tx)
                 f.writeAt(l.recordOffset(t.originalRecords), appended.data(), appended.size());
                 crashPoint();
             }
-            f.writeAt(0, header.data(), wholeHeader ? header.size() : dbf::kFileHeaderSize);
+            const std::vector<unsigned char> &header = headers[i];
+            f.writeAt(0, header.data(), wholeHeaders[i] ? header.size() : dbf::kFileHeaderSize);
             crashPoint();
             const uint64_t expectedEnd = l.recordOffset(records) + 1;
             if (t.originalSize > expectedEnd && records >= t.originalRecords) {
                 f.truncate(expectedEnd); // bytes a killed append of another writer left
                 crashPoint();
             }
-            headers[i] = std::move(header);
-        }
-        if (durable)
-            syncTogether(written);
-        // The commit is complete once the journals are inactive.
-        for (auto &[file, bytes] : active) {
-            file->finish();
-            crashPoint();
         }
     } catch (...) {
-        // Writing failed (a full disk): the tables go back as the journal has them. When
-        // even that fails, the journal stays for the next open to finish the job.
+        // Writing failed (a full disk): the tables go back as they were and the entries go.
+        // When even that fails, the entries stay for the next reader to finish the commit.
         bool restored = true;
         for (size_t i = 0; i < written.size(); ++i) {
             try {
@@ -336,20 +474,25 @@ void TableStore::Impl::commit(TxState &tx)
                 restored = false;
             }
         }
-        for (auto &[file, bytes] : active) {
+        for (Appended &a : active) {
             try {
-                if (restored)
-                    file->finish();
+                if (restored) {
+                    a.file->cutBack(a.at);
+                    continue;
+                }
             } catch (...) {
-                restored = false;
             }
-            if (!restored) {
-                file->abandon();
-                journals.erase(file->path().parent_path());
-            }
+            a.file->abandon();
+            journals.erase(a.file->path().parent_path());
         }
         rollback(tx);
         throw;
+    }
+    // The tables are synced when their folder's journal is emptied.
+    for (TxTable *t : written) {
+        std::vector<fs::path> &pending = unsynced[t->entry->path.parent_path()];
+        if (std::find(pending.begin(), pending.end(), t->entry->path) == pending.end())
+            pending.push_back(t->entry->path);
     }
 
     // The flag goes; the cached contents are the table's now.
@@ -391,6 +534,71 @@ bool namesTable(const KeptJournal &k, const std::string &name)
 
 } // namespace
 
+namespace {
+
+// The commits of one table a dead writer's journals hold, oldest first: the run that ends
+// with the newest, each starting from the change counter the one before left. An entry
+// below a break was synced (a checkpoint emptied the journal that followed it, or a write
+// outside a transaction synced the table first) and is not needed.
+std::vector<const RedoTable *> chainOf(const std::vector<const RedoTable *> &all)
+{
+    std::vector<const RedoTable *> chain;
+    const auto newest = std::max_element(all.begin(), all.end(), [](const RedoTable *a, const RedoTable *b) {
+        return a->counterAfter() < b->counterAfter();
+    });
+    if (newest == all.end())
+        return chain;
+    chain.push_back(*newest);
+    while (chain.size() < all.size()) {
+        const uint32_t from = chain.back()->counterBefore;
+        const auto earlier = std::find_if(all.begin(), all.end(), [&](const RedoTable *t) {
+            return t->counterAfter() == from && t->counterAfter() != t->counterBefore;
+        });
+        if (earlier == all.end())
+            break;
+        chain.push_back(*earlier);
+    }
+    std::reverse(chain.begin(), chain.end());
+    return chain;
+}
+
+// Whether a table's header is one the chain's commits leave on the way: the state before
+// the first, a commit's stamp and flag over the state before it, a commit's header, or the
+// newest with the flag of a commit whose entry never became whole. Any other header means
+// the table was written since (or replaced) and the chain is history.
+bool headerFromChain(const std::vector<const RedoTable *> &chain, const unsigned char *h)
+{
+    const uint32_t counter = counterOf(h);
+    const uint16_t stamp = dbf::getLe16(h + kOffCommitStamp);
+    if (counter == chain.front()->counterBefore && stamp == chain.front()->stampBefore)
+        return true;
+    if (counter == chain.back()->counterAfter() && h[kOffTransactionFlag] != 0)
+        return true;
+    return std::any_of(chain.begin(), chain.end(), [&](const RedoTable *t) {
+        return t->stamp == stamp && (counter == t->counterBefore || counter == t->counterAfter());
+    });
+}
+
+// Whether every entry of the chain fits the table as its header describes it: the same
+// header and record lengths, records within the count, a file within the format's size.
+// A chain that does not is another table's under the same name, or damage.
+bool chainFitsTable(const std::vector<const RedoTable *> &chain, const unsigned char *h)
+{
+    const uint16_t headerLength = dbf::getLe16(h + dbf::kOffHeaderLength);
+    const uint16_t recordLength = dbf::getLe16(h + dbf::kOffRecordLength);
+    return std::all_of(chain.begin(), chain.end(), [&](const RedoTable *t) {
+        const uint32_t count = dbf::getLe32(t->header.data() + dbf::kOffRecordCount);
+        return t->header.size() <= headerLength && dbf::getLe16(t->header.data() + dbf::kOffHeaderLength) == headerLength
+            && t->recordLength == recordLength && dbf::getLe16(t->header.data() + dbf::kOffRecordLength) == recordLength
+            && headerLength + static_cast<uint64_t>(count) * recordLength + 1 <= dbf::kMaxFileSize
+            && std::all_of(t->images.begin(), t->images.end(), [&](const RedoImage &i) {
+                   return i.record < count && (i.markOnly || i.bytes.size() == recordLength);
+               });
+    });
+}
+
+} // namespace
+
 int TableStore::Impl::recoverFolder(const fs::path &folder, std::vector<KeptJournal> &kept)
 {
     std::error_code ec;
@@ -405,7 +613,38 @@ int TableStore::Impl::recoverFolder(const fs::path &folder, std::vector<KeptJour
             found.push_back(de.path());
     }
     std::sort(found.begin(), found.end());
-    int undone = 0;
+    // Every table a journal names must be a file of this folder, links resolved; otherwise
+    // nothing of it is applied and it stays for someone to look at.
+    auto refusal = [&](const std::vector<std::string> &names) -> std::string {
+        for (const std::string &name : names) {
+            if (!isPlainFileName(name))
+                return "The transaction journal names a file outside its folder (" + name + ") and is left alone";
+            const fs::path real = fs::canonical(here / name, ec);
+            FileIdentity id;
+            if (ec || !dbf::identityOf(real, id))
+                return "The transaction journal names a table missing from its folder (" + name + ") and is left alone";
+            if (real.parent_path() != realFolder)
+                return "The transaction journal names a file outside its folder (" + name + ") and is left alone";
+        }
+        return {};
+    };
+    struct DeadLog {
+        fs::path path;
+        int fd = -1;
+        std::vector<RedoEntry> entries;
+        std::vector<std::string> names;
+        RedoEntry unmarked; // a commit killed before its entry was whole
+    };
+    std::vector<DeadLog> logs;
+    struct CloseAll {
+        std::vector<DeadLog> &logs;
+        ~CloseAll()
+        {
+            for (const DeadLog &l : logs)
+                ::close(l.fd);
+        }
+    } closeAll{logs};
+    int finished = 0;
     for (const fs::path &p : found) {
         auto keep = [&](const std::string &why, std::vector<std::string> tables) {
             kept.push_back({p, why + ": " + p.string(), std::move(tables)});
@@ -419,17 +658,43 @@ int TableStore::Impl::recoverFolder(const fs::path &folder, std::vector<KeptJour
             continue; // its writer is alive (or another process is recovering it)
         struct Close {
             int fd;
-            ~Close() { ::close(fd); }
+            ~Close()
+            {
+                if (fd >= 0)
+                    ::close(fd);
+            }
         } close{fd};
         if (isUnfinishedJournalName(p.filename().string())) {
             ::unlink(p.c_str()); // the commit never touched a table
             continue;
         }
         const std::vector<unsigned char> bytes = readWholeFile(fd);
-        if (isInactiveJournal(bytes)) {
+        RedoEntry unmarked;
+        std::vector<RedoEntry> entries = decodeRedoLog(bytes, &unmarked);
+        if (isInactiveJournal(bytes) && unmarked.tables.empty()) {
             ::unlink(p.c_str()); // kept between commits by a process now gone
             continue;
         }
+        if (isRedoLog(bytes) || !unmarked.tables.empty()) {
+            DeadLog log{p, fd, std::move(entries), {}, std::move(unmarked)};
+            auto name = [&](const RedoEntry &entry) {
+                for (const RedoTable &t : entry.tables)
+                    if (std::find(log.names.begin(), log.names.end(), t.name) == log.names.end())
+                        log.names.push_back(t.name);
+            };
+            for (const RedoEntry &entry : log.entries)
+                name(entry);
+            name(log.unmarked);
+            const std::string refused = refusal(log.names);
+            if (!refused.empty()) {
+                keep(refused, log.names);
+                continue;
+            }
+            close.fd = -1;
+            logs.push_back(std::move(log));
+            continue;
+        }
+        // A rollback journal of an older version: its before-images put back.
         JournalContents journal;
         if (!decodeJournal(bytes, journal)) {
             keep("The transaction journal is damaged and the tables it covers may be half-written", {});
@@ -438,26 +703,7 @@ int TableStore::Impl::recoverFolder(const fs::path &folder, std::vector<KeptJour
         std::vector<std::string> names;
         for (const JournalTable &jt : journal.tables)
             names.push_back(jt.name);
-        // Every table it names must be a file of this folder, links resolved; otherwise
-        // nothing of it is applied and it stays for someone to look at.
-        std::string refused;
-        for (const JournalTable &jt : journal.tables) {
-            if (!isPlainFileName(jt.name)) {
-                refused = "The transaction journal names a file outside its folder (" + jt.name + ") and is left alone";
-                break;
-            }
-            const fs::path real = fs::canonical(here / jt.name, ec);
-            FileIdentity id;
-            if (ec || !dbf::identityOf(real, id)) {
-                refused = "The transaction journal names a table missing from its folder (" + jt.name
-                    + ") and is left alone";
-                break;
-            }
-            if (real.parent_path() != realFolder) {
-                refused = "The transaction journal names a file outside its folder (" + jt.name + ") and is left alone";
-                break;
-            }
-        }
+        const std::string refused = refusal(names);
         if (!refused.empty()) {
             keep(refused, names);
             continue;
@@ -493,9 +739,81 @@ int TableStore::Impl::recoverFolder(const fs::path &folder, std::vector<KeptJour
             continue;
         ::unlink(p.c_str());
         if (restored)
-            ++undone;
+            ++finished;
     }
-    return undone;
+
+    // The redo entries of the dead writers, table by table: what a kill left unfinished or a
+    // power cut lost of their commits is written again; then the tables are synced and
+    // the journals go.
+    std::map<std::string, std::vector<const RedoTable *>> byTable;
+    for (const DeadLog &log : logs)
+        for (const RedoEntry &entry : log.entries)
+            for (const RedoTable &t : entry.tables)
+                byTable[t.name].push_back(&t);
+    std::vector<std::string> deferredTables, finishedTables;
+    // A commit killed between flagging its tables and marking its entry wrote nothing
+    // else: the tables get their stamp back and lose the flag, as they were.
+    for (const DeadLog &log : logs) {
+        for (const RedoTable &t : log.unmarked.tables) {
+            const fs::path path = here / t.name;
+            FileIdentity id;
+            if (!dbf::identityOf(path, id))
+                continue;
+            std::shared_ptr<Entry> e = entryFor(path, id, path.string());
+            if (!e || e->tx)
+                continue;
+            lock(*e, true);
+            StatementLock unlock{*this, *e};
+            unsigned char h[dbf::kFileHeaderSize];
+            e->file->readAt(0, h, sizeof h);
+            if (h[kOffTransactionFlag] == 0 || dbf::getLe16(h + kOffCommitStamp) != t.stamp
+                || counterOf(h) != t.counterBefore)
+                continue;
+            const unsigned char before[3] = {static_cast<unsigned char>(t.stampBefore & 0xFF),
+                                             static_cast<unsigned char>(t.stampBefore >> 8), 0};
+            e->file->writeAt(kOffCommitStamp, before, sizeof before);
+            e->valid = false;
+        }
+    }
+    for (const auto &[name, all] : byTable) {
+        const fs::path path = here / name;
+        FileIdentity id;
+        if (!dbf::identityOf(path, id))
+            continue;
+        std::shared_ptr<Entry> e = entryFor(path, id, path.string());
+        if (!e || e->tx) {
+            deferredTables.push_back(name); // this process is writing it: not a dead writer's table
+            continue;
+        }
+        lock(*e, true);
+        StatementLock unlock{*this, *e};
+        unsigned char h[dbf::kFileHeaderSize];
+        e->file->readAt(0, h, sizeof h);
+        const std::vector<const RedoTable *> chain = chainOf(all);
+        if (!chain.empty() && headerFromChain(chain, h) && chainFitsTable(chain, h)) {
+            for (const RedoTable *t : chain)
+                redoTable(*e->file, *t);
+            e->valid = false;
+            e->snapshot.reset();
+            if (h[kOffTransactionFlag] != 0 || counterOf(h) != chain.back()->counterAfter())
+                finishedTables.push_back(name);
+        }
+        if (durable)
+            e->file->sync();
+    }
+    for (const DeadLog &log : logs) {
+        const auto named = [&](const std::vector<std::string> &tables) {
+            return std::any_of(log.names.begin(), log.names.end(), [&](const std::string &n) {
+                return std::find(tables.begin(), tables.end(), n) != tables.end();
+            });
+        };
+        if (named(deferredTables))
+            continue;
+        ::unlink(log.path.c_str());
+        if (named(finishedTables))
+            ++finished;
+    }
+    return finished;
 }
 
 void TableStore::Impl::recoverTable(const fs::path &path, const std::string &table)

@@ -67,6 +67,44 @@ protected:
 
 } // namespace
 
+TEST_F(ScriptTransactions, AStatementAfterACommitSyncsTheTableBeforeWritingIt)
+{
+    // A commit syncs only its journal; a power cut is made good from the journal's entries,
+    // which start from the table as it was last synced. A statement outside a transaction
+    // is in no journal, so it must sync the table before it writes over a commit's records:
+    // strace's order of the syncs and writes of A.dbf shows it.
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's leak check does not run under strace";
+#endif
+    if (std::system("strace -f -qq -o /dev/null true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace cannot trace programs here";
+    std::ofstream(dir / "mixed.sql") << "BEGIN TRANSACTION;\nUPDATE " << q(a) << " SET SUMA=SUMA-1 WHERE ID=2;\nCOMMIT;\n"
+                                     << "UPDATE " << q(a) << " SET SUMA=SUMA-2 WHERE ID=2;\n";
+    const std::string trace = (dir / "trace.txt").string();
+    const CliRun run =
+        runCli(dir, "sql -f mixed.sql", "strace -f -qq -y -o '" + trace + "' -e trace=fdatasync,fsync,pwrite64,write ");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // Between the commit's write of record 2 (99.00) and the statement's (97.00), A.dbf is
+    // synced.
+    std::string order; // A.dbf's calls: 'C' the commit's record, 'S' a sync, 'T' the statement's record
+    std::ifstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("/A.dbf>") == std::string::npos)
+            continue;
+        if (line.find("sync(") != std::string::npos)
+            order += 'S';
+        else if (line.find("99.00\"") != std::string::npos)
+            order += 'C';
+        else if (line.find("97.00\"") != std::string::npos)
+            order += 'T';
+    }
+    const size_t commit = order.find('C'), statement = order.find('T');
+    ASSERT_NE(commit, std::string::npos) << order;
+    ASSERT_NE(statement, std::string::npos) << order;
+    EXPECT_NE(order.substr(commit, statement - commit).find('S'), std::string::npos) << order;
+    EXPECT_EQ(sqlTotals(), "S\tN\n497\t5\nN\n0\nN\n0\n");
+}
+
 TEST_F(ScriptTransactions, AScriptIsOneUnit)
 {
     struct Case {
@@ -226,11 +264,12 @@ TEST_F(HomeFolder, StartUpReportsAJournalItCannotApplyAndLeavesIt)
     EXPECT_EQ(cli("transfer --household 3").exitCode, 0); // tables without a flag are read and written as ever
 }
 
-TEST(MovedDataFolder, ACollectionKilledInItsCommitIsRolledBackByTheNextStartFromAnotherPath)
+TEST(MovedDataFolder, ACollectionKilledInItsCommitIsFinishedByTheNextStartFromAnotherPath)
 {
-    // Workstation A dies inside a receipt's commit; workstation B reaches the same folder
-    // by another path (here the folder moved) and starts: the receipt and its payments
-    // are gone together.
+    // Workstation A dies inside a receipt's commit, once its journal entry is on disk;
+    // workstation B reaches the same folder by another path (here the folder moved) and
+    // starts: the receipt and its payments are there together, as a whole collection
+    // leaves them (made in a copy of the folder), and the next receipt follows.
     namespace fs = std::filesystem;
     TempDir dir;
     ::setenv("KADRELA_REGISTRY", (dir / "registry.ini").c_str(), 1);
@@ -253,6 +292,11 @@ TEST(MovedDataFolder, ACollectionKilledInItsCommitIsRolledBackByTheNextStartFrom
         return out;
     };
     const std::string before = books(seenByA);
+    const fs::path copy = dir / "C";
+    fs::copy(seenByA, copy, fs::copy_options::recursive);
+    ASSERT_EQ(cli(copy, "--today 15.05.2013 collect --household 7 --pay 'Impozit pe cladiri=40'").exitCode, 0);
+    const std::string after = books(copy);
+    ASSERT_NE(after, before);
     ::setenv("KADRELA_CRASH_AFTER", "12", 1);
     const CliRun killed = cli(seenByA, "--today 15.05.2013 collect --household 7 --pay 'Impozit pe cladiri=40'");
     ::unsetenv("KADRELA_CRASH_AFTER");
@@ -268,9 +312,9 @@ TEST(MovedDataFolder, ACollectionKilledInItsCommitIsRolledBackByTheNextStartFrom
     fs::rename(seenByA, seenByB);
     const CliRun start = cli(seenByB, "init");
     EXPECT_EQ(start.exitCode, 0) << start.err;
-    EXPECT_NE(start.out.find("interrupted transactions rolled back: 1"), std::string::npos) << start.out;
+    EXPECT_NE(start.out.find("interrupted transactions recovered: 1"), std::string::npos) << start.out;
     EXPECT_EQ(journals(seenByB / "Data"), 0);
-    EXPECT_EQ(books(seenByB), before);
+    EXPECT_EQ(books(seenByB), after);
     const CliRun next = cli(seenByB, "--today 15.05.2013 collect --household 7 --pay 'Impozit pe cladiri=40'");
     EXPECT_EQ(next.exitCode, 0) << next.err;
     ::unsetenv("KADRELA_REGISTRY");

@@ -86,7 +86,8 @@ public:
         return s;
     }
 
-    // A commit killed after writing its tables, before its journal went.
+    // A commit killed after writing its tables, before it cleared their flags: its journal
+    // entry is whole, so the next process finishes it.
     void killInCommit()
     {
         pid_t child = spawn([&] {
@@ -102,6 +103,12 @@ public:
 
     using Bytes = std::vector<unsigned char>;
     std::vector<Bytes> tableBytes() { return {fileBytes(datorii), fileBytes(undo), fileBytes(chitante)}; }
+    void restore(const std::vector<Bytes> &bytes)
+    {
+        for (const auto &[path, b] : {std::pair{datorii, bytes[0]}, {undo, bytes[1]}, {chitante, bytes[2]}})
+            kadrela::testing::writeBytes(path, b);
+        store.clear();
+    }
 
     // Runs `child` in a process of its own for step 1, 2, ... (it sets KADRELA_CRASH_AFTER to
     // the step for the commit to be killed at) until one run completes; after each run `look`
@@ -376,7 +383,7 @@ TEST_F(Transactions, AProcessKilledAtAnyStepOfItsCommitLeavesAllOrNothing)
     EXPECT_GT(completedAt, 10); // journal, flags, records, headers, syncs and removal all were kill points
 }
 
-TEST_F(Transactions, AKillInALaterCommitOfTheProcessIsUndoneFromItsKeptJournal)
+TEST_F(Transactions, AKillInALaterCommitOfTheProcessIsRecoveredFromItsKeptJournal)
 {
     // The child's first commit writes a longer journal (50 records of another table); the
     // second, the collection, is killed at every step of its own: over the kept journal
@@ -419,6 +426,7 @@ TEST_F(Transactions, AKillInALaterCommitOfTheProcessIsUndoneFromItsKeptJournal)
 
 TEST_F(Transactions, StartUpRecoveryAndARunningReaderBothFindAHotJournal)
 {
+    const auto original = tableBytes();
     for (bool atStartUp : {true, false}) {
         SCOPED_TRACE(atStartUp ? "start-up" : "reader");
         killInCommit();
@@ -426,9 +434,147 @@ TEST_F(Transactions, StartUpRecoveryAndARunningReaderBothFindAHotJournal)
             EXPECT_EQ(recoverInterruptedTransactions(dir.path()), 1);
             EXPECT_FALSE(journalsLeft());
         }
-        EXPECT_EQ(state(), before);
+        EXPECT_EQ(state(), after);
         EXPECT_FALSE(journalsLeft());
+        restore(original);
     }
+}
+
+TEST_F(Transactions, APowerCutLosesNoCommitWhoseJournalEntryReachedTheDisk)
+{
+    // A commit syncs only its journal; the tables are synced when the journal is emptied.
+    // Two workstations commit in turn, each ending without emptying its journal (as at a
+    // power cut), the second after a statement outside a transaction, which syncs the table
+    // it writes first. Then the tables lose what was written since each was last synced,
+    // in part or all of it, and start-up must bring back every commit to the byte.
+    namespace fs = std::filesystem;
+    using Bytes = std::vector<unsigned char>;
+    auto payments = [&](int from, int count) {
+        return spawn([&, from, count] {
+            for (int n = from; n < from + count; ++n) {
+                Transaction tx;
+                db.execute("UPDATE " + q(datorii) + " SET REST=REST-1 WHERE IDDAT=" + std::to_string(n % 20 + 1));
+                db.execute("INSERT INTO " + q(undo) + " VALUES (" + std::to_string(n) + ", 1)");
+                db.execute("INSERT INTO " + q(chitante) + " VALUES (" + std::to_string(n) + ", 1)");
+                db.execute("DELETE FROM " + q(chitante) + " WHERE NRCHIT=" + std::to_string(n - 1));
+                tx.commit();
+            }
+            ::_exit(0); // no journal emptied, no table synced at the end
+            return 0;
+        });
+    };
+    const std::vector<Bytes> original = tableBytes();
+    store.clear();
+    ASSERT_EQ(waitFor(payments(100, 3)), 0);
+    ASSERT_EQ(waitFor(spawn([&] {
+                  db.execute("UPDATE " + q(datorii) + " SET REST=REST+100 WHERE IDDAT=20");
+                  ::_exit(0);
+                  return 0;
+              })),
+              0);
+    const Bytes datoriiSynced = fileBytes(datorii); // synced by the next commit, before it writes
+    ASSERT_EQ(waitFor(payments(103, 2)), 0);
+    const std::vector<Bytes> committed = tableBytes();
+    const std::vector<Bytes> lastSynced = {datoriiSynced, original[1], original[2]};
+    ASSERT_TRUE(journalsLeft());
+
+    auto headerOf = [](const Bytes &b) { return Bytes(b.begin(), b.begin() + 32); };
+    auto withHeader = [](Bytes b, const Bytes &header) {
+        std::copy(header.begin(), header.end(), b.begin());
+        return b;
+    };
+    const struct {
+        const char *lost;
+        std::function<Bytes(size_t)> table;
+    } cases[] = {
+        {"nothing", [&](size_t i) { return committed[i]; }},
+        {"every write since the last sync", [&](size_t i) { return lastSynced[i]; }},
+        {"the headers", [&](size_t i) { return withHeader(committed[i], headerOf(lastSynced[i])); }},
+        {"the records", [&](size_t i) { return withHeader(lastSynced[i], headerOf(committed[i])); }},
+    };
+    const fs::path saved = dir.path().string() + "-journals";
+    fs::create_directories(saved);
+    for (const auto &de : fs::directory_iterator(dir.path()))
+        if (de.path().filename().string().find("journal") != std::string::npos)
+            fs::copy_file(de.path(), saved / de.path().filename());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("lost: ") + c.lost);
+        store.clear();
+        const std::string paths[] = {datorii, undo, chitante};
+        for (size_t i = 0; i < 3; ++i)
+            kadrela::testing::writeBytes(paths[i], c.table(i));
+        for (const auto &de : fs::directory_iterator(saved))
+            fs::copy_file(de.path(), dir / de.path().filename(), fs::copy_options::overwrite_existing);
+        std::vector<KeptJournal> kept;
+        recoverInterruptedTransactions(dir.path(), kept);
+        EXPECT_TRUE(kept.empty());
+        EXPECT_FALSE(journalsLeft());
+        EXPECT_EQ(tableBytes(), committed);
+    }
+    fs::remove_all(saved);
+    // Five payments of one leu each, the 100 lei of the statement, Debian's dbfread agreeing.
+    store.clear();
+    EXPECT_EQ(state(), "2095/5/3/13");
+    EXPECT_EQ(runPython(dir.path(), "import dbfread\nr=list(dbfread.DBF('" + datorii
+                                        + "'))\nprint(sum(x['REST'] for x in r))\n"),
+              "2095.0\n");
+}
+
+TEST_F(Transactions, APowerCutAfterTheJournalWasEmptiedLosesNoLaterCommit)
+{
+    // A commit large enough to pass the journal's limit: the next commit syncs the tables
+    // and empties the journal before it appends. A power cut then loses what was written
+    // since that sync, and the journal's later entries bring it back.
+    namespace fs = std::filesystem;
+    using Bytes = std::vector<unsigned char>;
+    const std::string wide = (dir / "Wide.dbf").string();
+    db.execute("CREATE TABLE " + q(wide) + " (T CHAR(250))");
+    const fs::path synced = dir.path().string() + "-synced";
+    fs::create_directories(synced);
+    store.clear();
+    const pid_t child = spawn([&] {
+        {
+            Transaction big;
+            for (int k = 0; k < 5; ++k) {
+                std::string values;
+                for (int i = 0; i < 1000; ++i)
+                    values += std::string(values.empty() ? "" : ", ") + "(\"" + std::string(200, 'a' + k) + "\")";
+                db.execute("INSERT INTO " + q(wide) + " VALUES " + values);
+            }
+            db.execute("UPDATE " + q(datorii) + " SET REST=REST-1 WHERE IDDAT=1");
+            big.commit();
+        }
+        // What the next commit syncs before it empties the journal.
+        for (const std::string &t : {wide, datorii, undo})
+            fs::copy_file(t, synced / fs::path(t).filename());
+        for (int n = 1; n <= 3; ++n) {
+            Transaction tx;
+            db.execute("UPDATE " + q(datorii) + " SET REST=REST-1 WHERE IDDAT=" + std::to_string(n));
+            db.execute("INSERT INTO " + q(undo) + " VALUES (" + std::to_string(n) + ", 1)");
+            db.execute("UPDATE " + q(wide) + " SET T=\"zz\" WHERE T LIKE \"b%\"");
+            tx.commit();
+        }
+        ::_exit(0);
+        return 0;
+    });
+    ASSERT_EQ(waitFor(child), 0);
+    uintmax_t journal = 0;
+    for (const auto &de : fs::directory_iterator(dir.path()))
+        if (de.path().filename().string().find("journal") != std::string::npos)
+            journal += fs::file_size(de.path());
+    EXPECT_GT(journal, 0u);
+    EXPECT_LT(journal, 1u << 20); // emptied once, then the three small commits
+    const std::vector<Bytes> committed = {fileBytes(wide), fileBytes(datorii), fileBytes(undo)};
+    for (const std::string &t : {wide, datorii, undo})
+        kadrela::testing::writeBytes(t, fileBytes((synced / fs::path(t).filename()).string()));
+    fs::remove_all(synced);
+    std::vector<KeptJournal> kept;
+    recoverInterruptedTransactions(dir.path(), kept);
+    EXPECT_TRUE(kept.empty());
+    EXPECT_FALSE(journalsLeft());
+    EXPECT_EQ((std::vector<Bytes>{fileBytes(wide), fileBytes(datorii), fileBytes(undo)}), committed);
+    store.clear();
+    EXPECT_EQ(state(), "1996/3/2/12");
 }
 
 TEST_F(Transactions, RandomKillsWhileCommittingKeepTheBooksBalanced)
@@ -470,9 +616,10 @@ TEST_F(Transactions, RandomKillsWhileCommittingKeepTheBooksBalanced)
     }
 }
 
-TEST_F(Transactions, ACommitKilledInAFolderIsRolledBackFromAnotherPathToIt)
+TEST_F(Transactions, ACommitKilledInAFolderIsFinishedFromAnotherPathToIt)
 {
     namespace fs = std::filesystem;
+    const auto original = tableBytes();
     for (bool bindMount : {false, true}) {
         SCOPED_TRACE(bindMount ? "bind mount" : "renamed folder");
         killInCommit();
@@ -487,7 +634,7 @@ TEST_F(Transactions, ACommitKilledInAFolderIsRolledBackFromAnotherPathToIt)
             fs::rename(moved, dir.path());
             EXPECT_EQ(undone, 1);
             EXPECT_TRUE(kept.empty());
-            EXPECT_EQ(seen, before);
+            EXPECT_EQ(seen, after);
         } else {
             // Another workstation: the same folder mounted at another path, in a mount
             // namespace of its own.
@@ -499,7 +646,7 @@ TEST_F(Transactions, ACommitKilledInAFolderIsRolledBackFromAnotherPathToIt)
                 std::vector<KeptJournal> kept;
                 if (recoverInterruptedTransactions(elsewhere.path(), kept) != 1 || !kept.empty())
                     return 3;
-                return stateIn(elsewhere.path()) == before ? 0 : 4;
+                return stateIn(elsewhere.path()) == after ? 0 : 4;
             });
             const int rc = waitFor(child);
             if (rc == 77) {
@@ -509,7 +656,8 @@ TEST_F(Transactions, ACommitKilledInAFolderIsRolledBackFromAnotherPathToIt)
             EXPECT_EQ(rc, 0);
         }
         EXPECT_FALSE(journalsLeft());
-        EXPECT_EQ(dbfread(), "20 2000.0\n0 0\n2 12.0\n");
+        EXPECT_EQ(dbfread(), "20 1950.0\n5 500.0\n2 57.0\n");
+        restore(original);
     }
 }
 
@@ -549,6 +697,24 @@ TEST_F(Transactions, AJournalIsAppliedOnlyToTheTablesOfItsOwnFolder)
             j.tables.push_back(emptied(n));
         return encodeJournal(j);
     };
+    // The same as redo entries: a table as a commit leaves it, here emptied, from the
+    // header the flagged table has.
+    auto redoOf = [&](const std::vector<std::string> &names) {
+        RedoEntry entry;
+        entry.generation = 1;
+        for (const std::string &n : names) {
+            const JournalTable t = emptied(n);
+            RedoTable r;
+            r.name = n;
+            r.stamp = stamp;
+            r.counterBefore = dbf::getLe32(original.data() + 24);
+            r.header = t.header;
+            dbf::putLe32(r.header.data() + 24, r.counterBefore + 1);
+            r.recordLength = t.recordLength;
+            entry.tables.push_back(std::move(r));
+        }
+        return encodeRedoEntry(entry);
+    };
     std::vector<unsigned char> damaged = journalOf({"Chitante.dbf"});
     damaged[20] ^= 1;
     const fs::path planted = outside / "planted.journal";
@@ -562,6 +728,10 @@ TEST_F(Transactions, AJournalIsAppliedOnlyToTheTablesOfItsOwnFolder)
         {"a link in the folder to a table outside", journalOf({"Chitante.dbf", "Legatura.dbf"})},
         {"a table missing from the folder", journalOf({"Chitante.dbf", "Lipsa.dbf"})},
         {"a damaged journal", damaged},
+        {"redo: a path up and out", redoOf({"Chitante.dbf", "../" + outside.path().filename().string() + "/Victim.dbf"})},
+        {"redo: an absolute path", redoOf({"Chitante.dbf", victim.string()})},
+        {"redo: a link in the folder to a table outside", redoOf({"Chitante.dbf", "Legatura.dbf"})},
+        {"redo: a table missing from the folder", redoOf({"Chitante.dbf", "Lipsa.dbf"})},
         {"a journal that is a link to a file outside", {}},
     };
     kadrela::testing::writeBytes(planted, journalOf({"Chitante.dbf"}));
@@ -621,5 +791,67 @@ TEST_F(Transactions, StartUpLeavesNoFlagOfADeadWriterWhereverItWasKilled)
         for (const auto &[path, bytes] : {std::pair{datorii, original[0]}, {undo, original[1]}, {chitante, original[2]}})
             kadrela::testing::writeBytes(path, bytes);
         store.clear();
+    }
+}
+
+TEST(RedoJournal, EntriesAreReadWhileWholeAndOfTheFirstGeneration)
+{
+    auto entry = [](uint32_t generation, uint32_t counter) {
+        RedoEntry e;
+        e.generation = generation;
+        RedoTable t;
+        t.name = "Datorii.dbf";
+        t.stamp = 7;
+        t.counterBefore = counter;
+        t.header.assign(65, 0);
+        t.header[8] = 65;
+        t.recordLength = 3;
+        t.images.push_back({0, false, {' ', '1', '2'}});
+        t.images.push_back({1, true, {}});
+        e.tables.push_back(t);
+        return encodeRedoEntry(e);
+    };
+    using Bytes = std::vector<unsigned char>;
+    auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes all;
+        for (const Bytes &p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    Bytes flipped = entry(2, 11);
+    flipped[30] ^= 1;
+    Bytes unmarked = entry(2, 11);
+    std::fill(unmarked.begin(), unmarked.begin() + 8, 0);
+    const Bytes first = entry(2, 10);
+    const struct {
+        const char *what;
+        Bytes log;
+        size_t whole;
+        bool unmarked;
+    } cases[] = {
+        {"two entries", join({entry(2, 10), entry(2, 11)}), 2, false},
+        {"an earlier generation's entries after them (a lost truncation)", join({entry(2, 10), entry(1, 4), entry(1, 5)}), 1, false},
+        {"a torn entry after a whole one", join({entry(2, 10), flipped, entry(2, 12)}), 1, false},
+        {"an entry cut short", join({entry(2, 10), Bytes(first.begin(), first.end() - 9)}), 1, false},
+        {"a commit killed before its mark", join({entry(2, 10), unmarked}), 1, true},
+        {"nothing whole", Bytes(first.begin(), first.end() - 1), 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        RedoEntry pending;
+        const std::vector<RedoEntry> read = decodeRedoLog(c.log, &pending);
+        ASSERT_EQ(read.size(), c.whole);
+        EXPECT_EQ(!pending.tables.empty(), c.unmarked);
+        for (size_t i = 0; i < read.size(); ++i) {
+            ASSERT_EQ(read[i].tables.size(), 1u);
+            const RedoTable &t = read[i].tables[0];
+            EXPECT_EQ(t.counterBefore, 10 + i);
+            ASSERT_EQ(t.images.size(), 2u);
+            EXPECT_EQ(t.images[0].bytes, (Bytes{' ', '1', '2'}));
+            EXPECT_TRUE(t.images[1].markOnly);
+        }
+        if (c.unmarked) {
+            EXPECT_EQ(pending.tables[0].counterBefore, 11u);
+        }
     }
 }

@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kMagic[8] = {'K', 'D', 'R', 'L', 'J', 'R', 'N', '2'};
+constexpr char kRedoMagic[8] = {'K', 'D', 'R', 'L', 'J', 'R', 'N', '3'};
 constexpr char kEndMagic[8] = {'K', 'D', 'R', 'L', 'J', 'E', 'N', 'D'};
 constexpr const char *kPrefix = ".kadrela-";
 constexpr const char *kSuffix = ".journal";
@@ -166,6 +167,126 @@ bool decodeJournal(const std::vector<unsigned char> &bytes, JournalContents &out
     return std::memcmp(bytes.data() + r.pos, kEndMagic, sizeof kEndMagic) == 0;
 }
 
+uint32_t RedoTable::counterAfter() const
+{
+    return header.size() >= dbf::kFileHeaderSize ? dbf::getLe32(header.data() + dbf::kOffChangeCounter) : 0;
+}
+
+std::vector<unsigned char> encodeRedoEntry(const RedoEntry &entry)
+{
+    Writer w;
+    w.bytes(reinterpret_cast<const unsigned char *>(kRedoMagic), sizeof kRedoMagic);
+    w.u32(0); // the entry's length, filled in below
+    w.u32(entry.generation);
+    w.u32(static_cast<uint32_t>(entry.tables.size()));
+    for (const RedoTable &t : entry.tables) {
+        w.text(t.name);
+        w.u32(t.stamp);
+        w.u32(t.stampBefore);
+        w.u32(t.counterBefore);
+        w.u32(static_cast<uint32_t>(t.header.size()));
+        w.bytes(t.header.data(), t.header.size());
+        w.u32(t.recordLength);
+        w.u32(static_cast<uint32_t>(t.images.size()));
+        for (const RedoImage &i : t.images) {
+            w.u32(i.record);
+            w.u32(i.markOnly ? 1 : 0);
+            if (!i.markOnly)
+                w.bytes(i.bytes.data(), t.recordLength);
+        }
+    }
+    dbf::putLe32(w.out.data() + sizeof kRedoMagic, static_cast<uint32_t>(w.out.size() + 16));
+    w.u64(fnv1a(w.out.data(), w.out.size()));
+    w.bytes(reinterpret_cast<const unsigned char *>(kEndMagic), sizeof kEndMagic);
+    return w.out;
+}
+
+namespace {
+
+// The entry at `at` when it is whole (or, with marked false, complete but for a zero mark).
+bool decodeRedoEntry(const std::vector<unsigned char> &bytes, size_t at, RedoEntry &out, size_t &next,
+                     bool marked = true)
+{
+    static const unsigned char kNoMark[sizeof kRedoMagic] = {};
+    if (bytes.size() < at || bytes.size() - at < sizeof kRedoMagic + 8
+        || std::memcmp(bytes.data() + at, marked ? static_cast<const void *>(kRedoMagic) : kNoMark, sizeof kRedoMagic) != 0)
+        return false;
+    const uint32_t length = dbf::getLe32(bytes.data() + at + sizeof kRedoMagic);
+    if (length < sizeof kRedoMagic + 12 + 16 || length > bytes.size() - at)
+        return false;
+    const size_t body = at + length - 16;
+    // The checksum covers the entry with its mark.
+    std::vector<unsigned char> whole(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(body));
+    std::memcpy(whole.data(), kRedoMagic, sizeof kRedoMagic);
+    const uint64_t sum = fnv1a(whole.data(), whole.size());
+    if (dbf::getLe32(bytes.data() + body) != static_cast<uint32_t>(sum & 0xFFFFFFFFu)
+        || dbf::getLe32(bytes.data() + body + 4) != static_cast<uint32_t>(sum >> 32)
+        || std::memcmp(bytes.data() + body + 8, kEndMagic, sizeof kEndMagic) != 0)
+        return false;
+    Reader r{whole, sizeof kRedoMagic + 4};
+    out.generation = r.u32();
+    const uint32_t tables = r.u32();
+    for (uint32_t i = 0; i < tables && r.ok; ++i) {
+        RedoTable t;
+        t.name = r.text();
+        const uint32_t stamp = r.u32();
+        const uint32_t stampBefore = r.u32();
+        if (stamp == 0 || stamp > 0xFFFFu || stampBefore > 0xFFFFu)
+            return false;
+        t.stamp = static_cast<uint16_t>(stamp);
+        t.stampBefore = static_cast<uint16_t>(stampBefore);
+        t.counterBefore = r.u32();
+        t.header = r.bytes(r.u32());
+        t.recordLength = r.u32();
+        const uint32_t images = r.u32();
+        for (uint32_t k = 0; k < images && r.ok; ++k) {
+            RedoImage image;
+            image.record = r.u32();
+            image.markOnly = r.u32() != 0;
+            if (!image.markOnly)
+                image.bytes = r.bytes(t.recordLength);
+            t.images.push_back(std::move(image));
+        }
+        if (!r.ok || t.header.size() < dbf::kFileHeaderSize || t.recordLength == 0)
+            return false;
+        out.tables.push_back(std::move(t));
+    }
+    if (!r.ok || r.pos != whole.size())
+        return false;
+    next = at + length;
+    return true;
+}
+
+} // namespace
+
+std::vector<RedoEntry> decodeRedoLog(const std::vector<unsigned char> &bytes, RedoEntry *unmarked)
+{
+    std::vector<RedoEntry> entries;
+    size_t at = 0;
+    for (;;) {
+        RedoEntry e;
+        size_t next = 0;
+        if (!decodeRedoEntry(bytes, at, e, next) || (!entries.empty() && e.generation != entries.front().generation))
+            break;
+        entries.push_back(std::move(e));
+        at = next;
+    }
+    if (unmarked) {
+        RedoEntry e;
+        size_t next = 0;
+        *unmarked = decodeRedoEntry(bytes, at, e, next, false)
+                && (entries.empty() || e.generation == entries.front().generation)
+            ? std::move(e)
+            : RedoEntry();
+    }
+    return entries;
+}
+
+bool isRedoLog(const std::vector<unsigned char> &bytes)
+{
+    return bytes.size() >= sizeof kRedoMagic && std::memcmp(bytes.data(), kRedoMagic, sizeof kRedoMagic) == 0;
+}
+
 bool isInactiveJournal(const std::vector<unsigned char> &bytes)
 {
     return bytes.size() < sizeof kMagic
@@ -252,9 +373,6 @@ void writeFully(int fd, const unsigned char *p, size_t n, off_t at, const fs::pa
     }
 }
 
-// A journal larger than this is cut back when its commit ends, not kept for the next.
-constexpr uint64_t kKeptJournalSize = 1 << 20;
-
 } // namespace
 
 JournalFile::JournalFile(const fs::path &folder, bool durable)
@@ -316,22 +434,37 @@ bool JournalFile::usable() const
         && there.st_ino == m_inode;
 }
 
-void JournalFile::write(const std::vector<unsigned char> &bytes, bool durable)
+uint64_t JournalFile::appendUnmarked(const std::vector<unsigned char> &entry)
 {
-    if (bytes.size() < sizeof kMagic)
+    if (entry.size() < sizeof kRedoMagic)
         throw Error("Cannot write the transaction journal " + m_path.string() + ": too short");
-    // Everything but the mark first: a kill before the mark leaves an inactive journal
-    // (the tables are not touched yet), a kill after it a whole one.
-    writeFully(m_fd, bytes.data() + sizeof kMagic, bytes.size() - sizeof kMagic, sizeof kMagic, m_path);
-    m_size = std::max<uint64_t>(m_size, bytes.size());
+    // Everything but the mark first: a kill before the mark leaves the entry unread (the
+    // tables are not touched yet), a kill after it a whole one.
+    const uint64_t at = m_size;
+    writeFully(m_fd, entry.data() + sizeof kRedoMagic, entry.size() - sizeof kRedoMagic,
+               static_cast<off_t>(at + sizeof kRedoMagic), m_path);
     crashPoint();
-    writeFully(m_fd, bytes.data(), sizeof kMagic, 0, m_path);
+    return at;
+}
+
+void JournalFile::mark(uint64_t at, const std::vector<unsigned char> &entry)
+{
+    writeFully(m_fd, entry.data(), sizeof kRedoMagic, static_cast<off_t>(at), m_path);
+    m_size = at + entry.size();
     crashPoint();
-    if (durable) {
-        if (::fdatasync(m_fd) != 0)
-            fail("Cannot write the transaction journal to the disk", m_path, errno);
-        crashPoint();
-    }
+}
+
+void JournalFile::cutBack(uint64_t at)
+{
+    if (::ftruncate(m_fd, static_cast<off_t>(at)) != 0)
+        fail("Cannot write the transaction journal", m_path, errno);
+    m_size = at;
+}
+
+void JournalFile::sync()
+{
+    if (::fdatasync(m_fd) != 0)
+        fail("Cannot write the transaction journal to the disk", m_path, errno);
 }
 
 void JournalFile::abandon()
@@ -341,16 +474,12 @@ void JournalFile::abandon()
     m_fd = -1;
 }
 
-void JournalFile::finish()
+void JournalFile::reset()
 {
-    const unsigned char zero[sizeof kMagic] = {};
-    if (m_size > kKeptJournalSize) {
-        if (::ftruncate(m_fd, 0) != 0)
-            fail("Cannot remove the transaction journal", m_path, errno);
-        m_size = 0;
-        return;
-    }
-    writeFully(m_fd, zero, sizeof zero, 0, m_path);
+    if (::ftruncate(m_fd, 0) != 0)
+        fail("Cannot empty the transaction journal", m_path, errno);
+    m_size = 0;
+    ++m_generation;
 }
 
 int lockAbandonedJournal(const fs::path &path)

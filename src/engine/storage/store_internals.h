@@ -165,6 +165,11 @@ struct TableStore::Impl {
     std::map<std::filesystem::path, int> foreignFolders; // real path -> holds (foreign_folder.cpp)
     // This process's journal file in each folder its commits wrote, kept between commits.
     std::map<std::filesystem::path, std::unique_ptr<JournalFile>> journals;
+    // Per folder, the tables this process's commits wrote since its journal was last
+    // emptied, not yet synced: the journal's entries are what a power cut needs of them.
+    std::map<std::filesystem::path, std::vector<std::filesystem::path>> unsynced;
+
+    ~Impl();
 
     bool inForeignFolder(const std::filesystem::path &table) const;
     void forgetIdleIn(const std::filesystem::path &realFolder);
@@ -251,6 +256,12 @@ struct TableStore::Impl {
     void commit(TxState &tx);
     // This process's journal file in folder, made when missing or no longer usable.
     JournalFile &journalIn(const std::filesystem::path &folder);
+    // Syncs the tables the folder's journal covers and empties it.
+    void checkpoint(const std::filesystem::path &folder);
+    // Every folder's journal checkpointed and removed (a journal whose tables could not be
+    // synced is left for recovery).
+    void settleJournals();
+    void syncTableFile(const std::filesystem::path &path);
     void rollback(TxState &tx);
     void release(TxState &tx);
     // Restores the tables of every journal of the folder whose writer is gone; returns

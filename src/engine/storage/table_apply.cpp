@@ -72,6 +72,18 @@ void TableStore::Impl::apply(Entry &e, PendingChanges &pending)
     std::vector<unsigned char> header =
         headerAfterWrite(d.header, e.path, static_cast<uint32_t>(newRecords), first, end, wholeHeader);
 
+    // A table a transaction wrote last (its stamp) may not be synced yet: the committing
+    // process's journal can write its commits again after a power cut, but only from the
+    // contents this write is about to change. So the table is synced first, and this write,
+    // which no journal holds, leaves no stamp: a commit after it syncs the table again.
+    const uint16_t lastCommit = dbf::getLe16(d.header.data() + kOffCommitStamp);
+    if (lastCommit != 0) {
+        if (durable)
+            f.sync();
+        header[kOffCommitStamp] = 0;
+        header[kOffCommitStamp + 1] = 0;
+    }
+
     IndexUpkeeps upkeep = beginIndexUpkeep(e, index_file::stampOf(e.identity, e.header));
     collectIndexChanges(d, pending, upkeep);
 

@@ -144,6 +144,10 @@ void TableStore::Impl::rewrite(std::string_view path, const std::function<Rewrit
         ::unlink(tmp.c_str());
         throw Error("Cannot replace table " + e->table + ": " + std::strerror(err));
     }
+    // The new file's name made durable too: after a power cut the old file must not come
+    // back under it, older than the commits made to the new one since.
+    if (durable)
+        syncFolder(e->path.parent_path());
     deleteCompanion(e->path, ".mdx");
     e->valid = false;
     forget(e);

@@ -659,8 +659,8 @@ void TableStore::clear()
     std::lock_guard guard(d->mutex);
     d->aliases.clear();
     d->lastEntry.clear();
+    d->settleJournals();
     d->entries.clear();
-    d->journals.clear();
 }
 
 } // namespace kadrela::engine
