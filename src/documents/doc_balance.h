@@ -12,6 +12,7 @@
 #include <optional>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kadrela::documents {
@@ -67,6 +68,21 @@ struct DocBalanceOptions {
 // and 30 September. Engine errors propagate.
 DocBalanceResult DocBalance(const std::filesystem::path &dataDir, int fiscalYear, int64_t idgos,
                             const DocBalanceOptions &options, base::Date date);
+
+// What DocBalance reads of one household: its fee lines, debit changes and tax groups, in
+// table order, with the tables' fields (the computed ones 0).
+struct DocBalanceRows {
+    std::vector<FeeLine> fees;
+    std::vector<DebitLine> debits;
+    std::vector<TaxGroupLine> taxes;
+};
+DocBalanceRows readDocBalanceRows(const std::filesystem::path &dataDir, int64_t idgos);
+// The rows of every household, by IDGOS, read with one statement per table: for the lists
+// that visit the whole town, which would otherwise run three statements per household.
+std::unordered_map<int64_t, DocBalanceRows> readTownBalanceRows(const std::filesystem::path &dataDir);
+// The balance of rows read before (a household without rows: empty rows).
+DocBalanceResult DocBalanceOf(const DocBalanceRows &rows, int fiscalYear, const DocBalanceOptions &options,
+                              base::Date date);
 
 // The three working tables of a balance, for callers that read them with statements:
 // TaxeTmp, ImpTmp and DebTmp in `folder`, each named by the working-name rule and filled

@@ -11,7 +11,9 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace kadrela::reports {
 
@@ -106,12 +108,25 @@ std::vector<SummaryRow> collectionSummary(const std::filesystem::path &dataDir, 
         row.maj += maj;
         row.avans += avans;
     };
+    // The whole town's rows in one statement per table; one locality's read per household,
+    // through the index files, without reading the tables whole.
+    std::optional<std::unordered_map<int64_t, documents::DocBalanceRows>> town;
+    if (!locality)
+        town = documents::readTownBalanceRows(dataDir);
+    const documents::DocBalanceRows noRows;
     for (households.first(); !households.eof(); households.next()) {
         const std::string tip = households.text("TIP");
         documents::DocBalanceOptions options;
         options.naturalPerson = tip == "FIZICA";
         options.noIncreases = households.text("NOTAX") == "DA";
-        const auto balance = documents::DocBalance(dataDir, fiscalYear, whole(households, "IDGOS"), options, date);
+        const int64_t idgos = whole(households, "IDGOS");
+        documents::DocBalanceResult balance;
+        if (town) {
+            const auto rows = town->find(idgos);
+            balance = documents::DocBalanceOf(rows == town->end() ? noRows : rows->second, fiscalYear, options, date);
+        } else {
+            balance = documents::DocBalance(dataDir, fiscalYear, idgos, options, date);
+        }
         for (const auto &g : groupFigures(balance)) {
             if (g.deplata == 0)
                 continue;
