@@ -164,6 +164,22 @@ DocBalanceResult DocBalance(const std::filesystem::path &dataDir, int fiscalYear
     return DocBalanceOf(readDocBalanceRows(dataDir, idgos), fiscalYear, options, date);
 }
 
+DocBalances::DocBalances(std::filesystem::path dataDir, int fiscalYear, bool wholeTown)
+    : m_dataDir(std::move(dataDir)), m_fiscalYear(fiscalYear)
+{
+    if (wholeTown)
+        m_town = readTownBalanceRows(m_dataDir);
+}
+
+DocBalanceResult DocBalances::of(int64_t idgos, const DocBalanceOptions &options, base::Date date) const
+{
+    if (!m_town)
+        return DocBalance(m_dataDir, m_fiscalYear, idgos, options, date);
+    static const DocBalanceRows noRows;
+    const auto rows = m_town->find(idgos);
+    return DocBalanceOf(rows == m_town->end() ? noRows : rows->second, m_fiscalYear, options, date);
+}
+
 DocBalanceResult DocBalanceOf(const DocBalanceRows &rows, int fiscalYear, const DocBalanceOptions &options,
                               base::Date date)
 {

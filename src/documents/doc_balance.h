@@ -84,6 +84,19 @@ std::unordered_map<int64_t, DocBalanceRows> readTownBalanceRows(const std::files
 DocBalanceResult DocBalanceOf(const DocBalanceRows &rows, int fiscalYear, const DocBalanceOptions &options,
                               base::Date date);
 
+// The balances of the households a list visits: for the whole town from its rows read once
+// (readTownBalanceRows), else household by household (DocBalance, through the index files).
+class DocBalances {
+public:
+    DocBalances(std::filesystem::path dataDir, int fiscalYear, bool wholeTown);
+    DocBalanceResult of(int64_t idgos, const DocBalanceOptions &options, base::Date date) const;
+
+private:
+    std::filesystem::path m_dataDir;
+    int m_fiscalYear;
+    std::optional<std::unordered_map<int64_t, DocBalanceRows>> m_town;
+};
+
 // The three working tables of a balance, for callers that read them with statements:
 // TaxeTmp, ImpTmp and DebTmp in `folder`, each named by the working-name rule and filled
 // with the result's lines. The files stay until the caller deletes them (deleteWorkingTables).

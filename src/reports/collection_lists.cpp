@@ -11,9 +11,7 @@
 
 #include <cmath>
 #include <map>
-#include <optional>
 #include <stdexcept>
-#include <unordered_map>
 
 namespace kadrela::reports {
 
@@ -108,25 +106,14 @@ std::vector<SummaryRow> collectionSummary(const std::filesystem::path &dataDir, 
         row.maj += maj;
         row.avans += avans;
     };
-    // The whole town's rows in one statement per table; one locality's read per household,
-    // through the index files, without reading the tables whole.
-    std::optional<std::unordered_map<int64_t, documents::DocBalanceRows>> town;
-    if (!locality)
-        town = documents::readTownBalanceRows(dataDir);
-    const documents::DocBalanceRows noRows;
+    // One locality's balances are read household by household, through the index files.
+    const documents::DocBalances balances(dataDir, fiscalYear, !locality);
     for (households.first(); !households.eof(); households.next()) {
         const std::string tip = households.text("TIP");
         documents::DocBalanceOptions options;
         options.naturalPerson = tip == "FIZICA";
         options.noIncreases = households.text("NOTAX") == "DA";
-        const int64_t idgos = whole(households, "IDGOS");
-        documents::DocBalanceResult balance;
-        if (town) {
-            const auto rows = town->find(idgos);
-            balance = documents::DocBalanceOf(rows == town->end() ? noRows : rows->second, fiscalYear, options, date);
-        } else {
-            balance = documents::DocBalance(dataDir, fiscalYear, idgos, options, date);
-        }
+        const auto balance = balances.of(whole(households, "IDGOS"), options, date);
         for (const auto &g : groupFigures(balance)) {
             if (g.deplata == 0)
                 continue;
