@@ -49,13 +49,15 @@ int64_t lateIncrease(int64_t amount, base::Date due, base::Date calculation, boo
     return base::Round(a * base::Decimal::fromScaled(200) * base::Decimal::fromInt(months(point, calculation)) + early);
 }
 
+const char *const FeeColumns = "IDDAT, GRUPA, DENUM, DOCJUS, TIP, SUMA, DINDATA, SUMA2, RESTINI, REST, REDUC";
+
 namespace {
 
-const char *const FeeColumns = "IDDAT, GRUPA, DENUM, DOCJUS, TIP, SUMA, DINDATA, SUMA2, RESTINI, REST, REDUC";
 const char *const DebitColumns = "IDDEB, GRUPA, DENUM, DOCJUS, CATEG, DINDATA, PENDATA, SUMAC";
 const char *const TaxGroupColumns = "IDRES, GRUPA, SUMA, REST, REDUC, SCUTIRE, DATOR, DEPOZ, MAJOR, TIP";
 
-// Fees and fines: Datorii lines outside the four tax groups with an amount or a reduction.
+} // namespace
+
 std::string feeCondition()
 {
     std::string condition = "(SUMA<>0 OR REST<>0 OR REDUC>0)";
@@ -80,6 +82,8 @@ FeeLine feeLineOf(const engine::ResultSet &fees)
     f.REDUC = whole(fees, "REDUC");
     return f;
 }
+
+namespace {
 
 DebitLine debitLineOf(const engine::ResultSet &debits)
 {
@@ -132,6 +136,14 @@ DocBalanceRows readDocBalanceRows(const std::filesystem::path &dataDir, int64_t 
                                       + " WHERE IDGOS=" + id + " AND " + feeCondition());
     for (fees.first(); !fees.eof(); fees.next())
         rows.fees.push_back(feeLineOf(fees));
+    readDebitAndTaxRows(dataDir, idgos, rows);
+    return rows;
+}
+
+void readDebitAndTaxRows(const std::filesystem::path &dataDir, int64_t idgos, DocBalanceRows &rows)
+{
+    engine::Database db;
+    const std::string id = std::to_string(idgos);
     engine::ResultSet debits =
         db.query(std::string("SELECT ") + DebitColumns + " FROM " + table(dataDir, "Debit.dbf") + " WHERE IDGOS=" + id);
     for (debits.first(); !debits.eof(); debits.next())
@@ -140,7 +152,6 @@ DocBalanceRows readDocBalanceRows(const std::filesystem::path &dataDir, int64_t 
                                         + table(dataDir, "SoldCalc.dbf") + " WHERE IDGOS=" + id);
     for (groups.first(); !groups.eof(); groups.next())
         rows.taxes.push_back(taxGroupLineOf(groups));
-    return rows;
 }
 
 std::unordered_map<int64_t, DocBalanceRows> readTownBalanceRows(const std::filesystem::path &dataDir)

@@ -15,6 +15,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace kadrela::engine {
+class ResultSet;
+}
+
 namespace kadrela::documents {
 
 // The late-payment increase, in whole lei, of `amount` due on `due`, reckoned on
@@ -77,6 +81,13 @@ struct DocBalanceRows {
     std::vector<TaxGroupLine> taxes;
 };
 DocBalanceRows readDocBalanceRows(const std::filesystem::path &dataDir, int64_t idgos);
+// Its pieces, for a caller that reads the household's Datorii rows itself for more than
+// the balance: the columns of a fee line, the condition (SQL) that makes a Datorii row one,
+// the fee line of a result's current row, and the Debit and SoldCalc rows.
+extern const char *const FeeColumns;
+std::string feeCondition();
+FeeLine feeLineOf(const engine::ResultSet &rows);
+void readDebitAndTaxRows(const std::filesystem::path &dataDir, int64_t idgos, DocBalanceRows &rows);
 // The rows of every household, by IDGOS, read with one statement per table: for the lists
 // that visit the whole town, which would otherwise run three statements per household.
 std::unordered_map<int64_t, DocBalanceRows> readTownBalanceRows(const std::filesystem::path &dataDir);
