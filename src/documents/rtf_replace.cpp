@@ -136,22 +136,35 @@ class RtfTemplateLine {
 public:
     explicit RtfTemplateLine(std::string text) : m_text(std::move(text)), m_letters(m_text.size(), '\0'), m_lengths(m_text.size())
     {
+        std::vector<size_t> lengths(m_text.size());
         for (size_t i = 0; i < m_text.size(); ++i) {
             const TextUnit u = textUnit(m_text, i);
             m_letters[i] = static_cast<char>(SmallLetters[u.byte]);
             m_lengths[i] = static_cast<uint8_t>(std::min<size_t>(u.length, LongUnit));
+            lengths[i] = u.length;
             m_longest = std::max(m_longest, u.length);
             m_present[static_cast<unsigned char>(m_letters[i])] = true;
         }
+        for (size_t i = 0; i < m_text.size(); ++i)
+            if (i + lengths[i] < m_text.size())
+                m_firstTwo.push_back(letterPair(m_letters[i], m_letters[i + lengths[i]]));
+        std::sort(m_firstTwo.begin(), m_firstTwo.end());
+        m_firstTwo.erase(std::unique(m_firstTwo.begin(), m_firstTwo.end()), m_firstTwo.end());
+        m_firstTwo.shrink_to_fit();
     }
 
     const std::string &text() const { return m_text; }
 
     // Whether the whole line holds the placeholder `key`: at once false when no unit of the
-    // line reads as the placeholder's first letter, as on most lines for most placeholders.
+    // line reads as the placeholder's first letter, or none followed by its second one, as
+    // on most lines for most placeholders.
     bool holds(std::string_view key) const
     {
-        return !key.empty() && m_present[static_cast<unsigned char>(key[0])] && find(key, 0, m_text.size()).found();
+        if (key.empty() || !m_present[static_cast<unsigned char>(key[0])])
+            return false;
+        if (key.size() > 1 && !std::binary_search(m_firstTwo.begin(), m_firstTwo.end(), letterPair(key[0], key[1])))
+            return false;
+        return find(key, 0, m_text.size()).found();
     }
 
     // The first occurrence of the placeholder `key` (searchKey) in the text [begin, end),
@@ -180,6 +193,11 @@ public:
 private:
     static constexpr size_t LongUnit = 255; // a length kept as this is decoded again
 
+    static uint16_t letterPair(char first, char second)
+    {
+        return static_cast<uint16_t>(static_cast<unsigned char>(first) << 8 | static_cast<unsigned char>(second));
+    }
+
     // The length of the text matching `key` from `at`, or 0.
     size_t matchAt(std::string_view key, size_t at, size_t begin, size_t end) const
     {
@@ -206,6 +224,7 @@ private:
     std::vector<uint8_t> m_lengths;
     size_t m_longest = 1;
     std::array<bool, 256> m_present{}; // the letters some unit of the line reads as
+    std::vector<uint16_t> m_firstTwo;  // sorted: the letters of each unit and the unit after it
 };
 
 // The template as read from its file, with what every fill of it needs worked out once.
