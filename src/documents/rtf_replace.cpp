@@ -136,18 +136,18 @@ class RtfTemplateLine {
 public:
     explicit RtfTemplateLine(std::string text) : m_text(std::move(text)), m_letters(m_text.size(), '\0'), m_lengths(m_text.size())
     {
-        std::vector<size_t> lengths(m_text.size());
         for (size_t i = 0; i < m_text.size(); ++i) {
             const TextUnit u = textUnit(m_text, i);
             m_letters[i] = static_cast<char>(SmallLetters[u.byte]);
             m_lengths[i] = static_cast<uint8_t>(std::min<size_t>(u.length, LongUnit));
-            lengths[i] = u.length;
             m_longest = std::max(m_longest, u.length);
             m_present[static_cast<unsigned char>(m_letters[i])] = true;
         }
-        for (size_t i = 0; i < m_text.size(); ++i)
-            if (i + lengths[i] < m_text.size())
-                m_firstTwo.push_back(letterPair(m_letters[i], m_letters[i + lengths[i]]));
+        for (size_t i = 0; i < m_text.size(); ++i) {
+            const size_t next = i + (m_lengths[i] == LongUnit ? textUnit(m_text, i).length : m_lengths[i]);
+            if (next < m_text.size())
+                m_firstTwo.push_back(letterPair(m_letters[i], m_letters[next]));
+        }
         std::sort(m_firstTwo.begin(), m_firstTwo.end());
         m_firstTwo.erase(std::unique(m_firstTwo.begin(), m_firstTwo.end()), m_firstTwo.end());
         m_firstTwo.shrink_to_fit();
