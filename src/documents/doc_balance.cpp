@@ -10,6 +10,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace kadrela::documents {
 
@@ -48,33 +49,153 @@ int64_t lateIncrease(int64_t amount, base::Date due, base::Date calculation, boo
     return base::Round(a * base::Decimal::fromScaled(200) * base::Decimal::fromInt(months(point, calculation)) + early);
 }
 
+const char *const FeeColumns = "IDDAT, GRUPA, DENUM, DOCJUS, TIP, SUMA, DINDATA, SUMA2, RESTINI, REST, REDUC";
+
+namespace {
+
+const char *const DebitColumns = "IDDEB, GRUPA, DENUM, DOCJUS, CATEG, DINDATA, PENDATA, SUMAC";
+const char *const TaxGroupColumns = "IDRES, GRUPA, SUMA, REST, REDUC, SCUTIRE, DATOR, DEPOZ, MAJOR, TIP";
+
+} // namespace
+
+std::string feeCondition()
+{
+    std::string condition = "(SUMA<>0 OR REST<>0 OR REDUC>0)";
+    for (size_t g = 0; g < 4; ++g)
+        condition += " AND GRUPA<>" + base::quoteSql(base::kTaxGroups[g]);
+    return condition;
+}
+
+FeeLine feeLineOf(const engine::ResultSet &fees)
+{
+    FeeLine f;
+    f.IDDAT = whole(fees, "IDDAT");
+    f.GRUPA = fees.text("GRUPA");
+    f.DENUM = fees.text("DENUM");
+    f.DOCJUS = fees.text("DOCJUS");
+    f.TIP = fees.text("TIP");
+    f.SUMA = whole(fees, "SUMA");
+    f.DINDATA = fees.date("DINDATA");
+    f.SUMA2 = whole(fees, "SUMA2");
+    f.RESTINI = whole(fees, "RESTINI");
+    f.REST = whole(fees, "REST");
+    f.REDUC = whole(fees, "REDUC");
+    return f;
+}
+
+namespace {
+
+DebitLine debitLineOf(const engine::ResultSet &debits)
+{
+    DebitLine d;
+    d.IDDEB = whole(debits, "IDDEB");
+    d.GRUPA = debits.text("GRUPA");
+    d.DENUM = debits.text("DENUM");
+    d.DOCJUS = debits.text("DOCJUS");
+    d.CATEG = debits.text("CATEG");
+    d.DINDATA = debits.date("DINDATA");
+    d.PENDATA = debits.date("PENDATA");
+    d.SUMAC = whole(debits, "SUMAC");
+    return d;
+}
+
+TaxGroupLine taxGroupLineOf(const engine::ResultSet &groups)
+{
+    TaxGroupLine t;
+    t.IDRES = whole(groups, "IDRES");
+    t.GRUPA = groups.text("GRUPA");
+    t.TIP = groups.text("TIP");
+    t.SUMA = whole(groups, "SUMA");
+    t.REST = whole(groups, "REST");
+    t.REDUC = whole(groups, "REDUC");
+    t.SCUTIRE = whole(groups, "SCUTIRE");
+    t.DATOR = whole(groups, "DATOR");
+    t.DEPOZ = whole(groups, "DEPOZ");
+    t.MAJOR = whole(groups, "MAJOR");
+    return t;
+}
+
+// The rows of every household of the statement's result, by its IDGOS column.
+template <typename Line, typename Read>
+void collectByHousehold(engine::ResultSet rows, std::unordered_map<int64_t, DocBalanceRows> &town,
+                        std::vector<Line> DocBalanceRows::*lines, Read read)
+{
+    for (rows.first(); !rows.eof(); rows.next())
+        if (!rows.isNull("IDGOS"))
+            (town[whole(rows, "IDGOS")].*lines).push_back(read(rows));
+}
+
+} // namespace
+
+DocBalanceRows readDocBalanceRows(const std::filesystem::path &dataDir, int64_t idgos)
+{
+    engine::Database db;
+    const std::string id = std::to_string(idgos);
+    DocBalanceRows rows;
+    engine::ResultSet fees = db.query(std::string("SELECT ") + FeeColumns + " FROM " + table(dataDir, "Datorii.dbf")
+                                      + " WHERE IDGOS=" + id + " AND " + feeCondition());
+    for (fees.first(); !fees.eof(); fees.next())
+        rows.fees.push_back(feeLineOf(fees));
+    readDebitAndTaxRows(dataDir, idgos, rows);
+    return rows;
+}
+
+void readDebitAndTaxRows(const std::filesystem::path &dataDir, int64_t idgos, DocBalanceRows &rows)
+{
+    engine::Database db;
+    const std::string id = std::to_string(idgos);
+    engine::ResultSet debits =
+        db.query(std::string("SELECT ") + DebitColumns + " FROM " + table(dataDir, "Debit.dbf") + " WHERE IDGOS=" + id);
+    for (debits.first(); !debits.eof(); debits.next())
+        rows.debits.push_back(debitLineOf(debits));
+    engine::ResultSet groups = db.query(std::string("SELECT ") + TaxGroupColumns + " FROM "
+                                        + table(dataDir, "SoldCalc.dbf") + " WHERE IDGOS=" + id);
+    for (groups.first(); !groups.eof(); groups.next())
+        rows.taxes.push_back(taxGroupLineOf(groups));
+}
+
+std::unordered_map<int64_t, DocBalanceRows> readTownBalanceRows(const std::filesystem::path &dataDir)
+{
+    engine::Database db;
+    std::unordered_map<int64_t, DocBalanceRows> town;
+    collectByHousehold(db.query(std::string("SELECT IDGOS, ") + FeeColumns + " FROM " + table(dataDir, "Datorii.dbf")
+                                + " WHERE " + feeCondition()),
+                       town, &DocBalanceRows::fees, feeLineOf);
+    collectByHousehold(db.query(std::string("SELECT IDGOS, ") + DebitColumns + " FROM " + table(dataDir, "Debit.dbf")),
+                       town, &DocBalanceRows::debits, debitLineOf);
+    collectByHousehold(
+        db.query(std::string("SELECT IDGOS, ") + TaxGroupColumns + " FROM " + table(dataDir, "SoldCalc.dbf")), town,
+        &DocBalanceRows::taxes, taxGroupLineOf);
+    return town;
+}
+
 DocBalanceResult DocBalance(const std::filesystem::path &dataDir, int fiscalYear, int64_t idgos,
                             const DocBalanceOptions &options, base::Date date)
 {
-    DocBalanceResult result;
-    engine::Database db;
-    const std::string id = std::to_string(idgos);
+    return DocBalanceOf(readDocBalanceRows(dataDir, idgos), fiscalYear, options, date);
+}
 
-    // Fees and fines: Datorii lines outside the four tax groups.
-    std::string feeSql = "SELECT IDDAT, GRUPA, DENUM, DOCJUS, TIP, SUMA, DINDATA, SUMA2, RESTINI, REST, REDUC FROM "
-                         + table(dataDir, "Datorii.dbf") + " WHERE IDGOS=" + id
-                         + " AND (SUMA<>0 OR REST<>0 OR REDUC>0)";
-    for (size_t g = 0; g < 4; ++g)
-        feeSql += " AND GRUPA<>" + base::quoteSql(base::kTaxGroups[g]);
-    engine::ResultSet fees = db.query(feeSql);
-    for (fees.first(); !fees.eof(); fees.next()) {
-        FeeLine f;
-        f.IDDAT = whole(fees, "IDDAT");
-        f.GRUPA = fees.text("GRUPA");
-        f.DENUM = fees.text("DENUM");
-        f.DOCJUS = fees.text("DOCJUS");
-        f.TIP = fees.text("TIP");
-        f.SUMA = whole(fees, "SUMA");
-        f.DINDATA = fees.date("DINDATA");
-        f.SUMA2 = whole(fees, "SUMA2");
-        f.RESTINI = whole(fees, "RESTINI");
-        f.REST = whole(fees, "REST");
-        f.REDUC = whole(fees, "REDUC");
+DocBalances::DocBalances(std::filesystem::path dataDir, int fiscalYear, bool wholeTown)
+    : m_dataDir(std::move(dataDir)), m_fiscalYear(fiscalYear)
+{
+    if (wholeTown)
+        m_town = readTownBalanceRows(m_dataDir);
+}
+
+DocBalanceResult DocBalances::of(int64_t idgos, const DocBalanceOptions &options, base::Date date) const
+{
+    if (!m_town)
+        return DocBalance(m_dataDir, m_fiscalYear, idgos, options, date);
+    static const DocBalanceRows noRows;
+    const auto rows = m_town->find(idgos);
+    return DocBalanceOf(rows == m_town->end() ? noRows : rows->second, m_fiscalYear, options, date);
+}
+
+DocBalanceResult DocBalanceOf(const DocBalanceRows &rows, int fiscalYear, const DocBalanceOptions &options,
+                              base::Date date)
+{
+    DocBalanceResult result;
+    for (FeeLine f : rows.fees) {
         f.CUR1 = f.SUMA - f.REDUC;
         f.REST1 = f.REST;
         f.DEPLATA = f.REST + f.CUR1;
@@ -84,18 +205,7 @@ DocBalanceResult DocBalance(const std::filesystem::path &dataDir, int fiscalYear
 
     // Debit changes: every row; increases run on purchases and increases from their due date,
     // whatever the household's exemption from increases.
-    engine::ResultSet debits = db.query("SELECT IDDEB, GRUPA, DENUM, DOCJUS, CATEG, DINDATA, PENDATA, SUMAC FROM "
-                                        + table(dataDir, "Debit.dbf") + " WHERE IDGOS=" + id);
-    for (debits.first(); !debits.eof(); debits.next()) {
-        DebitLine d;
-        d.IDDEB = whole(debits, "IDDEB");
-        d.GRUPA = debits.text("GRUPA");
-        d.DENUM = debits.text("DENUM");
-        d.DOCJUS = debits.text("DOCJUS");
-        d.CATEG = debits.text("CATEG");
-        d.DINDATA = debits.date("DINDATA");
-        d.PENDATA = debits.date("PENDATA");
-        d.SUMAC = whole(debits, "SUMAC");
+    for (DebitLine d : rows.debits) {
         const bool bears = d.CATEG == "Cumparare" || d.CATEG == "Majorare";
         if (bears && d.SUMAC > 0 && d.PENDATA && date > *d.PENDATA)
             d.MAJOR = lateIncrease(d.SUMAC, *d.PENDATA, date);
@@ -108,20 +218,9 @@ DocBalanceResult DocBalance(const std::filesystem::path &dataDir, int fiscalYear
     const base::Date january1 = dateOf(fiscalYear, 1, 1);
     const base::Date march31 = dateOf(fiscalYear, 3, 31);
     const base::Date september30 = dateOf(fiscalYear, 9, 30);
-    engine::ResultSet groups = db.query("SELECT IDRES, GRUPA, SUMA, REST, REDUC, SCUTIRE, DATOR, DEPOZ, MAJOR, TIP FROM "
-                                        + table(dataDir, "SoldCalc.dbf") + " WHERE IDGOS=" + id);
-    for (groups.first(); !groups.eof(); groups.next()) {
-        TaxGroupLine t;
-        t.IDRES = whole(groups, "IDRES");
-        t.GRUPA = groups.text("GRUPA");
-        t.TIP = groups.text("TIP");
-        t.SUMA = whole(groups, "SUMA");
-        t.REST = whole(groups, "REST");
-        t.REDUC = options.noReduction ? 0 : whole(groups, "REDUC");
-        t.SCUTIRE = whole(groups, "SCUTIRE");
-        t.DATOR = whole(groups, "DATOR");
-        t.DEPOZ = whole(groups, "DEPOZ");
-        t.MAJOR = whole(groups, "MAJOR");
+    for (TaxGroupLine t : rows.taxes) {
+        if (options.noReduction)
+            t.REDUC = 0;
 
         const int64_t s = t.SUMA;
         const int64_t r = t.REST;

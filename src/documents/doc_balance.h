@@ -12,7 +12,12 @@
 #include <optional>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+namespace kadrela::engine {
+class ResultSet;
+}
 
 namespace kadrela::documents {
 
@@ -67,6 +72,41 @@ struct DocBalanceOptions {
 // and 30 September. Engine errors propagate.
 DocBalanceResult DocBalance(const std::filesystem::path &dataDir, int fiscalYear, int64_t idgos,
                             const DocBalanceOptions &options, base::Date date);
+
+// What DocBalance reads of one household: its fee lines, debit changes and tax groups, in
+// table order, with the tables' fields (the computed ones 0).
+struct DocBalanceRows {
+    std::vector<FeeLine> fees;
+    std::vector<DebitLine> debits;
+    std::vector<TaxGroupLine> taxes;
+};
+DocBalanceRows readDocBalanceRows(const std::filesystem::path &dataDir, int64_t idgos);
+// Its pieces, for a caller that reads the household's Datorii rows itself for more than
+// the balance: the columns of a fee line, the condition (SQL) that makes a Datorii row one,
+// the fee line of a result's current row, and the Debit and SoldCalc rows.
+extern const char *const FeeColumns;
+std::string feeCondition();
+FeeLine feeLineOf(const engine::ResultSet &rows);
+void readDebitAndTaxRows(const std::filesystem::path &dataDir, int64_t idgos, DocBalanceRows &rows);
+// The rows of every household, by IDGOS, read with one statement per table: for the lists
+// that visit the whole town, which would otherwise run three statements per household.
+std::unordered_map<int64_t, DocBalanceRows> readTownBalanceRows(const std::filesystem::path &dataDir);
+// The balance of rows read before (a household without rows: empty rows).
+DocBalanceResult DocBalanceOf(const DocBalanceRows &rows, int fiscalYear, const DocBalanceOptions &options,
+                              base::Date date);
+
+// The balances of the households a list visits: for the whole town from its rows read once
+// (readTownBalanceRows), else household by household (DocBalance, through the index files).
+class DocBalances {
+public:
+    DocBalances(std::filesystem::path dataDir, int fiscalYear, bool wholeTown);
+    DocBalanceResult of(int64_t idgos, const DocBalanceOptions &options, base::Date date) const;
+
+private:
+    std::filesystem::path m_dataDir;
+    int m_fiscalYear;
+    std::optional<std::unordered_map<int64_t, DocBalanceRows>> m_town;
+};
 
 // The three working tables of a balance, for callers that read them with statements:
 // TaxeTmp, ImpTmp and DebTmp in `folder`, each named by the working-name rule and filled

@@ -140,23 +140,33 @@ std::optional<NoticeRun> generatePaymentNotices(storage::Interaction &ui, const 
     }
     run.households = static_cast<int>(chosen.size());
 
-    // The patrimony details of one household: GRUPA -> lines. Read by IDGOS, through the
-    // index of Datorii, so a locality's notices read only its households' records.
-    const std::string datorii = table(dataDir, "Datorii.dbf");
-    const auto detailsOf = [&](int64_t idgos) {
+    // One household's Datorii records, read once through the index of Datorii (a locality's
+    // notices read only its households' records): the fee lines of its balance, and the
+    // patrimony details of the locality's rows, GRUPA -> lines.
+    struct HouseholdRows {
+        DocBalanceRows balance;
         std::map<std::string, std::vector<std::string>> details;
-        engine::ResultSet detailRows =
-            db.query("SELECT GRUPA, DENUM, CANT, UM FROM " + datorii + " WHERE IDGOS=? AND SATUL=?",
-                     {engine::Value::number(static_cast<double>(idgos)), engine::Value::text(selection.locality)});
-        for (detailRows.first(); !detailRows.eof(); detailRows.next()) {
-            const double cant = detailRows.number("CANT");
-            if (!(cant > 0))
+    };
+    const std::string datoriiRows = std::string("SELECT ") + FeeColumns + ", CANT, UM, " + feeCondition()
+                                    + " AS TAXA, SATUL=? AS DINSAT FROM " + table(dataDir, "Datorii.dbf")
+                                    + " WHERE IDGOS=?";
+    const auto isTrue = [](const engine::Value &v) { return v.isBoolean() && v.asBoolean(); };
+    const auto rowsOf = [&](int64_t idgos) {
+        HouseholdRows h;
+        engine::ResultSet rows = db.query(datoriiRows, {engine::Value::text(selection.locality),
+                                                        engine::Value::number(static_cast<double>(idgos))});
+        for (rows.first(); !rows.eof(); rows.next()) {
+            if (isTrue(rows.value("TAXA")))
+                h.balance.fees.push_back(feeLineOf(rows));
+            const double cant = rows.number("CANT");
+            if (!isTrue(rows.value("DINSAT")) || !(cant > 0))
                 continue;
-            details[detailRows.text("GRUPA")].push_back(detailRows.text("DENUM") + "   : "
-                                                        + base::Decimal::fromDouble(cant).toString()
-                                                        + detailRows.text("UM") + ";");
+            h.details[rows.text("GRUPA")].push_back(rows.text("DENUM") + "   : "
+                                                    + base::Decimal::fromDouble(cant).toString() + rows.text("UM")
+                                                    + ";");
         }
-        return details;
+        readDebitAndTaxRows(dataDir, idgos, h.balance);
+        return h;
     };
 
     const std::string county = settings.text("JudetulLab");
@@ -180,7 +190,8 @@ std::optional<NoticeRun> generatePaymentNotices(storage::Interaction &ui, const 
             options.naturalPerson = natural;
             options.noReduction = selection.noReduction;
             options.noIncreases = noTax || selection.noIncreases;
-            const DocBalanceResult balance = DocBalance(dataDir, fiscalYear, idgos, options, selection.calculationDate);
+            const HouseholdRows rows = rowsOf(idgos);
+            const DocBalanceResult balance = DocBalanceOf(rows.balance, fiscalYear, options, selection.calculationDate);
             if (balance.total <= 0)
                 continue;
             if (run.notices > 0)
@@ -201,7 +212,7 @@ std::optional<NoticeRun> generatePaymentNotices(storage::Interaction &ui, const 
             run.lastNumber = number;
             ++number;
 
-            const auto details = detailsOf(idgos);
+            const auto &details = rows.details;
             int p = 0;
             for (const TaxGroupLine &t : balance.taxes) {
                 const std::string n = std::to_string(++p);

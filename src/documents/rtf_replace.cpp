@@ -5,6 +5,9 @@
 #include "storage/interaction.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <list>
@@ -106,27 +109,134 @@ struct Match {
     bool found() const { return at != std::string_view::npos; }
 };
 
-// The first occurrence of `needle` (code page 1250 bytes) in the template text `hay` from
-// `from`, letters compared without regard to case and read through their RTF escapes.
-Match findPlaceholder(std::string_view hay, std::string_view needle, size_t from)
+// lowerCp1250 of every byte, looked up.
+const std::array<unsigned char, 256> SmallLetters = [] {
+    std::array<unsigned char, 256> table{};
+    for (size_t c = 0; c < table.size(); ++c)
+        table[c] = lowerCp1250(static_cast<unsigned char>(c));
+    return table;
+}();
+
+// A placeholder as the search compares it: its small letters.
+std::string searchKey(std::string_view placeholder)
 {
-    if (needle.empty())
-        return {};
-    for (size_t i = from; i < hay.size(); ++i) {
-        size_t j = i;
-        size_t k = 0;
-        while (k < needle.size() && j < hay.size()) {
-            const TextUnit u = textUnit(hay, j);
-            if (lowerCp1250(u.byte) != lowerCp1250(static_cast<unsigned char>(needle[k])))
-                break;
-            j += u.length;
-            ++k;
-        }
-        if (k == needle.size())
-            return {i, j - i};
-    }
-    return {};
+    std::string key(placeholder);
+    for (char &c : key)
+        c = static_cast<char>(SmallLetters[static_cast<unsigned char>(c)]);
+    return key;
 }
+
+} // namespace
+
+// A template line with the text unit at each of its bytes decoded once: the small letter
+// it stands for and its length. The search for a placeholder then runs over the decoded
+// letters (memchr for the first one) instead of decoding the line again for every
+// placeholder, position and document.
+class RtfTemplateLine {
+public:
+    explicit RtfTemplateLine(std::string text) : m_text(std::move(text)), m_letters(m_text.size(), '\0'), m_lengths(m_text.size())
+    {
+        for (size_t i = 0; i < m_text.size(); ++i) {
+            const TextUnit u = textUnit(m_text, i);
+            m_letters[i] = static_cast<char>(SmallLetters[u.byte]);
+            m_lengths[i] = static_cast<uint8_t>(std::min<size_t>(u.length, LongUnit));
+            m_longest = std::max(m_longest, u.length);
+            m_present[static_cast<unsigned char>(m_letters[i])] = true;
+        }
+        for (size_t i = 0; i < m_text.size(); ++i) {
+            const size_t next = i + (m_lengths[i] == LongUnit ? textUnit(m_text, i).length : m_lengths[i]);
+            if (next < m_text.size())
+                m_firstTwo.push_back(letterPair(m_letters[i], m_letters[next]));
+        }
+        std::sort(m_firstTwo.begin(), m_firstTwo.end());
+        m_firstTwo.erase(std::unique(m_firstTwo.begin(), m_firstTwo.end()), m_firstTwo.end());
+        m_firstTwo.shrink_to_fit();
+    }
+
+    const std::string &text() const { return m_text; }
+
+    // Whether the whole line holds the placeholder `key`: at once false when no unit of the
+    // line reads as the placeholder's first letter, or none followed by its second one, as
+    // on most lines for most placeholders.
+    bool holds(std::string_view key) const
+    {
+        if (key.empty() || !m_present[static_cast<unsigned char>(key[0])])
+            return false;
+        if (key.size() > 1 && !std::binary_search(m_firstTwo.begin(), m_firstTwo.end(), letterPair(key[0], key[1])))
+            return false;
+        return find(key, 0, m_text.size()).found();
+    }
+
+    // The first occurrence of the placeholder `key` (searchKey) in the text [begin, end),
+    // read as if the line ended at `end`; the match's position is counted from `begin`.
+    Match find(std::string_view key, size_t begin, size_t end) const
+    {
+        if (key.empty() || begin >= end)
+            return {};
+        // A unit starting before `tail` ends before `end`, so its decoded letter is the one
+        // the shortened text would give; from `tail` on each position is tried in full.
+        const size_t tail = end - std::min(end - begin, m_longest);
+        for (size_t i = begin; i < tail; ++i) {
+            const void *hit = std::memchr(m_letters.data() + i, key[0], tail - i);
+            if (!hit)
+                break;
+            i = static_cast<size_t>(static_cast<const char *>(hit) - m_letters.data());
+            if (const size_t length = matchAt(key, i, begin, end))
+                return {i - begin, length};
+        }
+        for (size_t i = tail; i < end; ++i)
+            if (const size_t length = matchAt(key, i, begin, end))
+                return {i - begin, length};
+        return {};
+    }
+
+private:
+    static constexpr size_t LongUnit = 255; // a length kept as this is decoded again
+
+    static uint16_t letterPair(char first, char second)
+    {
+        return static_cast<uint16_t>(static_cast<unsigned char>(first) << 8 | static_cast<unsigned char>(second));
+    }
+
+    // The length of the text matching `key` from `at`, or 0.
+    size_t matchAt(std::string_view key, size_t at, size_t begin, size_t end) const
+    {
+        size_t j = at;
+        for (const char k : key) {
+            if (j >= end)
+                return 0;
+            char letter = m_letters[j];
+            size_t length = m_lengths[j];
+            if (length == LongUnit || j + length > end) {
+                const TextUnit u = textUnit(std::string_view(m_text).substr(begin, end - begin), j - begin);
+                letter = static_cast<char>(SmallLetters[u.byte]);
+                length = u.length;
+            }
+            if (letter != k)
+                return 0;
+            j += length;
+        }
+        return j - at;
+    }
+
+    std::string m_text;
+    std::string m_letters;
+    std::vector<uint8_t> m_lengths;
+    size_t m_longest = 1;
+    std::array<bool, 256> m_present{}; // the letters some unit of the line reads as
+    std::vector<uint16_t> m_firstTwo;  // sorted: the letters of each unit and the unit after it
+};
+
+// The template as read from its file, with what every fill of it needs worked out once.
+struct RtfTemplate {
+    std::filesystem::path source;
+    std::vector<std::string> lines;
+    bool unicodeLetters = false; // letters outside ASCII written as "\uN"
+    // Body mode: the lines of one copy of the body, in order (none without "\pard").
+    std::vector<RtfTemplateLine> body;
+};
+
+namespace {
 
 // A line being filled: runs of the template line still searched, and the values inserted
 // between them, never searched again. A run is a range of the line, not a copy, and a
@@ -139,12 +249,13 @@ struct Piece {
 
 class LineFill {
 public:
-    explicit LineFill(const std::string &line) : m_line(line), m_pieces{{0, line.size(), nullptr}} {}
+    explicit LineFill(const RtfTemplateLine &line) : m_line(line), m_pieces{{0, line.text().size(), nullptr}} {}
 
     using Iterator = std::list<Piece>::iterator;
     Iterator begin() { return m_pieces.begin(); }
     Iterator end() { return m_pieces.end(); }
-    std::string_view text(const Piece &p) const { return std::string_view(m_line).substr(p.begin, p.end - p.begin); }
+    // The placeholder `key` in the template piece `p`, as if the piece were all the text.
+    Match find(const Piece &p, std::string_view key) const { return m_line.find(key, p.begin, p.end); }
 
     // Puts `value` in the place of the match in the template piece at `at`; returns the
     // piece of template text behind it.
@@ -167,25 +278,15 @@ public:
             if (p.value)
                 out += *p.value;
             else
-                out.append(m_line, p.begin, p.end - p.begin);
+                out.append(m_line.text(), p.begin, p.end - p.begin);
         }
         return out;
     }
 
 private:
-    const std::string &m_line;
+    const RtfTemplateLine &m_line;
     std::list<Piece> m_pieces;
 };
-
-bool samePlaceholder(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lowerCp1250(static_cast<unsigned char>(a[i])) != lowerCp1250(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // Braces of one line for the depth of the document's groups: a brace right after an
 // unescaped backslash ("\{", "\}") is text, not a group; "\\" is an escaped backslash.
@@ -512,10 +613,11 @@ bool RtfReplace::pickOutputName(const std::filesystem::path &prefix)
     return false;
 }
 
-std::vector<std::string> RtfReplace::readTemplate() const
+std::shared_ptr<const RtfTemplate> RtfReplace::readTemplate(bool withBody) const
 {
+    auto t = std::make_shared<RtfTemplate>();
+    t->source = source;
     const std::string bytes = readBytes(source);
-    std::vector<std::string> lines;
     size_t start = 0;
     while (start < bytes.size()) {
         size_t end = bytes.find('\n', start);
@@ -525,10 +627,46 @@ std::vector<std::string> RtfReplace::readTemplate() const
         size_t stop = end;
         if (stop > start && bytes[stop - 1] == '\r')
             --stop;
-        lines.emplace_back(bytes.substr(start, stop - start));
+        t->lines.emplace_back(bytes.substr(start, stop - start));
         start = last ? bytes.size() : end + 1;
     }
-    return lines;
+    t->unicodeLetters = !centralEuropeanTemplate(headerText(t->lines));
+    if (!withBody)
+        return t;
+
+    // The body: from "\pard" of its first line to the line that closes the document,
+    // without empty lines and without the document's closing brace.
+    const std::vector<std::string> &lines = t->lines;
+    size_t i = 0;
+    size_t pard = std::string::npos;
+    for (; i < lines.size(); ++i) {
+        pard = lines[i].find("\\pard");
+        if (pard != std::string::npos)
+            break;
+    }
+    if (i == lines.size())
+        return t; // a template without "\pard" is all header: no body to copy
+    std::string current = lines[i].substr(pard);
+    int depth = 1 + braceBalance(current);
+    while (depth != 0 && i + 1 < lines.size()) {
+        if (!current.empty())
+            t->body.emplace_back(std::move(current));
+        current = lines[++i];
+        depth += braceBalance(current);
+    }
+    std::string closing = trimSpaces(current);
+    if (!closing.empty())
+        closing.pop_back(); // the document's closing brace
+    if (!closing.empty())
+        t->body.emplace_back(std::move(closing));
+    return t;
+}
+
+const RtfTemplate &RtfReplace::documentTemplate()
+{
+    if (!m_template || m_template->source != source)
+        m_template = readTemplate(true);
+    return *m_template;
 }
 
 std::filesystem::path RtfReplace::partialFile() const
@@ -561,9 +699,9 @@ void RtfReplace::discard()
     m_started = false;
 }
 
-void RtfReplace::prepareValues(const std::vector<std::string> &templateLines)
+void RtfReplace::prepareValues(const RtfTemplate &t)
 {
-    m_unicodeLetters = !centralEuropeanTemplate(headerText(templateLines));
+    m_unicodeLetters = t.unicodeLetters;
     for (auto &p : m_pairs)
         p.written = m_unicodeLetters ? unicodeLetters(p.value) : hexLetters(p.value);
 }
@@ -576,7 +714,8 @@ bool RtfReplace::beginDocument()
     std::error_code ec;
     if (source.empty() || !std::filesystem::is_regular_file(source, ec))
         return false;
-    const std::vector<std::string> lines = readTemplate();
+    m_template = readTemplate(true);
+    const std::vector<std::string> &lines = m_template->lines;
     if (lines.empty())
         return false;
     m_started = true;
@@ -604,28 +743,19 @@ void RtfReplace::addPair(std::string_view placeholder, std::string_view value)
 
 void RtfReplace::addRtfPair(std::string_view placeholder, std::string rtf)
 {
-    m_pairs.push_back(Pair{base::utf8ToCp1250(placeholder), std::move(rtf), {}});
+    std::string bytes = base::utf8ToCp1250(placeholder);
+    std::string key = searchKey(bytes);
+    m_pairs.push_back(Pair{std::move(bytes), std::move(key), std::move(rtf), {}});
 }
 
-bool RtfReplace::fillBodyLine(const std::string &line, std::string &out)
+bool RtfReplace::fillBodyLine(const RtfTemplateLine &line, std::string &out)
 {
     LineFill fill(line);
     bool replaced = false;
-    // Whether the line holds a placeholder at all, asked once per placeholder and line:
-    // most pairs are not on most lines.
-    std::map<std::string, bool> onLine;
-    const auto holds = [&](const std::string &placeholder) {
-        std::string key;
-        for (const char c : placeholder)
-            key += static_cast<char>(lowerCp1250(static_cast<unsigned char>(c)));
-        const auto [it, fresh] = onLine.try_emplace(key, false);
-        if (fresh)
-            it->second = findPlaceholder(line, placeholder, 0).found();
-        return it->second;
-    };
     for (size_t n = 0; n < m_pairs.size(); ++n) {
         const std::string &placeholder = m_pairs[n].placeholder;
-        if (placeholder.empty() || !holds(placeholder))
+        const std::string &key = m_pairs[n].key;
+        if (!line.holds(key))
             continue;
         LineFill::Iterator piece = fill.begin();
         while (piece != fill.end()) {
@@ -633,7 +763,7 @@ bool RtfReplace::fillBodyLine(const std::string &line, std::string &out)
                 ++piece;
                 continue;
             }
-            const Match m = findPlaceholder(fill.text(*piece), placeholder, 0);
+            const Match m = fill.find(*piece, key);
             if (!m.found()) {
                 ++piece;
                 continue;
@@ -662,21 +792,22 @@ bool RtfReplace::fillBodyLine(const std::string &line, std::string &out)
     return replaced;
 }
 
-void RtfReplace::writeFilledBodyLine(const std::string &line, std::vector<std::string> &out)
+void RtfReplace::writeFilledBodyLine(const RtfTemplateLine &templateLine, std::vector<std::string> &out)
 {
     std::vector<std::string> copies(1);
-    fillBodyLine(line, copies[0]);
+    fillBodyLine(templateLine, copies[0]);
     if (m_cursor < 0) {
         out.push_back(std::move(copies[0]));
         return;
     }
+    const std::string &line = templateLine.text();
     // A line holding a repeated placeholder is written once per value of its run. One
     // cursor serves all runs, so a line holding two repeated placeholders could cycle: the
     // copies stop after as many as there are pairs.
-    const Match anchor = findPlaceholder(line, m_pairs[static_cast<size_t>(m_cursor)].placeholder, 0);
+    const Match anchor = templateLine.find(m_pairs[static_cast<size_t>(m_cursor)].key, 0, line.size());
     while (m_cursor >= 0 && copies.size() <= m_pairs.size()) {
         copies.emplace_back();
-        fillBodyLine(line, copies.back());
+        fillBodyLine(templateLine, copies.back());
     }
     m_cursor = -1;
 
@@ -710,34 +841,14 @@ void RtfReplace::writeFilledBodyLine(const std::string &line, std::vector<std::s
 
 void RtfReplace::appendBody(int copies)
 {
-    const std::vector<std::string> lines = readTemplate();
-    prepareValues(lines);
+    const RtfTemplate &t = documentTemplate();
+    prepareValues(t);
     std::vector<std::string> out;
-    for (int k = 1; k <= copies; ++k) {
-        size_t i = 0;
-        size_t pard = std::string::npos;
-        for (; i < lines.size(); ++i) {
-            pard = lines[i].find("\\pard");
-            if (pard != std::string::npos)
-                break;
-        }
-        if (i == lines.size())
-            break; // a template without "\pard" is all header: no body to copy
+    for (int k = 1; k <= copies && !t.body.empty(); ++k) {
         if (k > 1)
             out.emplace_back("\\page");
-        std::string current = lines[i].substr(pard);
-        int depth = 1 + braceBalance(current);
-        while (depth != 0 && i + 1 < lines.size()) {
-            if (!current.empty())
-                writeFilledBodyLine(current, out);
-            current = lines[++i];
-            depth += braceBalance(current);
-        }
-        std::string closing = trimSpaces(current);
-        if (!closing.empty())
-            closing.pop_back(); // the document's closing brace
-        if (!closing.empty())
-            writeFilledBodyLine(closing, out);
+        for (const RtfTemplateLine &line : t.body)
+            writeFilledBodyLine(line, out);
     }
     appendLines(out);
     m_pairs.clear();
@@ -759,24 +870,24 @@ void RtfReplace::endDocument()
     m_cursor = -1;
 }
 
-std::string RtfReplace::fillWholeLine(const std::string &line) const
+std::string RtfReplace::fillWholeLine(const RtfTemplateLine &line) const
 {
     LineFill fill(line);
-    std::vector<std::string> done; // placeholders already handled: later runs take the first value
+    std::vector<const std::string *> done; // placeholders already handled: later runs take the first value
     for (const auto &pair : m_pairs) {
         if (pair.placeholder.empty())
             continue;
-        if (std::any_of(done.begin(), done.end(), [&](const std::string &d) { return samePlaceholder(d, pair.placeholder); }))
+        if (std::any_of(done.begin(), done.end(), [&](const std::string *key) { return *key == pair.key; }))
             continue;
-        done.push_back(pair.placeholder);
-        if (!findPlaceholder(line, pair.placeholder, 0).found())
+        done.push_back(&pair.key);
+        if (!line.holds(pair.key))
             continue;
         for (LineFill::Iterator piece = fill.begin(); piece != fill.end();) {
             if (piece->value) {
                 ++piece;
                 continue;
             }
-            const Match m = findPlaceholder(fill.text(*piece), pair.placeholder, 0);
+            const Match m = fill.find(*piece, pair.key);
             if (m.found())
                 piece = fill.replace(piece, m, pair.written); // goes on behind the inserted value
             else
@@ -789,15 +900,15 @@ std::string RtfReplace::fillWholeLine(const std::string &line) const
 void RtfReplace::fillWholeTemplate(std::string_view marker)
 {
     discard();
-    const std::vector<std::string> lines = readTemplate();
-    prepareValues(lines);
+    const std::shared_ptr<const RtfTemplate> t = readTemplate(false);
+    prepareValues(*t);
     std::vector<std::string> out;
-    out.reserve(lines.size());
+    out.reserve(t->lines.size());
     bool filling = false;
-    for (const auto &line : lines) {
+    for (const auto &line : t->lines) {
         if (!filling && !marker.empty() && line.find(marker) != std::string::npos)
             filling = true;
-        out.push_back(filling ? fillWholeLine(line) : line);
+        out.push_back(filling ? fillWholeLine(RtfTemplateLine(line)) : line);
     }
     m_started = true;
     writeFile(partialFile(), out, std::ios::trunc);

@@ -42,6 +42,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,10 @@ class Interaction;
 }
 
 namespace kadrela::documents {
+
+// A template read and prepared for filling, and one of its lines (rtf_replace.cpp).
+struct RtfTemplate;
+class RtfTemplateLine;
 
 class RtfReplace {
 public:
@@ -110,23 +115,30 @@ public:
 private:
     struct Pair {
         std::string placeholder; // code page 1250 bytes, as given
+        std::string key;         // the placeholder's small letters, as the search compares them
         std::string value;       // escaped, code page 1250 letters
         std::string written;     // the value as this template gets it
     };
 
-    std::vector<std::string> readTemplate() const;
+    // The template's lines; with its body's lines prepared for filling when asked.
+    std::shared_ptr<const RtfTemplate> readTemplate(bool withBody) const;
+    // The template read when the document began, while the source is the same file.
+    const RtfTemplate &documentTemplate();
     std::filesystem::path partialFile() const;
     void appendLines(const std::vector<std::string> &lines) const;
     void publish();
-    // Chooses how letters are written for the template's header and converts the values.
-    void prepareValues(const std::vector<std::string> &templateLines);
+    // Converts the values for the way the template writes letters.
+    void prepareValues(const RtfTemplate &t);
     // Body mode: fills one template line, following and updating the repeat cursor.
     // Returns whether anything was replaced.
-    bool fillBodyLine(const std::string &line, std::string &out);
-    void writeFilledBodyLine(const std::string &line, std::vector<std::string> &out);
-    std::string fillWholeLine(const std::string &line) const;
+    bool fillBodyLine(const RtfTemplateLine &line, std::string &out);
+    void writeFilledBodyLine(const RtfTemplateLine &line, std::vector<std::string> &out);
+    std::string fillWholeLine(const RtfTemplateLine &line) const;
 
     std::vector<Pair> m_pairs;
+    // Read by beginDocument(): a body is filled many times from one reading, and its
+    // lines are prepared for the search once.
+    std::shared_ptr<const RtfTemplate> m_template;
     long m_cursor = -1;          // index of the next value of a run being expanded; -1 when idle
     bool m_unicodeLetters = false; // letters outside ASCII written as "\uN"
     bool m_started = false;      // a document begun, not yet ended

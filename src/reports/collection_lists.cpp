@@ -106,12 +106,14 @@ std::vector<SummaryRow> collectionSummary(const std::filesystem::path &dataDir, 
         row.maj += maj;
         row.avans += avans;
     };
+    // One locality's balances are read household by household, through the index files.
+    const documents::DocBalances balances(dataDir, fiscalYear, !locality);
     for (households.first(); !households.eof(); households.next()) {
         const std::string tip = households.text("TIP");
         documents::DocBalanceOptions options;
         options.naturalPerson = tip == "FIZICA";
         options.noIncreases = households.text("NOTAX") == "DA";
-        const auto balance = documents::DocBalance(dataDir, fiscalYear, whole(households, "IDGOS"), options, date);
+        const auto balance = balances.of(whole(households, "IDGOS"), options, date);
         for (const auto &g : groupFigures(balance)) {
             if (g.deplata == 0)
                 continue;

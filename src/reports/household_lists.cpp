@@ -401,11 +401,12 @@ std::optional<HouseholdListTotals> collectionList(storage::Interaction &ui, cons
     const auto width = [](const std::string &grupa) { return grupa.find("Impozit") != std::string::npos ? 3 : 2; };
     for (size_t g = 0; g < 4; ++g)
         groups.add(std::string(base::kTaxGroups[g]), 3);
+    const documents::DocBalances balances(dataDir, fiscalYear, conditions.empty());
     for (const auto &h : households) {
         documents::DocBalanceOptions options;
         options.naturalPerson = h.tip == "FIZICA";
         options.noIncreases = h.notax == "DA";
-        const auto balance = documents::DocBalance(dataDir, fiscalYear, h.idgos, options, selection.date);
+        const auto balance = balances.of(h.idgos, options, selection.date);
         HouseholdRow row{h.rol, h.numep, h.cnp, {}, 0};
         bool debt = false;
         for (const auto &g : groupFigures(balance)) {

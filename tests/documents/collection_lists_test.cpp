@@ -36,6 +36,8 @@ TEST_F(CollectionListsTest, SummaryCountsACreditAndADebitDecreaseOnce)
     household(2, "Bran", "2", "SC Lemn SRL", "", "JURIDICA");
     taxGroup(2, 2, "Bran", "Impozit pe mijloace de transport", 100, 100, 0, 50);
     debit(1, 2, "Scadere", -60, "01.02.2013");
+    // A row of no household counts nowhere, whether the town is read whole or by household.
+    taxGroup(3, 9, "Bran", "Impozit pe cladiri", 500, 500, 0, 0, 0);
 
     const auto rows = reports::collectionSummary(data, Year, day("15.05.2013"));
     EXPECT_EQ(rows, (std::vector<reports::SummaryRow>{

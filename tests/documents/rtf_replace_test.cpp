@@ -150,6 +150,9 @@ TEST_F(RtfReplaceTest, PlaceholderMatching)
          "7. a\\par\r\n7. b\\par\r\n7. c\\par\r\n"},
         // two occurrences of a repeated placeholder on one line take successive values
         {"[D] | [D]\\par", {{"[D]", "1"}, {"[D]", "2"}}, "1 | 2\\par\r\n"},
+        // a "\uN" letter whose fallback is the bracket of a placeholder filled first reads,
+        // in the text left in front of the value, as the letter without its fallback
+        {"\\u259 [A]\\par", {{"[A]", "1"}, {"\xC4\x83", "2"}}, "21\\par\r\n"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(fillLine(c.line, c.pairs), c.out) << c.line;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
 #include <random>
 
 using namespace kadrela::engine;
@@ -25,6 +28,12 @@ std::vector<Value> household(double id, std::string satul, std::string rol,
 {
     return {Value::number(id), Value::text(std::move(satul)), Value::text(std::move(rol)),
             date ? Value::date(*date) : Value(), suma ? Value::number(*suma) : Value()};
+}
+
+ino_t inodeOf(const std::string &p)
+{
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
 uint32_t le32(const std::vector<unsigned char> &b, size_t at)
@@ -332,6 +341,66 @@ TEST_F(TableStoreTest, PackRemovesDeletedRecordsAndTheForeignIndex)
     EXPECT_EQ(s->at(0, 0), Value::number(2));
     EXPECT_EQ(s->at(2, 0), Value::number(5));
     EXPECT_EQ(s->recordNumber(2), 2u);
+}
+
+// A pack that would write the file as it is leaves it alone (the daily pack of a large
+// table nothing was deleted from); anything it would change still makes a new file.
+TEST_F(TableStoreTest, PackRewritesOnlyWhatItWouldChange)
+{
+    const struct {
+        const char *what;
+        std::function<void(const std::string &)> change;
+        bool rewritten;
+    } cases[] = {
+        {"nothing deleted", [](const std::string &) {}, false},
+        {"a deleted record", [this](const std::string &p) { store.write(p, [](TableWriter &w) { w.remove(1); }); },
+         true},
+        {"bytes after the end mark",
+         [](const std::string &p) {
+             auto b = fileBytes(p);
+             b.push_back(0);
+             writeBytes(p, b);
+         },
+         true},
+        {"another program's index", [this](const std::string &) { writeBytes(dir / "DATORII.MDX", {1}); }, true},
+    };
+    for (const auto &c : cases) {
+        store.clear();
+        std::filesystem::remove(dir / "DATORII.MDX");
+        const std::string p = path("Datorii.dbf");
+        std::filesystem::remove(p);
+        store.create(p, kHouseholdFields);
+        store.write(p, [](TableWriter &w) {
+            for (int i = 1; i <= 3; ++i)
+                w.append(household(i, "Sat", std::to_string(i)));
+        });
+        c.change(p);
+        const auto before = fileBytes(p);
+        const auto inode = inodeOf(p);
+        store.pack(p);
+        EXPECT_EQ(inodeOf(p) != inode, c.rewritten) << c.what;
+        if (!c.rewritten) {
+            EXPECT_EQ(fileBytes(p), before) << c.what;
+        }
+        EXPECT_EQ(store.read(p)->rowCount(), c.rewritten && std::string(c.what) == "a deleted record" ? 2u : 3u) << c.what;
+        EXPECT_EQ(reread(p)->rowCount(), store.read(p)->rowCount()) << c.what;
+    }
+}
+
+// The fields of a table come from its header: the records are not read for them.
+TEST_F(TableStoreTest, FieldsAreReadFromTheHeaderAlone)
+{
+    const std::string p = path("Gospodar.dbf");
+    store.create(p, kHouseholdFields);
+    store.write(p, [](TableWriter &w) { w.append(household(1, "Sat", "1")); });
+    auto b = fileBytes(p);
+    b[static_cast<size_t>(b[8] | (b[9] << 8))] = 'X'; // the first record's deletion mark, spoilt by another program
+    writeBytes(p, b);
+    store.clear();
+    const auto fields = store.fields(p);
+    ASSERT_EQ(fields.size(), kHouseholdFields.size());
+    EXPECT_EQ(fields[1].name, kHouseholdFields[1].name);
+    EXPECT_THROW(store.read(p), Error) << "the records themselves are still damage";
 }
 
 TEST_F(TableStoreTest, DamagedFilesAreClearErrorsAndStayUntouched)

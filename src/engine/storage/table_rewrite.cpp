@@ -20,6 +20,42 @@ namespace kadrela::engine {
 namespace fs = std::filesystem;
 using dbf::FileIdentity;
 
+namespace {
+
+// Whether the new copy would hold the same bytes as the file but for the header's date,
+// touched range and change counter: every record kept, each field where it was, and the
+// file in the shape the rewrite writes (its header, no bytes past the end mark, no
+// companion index of another program to delete). The daily pack of a table nothing was
+// deleted from then leaves it alone instead of writing it again.
+bool rewriteChangesNothing(const Entry &e, const TableStore::Impl::Rewrite &r, const dbf::Layout &old,
+                           const std::vector<unsigned char> &oldHeader, const std::vector<unsigned char> &header,
+                           uint64_t fileSize)
+{
+    if (r.fields.size() != old.fields.size() || oldHeader.size() != header.size())
+        return false;
+    for (size_t i = 0; i < r.source.size(); ++i)
+        if (r.source[i] != static_cast<int>(i))
+            return false;
+    const uint32_t count = dbf::getLe32(header.data() + dbf::kOffRecordCount);
+    if (count != old.recordCount || fileSize != header.size() + static_cast<uint64_t>(count) * old.recordLength + 1)
+        return false;
+    for (size_t i = 0; i < header.size(); ++i) {
+        const bool stamped = (i >= 1 && i < 4) || (i >= 16 && i < 28); // the date; touched range and counter
+        if (!stamped && header[i] != oldHeader[i])
+            return false;
+    }
+    unsigned char last = 0;
+    e.file->readAt(fileSize - 1, &last, 1);
+    if (last != dbf::kEndOfFile)
+        return false;
+    fs::path mdx = e.path;
+    mdx.replace_extension(".mdx");
+    std::error_code ec;
+    return !fs::exists(mdx, ec) && !ec && !findCaseInsensitive(e.path.parent_path(), mdx.filename().string());
+}
+
+} // namespace
+
 void TableStore::Impl::rewrite(std::string_view path, const std::function<Rewrite(const dbf::Layout &)> &plan)
 {
     if (currentTransaction())
@@ -54,6 +90,33 @@ void TableStore::Impl::rewrite(std::string_view path, const std::function<Rewrit
         newLength += static_cast<uint32_t>(fi.length);
     }
 
+    // Count the records to keep first: the header carries the count.
+    const size_t chunkRecords = 4096;
+    std::vector<unsigned char> in(chunkRecords * old.recordLength);
+    uint32_t kept = 0;
+    for (uint32_t base = 0; base < old.recordCount; base += chunkRecords) {
+        uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(chunkRecords), old.recordCount - base);
+        e->file->readAt(old.recordOffset(base), in.data(), static_cast<size_t>(n) * old.recordLength);
+        for (uint32_t i = 0; i < n; ++i) {
+            const unsigned char mark = in[static_cast<size_t>(i) * old.recordLength];
+            if (!dbf::isDeletionMark(mark)) // read shifted: never rewritten so
+                throw Error(dbf::missingDeletionMark(e->table, static_cast<uint64_t>(base) + i + 1));
+            if (!r.dropDeleted || mark != dbf::kDeletedMark)
+                ++kept;
+        }
+    }
+    uint64_t newSize = r.fields.size() * dbf::kDescriptorSize + dbf::kFileHeaderSize + 1
+        + static_cast<uint64_t>(kept) * newLength + 1;
+    if (newSize > dbf::kMaxFileSize || newLength > 65535)
+        throw Error("Table would be too large: " + e->table);
+
+    std::vector<unsigned char> header = dbf::buildHeader(
+        r.fields, kept, dbf::getLe32(first + dbf::kOffChangeCounter) + 1);
+    if (old.languageDriver != 0)
+        header[dbf::kOffLanguageDriver] = old.languageDriver;
+    if (rewriteChangesNothing(*e, r, old, oldHeader, header, id.size))
+        return;
+
     std::string tmpName(1, '.');
     tmpName.append(e->path.filename().string()).append(1, '.').append(std::to_string(::getpid())).append(".tmp");
     fs::path tmp = e->path.parent_path() / tmpName;
@@ -76,30 +139,6 @@ void TableStore::Impl::rewrite(std::string_view path, const std::function<Rewrit
         written += n;
     };
 
-    // Count the records to keep first: the header carries the count.
-    const size_t chunkRecords = 4096;
-    std::vector<unsigned char> in(chunkRecords * old.recordLength);
-    uint32_t kept = 0;
-    for (uint32_t base = 0; base < old.recordCount; base += chunkRecords) {
-        uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(chunkRecords), old.recordCount - base);
-        e->file->readAt(old.recordOffset(base), in.data(), static_cast<size_t>(n) * old.recordLength);
-        for (uint32_t i = 0; i < n; ++i) {
-            const unsigned char mark = in[static_cast<size_t>(i) * old.recordLength];
-            if (!dbf::isDeletionMark(mark)) // read shifted: never rewritten so
-                fail(dbf::missingDeletionMark(e->table, static_cast<uint64_t>(base) + i + 1));
-            if (!r.dropDeleted || mark != dbf::kDeletedMark)
-                ++kept;
-        }
-    }
-    uint64_t newSize = r.fields.size() * dbf::kDescriptorSize + dbf::kFileHeaderSize + 1
-        + static_cast<uint64_t>(kept) * newLength + 1;
-    if (newSize > dbf::kMaxFileSize || newLength > 65535)
-        fail("Table would be too large: " + e->table);
-
-    std::vector<unsigned char> header = dbf::buildHeader(
-        r.fields, kept, dbf::getLe32(first + dbf::kOffChangeCounter) + 1);
-    if (old.languageDriver != 0)
-        header[dbf::kOffLanguageDriver] = old.languageDriver;
     put(header.data(), header.size());
 
     std::vector<unsigned char> out;

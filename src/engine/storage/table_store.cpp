@@ -589,6 +589,20 @@ void TableStore::drop(std::string_view path)
 
 std::vector<FieldInfo> TableStore::fields(std::string_view path)
 {
+    std::lock_guard guard(d->mutex);
+    {
+        // A table this process holds no contents of: its header is enough, the records
+        // are not read (start-up asks every table for its fields).
+        FileIdentity id;
+        std::shared_ptr<Entry> e = d->openLocked(path, Impl::Use::Read, &id);
+        StatementLock unlock{*d, *e};
+        if (!e->tx && !e->writing && !(e->valid && e->snapshot) && id.size >= dbf::kFileHeaderSize) {
+            unsigned char first[dbf::kFileHeaderSize];
+            e->file->readAt(0, first, sizeof first);
+            if (first[kOffTransactionFlag] == 0) // else recovery first: the full read sees to it
+                return d->snapshotOfHeader(*e, id, first)->fields();
+        }
+    }
     return read(path)->fields();
 }
 
