@@ -1,5 +1,5 @@
 // One household in a fresh process, on a transferred demonstration town of 1,000 and
-// 10,000 households (and 100,000 when asked): `kadrela-cli` as a new process for a
+// 10,000 households (and larger ones when asked): `kadrela-cli` as a new process for a
 // household's balance (the start-up's index files beside the per-household tables, and
 // without them), a collection, a search by name and one locality's payment notices, beside
 // a fresh process reading the same household's rows of Datorii from SQLite through an index
@@ -7,11 +7,15 @@
 // data folder's size. Reported per run: the child's CPU time (user + system, ms) and peak
 // memory (MiB), which a loaded machine changes far less than wall time.
 //
-// The transferred towns are built once and kept in build-bench/household-towns/ (remove
-// the folder to build them again). The sizes: KADRELA_BENCH_HOUSEHOLDS, default
-// "1000,10000" (a town of 100,000 households takes gigabytes to transfer).
+// The towns are built once and kept in build-bench/household-towns/ (remove the folder to
+// build them again). The sizes: KADRELA_BENCH_HOUSEHOLDS, default "1000,10000". Up to
+// 10,000 households a town is built and transferred here; a larger one (a multiple of
+// 1,000) is made of copies of a transferred 1,000-household town (replicated_town.h), as
+// its transfer in this process would take tens of gigabytes. A transferred household has
+// 150 rows of Datorii (331 bytes each), so Datorii outgrows the 2 GiB of a dBase file past
+// 43,000 households: 40,000 is the largest round size.
 //
-//   [KADRELA_BENCH_HOUSEHOLDS=1000,10000,100000] bench_household [--benchmark_filter=...]
+//   [KADRELA_BENCH_HOUSEHOLDS=1000,10000,40000] bench_household [--benchmark_filter=...]
 
 #include "base/sql_quote.h"
 #include "engine/database.h"
@@ -20,6 +24,7 @@
 #include "engine/storage/table_store.h"
 #include "sqlite_side.h"
 #include "storage/schema.h"
+#include "replicated_town.h"
 #include "temp_dir.h"
 #include "transferred_town.h"
 
@@ -102,27 +107,89 @@ void copyDatoriiToSqlite(const fs::path &data, const fs::path &sqlite)
     sqlite3_close(lite);
 }
 
-// The transferred town of that size, built once into build-bench/household-towns/N.
+// The replicated town's Datorii in SQLite: the small town's rows once per copy, their
+// identifiers moved as replicateTown moves them.
+void copyReplicatedDatoriiToSqlite(const fs::path &smallSqlite, const fs::path &smallData, int copies,
+                                   const fs::path &sqlite)
+{
+    const auto counters = bench::identifierCounters(smallData);
+    const auto datorii = bench::replica::readTable(storage::tablePath(smallData, "Datorii.dbf"));
+    fs::remove(sqlite);
+    sqlite3 *lite = nullptr;
+    sqlite3_open(sqlite.c_str(), &lite);
+    sqliteExec(lite, "ATTACH " + base::quoteSql(smallSqlite.string()) + " AS small");
+    sqliteExec(lite, "CREATE TABLE Datorii AS SELECT * FROM small.Datorii WHERE 0");
+    sqliteExec(lite, "BEGIN");
+    for (int k = 0; k < copies; ++k) {
+        std::string columns;
+        for (const auto &f : datorii.fields) {
+            const auto shift = counters.find(f.name);
+            columns += (columns.empty() ? "" : ", ") + f.name;
+            if (shift != counters.end())
+                columns += " + " + std::to_string(shift->second * k);
+        }
+        sqliteExec(lite, "INSERT INTO Datorii SELECT " + columns + " FROM small.Datorii");
+    }
+    sqliteExec(lite, "COMMIT");
+    sqliteExec(lite, "CREATE INDEX DatoriiIdgos ON Datorii (IDGOS)");
+    sqlite3_close(lite);
+}
+
+// A demonstration town of that size transferred in this process, Datorii copied to SQLite.
+void buildTransferredTown(const Town &t, int households)
+{
+    reg::buildDemoTown(t.data, households, 2013);
+    bench::transferAllLocalities(t.data);
+    const engine::Database db;
+    db.execute("UPDATE " + base::quoteSql(storage::tablePath(t.data, "CODCL.dbf"))
+               + " SET CODCLF=\"07.02.01\", CODCLJ=\"07.02.02\"");
+    copyDatoriiToSqlite(t.data, t.sqlite);
+    engine::TableStore::instance().clear();
+}
+
+// The index files the start-up keeps, for the tables that have none.
+void addMissingIndexFiles(const fs::path &data);
+
+// The town of that size, built once into build-bench/household-towns/N (the application
+// folder, data in N/Data); larger than 10,000 households, copies of a 1,000-household
+// town transferred once into household-towns/replica-source-1000 and never changed.
 Town &town(int households)
 {
     static std::map<int, Town> towns;
     Town &t = towns[households];
     if (!t.app.empty())
         return t;
-    t.app = fs::path(self).parent_path().parent_path() / "household-towns" / std::to_string(households);
+    const fs::path townsFolder = fs::path(self).parent_path().parent_path() / "household-towns";
+    t.app = townsFolder / std::to_string(households);
     t.data = t.app / "Data";
     t.sqlite = t.app / "datorii.sqlite";
     const fs::path built = t.app / "built";
     if (!fs::exists(built)) {
         fs::remove_all(t.app);
-        fs::create_directories(t.app);
-        reg::buildDemoTown(t.data, households, 2013);
-        bench::transferAllLocalities(t.data);
-        const engine::Database db;
-        db.execute("UPDATE " + base::quoteSql(storage::tablePath(t.data, "CODCL.dbf"))
-                   + " SET CODCLF=\"07.02.01\", CODCLJ=\"07.02.02\"");
-        copyDatoriiToSqlite(t.data, t.sqlite);
-        engine::TableStore::instance().clear();
+        if (households <= 10000 || households % 1000 != 0) {
+            fs::create_directories(t.app);
+            buildTransferredTown(t, households);
+        } else {
+            Town small;
+            small.app = townsFolder / "replica-source-1000";
+            small.data = small.app / "Data";
+            small.sqlite = small.app / "datorii.sqlite";
+            if (!fs::exists(small.app / "built")) {
+                fs::remove_all(small.app);
+                fs::create_directories(small.app);
+                buildTransferredTown(small, 1000);
+                std::ofstream(small.app / "built") << "built\n";
+            }
+            bench::replicateTown(small.data, t.data, households / 1000);
+            // Read back by dbfread before anything is measured on it.
+            const std::string check = "/usr/bin/python3 " + std::string(KADRELA_CHECK_REPLICA) + " "
+                                      + small.data.string() + " " + t.data.string() + " "
+                                      + std::to_string(households / 1000);
+            if (std::system(check.c_str()) != 0)
+                throw std::runtime_error("the replicated town does not match its small town: " + t.data.string());
+            copyReplicatedDatoriiToSqlite(small.sqlite, small.data, households / 1000, t.sqlite);
+            addMissingIndexFiles(t.data);
+        }
         std::ofstream(built) << "built\n";
     }
     const engine::Database db;
@@ -141,19 +208,27 @@ Town &town(int households)
     return t;
 }
 
-// Builds (with) or removes (without) the index files the start-up keeps.
-void setIndexFiles(const Town &t, bool with)
+void addMissingIndexFiles(const fs::path &data)
 {
     for (const char *file : kHouseholdTables) {
-        const fs::path table = storage::tablePath(t.data, file);
-        if (!fs::exists(table))
-            continue;
-        if (with)
+        const fs::path table = storage::tablePath(data, file);
+        if (fs::exists(table) && !fs::exists(fs::path(table).replace_extension(".kix"))) {
             engine::addIndex(table.string(), "IDGOS");
-        else
-            fs::remove(fs::path(table).replace_extension(".kix"));
+            engine::TableStore::instance().clear(); // one large table in memory at a time
+        }
     }
-    engine::TableStore::instance().clear();
+}
+
+// Builds (with) or removes (without) the index files the start-up keeps. Our writers keep
+// the ones there true, and a stale one is written anew by the next reader.
+void setIndexFiles(const Town &t, bool with)
+{
+    if (with) {
+        addMissingIndexFiles(t.data);
+        return;
+    }
+    for (const char *file : kHouseholdTables)
+        fs::remove(fs::path(storage::tablePath(t.data, file)).replace_extension(".kix"));
 }
 
 // Runs a program to its end with its output thrown away; its CPU time and peak memory.
@@ -332,6 +407,9 @@ void registerBenchmarks()
         sizes.push_back(std::stoi(item));
     const auto each = [&](const char *name, void (*fn)(benchmark::State &), std::vector<int64_t> extra = {}) {
         for (int n : sizes) {
+            // A town too large to transfer here is not transferred as a benchmark either.
+            if (name == std::string("BM_FreshTransfer") && n > 10000)
+                continue;
             std::vector<int64_t> args = {n};
             args.insert(args.end(), extra.begin(), extra.end());
             auto *b = benchmark::RegisterBenchmark(name, fn)->Args(args)->Unit(benchmark::kMillisecond);
