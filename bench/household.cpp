@@ -150,48 +150,10 @@ void buildTransferredTown(const Town &t, int households)
 // The index files the start-up keeps, for the tables that have none.
 void addMissingIndexFiles(const fs::path &data);
 
-// The town of that size, built once into build-bench/household-towns/N (the application
-// folder, data in N/Data); larger than 10,000 households, copies of a 1,000-household
-// town transferred once into household-towns/replica-source-1000 and never changed.
-Town &town(int households)
+// The household measured: one in the middle of those owing building tax, its locality and
+// the beginning of its name.
+void pickHousehold(Town &t)
 {
-    static std::map<int, Town> towns;
-    Town &t = towns[households];
-    if (!t.app.empty())
-        return t;
-    const fs::path townsFolder = fs::path(self).parent_path().parent_path() / "household-towns";
-    t.app = townsFolder / std::to_string(households);
-    t.data = t.app / "Data";
-    t.sqlite = t.app / "datorii.sqlite";
-    const fs::path built = t.app / "built";
-    if (!fs::exists(built)) {
-        fs::remove_all(t.app);
-        if (households <= 10000 || households % 1000 != 0) {
-            fs::create_directories(t.app);
-            buildTransferredTown(t, households);
-        } else {
-            Town small;
-            small.app = townsFolder / "replica-source-1000";
-            small.data = small.app / "Data";
-            small.sqlite = small.app / "datorii.sqlite";
-            if (!fs::exists(small.app / "built")) {
-                fs::remove_all(small.app);
-                fs::create_directories(small.app);
-                buildTransferredTown(small, 1000);
-                std::ofstream(small.app / "built") << "built\n";
-            }
-            bench::replicateTown(small.data, t.data, households / 1000);
-            // Read back by dbfread before anything is measured on it.
-            const std::string check = "/usr/bin/python3 " + std::string(KADRELA_CHECK_REPLICA) + " "
-                                      + small.data.string() + " " + t.data.string() + " "
-                                      + std::to_string(households / 1000);
-            if (std::system(check.c_str()) != 0)
-                throw std::runtime_error("the replicated town does not match its small town: " + t.data.string());
-            copyReplicatedDatoriiToSqlite(small.sqlite, small.data, households / 1000, t.sqlite);
-            addMissingIndexFiles(t.data);
-        }
-        std::ofstream(built) << "built\n";
-    }
     const engine::Database db;
     auto rs = db.query("SELECT IDGOS FROM " + base::quoteSql(storage::tablePath(t.data, "SoldCalc.dbf"))
                        + " WHERE REST>0 AND GRUPA=\"Impozit pe cladiri\"");
@@ -205,6 +167,83 @@ Town &town(int households)
     t.locality = g.text("SATUL");
     t.name = g.text("NUMEP").substr(0, 6);
     engine::TableStore::instance().clear();
+}
+
+const fs::path &townsFolder()
+{
+    static const fs::path folder = fs::path(self).parent_path().parent_path() / "household-towns";
+    return folder;
+}
+
+// The 1,000-household town the larger ones are copies of, transferred once and never
+// changed (the benchmarks write to the towns they measure).
+Town &replicaSource()
+{
+    static Town small;
+    if (!small.app.empty())
+        return small;
+    small.app = townsFolder() / "replica-source-1000";
+    small.data = small.app / "Data";
+    small.sqlite = small.app / "datorii.sqlite";
+    if (!fs::exists(small.app / "built")) {
+        fs::remove_all(small.app);
+        fs::create_directories(small.app);
+        buildTransferredTown(small, 1000);
+        std::ofstream(small.app / "built") << "built\n";
+    }
+    pickHousehold(small);
+    return small;
+}
+
+bool isReplicated(int households) { return households > 10000 && households % 1000 == 0; }
+
+// Copies of the replica source: the tables, read back by dbfread before anything is
+// measured on them, Datorii in SQLite and the index files.
+void buildReplicatedTown(const Town &t, int copies)
+{
+    const Town &small = replicaSource();
+    bench::replicateTown(small.data, t.data, copies);
+    const std::string check = "/usr/bin/python3 " + std::string(KADRELA_CHECK_REPLICA) + " " + small.data.string()
+                              + " " + t.data.string() + " " + std::to_string(copies);
+    if (std::system(check.c_str()) != 0)
+        throw std::runtime_error("the replicated town does not match its small town: " + t.data.string());
+    copyReplicatedDatoriiToSqlite(small.sqlite, small.data, copies, t.sqlite);
+    addMissingIndexFiles(t.data);
+}
+
+// The town of that size, built once into build-bench/household-towns/N (the application
+// folder, data in N/Data). A replicated town measures the middle copy of the household the
+// 1,000-household town measures, so every size measures the same household's rows and a
+// locality of the same share of the town.
+Town &town(int households)
+{
+    static std::map<int, Town> towns;
+    Town &t = towns[households];
+    if (!t.app.empty())
+        return t;
+    t.app = townsFolder() / std::to_string(households);
+    t.data = t.app / "Data";
+    t.sqlite = t.app / "datorii.sqlite";
+    const fs::path built = t.app / "built";
+    if (!fs::exists(built)) {
+        fs::remove_all(t.app);
+        if (isReplicated(households)) {
+            buildReplicatedTown(t, households / 1000);
+        } else {
+            fs::create_directories(t.app);
+            buildTransferredTown(t, households);
+        }
+        std::ofstream(built) << "built\n";
+    }
+    if (isReplicated(households)) {
+        const Town &small = replicaSource();
+        const int copies = households / 1000;
+        t.household = small.household + copies / 2 * bench::identifierCounters(small.data).at("IDGOS");
+        t.locality = small.locality;
+        t.name = small.name;
+    } else {
+        pickHousehold(t);
+    }
     return t;
 }
 
