@@ -25,7 +25,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -73,17 +72,22 @@ struct Table {
 inline Table readTable(const std::filesystem::path &file)
 {
     std::ifstream in(file, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 32)
+    unsigned char head[32] = {};
+    if (!in.read(reinterpret_cast<char *>(head), sizeof head))
         throw std::runtime_error("not a dBase table: " + file.string());
     Table t;
-    const uint16_t headerLength = le16(&bytes[8]);
-    t.count = le32(&bytes[4]);
-    t.recordLength = le16(&bytes[10]);
-    if (headerLength < 33 || headerLength + uint64_t(t.count) * t.recordLength > bytes.size())
+    const uint16_t headerLength = le16(&head[8]);
+    t.count = le32(&head[4]);
+    t.recordLength = le16(&head[10]);
+    if (headerLength < 33)
+        throw std::runtime_error("not a dBase table: " + file.string());
+    t.header.assign(head, head + 32);
+    t.header.resize(headerLength);
+    t.records.resize(size_t(t.count) * t.recordLength);
+    if (!in.read(reinterpret_cast<char *>(&t.header[32]), headerLength - 32)
+        || !in.read(reinterpret_cast<char *>(t.records.data()), std::streamsize(t.records.size())))
         throw std::runtime_error("dBase table shorter than its header says: " + file.string());
-    t.header.assign(bytes.begin(), bytes.begin() + headerLength);
-    t.records.assign(bytes.begin() + headerLength, bytes.begin() + headerLength + size_t(t.count) * t.recordLength);
+    const std::vector<unsigned char> &bytes = t.header;
     size_t offset = 1;
     for (size_t d = 32; d + 32 <= headerLength && bytes[d] != 0x0D; d += 32) {
         Table::Field f;
