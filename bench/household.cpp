@@ -38,6 +38,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -211,6 +212,10 @@ void buildReplicatedTown(const Town &t, int copies)
     addMissingIndexFiles(t.data);
 }
 
+// Fails when the program prints another balance for a replicated household than for the
+// small town's original.
+void compareBalances(const Town &small, const Town &t);
+
 // The town of that size, built once into build-bench/household-towns/N (the application
 // folder, data in N/Data). A replicated town measures the middle copy of the household the
 // 1,000-household town measures, so every size measures the same household's rows and a
@@ -225,7 +230,8 @@ Town &town(int households)
     t.data = t.app / "Data";
     t.sqlite = t.app / "datorii.sqlite";
     const fs::path built = t.app / "built";
-    if (!fs::exists(built)) {
+    const bool build = !fs::exists(built);
+    if (build) {
         fs::remove_all(t.app);
         if (isReplicated(households)) {
             buildReplicatedTown(t, households / 1000);
@@ -233,7 +239,6 @@ Town &town(int households)
             fs::create_directories(t.app);
             buildTransferredTown(t, households);
         }
-        std::ofstream(built) << "built\n";
     }
     if (isReplicated(households)) {
         const Town &small = replicaSource();
@@ -241,9 +246,13 @@ Town &town(int households)
         t.household = small.household + copies / 2 * bench::identifierCounters(small.data).at("IDGOS");
         t.locality = small.locality;
         t.name = small.name;
+        if (build) // before the collections measured on it change the household
+            compareBalances(small, t);
     } else {
         pickHousehold(t);
     }
+    if (build)
+        std::ofstream(built) << "built\n";
     return t;
 }
 
@@ -338,6 +347,37 @@ std::vector<std::string> cli(const fs::path &app, const std::vector<std::string>
 std::string registry(const fs::path &app)
 {
     return "KADRELA_REGISTRY=" + (app / "registry.ini").string();
+}
+
+// The balance the program prints, without the identifiers that start its rows (a copy's
+// are moved).
+std::string balanceWithoutIdentifiers(const Town &t)
+{
+    std::string command = registry(t.app);
+    for (const std::string &arg : cli(t.app, {"balance", "--household", std::to_string(t.household)}))
+        command += " '" + arg + "'";
+    FILE *out = ::popen(command.c_str(), "r");
+    if (!out)
+        throw std::runtime_error("cannot run " + command);
+    std::string text;
+    char line[4096];
+    while (std::fgets(line, sizeof line, out)) {
+        const char *tab = std::strchr(line, '\t');
+        const bool numbered = tab && tab > line && std::strspn(line, "0123456789") == size_t(tab - line);
+        text += numbered ? tab : line;
+    }
+    if (::pclose(out) != 0)
+        throw std::runtime_error("failed: " + command);
+    return text;
+}
+
+void compareBalances(const Town &small, const Town &t)
+{
+    const std::string want = balanceWithoutIdentifiers(small);
+    if (want.find("Total datorie") == std::string::npos || balanceWithoutIdentifiers(t) != want)
+        throw std::runtime_error("household " + std::to_string(t.household) + " of " + t.data.string()
+                                 + " has not the balance of household " + std::to_string(small.household)
+                                 + " of " + small.data.string());
 }
 
 // kadrela-cli balance --household, a new process each time. Arguments: households, index files.
