@@ -204,8 +204,8 @@ void buildReplicatedTown(const Town &t, int copies)
 {
     const Town &small = replicaSource();
     bench::replicateTown(small.data, t.data, copies);
-    const std::string check = "/usr/bin/python3 " + std::string(KADRELA_CHECK_REPLICA) + " " + small.data.string()
-                              + " " + t.data.string() + " " + std::to_string(copies);
+    const std::string check = "/usr/bin/python3 '" + std::string(KADRELA_CHECK_REPLICA) + "' '"
+                              + small.data.string() + "' '" + t.data.string() + "' " + std::to_string(copies);
     if (std::system(check.c_str()) != 0)
         throw std::runtime_error("the replicated town does not match its small town: " + t.data.string());
     copyReplicatedDatoriiToSqlite(small.sqlite, small.data, copies, t.sqlite);
@@ -353,7 +353,7 @@ std::string registry(const fs::path &app)
 // are moved).
 std::string balanceWithoutIdentifiers(const Town &t)
 {
-    std::string command = registry(t.app);
+    std::string command = "KADRELA_REGISTRY='" + (t.app / "registry.ini").string() + "'";
     for (const std::string &arg : cli(t.app, {"balance", "--household", std::to_string(t.household)}))
         command += " '" + arg + "'";
     FILE *out = ::popen(command.c_str(), "r");

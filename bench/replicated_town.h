@@ -17,6 +17,7 @@
 // copied: the caller builds them for the new tables.
 
 #include "base/ini_file.h"
+#include "engine/dbf/table_file.h"
 #include "storage/settings_store.h"
 
 #include <algorithm>
@@ -31,9 +32,6 @@
 #include <vector>
 
 namespace kadrela::bench {
-
-// The largest dBase file the engine writes (its lock bytes lie just past it).
-constexpr uint64_t kLargestTableFile = 0x7FFFFFF0;
 
 namespace replica {
 
@@ -162,7 +160,7 @@ inline void writeCopies(const Table &t, const std::filesystem::path &to, int cop
                         const std::map<std::string, int64_t> &counters, int64_t rollShift)
 {
     const uint64_t total = uint64_t(t.count) * uint64_t(copies);
-    if (t.header.size() + total * t.recordLength + 1 > kLargestTableFile || total > 0xFFFFFFFFu)
+    if (t.header.size() + total * t.recordLength + 1 > engine::dbf::kMaxFileSize || total > 0xFFFFFFFFu)
         throw std::runtime_error(to.filename().string() + " would hold " + std::to_string(total) + " records, "
                                  + std::to_string((t.header.size() + total * t.recordLength) >> 20)
                                  + " MiB: more than the 2 GiB a dBase table can hold");
@@ -259,7 +257,7 @@ inline void replicateTown(const std::filesystem::path &from, const std::filesyst
             continue;
         households.push_back(e.path());
         const uint64_t total = uint64_t(t.count) * uint64_t(copies);
-        if (t.header.size() + total * t.recordLength + 1 > kLargestTableFile)
+        if (t.header.size() + total * t.recordLength + 1 > engine::dbf::kMaxFileSize)
             throw std::runtime_error(e.path().filename().string() + " would hold " + std::to_string(total)
                                      + " records of " + std::to_string(t.recordLength)
                                      + " bytes: more than the 2 GiB a dBase table can hold");
