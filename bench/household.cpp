@@ -1,5 +1,5 @@
 // One household in a fresh process, on a transferred demonstration town of 1,000 and
-// 10,000 households (and 100,000 when asked): `kadrela-cli` as a new process for a
+// 10,000 households (and larger ones when asked): `kadrela-cli` as a new process for a
 // household's balance (the start-up's index files beside the per-household tables, and
 // without them), a collection, a search by name and one locality's payment notices, beside
 // a fresh process reading the same household's rows of Datorii from SQLite through an index
@@ -7,11 +7,15 @@
 // data folder's size. Reported per run: the child's CPU time (user + system, ms) and peak
 // memory (MiB), which a loaded machine changes far less than wall time.
 //
-// The transferred towns are built once and kept in build-bench/household-towns/ (remove
-// the folder to build them again). The sizes: KADRELA_BENCH_HOUSEHOLDS, default
-// "1000,10000" (a town of 100,000 households takes gigabytes to transfer).
+// The towns are built once and kept in build-bench/household-towns/ (remove the folder to
+// build them again). The sizes: KADRELA_BENCH_HOUSEHOLDS, default "1000,10000". Up to
+// 10,000 households a town is built and transferred here; a larger one (a multiple of
+// 1,000) is made of copies of a transferred 1,000-household town (replicated_town.h), as
+// its transfer in this process would take tens of gigabytes. A transferred household has
+// 150 rows of Datorii (331 bytes each), so Datorii outgrows the 2 GiB of a dBase file past
+// 43,000 households: 40,000 is the largest round size.
 //
-//   [KADRELA_BENCH_HOUSEHOLDS=1000,10000,100000] bench_household [--benchmark_filter=...]
+//   [KADRELA_BENCH_HOUSEHOLDS=1000,10000,40000] bench_household [--benchmark_filter=...]
 
 #include "base/sql_quote.h"
 #include "engine/database.h"
@@ -20,6 +24,7 @@
 #include "engine/storage/table_store.h"
 #include "sqlite_side.h"
 #include "storage/schema.h"
+#include "replicated_town.h"
 #include "temp_dir.h"
 #include "transferred_town.h"
 
@@ -33,6 +38,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -102,29 +108,53 @@ void copyDatoriiToSqlite(const fs::path &data, const fs::path &sqlite)
     sqlite3_close(lite);
 }
 
-// The transferred town of that size, built once into build-bench/household-towns/N.
-Town &town(int households)
+// The replicated town's Datorii in SQLite: the small town's rows once per copy, their
+// identifiers moved as replicateTown moves them.
+void copyReplicatedDatoriiToSqlite(const fs::path &smallSqlite, const fs::path &smallData, int copies,
+                                   const fs::path &sqlite)
 {
-    static std::map<int, Town> towns;
-    Town &t = towns[households];
-    if (!t.app.empty())
-        return t;
-    t.app = fs::path(self).parent_path().parent_path() / "household-towns" / std::to_string(households);
-    t.data = t.app / "Data";
-    t.sqlite = t.app / "datorii.sqlite";
-    const fs::path built = t.app / "built";
-    if (!fs::exists(built)) {
-        fs::remove_all(t.app);
-        fs::create_directories(t.app);
-        reg::buildDemoTown(t.data, households, 2013);
-        bench::transferAllLocalities(t.data);
-        const engine::Database db;
-        db.execute("UPDATE " + base::quoteSql(storage::tablePath(t.data, "CODCL.dbf"))
-                   + " SET CODCLF=\"07.02.01\", CODCLJ=\"07.02.02\"");
-        copyDatoriiToSqlite(t.data, t.sqlite);
-        engine::TableStore::instance().clear();
-        std::ofstream(built) << "built\n";
+    const auto counters = bench::identifierCounters(smallData);
+    const auto datorii = bench::replica::readTable(storage::tablePath(smallData, "Datorii.dbf"));
+    fs::remove(sqlite);
+    sqlite3 *lite = nullptr;
+    sqlite3_open(sqlite.c_str(), &lite);
+    sqliteExec(lite, "ATTACH " + base::quoteSql(smallSqlite.string()) + " AS small");
+    sqliteExec(lite, "CREATE TABLE Datorii AS SELECT * FROM small.Datorii WHERE 0");
+    sqliteExec(lite, "BEGIN");
+    for (int k = 0; k < copies; ++k) {
+        std::string columns;
+        for (const auto &f : datorii.fields) {
+            const auto shift = counters.find(f.name);
+            columns += (columns.empty() ? "" : ", ") + f.name;
+            if (shift != counters.end())
+                columns += " + " + std::to_string(shift->second * k);
+        }
+        sqliteExec(lite, "INSERT INTO Datorii SELECT " + columns + " FROM small.Datorii");
     }
+    sqliteExec(lite, "COMMIT");
+    sqliteExec(lite, "CREATE INDEX DatoriiIdgos ON Datorii (IDGOS)");
+    sqlite3_close(lite);
+}
+
+// A demonstration town of that size transferred in this process, Datorii copied to SQLite.
+void buildTransferredTown(const Town &t, int households)
+{
+    reg::buildDemoTown(t.data, households, 2013);
+    bench::transferAllLocalities(t.data);
+    const engine::Database db;
+    db.execute("UPDATE " + base::quoteSql(storage::tablePath(t.data, "CODCL.dbf"))
+               + " SET CODCLF=\"07.02.01\", CODCLJ=\"07.02.02\"");
+    copyDatoriiToSqlite(t.data, t.sqlite);
+    engine::TableStore::instance().clear();
+}
+
+// The index files the start-up keeps, for the tables that have none.
+void addMissingIndexFiles(const fs::path &data);
+
+// The household measured: one in the middle of those owing building tax, its locality and
+// the beginning of its name.
+void pickHousehold(Town &t)
+{
     const engine::Database db;
     auto rs = db.query("SELECT IDGOS FROM " + base::quoteSql(storage::tablePath(t.data, "SoldCalc.dbf"))
                        + " WHERE REST>0 AND GRUPA=\"Impozit pe cladiri\"");
@@ -138,34 +168,133 @@ Town &town(int households)
     t.locality = g.text("SATUL");
     t.name = g.text("NUMEP").substr(0, 6);
     engine::TableStore::instance().clear();
+}
+
+const fs::path &townsFolder()
+{
+    static const fs::path folder = fs::path(self).parent_path().parent_path() / "household-towns";
+    return folder;
+}
+
+// The 1,000-household town the larger ones are copies of, transferred once and never
+// changed (the benchmarks write to the towns they measure).
+Town &replicaSource()
+{
+    static Town small;
+    if (!small.app.empty())
+        return small;
+    small.app = townsFolder() / "replica-source-1000";
+    small.data = small.app / "Data";
+    small.sqlite = small.app / "datorii.sqlite";
+    if (!fs::exists(small.app / "built")) {
+        fs::remove_all(small.app);
+        fs::create_directories(small.app);
+        buildTransferredTown(small, 1000);
+        std::ofstream(small.app / "built") << "built\n";
+    }
+    pickHousehold(small);
+    return small;
+}
+
+bool isReplicated(int households) { return households > 10000 && households % 1000 == 0; }
+
+// Copies of the replica source: the tables, read back by dbfread before anything is
+// measured on them, Datorii in SQLite and the index files.
+void buildReplicatedTown(const Town &t, int copies)
+{
+    const Town &small = replicaSource();
+    bench::replicateTown(small.data, t.data, copies);
+    const std::string check = "/usr/bin/python3 '" + std::string(KADRELA_CHECK_REPLICA) + "' '"
+                              + small.data.string() + "' '" + t.data.string() + "' " + std::to_string(copies);
+    if (std::system(check.c_str()) != 0)
+        throw std::runtime_error("the replicated town does not match its small town: " + t.data.string());
+    copyReplicatedDatoriiToSqlite(small.sqlite, small.data, copies, t.sqlite);
+    addMissingIndexFiles(t.data);
+}
+
+// Fails when the program prints another balance for a replicated household than for the
+// small town's original.
+void compareBalances(const Town &small, const Town &t);
+
+// The town of that size, built once into build-bench/household-towns/N (the application
+// folder, data in N/Data). A replicated town measures the middle copy of the household the
+// 1,000-household town measures, so every size measures the same household's rows and a
+// locality of the same share of the town.
+Town &town(int households)
+{
+    static std::map<int, Town> towns;
+    Town &t = towns[households];
+    if (!t.app.empty())
+        return t;
+    t.app = townsFolder() / std::to_string(households);
+    t.data = t.app / "Data";
+    t.sqlite = t.app / "datorii.sqlite";
+    const fs::path built = t.app / "built";
+    const bool build = !fs::exists(built);
+    if (build) {
+        fs::remove_all(t.app);
+        if (isReplicated(households)) {
+            buildReplicatedTown(t, households / 1000);
+        } else {
+            fs::create_directories(t.app);
+            buildTransferredTown(t, households);
+        }
+    }
+    if (isReplicated(households)) {
+        const Town &small = replicaSource();
+        const int copies = households / 1000;
+        t.household = small.household + copies / 2 * bench::identifierCounters(small.data).at("IDGOS");
+        t.locality = small.locality;
+        t.name = small.name;
+        if (build) // before the collections measured on it change the household
+            compareBalances(small, t);
+    } else {
+        pickHousehold(t);
+    }
+    if (build)
+        std::ofstream(built) << "built\n";
     return t;
 }
 
-// Builds (with) or removes (without) the index files the start-up keeps.
-void setIndexFiles(const Town &t, bool with)
+// The index files the start-up keeps: IDGOS of each household table, and the others.
+std::vector<std::pair<fs::path, std::string>> keptIndexFiles(const fs::path &data)
 {
-    for (const char *file : kHouseholdTables) {
-        const fs::path table = storage::tablePath(t.data, file);
-        if (!fs::exists(table))
-            continue;
-        if (with) {
-            engine::addIndex(table.string(), "IDGOS");
-        } else {
-            // Every index file beside the table: "Gospodar.IDGOS.kix", "Gospodar.SATUL.kix" ...
-            const std::string prefix = table.stem().string() + ".";
-            for (const auto &entry : fs::directory_iterator(t.data)) {
-                const std::string name = entry.path().filename().string();
-                if (name.rfind(prefix, 0) == 0 && entry.path().extension() == ".kix")
-                    fs::remove(entry.path());
-            }
-        }
-    }
-    // And the other index files the start-up keeps.
+    std::vector<std::pair<fs::path, std::string>> kept;
+    for (const char *file : kHouseholdTables)
+        kept.emplace_back(storage::tablePath(data, file), "IDGOS");
     const std::pair<const char *, const char *> others[] = {
         {"Gospodar.dbf", "SATUL"}, {"Gospodar.dbf", "NUMEP"}, {"Chitante.dbf", "NR"}, {"Chitante.dbf", "IDCHIT"}};
     for (const auto &[file, field] : others)
-        if (with && fs::exists(storage::tablePath(t.data, file)))
-            engine::addIndex(storage::tablePath(t.data, file), field);
+        kept.emplace_back(storage::tablePath(data, file), field);
+    return kept;
+}
+
+// "Gospodar.dbf", "SATUL" -> "Gospodar.SATUL.kix"
+fs::path indexFileOf(const fs::path &table, const std::string &field)
+{
+    return fs::path(table).replace_extension("." + field + ".kix");
+}
+
+void addMissingIndexFiles(const fs::path &data)
+{
+    for (const auto &[table, field] : keptIndexFiles(data)) {
+        if (fs::exists(table) && !fs::exists(indexFileOf(table, field))) {
+            engine::addIndex(table.string(), field);
+            engine::TableStore::instance().clear(); // one large table in memory at a time
+        }
+    }
+}
+
+// Builds (with) or removes (without) the index files the start-up keeps. Our writers keep
+// the ones there true, and a stale one is written anew by the next reader.
+void setIndexFiles(const Town &t, bool with)
+{
+    if (with) {
+        addMissingIndexFiles(t.data);
+        return;
+    }
+    for (const auto &[table, field] : keptIndexFiles(t.data))
+        fs::remove(indexFileOf(table, field));
     engine::TableStore::instance().clear();
 }
 
@@ -237,6 +366,37 @@ std::vector<std::string> cli(const fs::path &app, const std::vector<std::string>
 std::string registry(const fs::path &app)
 {
     return "KADRELA_REGISTRY=" + (app / "registry.ini").string();
+}
+
+// The balance the program prints, without the identifiers that start its rows (a copy's
+// are moved).
+std::string balanceWithoutIdentifiers(const Town &t)
+{
+    std::string command = "KADRELA_REGISTRY='" + (t.app / "registry.ini").string() + "'";
+    for (const std::string &arg : cli(t.app, {"balance", "--household", std::to_string(t.household)}))
+        command += " '" + arg + "'";
+    FILE *out = ::popen(command.c_str(), "r");
+    if (!out)
+        throw std::runtime_error("cannot run " + command);
+    std::string text;
+    char line[4096];
+    while (std::fgets(line, sizeof line, out)) {
+        const char *tab = std::strchr(line, '\t');
+        const bool numbered = tab && tab > line && std::strspn(line, "0123456789") == size_t(tab - line);
+        text += numbered ? tab : line;
+    }
+    if (::pclose(out) != 0)
+        throw std::runtime_error("failed: " + command);
+    return text;
+}
+
+void compareBalances(const Town &small, const Town &t)
+{
+    const std::string want = balanceWithoutIdentifiers(small);
+    if (want.find("Total datorie") == std::string::npos || balanceWithoutIdentifiers(t) != want)
+        throw std::runtime_error("household " + std::to_string(t.household) + " of " + t.data.string()
+                                 + " has not the balance of household " + std::to_string(small.household)
+                                 + " of " + small.data.string());
 }
 
 // kadrela-cli balance --household, a new process each time. Arguments: households, index files.
@@ -345,6 +505,9 @@ void registerBenchmarks()
         sizes.push_back(std::stoi(item));
     const auto each = [&](const char *name, void (*fn)(benchmark::State &), std::vector<int64_t> extra = {}) {
         for (int n : sizes) {
+            // A town too large to transfer here is not transferred as a benchmark either.
+            if (name == std::string("BM_FreshTransfer") && n > 10000)
+                continue;
             std::vector<int64_t> args = {n};
             args.insert(args.end(), extra.begin(), extra.end());
             auto *b = benchmark::RegisterBenchmark(name, fn)->Args(args)->Unit(benchmark::kMillisecond);
