@@ -12,6 +12,16 @@
 
 namespace kadrela::testing {
 
+// A user of the users file, by name, password and grade byte (0 the administrator).
+inline storage::UserRecord userRecord(const char *name, const char *password, int grade)
+{
+    storage::UserRecord r;
+    r.name = name;
+    r.password = password;
+    r.gradeByte = static_cast<std::uint8_t>(grade);
+    return r;
+}
+
 struct StartedSession {
     TempDir dir;
     std::unique_ptr<app::Session> session;

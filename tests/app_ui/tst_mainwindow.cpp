@@ -23,30 +23,14 @@
 
 using namespace kadrela;
 using kadrela::testing::answerMessage;
+using kadrela::testing::typeLogin;
+using kadrela::testing::userRecord;
 
 namespace {
 
 void writeUsers(const std::filesystem::path &data, const std::vector<storage::UserRecord> &records)
 {
     storage::UsersFile(data).write(records);
-}
-
-storage::UserRecord user(const char *name, const char *password, int grade)
-{
-    storage::UserRecord r;
-    r.name = name;
-    r.password = password;
-    r.gradeByte = static_cast<std::uint8_t>(grade);
-    return r;
-}
-
-void typeLogin(app::MainWindow &window, const QString &name, const QString &password)
-{
-    window.nameField()->clear();
-    window.passwordField()->clear();
-    QTest::keyClicks(window.nameField(), name);
-    QTest::keyClicks(window.passwordField(), password);
-    QTest::keyClick(window.passwordField(), Qt::Key_Return); // Enter in the password field logs in
 }
 
 bool shown(app::MainWindow &window, const QString &caption)
@@ -124,7 +108,7 @@ private slots:
     {
         testing::StartedSession s;
         QVERIFY(s.session->startup.householdsEmpty);
-        writeUsers(s.data(), {user("ADMIN", "123", 0), user("CASA", "C", 2)});
+        writeUsers(s.data(), {userRecord("ADMIN", "123", 0), userRecord("CASA", "C", 2)});
         const auto old = s.dir / "kadrela2012";
         std::filesystem::create_directories(old / "Data");
         auto previous = s.session->registry.previousYear();
@@ -191,7 +175,7 @@ private slots:
         QFETCH(QStringList, visible);
         QFETCH(QStringList, hidden);
         testing::StartedSession s;
-        writeUsers(s.data(), {user("ADMIN", "123", 0), user("ROLURI", "R", 1), user("CASA", "C", 2)});
+        writeUsers(s.data(), {userRecord("ADMIN", "123", 0), userRecord("ROLURI", "R", 1), userRecord("CASA", "C", 2)});
         app::MainWindow window;
         app::connectMainWindow(window, *s);
         window.show();
@@ -206,7 +190,7 @@ private slots:
     void arrowKeysWalkTheEnabledButtons()
     {
         testing::StartedSession s;
-        writeUsers(s.data(), {user("ADMIN", "123", 0), user("CASA", "C", 2)});
+        writeUsers(s.data(), {userRecord("ADMIN", "123", 0), userRecord("CASA", "C", 2)});
         app::MainWindow window;
         app::connectMainWindow(window, *s);
         window.show();
@@ -227,7 +211,7 @@ private slots:
     void necunoscutRecordCannotLogIn()
     {
         testing::StartedSession s;
-        writeUsers(s.data(), {user("ADMIN", "123", 0), user("VECHI", "V", 3)});
+        writeUsers(s.data(), {userRecord("ADMIN", "123", 0), userRecord("VECHI", "V", 3)});
         app::MainWindow window;
         app::connectMainWindow(window, *s);
         typeLogin(window, "VECHI", "V");
@@ -237,7 +221,7 @@ private slots:
     void operatorAtAdministrareGetsTheBalloonAndNoWindow()
     {
         testing::StartedSession s;
-        writeUsers(s.data(), {user("ADMIN", "123", 0), user("ROLURI", "R", 1)});
+        writeUsers(s.data(), {userRecord("ADMIN", "123", 0), userRecord("ROLURI", "R", 1)});
         int opened = 0;
         s.session->openAdministrator = [&](QWidget *, app::Session &) { ++opened; };
         app::MainWindow window;
@@ -262,7 +246,7 @@ private slots:
     void openMenuHighlightsTheCurrentItem()
     {
         testing::StartedSession s;
-        writeUsers(s.data(), {user("ADMIN", "123", 0)});
+        writeUsers(s.data(), {userRecord("ADMIN", "123", 0)});
         app::MainWindow window;
         app::connectMainWindow(window, *s);
         window.show();
@@ -354,7 +338,7 @@ private slots:
     void ownAccountChangesThePasswordUsedAtTheNextLogin()
     {
         testing::StartedSession s;
-        writeUsers(s.data(), {user("ADMIN", "123", 0), user("CASA", "C", 2)});
+        writeUsers(s.data(), {userRecord("ADMIN", "123", 0), userRecord("CASA", "C", 2)});
         app::MainWindow window;
         app::connectMainWindow(window, *s);
         window.show();

@@ -1,7 +1,9 @@
 #pragma once
 // Helpers for the window tests: act on the next modal window once it is on screen (the
-// code under test blocks in exec() meanwhile), and record every message dialog shown.
+// code under test blocks in exec() meanwhile), record every message dialog shown, and
+// drive the windows by keyboard as a person does.
 
+#include "app/ui/MainWindow.h"
 #include "app/ui/MessageDialog.h"
 
 #include <QApplication>
@@ -58,6 +60,35 @@ void whenModal(std::function<void(T *)> act, QWidget *notThis = nullptr)
         }
     };
     QTimer::singleShot(0, [poll] { (*poll)(); });
+}
+
+// The child of `w` of that object name, of type T; a test without it cannot go on.
+template <typename T = QWidget>
+T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("no child %s", name);
+    return c;
+}
+
+// Presses a button from the keyboard: the focus on it, then the space bar.
+inline void press(QWidget *w, const char *button)
+{
+    QWidget *b = child(w, button);
+    b->setFocus();
+    QTest::keyClick(b, Qt::Key_Space);
+}
+
+// Name and password typed into the main window's login panel; Enter in the password field
+// logs in.
+inline void typeLogin(app::MainWindow &window, const QString &name, const QString &password)
+{
+    window.nameField()->clear();
+    window.passwordField()->clear();
+    QTest::keyClicks(window.nameField(), name);
+    QTest::keyClicks(window.passwordField(), password);
+    QTest::keyClick(window.passwordField(), Qt::Key_Return);
 }
 
 // Chooses `path` in an open file dialog and presses its accept button, as a person typing
@@ -187,6 +218,34 @@ inline bool waitForMnemonicClicks()
         30000);
 }
 
+// The window made active as a person's click or the window manager would make it.
+inline void activate(QWidget *window)
+{
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    (void)QTest::qWaitForWindowActive(window);
+}
+
+// One key at a time to the widget that has the focus then, as a keyboard does: the first
+// digit typed on a grid opens its editor, which takes the rest.
+inline void typeText(const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClicks(QApplication::focusWidget(), QString(c));
+}
+
+// A key pressed on the widget that has the focus. An amount typed in a grid is committed
+// from the event loop; a button's Alt key clicks it a moment later, and what that click
+// opens has run when this returns.
+inline void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    if (modifiers & Qt::AltModifier)
+        QVERIFY(waitForMnemonicClicks());
+    else if (key == Qt::Key_Return)
+        QTest::qWait(50);
+}
+
 // The Alt+letter mnemonics of a shown window, tried as a person types them: each letter
 // belongs to one caption only, and Alt+letter on a label's caption puts the cursor in its
 // field. Returns what went wrong. Buttons are only counted (pressing them would act).
@@ -226,9 +285,7 @@ inline QStringList mnemonicFaults(QWidget *window)
     for (const auto &[letter, field] : buddies) {
         if (owners[letter].size() > 1)
             continue;
-        window->activateWindow();
-        QApplication::setActiveWindow(window);
-        (void)QTest::qWaitForWindowActive(window);
+        activate(window);
         QWidget *start = QApplication::focusWidget();
         QTest::keyClick(start ? start : window, letter.toLatin1(), Qt::AltModifier);
         QWidget *now = QApplication::focusWidget();

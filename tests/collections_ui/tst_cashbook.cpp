@@ -5,6 +5,7 @@
 #include "app/ui/Grids.h"
 #include "collections/ui/CashBookWindow.h"
 #include "engine/database.h"
+#include "opened_files.h"
 #include "session_fixture.h"
 #include "storage/schema.h"
 #include "ui_test_support.h"
@@ -13,25 +14,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
-#include <QUrl>
 
 #include <cstdio>
 
 using namespace kadrela;
 using namespace kadrela::testing;
 namespace cui = kadrela::collections::ui;
-
-class Opened : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
 
 class CashBookTest : public QObject {
     Q_OBJECT
@@ -40,7 +31,7 @@ private slots:
     void cleanup()
     {
         cancelPendingPollers();
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        opened.reset();
     }
     void dayByCollector();
     void operationsByGrade();
@@ -60,7 +51,7 @@ private:
         emit w.dayField()->editingFinished();
     }
     std::unique_ptr<StartedSession> fixture;
-    Opened opened;
+    std::unique_ptr<OpenedFiles> opened;
 };
 
 static QString said(const ShownMessage &m)
@@ -72,8 +63,7 @@ void CashBookTest::init()
 {
     fixture = std::make_unique<StartedSession>();
     fixture->loginAdministrator();
-    opened.urls.clear();
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    opened = std::make_unique<OpenedFiles>();
     // ANA: 300 in receipts and a payment order of -500 on the 10th, 40 the day before;
     // ION: 1000 on the 10th and a transfer, which does not pass through the cash desk.
     document(1, "09.05.2013", "ANA", "C", 40);
@@ -165,9 +155,7 @@ void CashBookTest::operationsByGrade()
         static_cast<QLineEdit *>(d->field(QStringLiteral("Suma")))->setText(QStringLiteral("150"));
         static_cast<QLineEdit *>(d->field(QStringLiteral("DataOp")))->setText(QStringLiteral("10.05.2013"));
         // Enter moves on from the kind of operation too, then from the amount.
-        d->activateWindow();
-        QApplication::setActiveWindow(d);
-        (void)QTest::qWaitForWindowActive(d);
+        activate(d);
         d->field(QStringLiteral("TipOp"))->setFocus();
         QTest::keyClick(d->field(QStringLiteral("TipOp")), Qt::Key_Return);
         enterFromKind = QApplication::focusWidget() == d->field(QStringLiteral("Suma"));
@@ -247,8 +235,8 @@ void CashBookTest::summariesOfAPeriod()
     w.button(QStringLiteral("Incasari - Denumire Cont"))->click();
     QVERIFY(!transfersOffered);
     QVERIFY(wrongPeriod);
-    QCOMPARE(opened.urls.size(), 1);
-    const QString file = opened.urls[0].toLocalFile();
+    QCOMPARE(opened->files.size(), 1);
+    const QString file = opened->files[0];
     QVERIFY2(QFileInfo(file).fileName().startsWith(QStringLiteral("Bord")), qPrintable(file));
     QCOMPARE(QFileInfo(file).absolutePath(), QString::fromStdString(fixture->session->applicationFolder.string()));
     // Read back by xlrd: ANA's four documents only, whatever collector was chosen.
@@ -264,7 +252,7 @@ void CashBookTest::summariesOfAPeriod()
     });
     w.button(QStringLiteral("Chitante - Numar Cont"))->click();
     QVERIFY(transfersOffered);
-    QCOMPARE(opened.urls.size(), 1);
+    QCOMPARE(opened->files.size(), 1);
 }
 
 // Each of the six summaries of the group "Centralizatoare" writes its own file in the
@@ -295,10 +283,10 @@ void CashBookTest::everySummaryWritesItsFile()
             QWidget *last = d->transfersField()->isVisibleTo(d) ? static_cast<QWidget *>(d->transfersField()) : d->toField();
             QTest::keyClick(last, Qt::Key_Return);
         });
-        const qsizetype before = opened.urls.size();
+        const qsizetype before = opened->files.size();
         w.button(QString::fromLatin1(c.caption))->click();
-        QVERIFY2(opened.urls.size() == before + 1, c.caption);
-        const QString file = opened.urls.back().toLocalFile();
+        QVERIFY2(opened->files.size() == before + 1, c.caption);
+        const QString file = opened->files.back();
         QVERIFY2(QFileInfo::exists(file), qPrintable(QString::fromLatin1(c.caption) + QStringLiteral(": ") + file));
         QVERIFY2(!files.contains(file), qPrintable(file));
         files << file;

@@ -9,7 +9,9 @@
 #include "collections/ui/DeskLoop.h"
 #include "collections/ui/NoDebitWindow.h"
 #include "collections/ui/SearchWindow.h"
+#include "desk_keyboard.h"
 #include "engine/database.h"
+#include "opened_files.h"
 #include "register/ui/ClaimWindow.h"
 #include "run_process.h"
 #include "session_fixture.h"
@@ -17,12 +19,10 @@
 #include "ui_test_support.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTableWidget>
 #include <QTest>
-#include <QUrl>
 
 #include <cstdlib>
 #include <memory>
@@ -31,20 +31,15 @@ using namespace kadrela;
 using namespace kadrela::testing;
 namespace cui = kadrela::collections::ui;
 
-// Files the program asks to open with their associated program land here instead.
-class Opened : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
-
 class CashierDeskTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
-    void cleanup() { cancelPendingPollers(); }
+    void cleanup()
+    {
+        cancelPendingPollers();
+        opened.reset();
+    }
     void receiptByKeyboard();
     void paymentOrder();
     void operareAndDetailsEnterRoads();
@@ -62,15 +57,14 @@ private:
     void screenshot(const QString &name);
     std::unique_ptr<cui::CollectionWindow> openDesk();
     std::unique_ptr<StartedSession> fixture;
-    Opened opened;
+    std::unique_ptr<OpenedFiles> opened;
 };
 
 void CashierDeskTest::init()
 {
     fixture = std::make_unique<StartedSession>();
     fixture->loginAdministrator();
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
-    opened.urls.clear();
+    opened = std::make_unique<OpenedFiles>();
     sql("INSERT INTO " + table("Gospodar.dbf") + " (IDGOS, SATUL, ROL, NUMEP, CNP, ADRESA, TIP, NOTAX) VALUES"
         " (7, \"DEALU\", \"12\", \"POPESCU ŞTEFAN\", \"1800101123450\", \"STR. MĂRĂŞEŞTI 1\", \"FIZICA\", \"NU\"),"
         " (8, \"LUNCA\", \"13\", \"IONESCU ANA\", \"\", \"STR. MICA 2\", \"FIZICA\", \"NU\")");
@@ -109,33 +103,6 @@ void CashierDeskTest::screenshot(const QString &name)
     QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
-// The window active as a person's click or the window manager would make it.
-static void activate(QWidget *window)
-{
-    window->activateWindow();
-    QApplication::setActiveWindow(window);
-    (void)QTest::qWaitForWindowActive(window);
-}
-
-// Keys typed into whatever has the focus.
-// One key at a time to the widget that has the focus then, as a keyboard does: the first
-// digit typed on a grid opens its editor, which takes the rest.
-static void type(const QString &text)
-{
-    for (const QChar c : text)
-        QTest::keyClicks(QApplication::focusWidget(), QString(c));
-}
-static void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
-{
-    QTest::keyClick(QApplication::focusWidget(), k, m);
-    // An amount typed in a grid is committed from the event loop; a button's Alt key
-    // clicks it a moment later.
-    if (m & Qt::AltModifier)
-        QVERIFY(waitForMnemonicClicks());
-    else if (k == Qt::Key_Return)
-        QTest::qWait(50);
-}
-
 // Household 7's desk, shown and active.
 std::unique_ptr<cui::CollectionWindow> CashierDeskTest::openDesk()
 {
@@ -158,8 +125,8 @@ static void pay(cui::CollectionWindow &desk, int row, const QString &amount)
 {
     desk.taxGrid()->setFocus();
     desk.taxGrid()->setCurrentCell(row, 7);
-    type(amount);
-    key(Qt::Key_Return);
+    typeText(amount);
+    pressKey(Qt::Key_Return);
 }
 
 void CashierDeskTest::receiptByKeyboard()
@@ -177,42 +144,29 @@ void CashierDeskTest::receiptByKeyboard()
             sawDesk = true;
             activate(desk);
             // The calculation date: Alt+C, then the date, then Tab.
-            key(Qt::Key_C, Qt::AltModifier);
+            pressKey(Qt::Key_C, Qt::AltModifier);
             dateByKey = QApplication::focusWidget() == desk->dateField();
-            key(Qt::Key_Home);
-            type(QStringLiteral("15052013"));
-            key(Qt::Key_Tab);
+            pressKey(Qt::Key_Home);
+            typeText(QStringLiteral("15052013"));
+            pressKey(Qt::Key_Tab);
             // Tab on to the tax grid, where typing goes into ACHITA of its first row.
             for (int i = 0; i < 20 && QApplication::focusWidget() != desk->taxGrid(); ++i)
-                key(Qt::Key_Tab);
-            type(QStringLiteral("270"));
-            key(Qt::Key_Return);
+                pressKey(Qt::Key_Tab);
+            typeText(QStringLiteral("270"));
+            pressKey(Qt::Key_Return);
             valueShown = desk->documentValueText();
             screenshot(QStringLiteral("collection"));
-            whenModal<cui::OperareDialog>([&](cui::OperareDialog *confirm) {
+            // The confirmation opens with the cursor on the payer, whose name is typed over.
+            confirmAndLeaveDesk(desk, QStringLiteral("POPESCU ANA"), [&](cui::OperareDialog *confirm) {
                 sawConfirm = true;
-                activate(confirm);
                 receiptKind = confirm->kindField()->currentText() == QStringLiteral("CHITANTA");
                 numberLocked = !confirm->numberField()->isEnabled();
-                // The payer: select what is there and type another name.
                 payerFocused = QApplication::focusWidget() == confirm->payerField();
-                key(Qt::Key_A, Qt::ControlModifier);
-                type(QStringLiteral("POPESCU ANA"));
                 screenshot(QStringLiteral("operare"));
-                key(Qt::Key_O, Qt::AltModifier);
             });
-            key(Qt::Key_O, Qt::AltModifier);
-            // Back in the collection window after the receipt: Esc returns to the search,
-            // and Esc there ends the desk.
-            whenModal<cui::SearchWindow>([&](cui::SearchWindow *again) {
-                activate(again);
-                key(Qt::Key_Escape);
-            });
-            activate(desk);
-            key(Qt::Key_Escape);
         });
-        type(QStringLiteral("12"));
-        key(Qt::Key_Return);
+        typeText(QStringLiteral("12"));
+        pressKey(Qt::Key_Return);
     });
     cui::runCashierDesk(nullptr, **fixture);
     QVERIFY(sawSearch);
@@ -228,8 +182,8 @@ void CashierDeskTest::receiptByKeyboard()
     QCOMPARE(rows("SELECT TIP, NR, PLATNUME, RESTANTA, MAJOREST, CURENT, MAJOR, TOTAL FROM " + table("Chitante.dbf")),
              std::string("C|1|POPESCU ANA|100|10|150|10|270\n"));
     // The receipt went to a PDF opened with its program.
-    QCOMPARE(opened.urls.size(), 1);
-    const QString pdf = opened.urls[0].toLocalFile();
+    QCOMPARE(opened->files.size(), 1);
+    const QString pdf = opened->files[0];
     QVERIFY(QFileInfo(pdf).fileName().startsWith(QStringLiteral("Chit")));
     const std::string text = processOutput("pdftotext -layout " + shellQuoted(pdf.toStdString()) + " -");
     QVERIFY2(text.find("POPESCU ŞTEFAN") != std::string::npos, text.c_str());
@@ -253,20 +207,20 @@ void CashierDeskTest::paymentOrder()
         activate(confirm);
         kind = confirm->kindField()->currentText() == QStringLiteral("Ordin de plata");
         onNumber = QApplication::focusWidget() == confirm->numberField();
-        type(QStringLiteral("77"));
+        typeText(QStringLiteral("77"));
         // Enter moves on to the payer, and Enter there operates.
-        key(Qt::Key_Return);
+        pressKey(Qt::Key_Return);
         onPayer = QApplication::focusWidget() == confirm->payerField();
-        key(Qt::Key_Return);
+        pressKey(Qt::Key_Return);
     });
-    key(Qt::Key_O, Qt::AltModifier);
+    pressKey(Qt::Key_O, Qt::AltModifier);
     QVERIFY(saw);
     QVERIFY(kind);
     QVERIFY(onNumber);
     QVERIFY(onPayer);
     QCOMPARE(rows("SELECT TIP, SERIA, NR, GRUPA, DEPOZIT, TOTAL FROM " + table("Chitante.dbf")),
              std::string("O| -|77|Impozit pe teren intravilan|-50|-50\n"));
-    QVERIFY(opened.urls.isEmpty()); // a payment order is not printed
+    QVERIFY(opened->files.isEmpty()); // a payment order is not printed
 }
 
 // Enter in "Operare" walks the kind, the number and the payer and operates on the payer;
@@ -301,7 +255,7 @@ void CashierDeskTest::operareAndDetailsEnterRoads()
         if (confirm->isVisible())
             confirm->reject();
     });
-    key(Qt::Key_O, Qt::AltModifier);
+    pressKey(Qt::Key_O, Qt::AltModifier);
     QCOMPARE(detailsFault, QString());
     QCOMPARE(operareFault, QString());
     QCOMPARE(rows("SELECT TIP, NR, DEPOZIT, TOTAL FROM " + table("Chitante.dbf")), std::string("O|78|-50|-50\n"));
@@ -313,7 +267,7 @@ void CashierDeskTest::accountingNoteThatDoesNotClose()
     pay(*desk, 0, QStringLiteral("40"));
     pay(*desk, 1, QStringLiteral("-50"));
     const auto shown = answerMessage(QStringLiteral("OK"));
-    key(Qt::Key_O, Qt::AltModifier);
+    pressKey(Qt::Key_O, Qt::AltModifier);
     QVERIFY(shown->shown);
     QCOMPARE(shown->heading, QStringLiteral("Operare"));
     QVERIFY2(shown->lines.join(QLatin1Char(' ')).replace(QStringLiteral("&nbsp;"), QStringLiteral(" ")).contains(QStringLiteral("Nota contabila nu se inchide cu 0!")),
@@ -328,19 +282,19 @@ void CashierDeskTest::noDebitReceiptAndPayment()
         window.show();
         activate(&window);
         QCOMPARE(QApplication::focusWidget(), window.field(QStringLiteral("NUMEP")));
-        type(QStringLiteral("VASILE ION"));
-        key(Qt::Key_Return);
-        key(Qt::Key_Return); // CNP left blank
-        type(QStringLiteral("STR. NOUA 5"));
+        typeText(QStringLiteral("VASILE ION"));
+        pressKey(Qt::Key_Return);
+        pressKey(Qt::Key_Return); // CNP left blank
+        typeText(QStringLiteral("STR. NOUA 5"));
         QCOMPARE(window.field(QStringLiteral("Platitor"))->text(), QStringLiteral("VASILE ION"));
         window.claimField()->setFocus();
         window.claimField()->setCurrentIndex(window.claimField()->findText(QStringLiteral("Taxa pasune")));
         window.field(QStringLiteral("Suma"))->setFocus();
-        type(QStringLiteral("120"));
-        key(Qt::Key_Return);
+        typeText(QStringLiteral("120"));
+        pressKey(Qt::Key_Return);
         QCOMPARE(window.totalText(), QStringLiteral("120"));
         screenshot(QStringLiteral("faradebit"));
-        key(Qt::Key_O, Qt::AltModifier);
+        pressKey(Qt::Key_O, Qt::AltModifier);
         QVERIFY(window.stored());
     }
     {
@@ -349,14 +303,14 @@ void CashierDeskTest::noDebitReceiptAndPayment()
         activate(&window);
         window.kindField()->setCurrentIndex(1);
         window.field(QStringLiteral("NUMEP"))->setFocus();
-        type(QStringLiteral("FURNIZOR SRL"));
+        typeText(QStringLiteral("FURNIZOR SRL"));
         window.field(QStringLiteral("Adresa"))->setFocus();
-        type(QStringLiteral("STR. GARII 1"));
+        typeText(QStringLiteral("STR. GARII 1"));
         window.claimField()->setCurrentIndex(window.claimField()->findText(QStringLiteral("Taxa pasune")));
         window.field(QStringLiteral("Suma"))->setFocus();
-        type(QStringLiteral("500"));
-        key(Qt::Key_Return);
-        key(Qt::Key_O, Qt::AltModifier);
+        typeText(QStringLiteral("500"));
+        pressKey(Qt::Key_Return);
+        pressKey(Qt::Key_O, Qt::AltModifier);
         QVERIFY(window.stored());
     }
     QCOMPARE(rows("SELECT TIP, NR, GRUPA, CODCLAS, NUMEP, PLATNUME, TOTAL FROM " + table("Chitante.dbf") + " ORDER BY TIP"),

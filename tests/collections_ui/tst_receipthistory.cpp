@@ -8,27 +8,18 @@
 #include "collections/ui/HistoryWindows.h"
 #include "app/ui/Grids.h"
 #include "engine/database.h"
+#include "opened_files.h"
 #include "session_fixture.h"
 #include "storage/schema.h"
 #include "ui_test_support.h"
 
-#include <QDesktopServices>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
-#include <QUrl>
 
 using namespace kadrela;
 using namespace kadrela::testing;
 namespace cui = kadrela::collections::ui;
-
-class Opened : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
 
 class ReceiptHistoryTest : public QObject {
     Q_OBJECT
@@ -37,7 +28,7 @@ private slots:
     void cleanup()
     {
         cancelPendingPollers();
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        opened.reset();
     }
     void newestFirstAndBalanceComputedAgain();
     void renumberOntoUsedNumberAndReprint();
@@ -57,15 +48,14 @@ private:
     std::shared_ptr<QList<ShownMessage>> answers(QStringList buttons);
 
     std::unique_ptr<StartedSession> fixture;
-    Opened opened;
+    std::unique_ptr<OpenedFiles> opened;
 };
 
 void ReceiptHistoryTest::init()
 {
     fixture = std::make_unique<StartedSession>();
     fixture->loginAdministrator();
-    opened.urls.clear();
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    opened = std::make_unique<OpenedFiles>();
     sql("INSERT INTO " + table("Gospodar.dbf") + " (IDGOS, SATUL, ROL, NUMEP, CNP, ADRESA, TIP, NOTAX) VALUES"
         " (7, \"DEALU\", \"12\", \"POPESCU ŞTEFAN\", \"1800101123450\", \"STR. MICA 1\", \"FIZICA\", \"NU\")");
     sql("INSERT INTO " + table("SoldCalc.dbf") + " (IDRES, IDGOS, SATUL, ROL, GRUPA, SUMA, REST, REDUC, DATOR, MAJOR, DATORI, MAJORI) VALUES"
@@ -241,7 +231,7 @@ void ReceiptHistoryTest::renumberOntoUsedNumberAndReprint()
 
     // The reprint goes to a PDF and into the journal.
     w.button(QStringLiteral("Listeaza"))->click();
-    QCOMPARE(opened.urls.size(), 1);
+    QCOMPARE(opened->files.size(), 1);
     QCOMPARE(rows("SELECT OPERATIE, NR FROM " + table("Jurnal.dbf") + " WHERE OPERATIE<>\"Memorare document\""),
              std::string("Renumerotare document|99\nRetiparire document|99\n"));
 }

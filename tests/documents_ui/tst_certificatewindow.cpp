@@ -2,6 +2,7 @@
 // actions: the summons with its approval window, and the fiscal certificate with its window
 // (the number taken only on acceptance, the register's box and folder, the purposes kept).
 
+#include "opened_files.h"
 #include "session_fixture.h"
 #include "ui_test_support.h"
 
@@ -21,12 +22,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QUrl>
 #include <QtTest>
 
 #include <ctime>
@@ -37,20 +36,12 @@ using collections::ui::CollectionWindow;
 using documents::ui::CertificateWindow;
 using documents::ui::SummonsApprovalWindow;
 
-class Opened : public QObject {
-    Q_OBJECT
-public:
-    QStringList files;
-public slots:
-    void open(const QUrl &url) { files << QFileInfo(url.toLocalFile()).fileName(); }
-};
-
 class TestDeskDocuments : public QObject {
     Q_OBJECT
 
     std::unique_ptr<testing::StartedSession> s;
     std::unique_ptr<app::MainWindow> main;
-    Opened opened;
+    std::unique_ptr<testing::OpenedFiles> opened;
 
     std::string table(const char *file) { return base::quoteSql(storage::tablePath(s->data(), file)); }
     std::string rows(const std::string &select)
@@ -105,13 +96,12 @@ private slots:
                      " (2, 2, \"Bran\", \"13\", \"Impozit pe cladiri\", 0, 0, 100, 100)");
         main = std::make_unique<app::MainWindow>();
         documents::ui::connectDocumentActions(*main, **s);
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
-        opened.files.clear();
+        opened = std::make_unique<testing::OpenedFiles>();
     }
     void cleanup()
     {
         testing::cancelPendingPollers();
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        opened.reset();
         main.reset();
         s.reset();
         base::Clock::reset();
@@ -149,7 +139,7 @@ private slots:
                  "1|1|" + day + "|108|NU\n");
         QCOMPARE(rows("SELECT GRUPA, RAMASITA, CURENT, ACCESORII FROM " + table("SomDet.dbf")),
                  std::string("Impozit pe cladiri|100|0|8\n"));
-        QCOMPARE(opened.files, QStringList{"SomTit0.rtf"});
+        QCOMPARE(opened->names(), QStringList{"SomTit0.rtf"});
         QCOMPARE(*cut, QStringList());
 
         // Once confirmed, it blocks the next one.
@@ -193,7 +183,7 @@ private slots:
         });
         certificate->click();
         QCOMPARE(*refused, QString("Baza de date Registru Agricol nedisponibila!@LocateRA"));
-        QCOMPARE(opened.files, QStringList{"Cert0.rtf"});
+        QCOMPARE(opened->names(), QStringList{"Cert0.rtf"});
         QCOMPARE(setting("CFNR"), std::string("2"));
         QCOMPARE(setting("CFTAXAT"), std::string("2"));
         QCOMPARE(setting("CFDINRA"), std::string("NU"));
@@ -247,7 +237,7 @@ private slots:
         });
         desk.button("Certificat Fiscal PF")->click();
         QCOMPARE(*fault, QString());
-        QCOMPARE(opened.files, QStringList{"Cert0.rtf"});
+        QCOMPARE(opened->names(), QStringList{"Cert0.rtf"});
     }
 };
 

@@ -2,6 +2,7 @@
 // the confirmation with its two-day rule, the cancellation with a reason the register can
 // hold, the messages of an empty register and the grid exported to a spreadsheet.
 
+#include "opened_files.h"
 #include "session_fixture.h"
 #include "ui_test_support.h"
 #include "xlrd_check.h"
@@ -15,11 +16,9 @@
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDesktopServices>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QUrl>
 #include <QtTest>
 
 #include <cstdio>
@@ -29,14 +28,6 @@ using namespace kadrela;
 using documents::ui::SummonsCancelWindow;
 using documents::ui::SummonsConfirmWindow;
 using documents::ui::SummonsRegisterWindow;
-
-class Opened : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
 
 class TestSummonsRegisterWindow : public QObject {
     Q_OBJECT
@@ -181,13 +172,11 @@ private slots:
         }
 
         fill(s);
-        Opened opened;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+        testing::OpenedFiles opened;
         SummonsRegisterWindow window(*s);
         window.show();
         window.exportButton()->click();
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        QCOMPARE(opened.urls.size(), 1);
+        QCOMPARE(opened.files.size(), 1);
         const auto file = window.lastExport();
         QCOMPARE(QString::fromStdString(file.filename().string()), QString("Somatii0.xls"));
         const std::string cells = kadrela::testing::xlrdPrint(file, "print(sh.row_values(0)[:6], sh.row_values(2)[:6], v(1, 8))");

@@ -14,26 +14,10 @@
 #include <QtTest>
 
 using namespace kadrela;
+using kadrela::testing::typeLogin;
+using kadrela::testing::userRecord;
 
 namespace {
-
-storage::UserRecord user(const char *name, const char *password, int grade)
-{
-    storage::UserRecord r;
-    r.name = name;
-    r.password = password;
-    r.gradeByte = static_cast<std::uint8_t>(grade);
-    return r;
-}
-
-void typeLogin(app::MainWindow &window, const QString &name, const QString &password)
-{
-    window.nameField()->clear();
-    window.passwordField()->clear();
-    QTest::keyClicks(window.nameField(), name);
-    QTest::keyClicks(window.passwordField(), password);
-    QTest::keyClick(window.passwordField(), Qt::Key_Return);
-}
 
 // The UTILIZ of the journal's rows, in the order they were written.
 QStringList journalUsers(const std::filesystem::path &data)
@@ -55,7 +39,7 @@ private slots:
     void rowsAfterALoginNameItsUser()
     {
         testing::StartedSession s;
-        storage::UsersFile(s.data()).write({user("ADMIN", "123", 0), user("ROLURI", "R", 1)});
+        storage::UsersFile(s.data()).write({userRecord("ADMIN", "123", 0), userRecord("ROLURI", "R", 1)});
         app::MainWindow window;
         app::connectMainWindow(window, *s);
         window.show();

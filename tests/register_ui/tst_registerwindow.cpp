@@ -37,6 +37,8 @@ namespace {
 
 using testing::retype;
 using testing::chooseByKeyboard;
+using testing::child;
+using testing::press;
 
 // Answers the next message dialogs in turn with the given buttons, recording each.
 std::shared_ptr<std::vector<ShownMessage>> answerMessages(QStringList buttons,
@@ -64,23 +66,6 @@ std::shared_ptr<std::vector<ShownMessage>> answerMessages(QStringList buttons,
         dialog->reject();
     });
     return shown;
-}
-
-template <typename T = QWidget>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no child %s", name);
-    return c;
-}
-
-// Presses a button from the keyboard: the focus on it, then the space bar.
-void press(QWidget *w, const char *button)
-{
-    QWidget *b = child(w, button);
-    b->setFocus();
-    QTest::keyClick(b, Qt::Key_Space);
 }
 
 std::string text(const engine::ResultSet &rs, const char *field) { return rs.text(field); }

@@ -34,25 +34,10 @@ using kadrela::testing::whenModal;
 namespace {
 
 using testing::chooseByKeyboard;
+using testing::child;
+using testing::press;
 
 constexpr int kYearEntry = 13; // "Taxe si impozite in timpul anului" in the navigation list
-
-template <typename T = QWidget>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no child %s", name);
-    return c;
-}
-
-// Presses a button from the keyboard: the focus on it, then the space bar.
-void press(QWidget *w, const char *button)
-{
-    QWidget *b = child(w, button);
-    b->setFocus();
-    QTest::keyClick(b, Qt::Key_Space);
-}
 
 // The lines of a message dialog as plain text.
 QString plain(const QStringList &lines)

@@ -3,6 +3,7 @@
 // administrator logged in, the main window with one group of entries connected, and the
 // files the lists open caught instead of handed to their programs.
 
+#include "opened_files.h"
 #include "session_fixture.h"
 #include "ui_test_support.h"
 
@@ -11,11 +12,6 @@
 #include "engine/database.h"
 #include "storage/schema.h"
 
-#include <QDesktopServices>
-#include <QFileInfo>
-#include <QObject>
-#include <QStringList>
-#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -23,26 +19,6 @@
 #include <vector>
 
 namespace kadrela::testing {
-
-// While it lives, the files the program asks to open with their program land here.
-class OpenedFiles : public QObject {
-    Q_OBJECT
-public:
-    OpenedFiles() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~OpenedFiles() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-
-    QStringList files; // full paths, in the order opened
-    QStringList names() const
-    {
-        QStringList out;
-        for (const QString &file : files)
-            out << QFileInfo(file).fileName();
-        return out;
-    }
-
-public slots:
-    void open(const QUrl &url) { files << url.toLocalFile(); }
-};
 
 struct ListActionsFixture {
     std::unique_ptr<StartedSession> s;

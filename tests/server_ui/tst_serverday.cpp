@@ -14,12 +14,14 @@
 #include "collections/ui/CollectionWindow.h"
 #include "collections/ui/DeskLoop.h"
 #include "collections/ui/SearchWindow.h"
+#include "desk_keyboard.h"
 #include "documents/ui/CertificateWindow.h"
 #include "documents/ui/DocumentActions.h"
 #include "engine/database.h"
 #include "engine/server/dbase_transfer.h"
 #include "engine/server/server_backend.h"
 #include "engine/server/server_connection.h"
+#include "opened_files.h"
 #include "reports/ui/CollectionListActions.h"
 #include "rtf_text.h"
 #include "run_process.h"
@@ -34,12 +36,10 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QTableWidget>
-#include <QUrl>
 #include <QtTest>
 
 #include <chrono>
@@ -48,45 +48,11 @@
 #include <sstream>
 
 using namespace kadrela;
-using kadrela::testing::answerMessage;
-using kadrela::testing::whenModal;
+using namespace kadrela::testing;
 namespace cui = kadrela::collections::ui;
 namespace server = kadrela::engine::server;
 
 namespace {
-
-// Files the program asks to open with their program land here instead.
-class Opened : public QObject {
-    Q_OBJECT
-public:
-    QStringList files;
-public slots:
-    void open(const QUrl &url) { files << url.toLocalFile(); }
-};
-
-// The window made active as a person's click would make it.
-void activate(QWidget *window)
-{
-    window->activateWindow();
-    QApplication::setActiveWindow(window);
-    (void)QTest::qWaitForWindowActive(window);
-}
-
-// One key at a time to the widget that has the focus then, as a keyboard does.
-void type(const QString &text)
-{
-    for (const QChar c : text)
-        QTest::keyClicks(QApplication::focusWidget(), QString(c));
-}
-
-void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
-{
-    QTest::keyClick(QApplication::focusWidget(), k, m);
-    if (m & Qt::AltModifier)
-        QVERIFY(testing::waitForMnemonicClicks());
-    else if (k == Qt::Key_Return)
-        QTest::qWait(50);
-}
 
 // The files of a folder, by name; none when the folder is missing.
 QStringList filesIn(const std::filesystem::path &folder)
@@ -127,14 +93,7 @@ private slots:
                      " (31, 7, \"DEALU\", \"12\", \"Impozit pe cladiri\", 200, 150, 20, 100, 10, 100, 10),"
                      " (32, 8, \"LUNCA\", \"13\", \"Impozit pe cladiri\", 40, 40, 0, 0, 0, 0, 0)");
         db.execute("UPDATE " + table("CODCL.dbf") + " SET CODCLF=\"07.02.01\", CODCLJ=\"07.02.02\"");
-        const auto user = [](const char *name, const char *password, std::uint8_t grade) {
-            storage::UserRecord record;
-            record.name = name;
-            record.password = password;
-            record.gradeByte = grade;
-            return record;
-        };
-        storage::UsersFile(town.data()).write({user("ADMIN", "123", 0), user("CASA", "C", 2)});
+        storage::UsersFile(town.data()).write({testing::userRecord("ADMIN", "123", 0), testing::userRecord("CASA", "C", 2)});
         base::IniFile settings(storage::settingsIniPath(town.data()));
         settings.write("Server", "FORMATPDF", "DA");
         settings.write("Server", "PREVIEWL", "NU");
@@ -175,9 +134,7 @@ private slots:
         registry.write("SERVER", m_connection);
         app::Session session(application, registry);
         session.endProgram = [] {};
-        Opened opened;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
-        const auto noHandler = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+        testing::OpenedFiles opened;
         const auto detach = qScopeGuard([&] { server::detachFolder(session.dataFolder()); });
 
         // Start-up, as the program runs it, with the main window wired as the program wires it.
@@ -218,26 +175,14 @@ private slots:
                 activate(desk);
                 desk->taxGrid()->setFocus();
                 desk->taxGrid()->setCurrentCell(0, 7);
-                type(QStringLiteral("270"));
-                key(Qt::Key_Return);
-                whenModal<cui::OperareDialog>([&](cui::OperareDialog *confirm) {
-                    sawConfirm = true;
-                    activate(confirm);
-                    key(Qt::Key_A, Qt::ControlModifier);
-                    type(QStringLiteral("POPESCU ANA"));
-                    key(Qt::Key_O, Qt::AltModifier);
-                });
-                key(Qt::Key_O, Qt::AltModifier);
-                whenModal<cui::SearchWindow>([&](cui::SearchWindow *again) {
-                    activate(again);
-                    key(Qt::Key_Escape);
-                });
-                activate(desk);
-                key(Qt::Key_Escape);
+                typeText(QStringLiteral("270"));
+                pressKey(Qt::Key_Return);
+                testing::confirmAndLeaveDesk(desk, QStringLiteral("POPESCU ANA"),
+                                             [&](cui::OperareDialog *) { sawConfirm = true; });
             });
             search->rolField()->setFocus();
-            type(QStringLiteral("12"));
-            key(Qt::Key_Return);
+            typeText(QStringLiteral("12"));
+            pressKey(Qt::Key_Return);
         });
         window.button(QStringLiteral("Incasari"))->click();
         QVERIFY(sawDesk);
