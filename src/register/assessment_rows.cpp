@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <unordered_map>
 
 namespace kadrela::reg {
 
@@ -46,6 +48,19 @@ namespace {
 // A whole-lei field's value: the amount rounded as the field stores it.
 engine::Value leiValue(Decimal d) { return engine::Value::number(storedLei(d).toDouble()); }
 
+// The texts of the assessment rows (claim groups, descriptions, units) repeat from household
+// to household: each becomes a value once per thread and is shared after, instead of a copy
+// of its characters for every row written.
+engine::Value textValue(const std::string &text)
+{
+    thread_local std::unordered_map<std::string, engine::Value> values;
+    if (const auto it = values.find(text); it != values.end())
+        return it->second;
+    if (values.size() >= 4096) // a town's descriptions are a few hundred: a bound, not a limit
+        values.clear();
+    return values.emplace(text, engine::Value::text(text)).first->second;
+}
+
 engine::Value quantity(const AssessmentRow &r) { return r.cantBlank ? engine::Value() : engine::Value::number(r.cant.toDouble()); }
 
 void toStoredForm(AssessmentRow &row)
@@ -77,8 +92,12 @@ void toStoredForm(AssessmentRow &row)
 AssessmentRows::AssessmentRows(HouseholdContext household, std::vector<AssessmentRow> existing)
     : m_household(std::move(household)), m_rows(std::move(existing))
 {
-    m_index.reserve(m_rows.size() + 32); // the routines add a few rows of a household's first transfer
-    m_stored.reserve(m_rows.size());
+    // The routines write about 150 rows for every household: room for them at once.
+    constexpr size_t kRowsOfAHousehold = 192;
+    const size_t expected = std::max(m_rows.size() + 32, kRowsOfAHousehold);
+    m_rows.reserve(expected);
+    m_stored.reserve(expected);
+    m_index.reserve(expected);
     for (const AssessmentRow &row : m_rows)
         m_stored.push_back(StoredValues::of(row));
     for (size_t i = 0; i < m_rows.size(); ++i)
@@ -205,12 +224,11 @@ AssessmentRow &AssessmentRows::write(std::string_view group, std::string_view de
 {
     auto it = m_index.find(lookupKey(group, description));
     if (it == m_index.end()) {
-        AssessmentRow r;
+        AssessmentRow &r = m_rows.emplace_back();
         r.rol = m_household.rol;
-        r.grupa = std::string(group);
-        r.denum = std::string(description);
-        m_rows.push_back(std::move(r));
-        m_stored.push_back(StoredValues{});
+        r.grupa.assign(group);
+        r.denum.assign(description);
+        m_stored.emplace_back();
         it = m_index.emplace(m_lookupKey, m_rows.size() - 1).first;
     }
     if (m_trace)
@@ -274,16 +292,22 @@ int64_t AssessmentRows::post(const std::filesystem::path &dataDir, base::Identif
     const auto count = static_cast<int64_t>(fresh.size());
     int64_t id = ids ? ids->take(count)
                      : base::IdentifierAllocator(storage::settingsIniPath(dataDir)).allocate("SERVER", "IDDAT", count);
+    // Every row of a household has its locality and roll: one value each, shared.
+    const engine::Value idgos = engine::Value::number(double(m_household.idgos));
+    std::optional<engine::Value> satul, rol;
     std::vector<std::vector<engine::Value>> values;
     values.reserve(fresh.size());
     for (size_t i : fresh) {
         AssessmentRow &r = m_rows[i];
         r.iddat = id++;
-        values.push_back({engine::Value::number(double(r.iddat)), engine::Value::number(double(m_household.idgos)),
-                          engine::Value::date(r.dindata), engine::Value::text(r.satul), engine::Value::text(r.rol),
-                          engine::Value::text(r.grupa), engine::Value::text(r.denum), leiValue(r.suma),
-                          leiValue(r.suma2), leiValue(r.rest), leiValue(r.restini), leiValue(r.reduc),
-                          leiValue(r.reducp), leiValue(r.scutit), quantity(r), engine::Value::text(r.um)});
+        if (!satul || satul->textView() != r.satul)
+            satul = engine::Value::text(r.satul);
+        if (!rol || rol->textView() != r.rol)
+            rol = engine::Value::text(r.rol);
+        values.push_back({engine::Value::number(double(r.iddat)), idgos, engine::Value::date(r.dindata), *satul, *rol,
+                          textValue(r.grupa), textValue(r.denum), leiValue(r.suma), leiValue(r.suma2),
+                          leiValue(r.rest), leiValue(r.restini), leiValue(r.reduc), leiValue(r.reducp),
+                          leiValue(r.scutit), quantity(r), textValue(r.um)});
     }
     db.insertRows("INSERT INTO " + table
                       + " (IDDAT, IDGOS, DINDATA, SATUL, ROL, TIP, GRUPA, DENUM, DOCJUS, SUMA, SUMA2, REST, RESTINI,"
