@@ -101,7 +101,7 @@ AssessmentRows::AssessmentRows(HouseholdContext household, std::vector<Assessmen
     for (const AssessmentRow &row : m_rows)
         m_stored.push_back(StoredValues::of(row));
     for (size_t i = 0; i < m_rows.size(); ++i)
-        m_index.emplace(keyOf(m_rows[i].grupa, m_rows[i].denum), i); // the first row of a key wins
+        m_index.emplace(keyHash(m_rows[i].grupa, m_rows[i].denum), i); // the first row of a hash wins
 }
 
 AssessmentRows AssessmentRows::load(const std::filesystem::path &dataDir, HouseholdContext household)
@@ -202,38 +202,42 @@ void AssessmentTrace::rowWritten(std::string_view group, std::string_view descri
     m_pending.clear();
 }
 
-std::string AssessmentRows::keyOf(std::string_view group, std::string_view description)
+uint64_t AssessmentRows::keyHash(std::string_view group, std::string_view description)
 {
-    std::string key;
-    key.reserve(group.size() + 1 + description.size());
-    key += group;
-    key += '\x1f';
-    key += description;
-    return key;
+    const uint64_t g = std::hash<std::string_view>{}(group);
+    return g ^ (std::hash<std::string_view>{}(description) + 0x9e3779b97f4a7c15ULL + (g << 6) + (g >> 2));
 }
 
-const std::string &AssessmentRows::lookupKey(std::string_view group, std::string_view description) const
+long AssessmentRows::findRow(std::string_view group, std::string_view description) const
 {
-    m_lookupKey.assign(group);
-    m_lookupKey += '\x1f';
-    m_lookupKey += description;
-    return m_lookupKey;
+    const auto it = m_index.find(keyHash(group, description));
+    if (it == m_index.end())
+        return -1; // no key with this hash, so not this key either
+    const AssessmentRow &hit = m_rows[it->second];
+    if (hit.grupa == group && hit.denum == description)
+        return static_cast<long>(it->second);
+    // Another key with the same hash came first: rare enough to search.
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].grupa == group && m_rows[i].denum == description)
+            return static_cast<long>(i);
+    return -1;
 }
 
 AssessmentRow &AssessmentRows::write(std::string_view group, std::string_view description)
 {
-    auto it = m_index.find(lookupKey(group, description));
-    if (it == m_index.end()) {
+    long found = findRow(group, description);
+    if (found < 0) {
         AssessmentRow &r = m_rows.emplace_back();
         r.rol = m_household.rol;
         r.grupa.assign(group);
         r.denum.assign(description);
         m_stored.emplace_back();
-        it = m_index.emplace(m_lookupKey, m_rows.size() - 1).first;
+        found = static_cast<long>(m_rows.size() - 1);
+        m_index.emplace(keyHash(group, description), m_rows.size() - 1); // kept when the hash is taken
     }
     if (m_trace)
         m_trace->rowWritten(group, description);
-    AssessmentRow &row = m_rows[it->second];
+    AssessmentRow &row = m_rows[static_cast<size_t>(found)];
     row.satul = m_household.satul;
     row.dindata = assessmentDate();
     return row;
@@ -253,8 +257,8 @@ void AssessmentRows::setAssessed(AssessmentRow &row, Decimal amount, std::string
 
 const AssessmentRow *AssessmentRows::find(std::string_view group, std::string_view description) const
 {
-    const auto it = m_index.find(lookupKey(group, description));
-    return it == m_index.end() ? nullptr : &m_rows[it->second];
+    const long found = findRow(group, description);
+    return found < 0 ? nullptr : &m_rows[static_cast<size_t>(found)];
 }
 
 int64_t AssessmentRows::post(const std::filesystem::path &dataDir, base::IdentifierBlock *ids)

@@ -580,14 +580,32 @@ void encodeField(const Value &value, const FieldInfo &field, unsigned char *out,
     }
 }
 
+namespace {
+
+// No byte of the text has its high bit set (eight at a time).
+bool asciiOnly(std::string_view t)
+{
+    uint64_t bits = 0;
+    size_t i = 0;
+    for (; i + 8 <= t.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, t.data() + i, sizeof word);
+        bits |= word;
+    }
+    for (; i < t.size(); ++i)
+        bits |= static_cast<unsigned char>(t[i]);
+    return (bits & 0x8080808080808080ULL) == 0;
+}
+
+} // namespace
+
 Value encodeFieldReadBack(const Value &value, const FieldInfo &field, unsigned char *out,
                           const std::string &table)
 {
     const size_t width = static_cast<size_t>(field.length);
     if (field.type == 'C' && value.isText()) {
         const std::string_view t = value.textView();
-        const bool plain = t.size() <= width && (t.empty() || (t.back() != ' ' && t.back() != '\0'))
-                           && std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        const bool plain = t.size() <= width && (t.empty() || (t.back() != ' ' && t.back() != '\0')) && asciiOnly(t);
         if (plain) {
             if (!t.empty()) // an empty text may have no characters at all to point to
                 std::memcpy(out, t.data(), t.size());
@@ -612,6 +630,13 @@ Value encodeFieldReadBack(const Value &value, const FieldInfo &field, unsigned c
                 }
                 return Value::number(number + 0.0); // -0 is written, and read, as 0
             }
+        }
+    } else if (field.type == 'D' && value.isDate() && width == 8) {
+        const base::Date date = value.asDate();
+        if (const int year = date.year(); year >= 1 && year <= 9999) { // else encodeField says why not
+            const std::string ymd = date.toYmd();      // eight characters: no allocation
+            std::memcpy(out, ymd.data(), 8);
+            return value; // a date in its range reads back as itself
         }
     }
     encodeField(value, field, out, table);
