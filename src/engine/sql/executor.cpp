@@ -625,10 +625,19 @@ int64_t runInsert(InsertStmt &st, const std::vector<std::vector<Value>> *batch =
         } else if (batch) {
             const std::vector<LiteralValue> &pattern = st.values.at(0);
             requireWidth(pattern.size());
+            Value stored; // a given text whose stored form differs
             for (const std::vector<Value> &given : *batch)
-                append([&](size_t i) -> Value {
+                append([&](size_t i) -> const Value & {
                     const LiteralValue &v = pattern[i];
-                    return v.parameter >= 0 ? storedValue(given[static_cast<size_t>(v.parameter)]) : v.value;
+                    if (v.parameter < 0)
+                        return v.value;
+                    const Value &value = given[static_cast<size_t>(v.parameter)];
+                    // Most values are stored as given: no copy of them (each copy of a text
+                    // counts its shared characters up and down).
+                    if (storedAsGiven(value))
+                        return value;
+                    stored = storedValue(value);
+                    return stored;
                 });
         } else if (!st.values.empty()) {
             for (const auto &row : st.values)
