@@ -28,13 +28,32 @@ bool allOf(std::string_view s, char c)
     return std::all_of(s.begin(), s.end(), [c](char x) { return x == c; });
 }
 
-std::string_view trimBlanks(std::string_view s)
+// Eight blanks in a row: fields are mostly padding, skipped a word at a time.
+constexpr uint64_t kEightBlanks = 0x2020202020202020ULL;
+
+bool eightBlanksAt(const char *p)
 {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\0'))
-        s.remove_prefix(1);
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word == kEightBlanks;
+}
+
+std::string_view trimTrailingBlanks(std::string_view s)
+{
+    while (s.size() >= 8 && eightBlanksAt(s.data() + s.size() - 8))
+        s.remove_suffix(8);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
         s.remove_suffix(1);
     return s;
+}
+
+std::string_view trimBlanks(std::string_view s)
+{
+    while (s.size() >= 8 && eightBlanksAt(s.data()))
+        s.remove_prefix(8);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\0'))
+        s.remove_prefix(1);
+    return trimTrailingBlanks(s);
 }
 
 std::string typeText(const FieldInfo &f)
@@ -286,9 +305,7 @@ std::vector<unsigned char> buildHeader(const std::vector<FieldInfo> &fields, uin
 
 std::string_view trimTextBytes(std::string_view bytes)
 {
-    while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == '\0'))
-        bytes.remove_suffix(1);
-    return bytes;
+    return trimTrailingBlanks(bytes);
 }
 
 std::string decodeTextUtf8(std::string_view bytes)
