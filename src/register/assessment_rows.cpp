@@ -61,6 +61,10 @@ engine::Value textValue(const std::string &text)
     return values.emplace(text, engine::Value::text(text)).first->second;
 }
 
+// Room for a household's rows: those it has and those the routines may add (they write
+// about 150 rows for every household), made once.
+size_t roomForRows(size_t existing) { return std::max<size_t>(existing + 32, 192); }
+
 engine::Value quantity(const AssessmentRow &r) { return r.cantBlank ? engine::Value() : engine::Value::number(r.cant.toDouble()); }
 
 void toStoredForm(AssessmentRow &row)
@@ -92,9 +96,7 @@ void toStoredForm(AssessmentRow &row)
 AssessmentRows::AssessmentRows(HouseholdContext household, std::vector<AssessmentRow> existing)
     : m_household(std::move(household)), m_rows(std::move(existing))
 {
-    // The routines write about 150 rows for every household: room for them at once.
-    constexpr size_t kRowsOfAHousehold = 192;
-    const size_t expected = std::max(m_rows.size() + 32, kRowsOfAHousehold);
+    const size_t expected = roomForRows(m_rows.size());
     m_rows.reserve(expected);
     m_stored.reserve(expected);
     m_index.reserve(expected);
@@ -119,7 +121,7 @@ AssessmentRows AssessmentRows::load(const std::filesystem::path &dataDir, Househ
               scutit = rs.columnIndex("SCUTIT"), cant = rs.columnIndex("CANT"), um = rs.columnIndex("UM"),
               tip = rs.columnIndex("TIP");
     std::vector<AssessmentRow> rows;
-    rows.reserve(size_t(rs.recordCount()));
+    rows.reserve(roomForRows(size_t(rs.recordCount()))); // moved into the rule's rows as they are
     std::vector<std::pair<std::string, GroupTotal>> others;
     for (rs.first(); !rs.eof(); rs.next()) {
         if (rs.text(tip) != "A") {
