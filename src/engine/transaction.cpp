@@ -436,6 +436,10 @@ void TableStore::Impl::commit(TxState &tx)
             const dbf::Layout &l = d.layout;
             const uint32_t records = d.fileRecords;
             std::vector<unsigned char> appended;
+            // A group of households appends tens of MB: one buffer of that size, not a
+            // doubling one that copies and faults in its pages again at every step.
+            if (records > t.originalRecords)
+                appended.reserve(static_cast<size_t>(records - t.originalRecords) * l.recordLength + 1);
             for (const auto &[rec, dirty] : t.dirty) {
                 if (rec >= t.originalRecords) {
                     appended.insert(appended.end(), dirty.bytes.begin(), dirty.bytes.end());

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <unordered_map>
 
 namespace kadrela::reg {
 
@@ -46,6 +48,23 @@ namespace {
 // A whole-lei field's value: the amount rounded as the field stores it.
 engine::Value leiValue(Decimal d) { return engine::Value::number(storedLei(d).toDouble()); }
 
+// The texts of the assessment rows (claim groups, descriptions, units) repeat from household
+// to household: each becomes a value once per thread and is shared after, instead of a copy
+// of its characters for every row written.
+engine::Value textValue(const std::string &text)
+{
+    thread_local std::unordered_map<std::string, engine::Value> values;
+    if (const auto it = values.find(text); it != values.end())
+        return it->second;
+    if (values.size() >= 4096) // a town's descriptions are a few hundred: a bound, not a limit
+        values.clear();
+    return values.emplace(text, engine::Value::text(text)).first->second;
+}
+
+// Room for a household's rows: those it has and those the routines may add (they write
+// about 150 rows for every household), made once.
+size_t roomForRows(size_t existing) { return std::max<size_t>(existing + 32, 192); }
+
 engine::Value quantity(const AssessmentRow &r) { return r.cantBlank ? engine::Value() : engine::Value::number(r.cant.toDouble()); }
 
 void toStoredForm(AssessmentRow &row)
@@ -77,12 +96,14 @@ void toStoredForm(AssessmentRow &row)
 AssessmentRows::AssessmentRows(HouseholdContext household, std::vector<AssessmentRow> existing)
     : m_household(std::move(household)), m_rows(std::move(existing))
 {
-    m_index.reserve(m_rows.size() + 32); // the routines add a few rows of a household's first transfer
-    m_stored.reserve(m_rows.size());
+    const size_t expected = roomForRows(m_rows.size());
+    m_rows.reserve(expected);
+    m_stored.reserve(expected);
+    m_index.reserve(expected);
     for (const AssessmentRow &row : m_rows)
         m_stored.push_back(StoredValues::of(row));
     for (size_t i = 0; i < m_rows.size(); ++i)
-        m_index.emplace(keyOf(m_rows[i].grupa, m_rows[i].denum), i); // the first row of a key wins
+        m_index.emplace(keyHash(m_rows[i].grupa, m_rows[i].denum), i); // the first row of a hash wins
 }
 
 AssessmentRows AssessmentRows::load(const std::filesystem::path &dataDir, HouseholdContext household)
@@ -100,7 +121,7 @@ AssessmentRows AssessmentRows::load(const std::filesystem::path &dataDir, Househ
               scutit = rs.columnIndex("SCUTIT"), cant = rs.columnIndex("CANT"), um = rs.columnIndex("UM"),
               tip = rs.columnIndex("TIP");
     std::vector<AssessmentRow> rows;
-    rows.reserve(size_t(rs.recordCount()));
+    rows.reserve(roomForRows(size_t(rs.recordCount()))); // moved into the rule's rows as they are
     std::vector<std::pair<std::string, GroupTotal>> others;
     for (rs.first(); !rs.eof(); rs.next()) {
         if (rs.text(tip) != "A") {
@@ -183,39 +204,42 @@ void AssessmentTrace::rowWritten(std::string_view group, std::string_view descri
     m_pending.clear();
 }
 
-std::string AssessmentRows::keyOf(std::string_view group, std::string_view description)
+uint64_t AssessmentRows::keyHash(std::string_view group, std::string_view description)
 {
-    std::string key;
-    key.reserve(group.size() + 1 + description.size());
-    key += group;
-    key += '\x1f';
-    key += description;
-    return key;
+    const uint64_t g = std::hash<std::string_view>{}(group);
+    return g ^ (std::hash<std::string_view>{}(description) + 0x9e3779b97f4a7c15ULL + (g << 6) + (g >> 2));
 }
 
-const std::string &AssessmentRows::lookupKey(std::string_view group, std::string_view description) const
+long AssessmentRows::findRow(std::string_view group, std::string_view description) const
 {
-    m_lookupKey.assign(group);
-    m_lookupKey += '\x1f';
-    m_lookupKey += description;
-    return m_lookupKey;
+    const auto it = m_index.find(keyHash(group, description));
+    if (it == m_index.end())
+        return -1; // no key with this hash, so not this key either
+    const AssessmentRow &hit = m_rows[it->second];
+    if (hit.grupa == group && hit.denum == description)
+        return static_cast<long>(it->second);
+    // Another key with the same hash came first: rare enough to search.
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].grupa == group && m_rows[i].denum == description)
+            return static_cast<long>(i);
+    return -1;
 }
 
 AssessmentRow &AssessmentRows::write(std::string_view group, std::string_view description)
 {
-    auto it = m_index.find(lookupKey(group, description));
-    if (it == m_index.end()) {
-        AssessmentRow r;
+    long found = findRow(group, description);
+    if (found < 0) {
+        AssessmentRow &r = m_rows.emplace_back();
         r.rol = m_household.rol;
-        r.grupa = std::string(group);
-        r.denum = std::string(description);
-        m_rows.push_back(std::move(r));
-        m_stored.push_back(StoredValues{});
-        it = m_index.emplace(m_lookupKey, m_rows.size() - 1).first;
+        r.grupa.assign(group);
+        r.denum.assign(description);
+        m_stored.emplace_back();
+        found = static_cast<long>(m_rows.size() - 1);
+        m_index.emplace(keyHash(group, description), m_rows.size() - 1); // kept when the hash is taken
     }
     if (m_trace)
         m_trace->rowWritten(group, description);
-    AssessmentRow &row = m_rows[it->second];
+    AssessmentRow &row = m_rows[static_cast<size_t>(found)];
     row.satul = m_household.satul;
     row.dindata = assessmentDate();
     return row;
@@ -235,8 +259,8 @@ void AssessmentRows::setAssessed(AssessmentRow &row, Decimal amount, std::string
 
 const AssessmentRow *AssessmentRows::find(std::string_view group, std::string_view description) const
 {
-    const auto it = m_index.find(lookupKey(group, description));
-    return it == m_index.end() ? nullptr : &m_rows[it->second];
+    const long found = findRow(group, description);
+    return found < 0 ? nullptr : &m_rows[static_cast<size_t>(found)];
 }
 
 int64_t AssessmentRows::post(const std::filesystem::path &dataDir, base::IdentifierBlock *ids)
@@ -274,16 +298,22 @@ int64_t AssessmentRows::post(const std::filesystem::path &dataDir, base::Identif
     const auto count = static_cast<int64_t>(fresh.size());
     int64_t id = ids ? ids->take(count)
                      : base::IdentifierAllocator(storage::settingsIniPath(dataDir)).allocate("SERVER", "IDDAT", count);
+    // Every row of a household has its locality and roll: one value each, shared.
+    const engine::Value idgos = engine::Value::number(double(m_household.idgos));
+    std::optional<engine::Value> satul, rol;
     std::vector<std::vector<engine::Value>> values;
     values.reserve(fresh.size());
     for (size_t i : fresh) {
         AssessmentRow &r = m_rows[i];
         r.iddat = id++;
-        values.push_back({engine::Value::number(double(r.iddat)), engine::Value::number(double(m_household.idgos)),
-                          engine::Value::date(r.dindata), engine::Value::text(r.satul), engine::Value::text(r.rol),
-                          engine::Value::text(r.grupa), engine::Value::text(r.denum), leiValue(r.suma),
-                          leiValue(r.suma2), leiValue(r.rest), leiValue(r.restini), leiValue(r.reduc),
-                          leiValue(r.reducp), leiValue(r.scutit), quantity(r), engine::Value::text(r.um)});
+        if (!satul || satul->textView() != r.satul)
+            satul = engine::Value::text(r.satul);
+        if (!rol || rol->textView() != r.rol)
+            rol = engine::Value::text(r.rol);
+        values.push_back({engine::Value::number(double(r.iddat)), idgos, engine::Value::date(r.dindata), *satul, *rol,
+                          textValue(r.grupa), textValue(r.denum), leiValue(r.suma), leiValue(r.suma2),
+                          leiValue(r.rest), leiValue(r.restini), leiValue(r.reduc), leiValue(r.reducp),
+                          leiValue(r.scutit), quantity(r), textValue(r.um)});
     }
     db.insertRows("INSERT INTO " + table
                       + " (IDDAT, IDGOS, DINDATA, SATUL, ROL, TIP, GRUPA, DENUM, DOCJUS, SUMA, SUMA2, REST, RESTINI,"

@@ -154,9 +154,11 @@ public:
     static AssessmentRow storedForm(const AssessmentRow &row);
 
 private:
-    static std::string keyOf(std::string_view group, std::string_view description);
-    // keyOf in a buffer kept between calls: a lookup allocates nothing.
-    const std::string &lookupKey(std::string_view group, std::string_view description) const;
+    // A row's key (group and description) as a hash: the index holds the first row of
+    // each hash, and a row whose key shares its hash with an earlier key is searched for.
+    static uint64_t keyHash(std::string_view group, std::string_view description);
+    // The first row with the key, or -1.
+    long findRow(std::string_view group, std::string_view description) const;
 
     // What post() writes of a row that exists, as the table holds it: its key (group,
     // description, roll) never changes once written, so it is not kept twice.
@@ -176,8 +178,7 @@ private:
     std::vector<std::pair<std::string, GroupTotal>> m_otherRows;
     std::vector<AssessmentRow> m_rows;
     std::vector<StoredValues> m_stored; // parallel to m_rows: as on disk
-    std::unordered_map<std::string, size_t> m_index;
-    mutable std::string m_lookupKey;
+    std::unordered_map<uint64_t, size_t> m_index; // keyHash -> the first row with it
     AssessmentTrace *m_trace = nullptr;
 };
 

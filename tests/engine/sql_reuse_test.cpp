@@ -288,6 +288,18 @@ TEST(StatementParameters, RowsOfValuesAppendAllOrNothing)
     for (rs.first(); !rs.eof(); rs.next())
         text += rs.text("NR") + rs.text("NUME") + rs.text("TIP") + ";";
     EXPECT_EQ(text, "1aA;2şA;3cA;");
+
+    // Two texts of one row whose stored forms both differ from the given ones keep their own.
+    const std::string u = "\"" + (dir.path() / "D.dbf").string() + "\"";
+    db.execute("CREATE TABLE " + u + " (A CHAR(5), B CHAR(5))");
+    EXPECT_EQ(db.insertRows("INSERT INTO " + u + " (A, B) VALUES (?, ?)",
+                            {{Value::text("ța"), Value::text("șb")}, {Value::text("x"), Value::text("Ț")}}),
+              2);
+    auto both = db.query("SELECT A, B FROM " + u);
+    text.clear();
+    for (both.first(); !both.eof(); both.next())
+        text += both.text("A") + "," + both.text("B") + ";";
+    EXPECT_EQ(text, "ţa,şb;x,Ţ;");
 }
 
 // A SELECT with marks stays bound between runs: every run must give what the same

@@ -28,13 +28,32 @@ bool allOf(std::string_view s, char c)
     return std::all_of(s.begin(), s.end(), [c](char x) { return x == c; });
 }
 
-std::string_view trimBlanks(std::string_view s)
+// Eight blanks in a row: fields are mostly padding, skipped a word at a time.
+constexpr uint64_t kEightBlanks = 0x2020202020202020ULL;
+
+bool eightBlanksAt(const char *p)
 {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\0'))
-        s.remove_prefix(1);
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word == kEightBlanks;
+}
+
+std::string_view trimTrailingBlanks(std::string_view s)
+{
+    while (s.size() >= 8 && eightBlanksAt(s.data() + s.size() - 8))
+        s.remove_suffix(8);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
         s.remove_suffix(1);
     return s;
+}
+
+std::string_view trimBlanks(std::string_view s)
+{
+    while (s.size() >= 8 && eightBlanksAt(s.data()))
+        s.remove_prefix(8);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\0'))
+        s.remove_prefix(1);
+    return trimTrailingBlanks(s);
 }
 
 std::string typeText(const FieldInfo &f)
@@ -286,9 +305,7 @@ std::vector<unsigned char> buildHeader(const std::vector<FieldInfo> &fields, uin
 
 std::string_view trimTextBytes(std::string_view bytes)
 {
-    while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == '\0'))
-        bytes.remove_suffix(1);
-    return bytes;
+    return trimTrailingBlanks(bytes);
 }
 
 std::string decodeTextUtf8(std::string_view bytes)
@@ -580,14 +597,32 @@ void encodeField(const Value &value, const FieldInfo &field, unsigned char *out,
     }
 }
 
+namespace {
+
+// No byte of the text has its high bit set (eight at a time).
+bool asciiOnly(std::string_view t)
+{
+    uint64_t bits = 0;
+    size_t i = 0;
+    for (; i + 8 <= t.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, t.data() + i, sizeof word);
+        bits |= word;
+    }
+    for (; i < t.size(); ++i)
+        bits |= static_cast<unsigned char>(t[i]);
+    return (bits & 0x8080808080808080ULL) == 0;
+}
+
+} // namespace
+
 Value encodeFieldReadBack(const Value &value, const FieldInfo &field, unsigned char *out,
                           const std::string &table)
 {
     const size_t width = static_cast<size_t>(field.length);
     if (field.type == 'C' && value.isText()) {
         const std::string_view t = value.textView();
-        const bool plain = t.size() <= width && (t.empty() || (t.back() != ' ' && t.back() != '\0'))
-                           && std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        const bool plain = t.size() <= width && (t.empty() || (t.back() != ' ' && t.back() != '\0')) && asciiOnly(t);
         if (plain) {
             if (!t.empty()) // an empty text may have no characters at all to point to
                 std::memcpy(out, t.data(), t.size());
@@ -612,6 +647,13 @@ Value encodeFieldReadBack(const Value &value, const FieldInfo &field, unsigned c
                 }
                 return Value::number(number + 0.0); // -0 is written, and read, as 0
             }
+        }
+    } else if (field.type == 'D' && value.isDate() && width == 8) {
+        const base::Date date = value.asDate();
+        if (const int year = date.year(); year >= 1 && year <= 9999) { // else encodeField says why not
+            const std::string ymd = date.toYmd();      // eight characters: no allocation
+            std::memcpy(out, ymd.data(), 8);
+            return value; // a date in its range reads back as itself
         }
     }
     encodeField(value, field, out, table);

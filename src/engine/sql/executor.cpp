@@ -560,7 +560,9 @@ bool reads(const SelectStmt &s, const std::filesystem::path &target)
     return found;
 }
 
-int64_t runInsert(InsertStmt &st)
+// batch: the rows of values of an INSERT ... VALUES whose one row of literals and "?"
+// marks (st.values) is the pattern of every row; each row gives the marks' values.
+int64_t runInsert(InsertStmt &st, const std::vector<std::vector<Value>> *batch = nullptr)
 {
     requireTable(st.path, st.position);
     // A SELECT that does not read the target runs before the target is locked, so the lock
@@ -589,9 +591,24 @@ int64_t runInsert(InsertStmt &st)
                 targets.push_back(f);
             }
         }
+        auto requireWidth = [&](size_t given) {
+            if (given != targets.size())
+                throw Error("INSERT names " + std::to_string(targets.size()) + " fields but gives " +
+                            std::to_string(given) + " values");
+        };
+        // One record for every row: the writer copies what it keeps. A field the INSERT
+        // does not name stays NULL.
+        std::vector<Value> record(fields.size());
+        auto append = [&](auto &&valueOf) {
+            for (size_t i = 0; i < targets.size(); ++i) {
+                const FieldInfo &f = fields[static_cast<size_t>(targets[i])];
+                record[static_cast<size_t>(targets[i])] = convertForField(valueOf(i), f.type, f.name);
+            }
+            writer.append(record);
+            ++count;
+        };
         const TableProvider provider = providerFor(st.path, current);
         Run run;
-        std::vector<std::vector<Value>> values;
         if (st.select) {
             if (!selected) {
                 const auto bound = bindSelect(*st.select, nullptr, provider);
@@ -601,29 +618,40 @@ int64_t runInsert(InsertStmt &st)
             if (rows.width != targets.size())
                 throw Error("INSERT names " + std::to_string(targets.size()) + " fields but the SELECT gives " +
                             std::to_string(rows.width) + " columns");
-            for (size_t r = 0; r < rows.count; ++r)
-                values.emplace_back(rows.row(r), rows.row(r) + rows.width);
-        } else if (!st.values.empty()) {
-            values.reserve(st.values.size());
-            for (auto &row : st.values) {
-                if (row.size() != targets.size())
-                    throw Error("INSERT names " + std::to_string(targets.size()) + " fields but gives " +
-                                std::to_string(row.size()) + " values");
-                std::vector<Value> v;
-                v.reserve(row.size());
-                for (auto &literal : row)
-                    v.push_back(std::move(literal.value));
-                values.push_back(std::move(v));
+            for (size_t r = 0; r < rows.count; ++r) {
+                const Value *row = rows.row(r);
+                append([&](size_t i) -> const Value & { return row[i]; });
             }
+        } else if (batch) {
+            const std::vector<LiteralValue> &pattern = st.values.at(0);
+            requireWidth(pattern.size());
+            Value stored; // a given text whose stored form differs
+            for (const std::vector<Value> &given : *batch)
+                append([&](size_t i) -> const Value & {
+                    const LiteralValue &v = pattern[i];
+                    if (v.parameter < 0)
+                        return v.value;
+                    const Value &value = given[static_cast<size_t>(v.parameter)];
+                    // Most values are stored as given: no copy of them (each copy of a text
+                    // counts its shared characters up and down).
+                    if (storedAsGiven(value))
+                        return value;
+                    stored = storedValue(value);
+                    return stored;
+                });
+        } else if (!st.values.empty()) {
+            for (const auto &row : st.values)
+                requireWidth(row.size());
+            for (const auto &row : st.values)
+                append([&](size_t i) -> const Value & { return row[i].value; });
         } else {
             SelectStmt empty;
             BoundSelect scope;
             scope.stmt = &empty;
             const Rows rows;
+            std::vector<std::vector<Value>> values;
             for (auto &row : st.rows) {
-                if (row.size() != targets.size())
-                    throw Error("INSERT names " + std::to_string(targets.size()) + " fields but gives " +
-                                std::to_string(row.size()) + " values");
+                requireWidth(row.size());
                 std::vector<Value> v;
                 for (auto &e : row) {
                     bindRowExpression(*e, scope, provider);
@@ -631,15 +659,8 @@ int64_t runInsert(InsertStmt &st)
                 }
                 values.push_back(std::move(v));
             }
-        }
-        for (const auto &v : values) {
-            std::vector<Value> record(fields.size());
-            for (size_t i = 0; i < targets.size(); ++i) {
-                const FieldInfo &f = fields[static_cast<size_t>(targets[i])];
-                record[static_cast<size_t>(targets[i])] = convertForField(v[i], f.type, f.name);
-            }
-            writer.append(std::move(record));
-            ++count;
+            for (const auto &v : values)
+                append([&](size_t i) -> const Value & { return v[i]; });
         }
     });
     return count;
@@ -760,7 +781,8 @@ int64_t executeStatement(std::string_view sql, const std::vector<Value> *paramet
 int64_t executeInsertBatch(std::string_view sql, const std::vector<std::vector<Value>> &rows)
 {
     try {
-        return runStatement(parseInsertBatch(sql, rows));
+        Statement st = parseInsertBatch(sql, rows);
+        return runInsert(std::get<InsertStmt>(st), &rows);
     } catch (const Error &e) {
         Transaction::abortCurrent(e.what());
         throw;

@@ -201,9 +201,14 @@ std::string storedForm(std::string text)
     return text;
 }
 
+bool storedAsGiven(const Value &value)
+{
+    return !value.isText() || value.textView().find('\xC8') == std::string_view::npos;
+}
+
 Value storedValue(const Value &value)
 {
-    if (!value.isText() || value.textView().find('\xC8') == std::string_view::npos)
+    if (storedAsGiven(value))
         return value;
     return Value::text(storedForm(std::string(value.textView())));
 }

@@ -41,6 +41,8 @@ std::string storedForm(std::string text);
 // A value as a literal of it is stored: a text in storedForm, sharing its characters when
 // they stay the same; any other value as it is.
 Value storedValue(const Value &value);
+// Whether storedValue gives the value itself (every value but a text storedForm changes).
+bool storedAsGiven(const Value &value);
 
 // Text without trailing blanks.
 std::string_view trimmedText(std::string_view s);

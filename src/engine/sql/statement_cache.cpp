@@ -398,20 +398,10 @@ Statement parseInsertBatch(std::string_view sql, const std::vector<std::vector<V
     auto *insert = std::get_if<InsertStmt>(&st);
     if (!insert || insert->values.size() != 1)
         throw Error("Rows of values go with an INSERT ... VALUES of one row of literals and ?");
-    const std::vector<LiteralValue> pattern = insert->values[0];
-    insert->values.reserve(rows.size());
-    for (size_t r = 1; r < rows.size(); ++r) {
+    for (size_t r = 1; r < rows.size(); ++r)
         if (rows[r].size() != rows[0].size())
             throw Error("Row " + std::to_string(r + 1) + " of the values has " + std::to_string(rows[r].size())
                         + " values, the first " + std::to_string(rows[0].size()));
-        std::vector<LiteralValue> row = pattern;
-        for (LiteralValue &v : row)
-            if (v.parameter >= 0) {
-                const Value &given = rows[r][static_cast<size_t>(v.parameter)];
-                v.value = storedValue(given);
-            }
-        insert->values.push_back(std::move(row));
-    }
     return st;
 }
 

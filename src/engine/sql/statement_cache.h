@@ -21,8 +21,9 @@ std::shared_ptr<const Statement> parseCached(std::string_view sql);
 // number of values differs from the number of marks.
 Statement parseReused(std::string_view sql, const std::vector<Value> *parameters = nullptr);
 
-// An INSERT ... VALUES (...) of one row whose values are literals and "?" marks, with that
-// row once for every row of values: one statement that appends them all.
+// An INSERT ... VALUES (...) of one row whose values are literals and "?" marks, checked to
+// go with every row of values: its one row (with the first row's values in place) is the
+// pattern the insert fills from each row in turn, without a copy of the tree per row.
 Statement parseInsertBatch(std::string_view sql, const std::vector<std::vector<Value>> &rows);
 
 } // namespace kadrela::engine::sql

@@ -212,8 +212,10 @@ void TableStore::Impl::stage(Entry &e, TxTable &t, PendingChanges &pending)
         else
             r.bytes[0] = dbf::kDeletedMark;
     }
-    for (const auto &row : pending.appends)
-        t.dirty[row.record].bytes = row.bytes;
+    // Appended records lie past every record the transaction touched before: each goes at
+    // the map's end, and its bytes are not needed here any more.
+    for (auto &row : pending.appends)
+        t.dirty.emplace_hint(t.dirty.end(), row.record, DirtyRecord{})->second.bytes = std::move(row.bytes);
 
     if (e.snapshot.use_count() > 1)
         e.snapshot = std::make_shared<TableSnapshot>(*e.snapshot);

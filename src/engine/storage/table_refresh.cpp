@@ -139,6 +139,10 @@ std::shared_ptr<TableSnapshot> TableStore::Impl::loadSnapshot(Entry &e, const Fi
     // decoded once, by its bytes, and its cells share the pool's place of it.
     std::vector<std::unordered_map<std::string, uint32_t>> interned(nf);
     std::string key;
+    // Neighbouring records mostly repeat a field's text (a household's locality, roll,
+    // group): the field's last text and its place spare the lookup.
+    std::vector<std::string> lastText(nf);
+    std::vector<uint32_t> lastPlace(nf, 0);
     // Another program's table with memo fields: the texts of its 'M' fields come from the
     // memo file; without one (or for a block it lacks) they read as NULL.
     std::optional<dbf::MemoFile> memo;
@@ -179,12 +183,16 @@ std::shared_ptr<TableSnapshot> TableStore::Impl::loadSnapshot(Entry &e, const Fi
                     d.cells.setText(slot, f, 0);
                     continue;
                 }
-                key.assign(t);
-                auto &pool = interned[f];
-                auto it = pool.find(key);
-                if (it == pool.end())
-                    it = pool.emplace(key, d.cells.internText(dbf::decodeTextUtf8(t))).first;
-                d.cells.setText(slot, f, it->second);
+                if (t != lastText[f]) {
+                    key.assign(t);
+                    auto &pool = interned[f];
+                    auto it = pool.find(key);
+                    if (it == pool.end())
+                        it = pool.emplace(key, d.cells.internText(dbf::decodeTextUtf8(t))).first;
+                    lastText[f].assign(t);
+                    lastPlace[f] = it->second;
+                }
+                d.cells.setText(slot, f, lastPlace[f]);
             }
             d.rowSlot.push_back(slot);
             d.rowRecord.push_back(start + i);

@@ -59,7 +59,7 @@ const TableSnapshot &TableWriter::currentForLookups() const
     return m_current;
 }
 
-void TableWriter::append(std::vector<Value> row)
+void TableWriter::append(const std::vector<Value> &row)
 {
     m_pending.appends.push_back(m_pending.encode(row));
 }

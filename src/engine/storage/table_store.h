@@ -82,7 +82,7 @@ public:
     // needs the whole table.
     const TableSnapshot &currentForLookups() const;
     // A full row in field order.
-    void append(std::vector<Value> row);
+    void append(const std::vector<Value> &row);
     void update(uint32_t recordNumber, std::vector<Value> row);
     // Sets the deletion mark.
     void remove(uint32_t recordNumber);
