@@ -353,11 +353,13 @@ TransferCounts Transfer::transferAllLocalities(HouseholdRegister &reg, const Loc
     int done = 0;
     TransferCounts counts;
     // Households go in groups per transaction: each household whole or not at all, and one
-    // durable commit per group instead of one per household. A commit waits for the disk
-    // (a flush costs about as much as 20 to 500 households' work, the more the busier the
-    // disk), so a group grows up to kGroup households but closes after kGroupTime of work:
-    // other workstations wait at most that long for the tables.
-    constexpr int kGroup = 1024;
+    // durable commit per group instead of one per household. A group holds its records
+    // twice until its commit (staged, and in the journal's entry), about 50 KB a household,
+    // so it closes at kGroup households: 64 keep a town's transfer near its data folder's
+    // size in memory (1,000 households in one group took 7x) and cost no time, since the
+    // commit is one sync of the journal. It also closes after kGroupTime of work: other
+    // workstations wait at most that long for the tables.
+    constexpr int kGroup = 64;
     constexpr auto kGroupTime = std::chrono::milliseconds(700);
     std::optional<engine::Transaction> group;
     auto groupStart = std::chrono::steady_clock::now();
