@@ -92,6 +92,15 @@ void dropTable(std::string_view path)
 
 void setBusyHandler(BusyHandler handler) { TableStore::instance().setBusyHandler(std::move(handler)); }
 
+void setLockWait(std::chrono::milliseconds wait)
+{
+    TableStore::instance().setLockTimeout(static_cast<int>(wait.count()));
+}
+
+void setDurableCommits(bool durable) { TableStore::instance().setDurableCommits(durable); }
+
+void forgetCachedTables() { TableStore::instance().clear(); }
+
 std::string copyTableBytes(const fs::path &file, std::chrono::milliseconds wait)
 {
     const int fd = pinnedDescriptor(file);

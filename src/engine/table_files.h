@@ -37,6 +37,20 @@ void dropTable(std::string_view path);
 using BusyHandler = std::function<bool(const std::string &table)>;
 void setBusyHandler(BusyHandler handler);
 
+// How long a statement waits for another program's write or transaction on a table before
+// it asks the busy handler (default 10 s). Process-wide.
+void setLockWait(std::chrono::milliseconds wait);
+
+// Whether a commit waits for its journal and tables to reach the disk (fsync); default
+// true. Process-wide.
+void setDurableCommits(bool durable);
+
+// Forgets this process's cached contents of every table and closes their files: the next
+// statement reads the files again. For a child process after fork (the parent's
+// descriptors are not its own) and for measuring reads from the files. Not while a
+// statement of this process is running.
+void forgetCachedTables();
+
 // Why a table's bytes could not be copied; systemError is the errno behind it (0 when none).
 class TableCopyError : public Error {
 public:

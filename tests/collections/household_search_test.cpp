@@ -7,7 +7,7 @@
 #include "engine/database.h"
 #include "engine/error.h"
 #include "engine/maintenance.h"
-#include "engine/storage/table_store.h"
+#include "engine/table_files.h"
 #include "storage/schema.h"
 #include "support/child_process.h"
 #include "support/record_mark.h"
@@ -48,11 +48,10 @@ protected:
         db.execute("INSERT INTO " + quoted() + " (IDGOS, SATUL, ROL, NUMEP, CNP, ADRESA, TIP) VALUES " + values);
         for (const char *field : {"IDGOS", "NUMEP", "SATUL"})
             engine::addIndex(gospodar(), field);
-        store().clear();
+        engine::forgetCachedTables();
     }
-    void TearDown() override { store().clear(); }
+    void TearDown() override { engine::forgetCachedTables(); }
 
-    static engine::TableStore &store() { return engine::TableStore::instance(); }
     std::filesystem::path dataDir() const { return dir.path() / "Data"; }
     std::string gospodar() const { return storage::tablePath(dataDir(), "Gospodar.dbf"); }
     std::string quoted() const { return base::quoteSql(gospodar()); }
@@ -68,16 +67,16 @@ protected:
     // The households a fresh process finds, and those a search over the whole register finds.
     std::vector<int64_t> fresh(const collections::SearchFilter &f)
     {
-        store().clear();
+        engine::forgetCachedTables();
         const collections::HouseholdSearch search(dataDir(), f);
-        store().clear();
+        engine::forgetCachedTables();
         return ids(search, f);
     }
     std::vector<int64_t> whole(const collections::SearchFilter &f)
     {
-        store().clear();
+        engine::forgetCachedTables();
         const collections::HouseholdSearch search(dataDir());
-        store().clear();
+        engine::forgetCachedTables();
         return ids(search, f);
     }
 

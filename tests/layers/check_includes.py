@@ -10,7 +10,9 @@ app and of the folders before their own. Beside that:
 - Qt is for the windows, the programs and the printed documents (<folder>/print, painter
   only): base, engine, xls and the headless domain code include no Qt header.
 Both include forms ("..." and <...>) are checked. Prints every offending include.
-Usage: check_includes.py SRC_DIR
+The tests and benchmarks (each further folder given) reach the engine through its public
+headers too, but for their engine folder, which tests the engine's insides.
+Usage: check_includes.py SRC_DIR [TESTS_DIR ...]
 """
 import pathlib
 import re
@@ -65,22 +67,45 @@ def fault(rel: tuple, target: str, angle: bool) -> str | None:
     return None
 
 
+def includes(path: pathlib.Path) -> list[tuple[str, bool]]:
+    """The file's included headers, each with whether it is in the <...> form."""
+    found = INCLUDE.findall(path.read_text(encoding="utf-8", errors="replace"))
+    return [(quoted or angled, bool(angled)) for quoted, angled in found]
+
+
+def sources(root: pathlib.Path) -> list[pathlib.Path]:
+    return [p for p in sorted(root.rglob("*")) if p.suffix in (".h", ".cpp")]
+
+
 def check(src: pathlib.Path) -> list[str]:
     faults = []
-    for path in sorted(src.rglob("*")):
-        if path.suffix not in (".h", ".cpp"):
-            continue
+    for path in sources(src):
         rel = path.relative_to(src).parts  # a file directly under src is a program (main.cpp)
-        for quoted, angled in INCLUDE.findall(path.read_text(encoding="utf-8", errors="replace")):
-            target = quoted or angled
-            why = fault(rel, target, angle=bool(angled))
+        for target, angle in includes(path):
+            why = fault(rel, target, angle)
             if why:
                 faults.append(f"{path.relative_to(src)}: includes {target}: {why}")
     return faults
 
 
+def check_engine_users(root: pathlib.Path) -> list[str]:
+    """Faults of a folder of tests or benchmarks: engine internals outside its engine folder."""
+    faults = []
+    for path in sources(root):
+        rel = path.relative_to(root).parts
+        if len(rel) > 1 and rel[0] == "engine":
+            continue
+        for target, _ in includes(path):
+            if target.startswith(ENGINE_INTERNALS):
+                faults.append(f"{root.name}/{path.relative_to(root)}: includes {target}:"
+                              " an engine internal (use the engine's public headers)")
+    return faults
+
+
 def main() -> int:
     faults = check(pathlib.Path(sys.argv[1]))
+    for folder in sys.argv[2:]:
+        faults += check_engine_users(pathlib.Path(folder))
     for line in faults:
         print(line)
     return 1 if faults else 0

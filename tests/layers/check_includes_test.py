@@ -38,14 +38,32 @@ CASES = [
 ]
 
 
-def run_on(files: dict) -> subprocess.CompletedProcess:
+# (file under the tests' folder, its include line, refused): the tests reach the engine
+# through its public headers but for the engine's own tests; layers and Qt are theirs.
+TEST_CASES = [
+    ("storage/startup_test.cpp", '#include "engine/storage/table_store.h"', True),
+    ("support/sqlite_compare.h", "#include <engine/sql/expression.h>", True),
+    ("server/select_translation_test.cpp", '#include "engine/sql/statement_cache.h"', True),
+    ("engine_bench.cpp", '#include "engine/dbf/table_file.h"', True),
+    ("engine/table_store_test.cpp", '#include "engine/storage/table_store.h"', False),
+    ("storage/startup_test.cpp", '#include "engine/table_files.h"', False),
+    ("register/ui/tst_window.cpp", "#include <QWidget>", False),
+    ("base/text_test.cpp", '#include "register/household.h"', False),
+]
+
+
+def run_on(files: dict, tests: dict | None = None) -> subprocess.CompletedProcess:
     with tempfile.TemporaryDirectory() as tmp:
-        src = pathlib.Path(tmp) / "src"
-        for name, text in files.items():
-            path = src / name
-            path.parent.mkdir(parents=True, exist_ok=True)
-            path.write_text(text, encoding="utf-8")
-        return subprocess.run([sys.executable, str(SCRIPT), str(src)], capture_output=True, text=True)
+        folders = {"src": files, "tests": tests or {}}
+        for folder, planted in folders.items():
+            for name, text in planted.items():
+                path = pathlib.Path(tmp) / folder / name
+                path.parent.mkdir(parents=True, exist_ok=True)
+                path.write_text(text, encoding="utf-8")
+        command = [sys.executable, str(SCRIPT), str(pathlib.Path(tmp) / "src")]
+        if tests is not None:
+            command.append(str(pathlib.Path(tmp) / "tests"))
+        return subprocess.run(command, capture_output=True, text=True)
 
 
 class CheckIncludes(unittest.TestCase):
@@ -56,6 +74,14 @@ class CheckIncludes(unittest.TestCase):
                 self.assertEqual(result.returncode, 1 if refused else 0, result.stdout)
                 if refused:
                     self.assertIn(name, result.stdout)
+
+    def test_tests_reach_the_engine_through_its_public_headers(self):
+        for name, line, refused in TEST_CASES:
+            with self.subTest(file=name, include=line):
+                result = run_on({}, {name: f"// planted\n{line}\n"})
+                self.assertEqual(result.returncode, 1 if refused else 0, result.stdout)
+                if refused:
+                    self.assertIn("tests/" + name, result.stdout)
 
     def test_a_clean_tree_passes_and_one_planted_include_fails_it(self):
         tree = {

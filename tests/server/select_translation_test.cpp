@@ -2,7 +2,6 @@
 #include "engine/error.h"
 #include "engine/server/dbase_transfer.h"
 #include "engine/server/select_translation.h"
-#include "engine/sql/statement_cache.h"
 #include "server_fixture.h"
 #include "temp_dir.h"
 
@@ -79,8 +78,7 @@ protected:
 
     ServerStatement translated(const std::string &text, const std::vector<Value> &values)
     {
-        const sql::Statement parsed = sql::parseReused(text, &values);
-        return translateStatement(parsed, [&](const std::string &table) {
+        return translateStatement(text, values, [&](const std::string &table) {
             for (const auto &t : schemaTables(*server))
                 if (t.name == table)
                     return t.fields;

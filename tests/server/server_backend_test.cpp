@@ -4,7 +4,7 @@
 #include "engine/error.h"
 #include "engine/server/dbase_transfer.h"
 #include "engine/server/server_backend.h"
-#include "engine/storage/table_store.h"
+#include "engine/table_files.h"
 #include "engine/transaction.h"
 #include "../cli/run_cli.h"
 #include "server_fixture.h"
@@ -43,8 +43,8 @@ protected:
     void TearDown() override
     {
         server::detachFolder(served.path());
-        TableStore::instance().setLockTimeout(10000);
-        TableStore::instance().setBusyHandler({});
+        setLockWait(std::chrono::milliseconds(10000));
+        setBusyHandler({});
     }
 
     double serverSum() { return direct->query("SELECT coalesce(sum(suma), 0) FROM plati").number(0); }
@@ -187,7 +187,7 @@ TEST_F(AttachedFolder, InsertRowsStoresAllRowsOrNone)
 
 TEST_F(AttachedFolder, ARowAnotherConnectionHoldsGivesTheBusyQuestion)
 {
-    TableStore::instance().setLockTimeout(200);
+    setLockWait(std::chrono::milliseconds(200));
     server::Connection other(connection());
     other.execute("BEGIN");
     other.query("SELECT * FROM plati WHERE nr = 1 FOR UPDATE");
@@ -203,7 +203,7 @@ TEST_F(AttachedFolder, ARowAnotherConnectionHoldsGivesTheBusyQuestion)
 
     // Asked with the table's name; the holder lets go while the question is open.
     std::vector<std::string> asked;
-    TableStore::instance().setBusyHandler([&](const std::string &table) {
+    setBusyHandler([&](const std::string &table) {
         asked.push_back(table);
         other.execute("COMMIT");
         return true;

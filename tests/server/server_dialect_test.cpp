@@ -4,7 +4,7 @@
 
 #include "engine/server/server_backend.h"
 #include "engine/server/server_connection.h"
-#include "engine/storage/table_store.h"
+#include "engine/table_files.h"
 #include "server_fixture.h"
 #include "sql_logic_runner.h"
 #include "temp_dir.h"
@@ -27,7 +27,7 @@ TEST_P(ServerDialect, File)
         server::Connection direct(connection());
         direct.execute("CREATE SCHEMA " + server::quoteIdentifier(direct.schema()));
     }
-    kadrela::engine::TableStore::instance().clear();
+    kadrela::engine::forgetCachedTables();
     server::attachFolder(dir.path(), connection());
     kadrela::testing::runSqlLogicFile(std::filesystem::path(KADRELA_ENGINE_TEST_DATA) / GetParam(), dir.path(), true);
 }

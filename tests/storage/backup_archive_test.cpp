@@ -7,7 +7,7 @@
 #include "temp_dir.h"
 
 #include "engine/database.h"
-#include "engine/storage/table_store.h"
+#include "engine/table_files.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -358,7 +358,7 @@ TEST(BackupArchive, ATableWrittenDuringTheBackupIsCopiedWhole)
     fs::create_directories(data);
     const std::string table = "\"" + (data / "Gospodar.dbf").string() + "\"";
     kadrela::engine::Database().execute("CREATE TABLE " + table + " (IDGOS DECIMAL(10,0), NUMEP CHAR(40))");
-    kadrela::engine::TableStore::instance().clear();
+    kadrela::engine::forgetCachedTables();
     const pid_t writer = fork();
     ASSERT_GE(writer, 0);
     if (writer == 0) {
@@ -378,8 +378,8 @@ TEST(BackupArchive, ATableWrittenDuringTheBackupIsCopiedWhole)
         }
         const fs::path copy = dir / ("r" + std::to_string(backups));
         kadrela::storage::unpackArchive(archive, copy);
-        kadrela::engine::TableStore::instance().clear();
-        EXPECT_NO_THROW((void)kadrela::engine::TableStore::instance().read((copy / "Data" / "Gospodar.dbf").string()))
+        kadrela::engine::forgetCachedTables();
+        EXPECT_NO_THROW((void)kadrela::engine::Database().query("SELECT COUNT(*) FROM \"" + (copy / "Data" / "Gospodar.dbf").string() + "\""))
             << "backup " << backups;
         fs::remove_all(copy);
         fs::remove(archive);

@@ -11,7 +11,7 @@
 #include "base/clock.h"
 #include "base/registry.h"
 #include "engine/database.h"
-#include "engine/storage/table_store.h"
+#include "engine/table_files.h"
 #include "storage/backup.h"
 #include "storage/backup_archive.h"
 #include "storage/settings_store.h"
@@ -50,7 +50,7 @@ std::string quoted(const fs::path &p) { return "\"" + p.string() + "\""; }
 
 int households(const fs::path &data)
 {
-    engine::TableStore::instance().clear();
+    engine::forgetCachedTables();
     auto rs = engine::Database().query("SELECT Count(*) AS N FROM " + quoted(data / "Gospodar.dbf"));
     rs.first();
     return static_cast<int>(rs.number("N"));
@@ -67,7 +67,7 @@ struct Town {
 
     StartupReport start(kt::ScriptedInteraction &ui)
     {
-        engine::TableStore::instance().clear();
+        engine::forgetCachedTables();
         SettingsStore settings;
         return runStartup(app, registry, ui, settings);
     }
@@ -96,7 +96,7 @@ struct Town {
                 after[name] = bytes;
         for (const auto &s : sources)
             after[s.name == "Model.xls" ? "Model.xls" : "Data/" + s.file.filename().string()] = readFile(s.file);
-        engine::TableStore::instance().clear();
+        engine::forgetCachedTables();
         reset();
     }
     // The restore of the archive in a child process that the kill point `killPoint` ends at
@@ -180,7 +180,7 @@ TEST(RestoreInterruption, KilledAtEachCommitStepTheRestoreAndItsAuditRowGoTogeth
 {
     Town town;
     const auto restoreRows = [&] {
-        engine::TableStore::instance().clear();
+        engine::forgetCachedTables();
         auto rs = engine::Database().query("SELECT Count(*) AS N FROM " + quoted(town.data / "Jurnal.dbf")
                                            + " WHERE OPERATIE=\"Restaurare\"");
         rs.first();

@@ -10,7 +10,7 @@
 #include "base/sql_quote.h"
 #include "engine/database.h"
 #include "engine/maintenance.h"
-#include "engine/storage/table_store.h"
+#include "engine/table_files.h"
 #include "storage/constants_catalogue.h"
 #include "storage/localities.h"
 #include "storage/schema.h"
@@ -428,7 +428,7 @@ TEST_F(StartupTest, NumberFieldsOfOlderWidthsAreWidenedKeepingTheirValues)
         std::vector<engine::FieldInfo> fields;
         for (const auto &f : t.fields)
             fields.push_back({f.name, f.type, f.type == 'N' && f.length == kMoneyDigits ? 6 : f.length, f.decimals});
-        engine::TableStore::instance().create(tablePath(data, t.fileName), fields);
+        engine::createTable(tablePath(data, t.fileName), fields);
     }
     SettingsStore().createIniTable(data);
     sql("INSERT INTO " + table("Gospodar.dbf") + " (IDGOS, SATUL, ROL, SCTE) VALUES (1, \"DEALU\", \"1\", 999999)");

@@ -7,7 +7,7 @@
 #include "engine/database.h"
 #include "engine/error.h"
 #include "engine/maintenance.h"
-#include "engine/storage/table_store.h"
+#include "engine/table_files.h"
 #include "engine/transaction.h"
 #include "scripted_interaction.h"
 #include "storage/audited_change.h"
@@ -128,7 +128,7 @@ protected:
         db.execute("INSERT INTO " + q(counters) + " VALUES (\"A\", 1)");
         std::ofstream(dir / "Kadrela.set") << "[SERVER]\nNRSOM=1\n";
     }
-    void TearDown() override { engine::TableStore::instance().clear(); }
+    void TearDown() override { engine::forgetCachedTables(); }
     static std::string q(const std::string &p) { return "\"" + p + "\""; }
 
     TempDir dir;
@@ -172,7 +172,7 @@ TEST_F(DocumentNumbers, TwoProcessesStoreEveryNumberOnceWithoutGaps)
         pid_t b = cashier(tableCounter, 2);
         EXPECT_EQ(waitFor(a), 0);
         EXPECT_EQ(waitFor(b), 0);
-        engine::TableStore::instance().clear();
+        engine::forgetCachedTables();
         engine::ResultSet rs = db.query("SELECT NR, COUNT(*) AS N, SUM(SUMA) AS S FROM " + q(chitante)
                                         + " WHERE SERIA=\"A\" GROUP BY NR ORDER BY NR");
         int expected = 1;
@@ -221,7 +221,7 @@ TEST_F(DocumentNumbers, ACounterThatCannotMoveAfterTheCommitIsAWarningAndTheNext
                       + ", dar contorul numerelor nu a putut fi mutat:\rCannot replace Kadrela.set: No space left on "
                         "device\rUrmatorul document va lua totusi primul numar liber.");
     }
-    engine::TableStore::instance().clear();
+    engine::forgetCachedTables();
     engine::ResultSet rs = db.query("SELECT COUNT(*), COUNT(DISTINCT NR) FROM " + q(chitante));
     rs.first();
     EXPECT_EQ(rs.value(0).asNumber(), 3);
@@ -234,15 +234,14 @@ TEST_F(DocumentNumbers, ACounterThatCannotMoveAfterTheCommitIsAWarningAndTheNext
 // matter), and another program's receipt behind the index still counts.
 TEST_F(DocumentNumbers, AFreshProcessFindsTheNextFreeNumberThroughTheNumberIndex)
 {
-    engine::TableStore &store = engine::TableStore::instance();
-    store.write(chitante, [](engine::TableWriter &w) {
-        for (int nr = 1; nr <= 1000; ++nr)
-            for (const char *seria : {"A", "B"})
-                w.append({engine::Value::text(seria), engine::Value::number(nr), engine::Value::number(1)});
-        w.append({engine::Value::text("B"), engine::Value::number(1001), engine::Value::number(1)});
-    });
+    std::vector<std::vector<engine::Value>> receipts;
+    for (int nr = 1; nr <= 1000; ++nr)
+        for (const char *seria : {"A", "B"})
+            receipts.push_back({engine::Value::text(seria), engine::Value::number(nr), engine::Value::number(1)});
+    receipts.push_back({engine::Value::text("B"), engine::Value::number(1001), engine::Value::number(1)});
+    db.insertRows("INSERT INTO " + q(chitante) + " (SERIA, NR, SUMA) VALUES (?, ?, ?)", receipts);
     engine::addIndex(chitante, "NR");
-    store.clear();
+    engine::forgetCachedTables();
     std::ofstream(dir / "Kadrela.set") << "[SERVER]\nNRSOM=995\n";
     storage::IniNumberCounter counter(dir / "Kadrela.set", "SERVER", "NRSOM");
     const storage::DocumentSeries series{dir.path(), "chitante-A", "A", counter, {{chitante, "NR", "SERIA"}}};
@@ -251,9 +250,9 @@ TEST_F(DocumentNumbers, AFreshProcessFindsTheNextFreeNumberThroughTheNumberIndex
     const auto mark = [&](char c) { ASSERT_TRUE(kadrela::testing::setRecordMark(chitante, 0, c)); };
     mark('X');
     EXPECT_THROW(db.query("SELECT COUNT(*) FROM " + q(chitante)), engine::Error);
-    store.clear();
+    engine::forgetCachedTables();
     EXPECT_EQ(storage::nextFreeNumber(series), 1001);
-    store.clear();
+    engine::forgetCachedTables();
     mark(' ');
 
     // Another program stores A 1001 and A 1002: the index is stale, the answer still right.
@@ -262,11 +261,11 @@ TEST_F(DocumentNumbers, AFreshProcessFindsTheNextFreeNumberThroughTheNumberIndex
                                                             "t.append(('A', 1002, 1))\nt.close()\n"),
               "");
     EXPECT_EQ(storage::nextFreeNumber(series), 1003);
-    store.clear();
+    engine::forgetCachedTables();
     mark('X');
-    store.clear();
+    engine::forgetCachedTables();
     EXPECT_EQ(storage::nextFreeNumber(series), 1003); // through the index written anew
-    store.clear();
+    engine::forgetCachedTables();
     mark(' ');
 }
 
@@ -303,8 +302,7 @@ TEST_F(DocumentNumbers, AStoppedHolderOfTheSettingsOrASeriesMakesOthersFailWithA
          "Tabela Chitante.dbf este folosita de alt post de lucru.\rAsteptati in continuare?",
          "Series is busy: another program is taking a number of chitante-A"},
     };
-    auto &store = engine::TableStore::instance();
-    store.setLockTimeout(100);
+    engine::setLockWait(std::chrono::milliseconds(100));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const pid_t other = spawn([&] {
@@ -336,7 +334,7 @@ TEST_F(DocumentNumbers, AStoppedHolderOfTheSettingsOrASeriesMakesOthersFailWithA
         EXPECT_EQ(waitFor(other), 100 + SIGKILL);
         EXPECT_NO_THROW(c.wait()); // free again
     }
-    store.setLockTimeout(10000);
+    engine::setLockWait(std::chrono::milliseconds(10000));
 }
 
 TEST(Journal, RowsStandAndFallWithTheirTransaction)
@@ -366,7 +364,7 @@ TEST(Journal, RowsStandAndFallWithTheirTransaction)
     EXPECT_EQ(rs.value(2).asText(), storage::workstationName());
     EXPECT_EQ(db.query(storage::journalQuery(dir.path(), "01.01.2000", "31.12.2999", std::nullopt)).rowCount(), 2);
     EXPECT_EQ(db.query(storage::journalQuery(dir.path(), "01.01.2999", std::nullopt, std::nullopt)).rowCount(), 0);
-    engine::TableStore::instance().clear();
+    engine::forgetCachedTables();
 }
 
 // The one path of a change the journal records: the household held, the change and its row
@@ -378,7 +376,7 @@ TEST(AuditedChange, TheChangeAndItsRowStandOrFallTogetherUnderTheHouseholdLock)
     const std::string gospodar = tableWithRows(db, dir / "Gospodar.dbf", "IDGOS DECIMAL(10,0), OBS CHAR(20)", "(7, \"vechi\")");
     storage::appendJournal(dir.path(), {"Pregatire", 0, "", "", "", 0, std::nullopt, ""}); // Jurnal.dbf, one row
     const auto state = [&] {
-        engine::TableStore::instance().clear();
+        engine::forgetCachedTables();
         engine::ResultSet obs = db.query("SELECT OBS FROM \"" + gospodar + "\"");
         obs.first();
         engine::ResultSet rows = db.query("SELECT OPERATIE, ROL, DETALII FROM \"" + storage::tablePath(dir.path(), "Jurnal.dbf")
@@ -441,7 +439,7 @@ TEST(AuditedChange, TheChangeAndItsRowStandOrFallTogetherUnderTheHouseholdLock)
         return 0;
     });
     EXPECT_EQ(waitFor(other), 0);
-    engine::TableStore::instance().clear();
+    engine::forgetCachedTables();
 }
 
 // While a statement waits for another workstation, the question to the person runs the
@@ -459,14 +457,12 @@ TEST(BusyTables, AStatementRunAgainWhileItWaitsGetsItsOwnBinding)
         return rs.number("SUMA");
     };
     EXPECT_EQ(suma(1), 1); // bound and kept
-
-    auto &store = engine::TableStore::instance();
-    store.setLockTimeout(100);
+    engine::setLockWait(std::chrono::milliseconds(100));
     int depth = 0;
     double inner = -1;
     Signal holding, release;
     bool released = false;
-    store.setBusyHandler([&](const std::string &) {
+    engine::setBusyHandler([&](const std::string &) {
         if (++depth == 1) {
             inner = suma(2); // waits too, asking again below
         } else if (!released) {
@@ -489,9 +485,9 @@ TEST(BusyTables, AStatementRunAgainWhileItWaitsGetsItsOwnBinding)
     EXPECT_EQ(inner, 15);
     EXPECT_EQ(suma(2), 15);
     EXPECT_EQ(waitFor(other), 0);
-    store.setBusyHandler({});
-    store.setLockTimeout(10000);
-    store.clear();
+    engine::setBusyHandler({});
+    engine::setLockWait(std::chrono::milliseconds(10000));
+    engine::forgetCachedTables();
 }
 
 TEST(BusyTables, ThePersonDecidesWhetherToKeepWaitingForAnotherWorkstation)
@@ -499,8 +495,7 @@ TEST(BusyTables, ThePersonDecidesWhetherToKeepWaitingForAnotherWorkstation)
     TempDir dir;
     engine::Database db;
     const std::string table = tableWithRows(db, dir / "Datorii.dbf", "SUMA DECIMAL(10,0)", "(1)");
-    auto &store = engine::TableStore::instance();
-    store.setLockTimeout(100);
+    engine::setLockWait(std::chrono::milliseconds(100));
     ReleasingInteraction ui;
     storage::AskWhenTablesAreBusy ask(ui);
     for (bool keepWaiting : {false, true}) {
@@ -539,6 +534,6 @@ TEST(BusyTables, ThePersonDecidesWhetherToKeepWaitingForAnotherWorkstation)
         EXPECT_EQ(ui.messages[0].text, "Tabela Datorii.dbf este folosita de alt post de lucru.\rAsteptati in continuare?");
         EXPECT_EQ(waitFor(other), 0);
     }
-    store.setLockTimeout(10000);
-    store.clear();
+    engine::setLockWait(std::chrono::milliseconds(10000));
+    engine::forgetCachedTables();
 }

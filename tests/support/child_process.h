@@ -2,7 +2,7 @@
 // Child processes for tests that play several workstations on one data folder: each child
 // is a separate process with its own descriptors and locks, as another machine would be.
 
-#include "engine/storage/table_store.h"
+#include "engine/table_files.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,7 +21,7 @@ pid_t spawn(F body)
     if (pid == 0) {
         int rc = 0;
         try {
-            engine::TableStore::instance().clear(); // the parent's descriptors are not ours
+            engine::forgetCachedTables(); // the parent's descriptors are not ours
             rc = body();
         } catch (const std::exception &e) {
             std::fprintf(stderr, "child: %s\n", e.what());

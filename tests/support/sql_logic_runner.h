@@ -23,7 +23,6 @@
 
 #include "engine/database.h"
 #include "engine/error.h"
-#include "engine/sql/expression.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +51,7 @@ inline std::string sqlLogicRowText(const engine::ResultSet &rs)
         if (c)
             line += '\t';
         const auto v = rs.value(c);
-        line += v.isNull() ? "NULL" : engine::sql::displayText(v);
+        line += v.isNull() ? "NULL" : v.asText();
     }
     return line;
 }

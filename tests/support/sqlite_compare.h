@@ -7,8 +7,7 @@
 
 #include "engine/database.h"
 #include "engine/error.h"
-#include "engine/sql/expression.h"
-#include "engine/storage/table_store.h"
+#include "engine/table_files.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +91,7 @@ inline std::string normalise(const Value &v)
 {
     if (v.isNull())
         return "NULL";
-    return kadrela::engine::sql::displayText(v);
+    return v.asText();
 }
 
 template <class Base>
@@ -101,7 +100,7 @@ protected:
     void SetUp() override
     {
         Base::SetUp();
-        kadrela::engine::TableStore::instance().clear();
+        kadrela::engine::forgetCachedTables();
         ASSERT_EQ(sqlite3_open(":memory:", &m_lite), SQLITE_OK);
     }
     void TearDown() override

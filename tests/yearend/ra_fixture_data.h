@@ -11,7 +11,7 @@
 #include "base/ini_file.h"
 #include "base/sql_quote.h"
 #include "engine/database.h"
-#include "engine/storage/table_store.h"
+#include "engine/table_files.h"
 #include "storage/data_folder.h"
 #include "storage/schema.h"
 #include "storage/settings_store.h"
@@ -56,7 +56,7 @@ protected:
         base::IniFile(storage::settingsIniPath(folders.data)).write("SERVER", "IDGOS", "9");
     }
 
-    void TearDown() override { engine::TableStore::instance().clear(); }
+    void TearDown() override { engine::forgetCachedTables(); }
 
     std::string table(const std::string &file) const
     {

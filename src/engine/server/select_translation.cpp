@@ -9,6 +9,7 @@
 #include "engine/server/dbase_transfer.h"
 #include "engine/server/server_connection.h"
 #include "engine/sql/expression.h"
+#include "engine/sql/statement_cache.h"
 
 #include <algorithm>
 #include <cctype>
@@ -963,6 +964,12 @@ ServerStatement translateStatement(const sql::Statement &statement, const TableF
     if (const auto *del = std::get_if<sql::DeleteStmt>(&statement))
         return translateDelete(*del, tableFields);
     refuse("table definitions and transaction statements");
+}
+
+ServerStatement translateStatement(std::string_view sql, const std::vector<Value> &parameters,
+                                   const TableFields &tableFields)
+{
+    return translateStatement(sql::parseReused(sql, &parameters), tableFields);
 }
 
 } // namespace kadrela::engine::server

@@ -56,4 +56,8 @@ ServerStatement translateSelect(const sql::SelectStmt &select, const TableFields
 // for the other statements (tables are made by the import, transactions by the caller).
 ServerStatement translateStatement(const sql::Statement &statement, const TableFields &fields);
 
+// The same for a statement's text, each "?" standing for the next of parameters.
+ServerStatement translateStatement(std::string_view sql, const std::vector<Value> &parameters,
+                                   const TableFields &fields);
+
 } // namespace kadrela::engine::server
