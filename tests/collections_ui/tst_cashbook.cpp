@@ -4,6 +4,8 @@
 #include "app/ui/FieldBalloon.h"
 #include "app/ui/Grids.h"
 #include "collections/ui/CashBookWindow.h"
+#include "collections/ui/CashOperationDialog.h"
+#include "collections/ui/PeriodDialog.h"
 #include "engine/database.h"
 #include "opened_files.h"
 #include "session_fixture.h"

@@ -3,10 +3,13 @@
 // journaled; a cashier's limits; the cancelled documents and the debit details.
 
 #include "app/ui/FieldBalloon.h"
-#include "collections/collection.h"
-#include "collections/ui/CollectionWindow.h"
-#include "collections/ui/HistoryWindows.h"
 #include "app/ui/Grids.h"
+#include "collections/collection.h"
+#include "collections/ui/CancelledReceiptsWindow.h"
+#include "collections/ui/CollectionWindow.h"
+#include "collections/ui/DebitDetailsWindow.h"
+#include "collections/ui/ReceiptHistoryWindow.h"
+#include "collections/ui/RenumberDialog.h"
 #include "engine/database.h"
 #include "opened_files.h"
 #include "session_fixture.h"

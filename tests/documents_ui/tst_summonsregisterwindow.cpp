@@ -10,6 +10,8 @@
 #include "app/ui/FieldBalloon.h"
 #include "app/ui/Grids.h"
 #include "base/sql_quote.h"
+#include "documents/ui/SummonsCancelWindow.h"
+#include "documents/ui/SummonsConfirmWindow.h"
 #include "documents/ui/SummonsRegisterWindow.h"
 #include "engine/database.h"
 #include "storage/schema.h"

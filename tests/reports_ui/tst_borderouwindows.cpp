@@ -7,7 +7,9 @@
 
 #include "app/ui/FieldBalloon.h"
 #include "app/ui/Grids.h"
-#include "reports/ui/BorderouWindows.h"
+#include "reports/ui/BorderouChoiceWindow.h"
+#include "reports/ui/BorderouPeriodWindow.h"
+#include "reports/ui/FineGroupWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

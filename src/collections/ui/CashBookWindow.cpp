@@ -5,6 +5,9 @@
 #include "app/ui/Hints.h"
 #include "app/ui/Operation.h"
 #include "app/ui/QtInteraction.h"
+#include "collections/ui/CashBookFields.h"
+#include "collections/ui/CashOperationDialog.h"
+#include "collections/ui/PeriodDialog.h"
 #include "base/files.h"
 #include "reports/cash_desk_lists.h"
 #include "storage/startup.h"
@@ -28,16 +31,6 @@ namespace {
 QString qs(const std::string &s) { return QString::fromStdString(s); }
 QString n(int64_t v) { return QString::number(v); }
 const QString Anybody = QStringLiteral(" * indiferent *");
-
-QLineEdit *dateField(QWidget *parent, const char *name, base::Date value)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setInputMask(QStringLiteral("99.99.9999"));
-    e->setText(qs(value.toString()));
-    e->setMaximumWidth(110);
-    return e;
-}
 
 struct Summary {
     const char *caption;
@@ -383,148 +376,6 @@ void CashBookWindow::centralizer(const QString &caption)
                          return reports::arrearsCollected(c, from, to, file);
                      return reports::paymentsList(c, from, to, scope, file);
                  });
-}
-
-// ---------------------------------------------------------------------------------------
-
-CashOperationDialog::CashOperationDialog(const QString &title, const std::vector<std::string> &texts,
-                                         const CashOperation &initial, std::function<bool(const CashOperation &)> save,
-                                         QWidget *parent)
-    : QDialog(parent), m_save(std::move(save)), m_ui(std::make_unique<app::QtInteraction>(this))
-{
-    setWindowTitle(title);
-    auto *layout = new QVBoxLayout(this);
-    auto *form = new QGridLayout;
-    m_text = new QComboBox(this);
-    m_text->setObjectName(QStringLiteral("DocJus"));
-    m_text->setEditable(true);
-    for (const auto &t : texts)
-        m_text->addItem(qs(t));
-    m_text->setEditText(qs(initial.docjus));
-    m_text->lineEdit()->setMaxLength(50);
-    m_text->setMinimumWidth(360);
-    m_kind = new QComboBox(this);
-    m_kind->setObjectName(QStringLiteral("TipOp"));
-    m_kind->addItems({QStringLiteral("INCASARE"), QStringLiteral("PLATA")});
-    m_kind->setCurrentIndex(initial.payment ? 1 : 0);
-    m_amount = new QLineEdit(initial.amount > 0 ? n(initial.amount) : QString(), this);
-    m_amount->setObjectName(QStringLiteral("Suma"));
-    m_amount->setValidator(new QIntValidator(0, 999999, m_amount));
-    m_amount->setAlignment(Qt::AlignRight);
-    m_date = dateField(this, "DataOp", initial.date);
-    app::offerFiscalYearDate(m_date, storage::FiscalYear);
-    const auto row = [&](int r, const QString &caption, QWidget *w) {
-        auto *l = new QLabel(caption, this);
-        l->setBuddy(w);
-        form->addWidget(l, r, 0);
-        form->addWidget(w, r, 1);
-    };
-    row(0, QStringLiteral("Document &justificativ"), m_text);
-    row(1, QStringLiteral("&Tipul operatiunii"), m_kind);
-    row(2, QStringLiteral("&Suma (lei)"), m_amount);
-    row(3, QStringLiteral("din &data"), m_date);
-    layout->addLayout(form);
-    auto *buttons = new QHBoxLayout;
-    auto *ok = new QPushButton(QStringLiteral("&Memoreaza"), this);
-    auto *cancel = new QPushButton(QStringLiteral("&Renunt"), this);
-    ok->setAutoDefault(false);
-    cancel->setAutoDefault(false);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &CashOperationDialog::store);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    // Enter moves on from every field, the last one stores.
-    app::installEnterNavigation(this, {m_text, m_kind, m_amount, m_date}, ok);
-    m_text->setFocus();
-}
-
-CashOperationDialog::~CashOperationDialog() = default;
-
-QWidget *CashOperationDialog::field(const QString &name) const
-{
-    for (QWidget *w : std::initializer_list<QWidget *>{m_text, m_kind, m_amount, m_date})
-        if (w->objectName() == name)
-            return w;
-    return nullptr;
-}
-
-void CashOperationDialog::store()
-{
-    const auto date = base::Date::parse(m_date->text().toStdString());
-    if (!date) {
-        m_ui->fieldProblem("DataOp", "Data incorecta!");
-        return;
-    }
-    CashOperation op;
-    op.docjus = m_text->currentText().toStdString();
-    op.payment = m_kind->currentIndex() == 1;
-    op.amount = m_amount->text().trimmed().toLongLong();
-    op.date = *date;
-    if (m_save(op))
-        accept();
-}
-
-// ---------------------------------------------------------------------------------------
-
-PeriodDialog::PeriodDialog(bool offerTransfers, QWidget *parent)
-    : QDialog(parent), m_ui(std::make_unique<app::QtInteraction>(this))
-{
-    setWindowTitle(QStringLiteral("Alegeti perioada"));
-    auto *layout = new QVBoxLayout(this);
-    auto *form = new QGridLayout;
-    m_from = dateField(this, "Data0", base::Date::today());
-    m_to = dateField(this, "Data1", base::Date::today());
-    auto *fromLabel = new QLabel(QStringLiteral("&Incepand cu data"), this);
-    fromLabel->setBuddy(m_from);
-    auto *toLabel = new QLabel(QStringLiteral("&terminand cu data"), this);
-    toLabel->setBuddy(m_to);
-    form->addWidget(fromLabel, 0, 0);
-    form->addWidget(m_from, 0, 1);
-    form->addWidget(toLabel, 1, 0);
-    form->addWidget(m_to, 1, 1);
-    m_transfers = new QCheckBox(QStringLiteral("Inclusiv platile prin virament"), this);
-    m_transfers->setObjectName(QStringLiteral("ViramInclusiv"));
-    m_transfers->setVisible(offerTransfers);
-    form->addWidget(m_transfers, 2, 0, 1, 2);
-    layout->addLayout(form);
-    auto *buttons = new QHBoxLayout;
-    auto *ok = new QPushButton(QStringLiteral("Am ales"), this);
-    auto *cancel = new QPushButton(QStringLiteral("Renunt"), this);
-    ok->setAutoDefault(false);
-    cancel->setAutoDefault(false);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &PeriodDialog::choose);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    app::installEnterNavigation(this, {m_from, m_to, m_transfers}, ok);
-    m_from->setFocus();
-}
-
-PeriodDialog::~PeriodDialog() = default;
-
-bool PeriodDialog::withTransfers() const { return m_transfers->isVisibleTo(const_cast<PeriodDialog *>(this)) && m_transfers->isChecked(); }
-
-void PeriodDialog::choose()
-{
-    const auto from = base::Date::parse(m_from->text().toStdString());
-    const auto to = base::Date::parse(m_to->text().toStdString());
-    if (!from) {
-        m_ui->fieldProblem("Data0", "Data incorecta!");
-        return;
-    }
-    if (!to) {
-        m_ui->fieldProblem("Data1", "Data incorecta!");
-        return;
-    }
-    if (!reports::checkPeriod(*m_ui, *from, *to))
-        return;
-    m_chosenFrom = *from;
-    m_chosenTo = *to;
-    accept();
 }
 
 // ---------------------------------------------------------------------------------------

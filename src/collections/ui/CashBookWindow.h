@@ -17,7 +17,6 @@
 #include "collections/cash_book.h"
 #endif
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -78,48 +77,6 @@ private:
     bool m_opened = false;
     bool m_filtering = false;
     bool m_filterAgain = false;
-};
-
-// "Adaugare Operatiune" / "Modificare Operatiune".
-class CashOperationDialog : public QDialog {
-    Q_OBJECT
-public:
-    // With `line`, the window changes it; else it adds one. `save` stores the values and
-    // returns whether they were accepted.
-    CashOperationDialog(const QString &title, const std::vector<std::string> &texts, const CashOperation &initial,
-                        std::function<bool(const CashOperation &)> save, QWidget *parent = nullptr);
-    ~CashOperationDialog() override;
-    QWidget *field(const QString &name) const;
-
-private:
-    void store();
-
-    std::function<bool(const CashOperation &)> m_save;
-    std::unique_ptr<app::QtInteraction> m_ui;
-    QComboBox *m_text, *m_kind;
-    QLineEdit *m_amount, *m_date;
-};
-
-// "Alegeti perioada".
-class PeriodDialog : public QDialog {
-    Q_OBJECT
-public:
-    PeriodDialog(bool offerTransfers, QWidget *parent = nullptr);
-    ~PeriodDialog() override;
-    base::Date from() const { return m_chosenFrom; }
-    base::Date to() const { return m_chosenTo; }
-    bool withTransfers() const;
-    QLineEdit *fromField() const { return m_from; }
-    QLineEdit *toField() const { return m_to; }
-    QCheckBox *transfersField() const { return m_transfers; }
-
-private:
-    void choose();
-
-    std::unique_ptr<app::QtInteraction> m_ui;
-    QLineEdit *m_from, *m_to;
-    QCheckBox *m_transfers;
-    base::Date m_chosenFrom, m_chosenTo;
 };
 
 // "Centralizator compensari" of the main menu: the period, then the accounting notes'

@@ -1,8 +1,8 @@
 #include "collections/ui/CashDeskActions.h"
 
 #include "app/ui/MainWindow.h"
+#include "collections/ui/CancelledReceiptsWindow.h"
 #include "collections/ui/CashBookWindow.h"
-#include "collections/ui/HistoryWindows.h"
 
 namespace kadrela::collections::ui {
 

@@ -7,6 +7,8 @@
 #include "documents/summons.h"
 #include "documents/ui/DocumentWidgets.h"
 #include "documents/ui/GridExport.h"
+#include "documents/ui/SummonsCancelWindow.h"
+#include "documents/ui/SummonsConfirmWindow.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -227,89 +229,6 @@ void SummonsRegisterWindow::exportGrid()
         m_lastExport = ui::exportGrid(m_session.applicationFolder, "Somatii", captions, rows);
         ui.openWithAssociatedProgram(m_lastExport);
     });
-}
-
-SummonsConfirmWindow::SummonsConfirmWindow(const std::filesystem::path &dataDir, int64_t idsom, const QString &who,
-                                           base::Date issued, QWidget *parent)
-    : QDialog(parent)
-    , m_dataDir(dataDir)
-    , m_idsom(idsom)
-{
-    setObjectName(QStringLiteral("ConfirmareF"));
-    setWindowTitle(QStringLiteral("Confirmare"));
-    setModal(true);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(who, this));
-    auto *form = new QFormLayout;
-    m_date = ui::dateField(QString::fromLatin1(ConfirmationDateField), issued.addDays(2), this);
-    m_kind = new QComboBox(this);
-    m_kind->setObjectName(QString::fromLatin1(ConfirmationKindField));
-    m_kind->addItems({QStringLiteral("POSTA"), QStringLiteral("INTERNET")});
-    form->addRow(QStringLiteral("Data confirmarii"), m_date);
-    form->addRow(QStringLiteral("Mod de confirmare"), m_kind);
-    layout->addLayout(form);
-    m_save = new QPushButton(QStringLiteral("Memoreaza"), this);
-    auto *cancel = new QPushButton(QStringLiteral("Renunt"), this);
-    layout->addLayout(app::dialogButtonRow({m_save, cancel}));
-    app::installEnterNavigation(this, {m_date, m_kind}, m_save);
-    connect(m_save, &QPushButton::clicked, this, &SummonsConfirmWindow::save);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void SummonsConfirmWindow::save()
-{
-    app::QtInteraction ui(this);
-    if (app::runOperation(ui, "Confirmare Somatie", [&] {
-            return confirmSummons(ui, m_dataDir, m_idsom, toDate(m_date->date()), m_kind->currentText().toStdString());
-        }))
-        accept();
-}
-
-SummonsCancelWindow::SummonsCancelWindow(const std::filesystem::path &dataDir, int64_t idsom, const QString &who,
-                                         const QString &reason, QWidget *parent)
-    : QDialog(parent)
-    , m_dataDir(dataDir)
-    , m_idsom(idsom)
-{
-    setObjectName(QStringLiteral("SomAnul"));
-    setWindowTitle(QStringLiteral("Anulare Somatie"));
-    setModal(true);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(who, this));
-    auto *form = new QFormLayout;
-    m_reason = new QComboBox(this);
-    m_reason->setObjectName(QString::fromLatin1(ReasonField));
-    m_reason->setEditable(true);
-    m_reason->setInsertPolicy(QComboBox::NoInsert);
-    m_reason->lineEdit()->setMaxLength(ReasonWidth);
-    try {
-        for (const auto &r : summonsReasons(dataDir))
-            m_reason->addItem(qs(r));
-    } catch (const std::exception &) {
-        // The reasons used before are only a help: the field stays free to type in.
-    }
-    m_reason->setEditText(reason.left(ReasonWidth));
-    m_reason->setMinimumWidth(m_reason->fontMetrics().horizontalAdvance(QString(ReasonWidth, QLatin1Char('M'))) / 2);
-    form->addRow(QStringLiteral("Motivul anularii"), m_reason);
-    layout->addLayout(form);
-    m_save = new QPushButton(QStringLiteral("Memoreaza"), this);
-    auto *cancel = new QPushButton(QStringLiteral("Renunt"), this);
-    layout->addLayout(app::dialogButtonRow({m_save, cancel}));
-    app::installEnterNavigation(this, {m_reason}, m_save);
-    connect(m_save, &QPushButton::clicked, this, &SummonsCancelWindow::save);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void SummonsCancelWindow::save()
-{
-    app::QtInteraction ui(this);
-    const std::string reason = m_reason->currentText().toStdString();
-    // A reason too short is refused at its field before anything is asked.
-    if (normalizedReason(reason).size() > 2
-        && !ui.confirmDestructive("Anulare Somatie", "Confirmati anularea somatiei?"))
-        return;
-    if (app::runOperation(ui, "Anulare Somatie", [&] { return cancelSummons(ui, m_dataDir, m_idsom, reason); }))
-        accept();
 }
 
 } // namespace kadrela::documents::ui

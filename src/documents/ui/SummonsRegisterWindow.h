@@ -17,8 +17,6 @@
 #include <string>
 #include <vector>
 
-class QComboBox;
-class QDateEdit;
 class QPushButton;
 
 namespace kadrela::app {
@@ -66,46 +64,6 @@ private:
     QPushButton *m_cancel = nullptr;
     QPushButton *m_export = nullptr;
     std::filesystem::path m_lastExport;
-};
-
-// "Confirmare": the date the debtor received the summons (at least two days after it was
-// issued) and how ("POSTA", "INTERNET").
-class SummonsConfirmWindow : public QDialog {
-    Q_OBJECT
-public:
-    SummonsConfirmWindow(const std::filesystem::path &dataDir, int64_t idsom, const QString &who, base::Date issued,
-                         QWidget *parent = nullptr);
-    QDateEdit *dateField() const { return m_date; }
-    QComboBox *kindField() const { return m_kind; }
-    QPushButton *saveButton() const { return m_save; }
-
-private:
-    void save();
-
-    std::filesystem::path m_dataDir;
-    int64_t m_idsom;
-    QDateEdit *m_date = nullptr;
-    QComboBox *m_kind = nullptr;
-    QPushButton *m_save = nullptr;
-};
-
-// "Anulare Somatie": the reason, chosen among those used before or typed (32 characters at
-// most, what the register keeps).
-class SummonsCancelWindow : public QDialog {
-    Q_OBJECT
-public:
-    SummonsCancelWindow(const std::filesystem::path &dataDir, int64_t idsom, const QString &who,
-                        const QString &reason, QWidget *parent = nullptr);
-    QComboBox *reasonField() const { return m_reason; }
-    QPushButton *saveButton() const { return m_save; }
-
-private:
-    void save();
-
-    std::filesystem::path m_dataDir;
-    int64_t m_idsom;
-    QComboBox *m_reason = nullptr;
-    QPushButton *m_save = nullptr;
 };
 
 } // namespace kadrela::documents::ui

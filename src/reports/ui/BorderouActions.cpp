@@ -10,9 +10,11 @@
 #include "reports/fines_list.h"
 #include "reports/land_movements.h"
 #include "reports/psi_paza.h"
-#include "reports/vehicle_lists.h"
-#include "reports/ui/BorderouWindows.h"
+#include "reports/ui/BorderouChoiceWindow.h"
+#include "reports/ui/BorderouPeriodWindow.h"
+#include "reports/ui/FineGroupWindow.h"
 #include "reports/ui/ListRunner.h"
+#include "reports/vehicle_lists.h"
 #include "storage/startup.h"
 
 #include <functional>

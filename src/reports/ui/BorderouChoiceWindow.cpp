@@ -1,16 +1,11 @@
-#include "reports/ui/BorderouWindows.h"
+#include "reports/ui/BorderouChoiceWindow.h"
 
 #include "app/ui/FieldBalloon.h"
 #include "app/ui/Fields.h"
 #include "app/ui/Grids.h"
-#include "app/ui/QtInteraction.h"
 #include "reports/cash_desk_lists.h"
+#include "reports/ui/SelectionHeading.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDate>
-#include <QDateEdit>
-#include <QFormLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,35 +13,13 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace kadrela::reports::ui {
 
 namespace {
 
 QString qs(const std::string &s) { return QString::fromStdString(s); }
-
-QLabel *heading(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    QFont f = label->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 2);
-    label->setFont(f);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-
-QDate toQDate(base::Date d) { return QDate(d.year(), d.month(), d.day()); }
-base::Date fromQDate(const QDate &d) { return base::Date::fromYmd(d.year(), d.month(), d.day()).value_or(base::Date::today()); }
-
-QDateEdit *dateField(const char *name, QWidget *parent)
-{
-    auto *field = new QDateEdit(toQDate(base::Date::today()), parent);
-    field->setObjectName(QString::fromLatin1(name));
-    field->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    field->setCalendarPopup(true);
-    return field;
-}
 
 // Enter on the grid takes the selected row.
 class EnterChooses : public QObject {
@@ -137,67 +110,5 @@ void BorderouChoiceWindow::choose()
     m_chosen = m_entries[static_cast<size_t>(row)];
     accept();
 }
-
-BorderouPeriodWindow::BorderouPeriodWindow(QWidget *parent)
-    : QDialog(parent)
-{
-    setWindowTitle(QStringLiteral("Alegeti perioada"));
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(heading(QStringLiteral("Alegeti perioada"), this));
-    auto *form = new QFormLayout;
-    m_from = dateField("Data0", this);
-    m_to = dateField("Data1", this);
-    form->addRow(QStringLiteral("Incepand cu data"), m_from);
-    form->addRow(QStringLiteral("terminand cu data"), m_to);
-    layout->addLayout(form);
-    auto *ok = new QPushButton(QStringLiteral("Am ales"), this);
-    ok->setObjectName(QStringLiteral("AmAles"));
-    auto *cancel = new QPushButton(QStringLiteral("Renunt"), this);
-    connect(ok, &QPushButton::clicked, this, [this] {
-        app::QtInteraction ui(this);
-        if (!checkPeriod(ui, from(), to()))
-            return;
-        accept();
-    });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    layout->addLayout(app::dialogButtonRow({ok, cancel}));
-    app::installEnterNavigation(this, {m_from, m_to}, ok);
-}
-
-base::Date BorderouPeriodWindow::from() const { return fromQDate(m_from->date()); }
-base::Date BorderouPeriodWindow::to() const { return fromQDate(m_to->date()); }
-
-FineGroupWindow::FineGroupWindow(const std::vector<std::string> &groups, QWidget *parent)
-    : QDialog(parent)
-{
-    setObjectName(QStringLiteral("SelGrupa"));
-    setWindowTitle(QStringLiteral("Lista Amenzi / Taxe"));
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(heading(QStringLiteral("Alegeti grupa"), this));
-    m_group = new QComboBox(this);
-    m_group->setObjectName(QStringLiteral("Grupa"));
-    for (const auto &g : groups)
-        m_group->addItem(qs(g));
-    layout->addWidget(m_group);
-    m_withBalance = new QCheckBox(QStringLiteral("Doar cu sold"), this);
-    m_withBalance->setObjectName(QStringLiteral("DoarCuSold"));
-    layout->addWidget(m_withBalance);
-    auto *ok = new QPushButton(QStringLiteral("Raporteaza"), this);
-    ok->setObjectName(QStringLiteral("Raporteaza"));
-    auto *cancel = new QPushButton(QStringLiteral("Renunt"), this);
-    connect(ok, &QPushButton::clicked, this, [this] {
-        if (m_group->currentIndex() < 0) {
-            app::FieldBalloon::ShowFieldProblem(QStringLiteral("Alegeti grupa!"), m_group);
-            return;
-        }
-        accept();
-    });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    layout->addLayout(app::dialogButtonRow({ok, cancel}));
-    app::installEnterNavigation(this, {m_group, m_withBalance}, ok);
-}
-
-std::string FineGroupWindow::group() const { return m_group->currentText().toStdString(); }
-bool FineGroupWindow::onlyWithBalance() const { return m_withBalance->isChecked(); }
 
 } // namespace kadrela::reports::ui
