@@ -8,7 +8,6 @@
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,15 +60,9 @@ CashOperationDialog::CashOperationDialog(const QString &title, const std::vector
     row(2, QStringLiteral("&Suma (lei)"), m_amount);
     row(3, QStringLiteral("din &data"), m_date);
     layout->addLayout(form);
-    auto *buttons = new QHBoxLayout;
     auto *ok = new QPushButton(QStringLiteral("&Memoreaza"), this);
     auto *cancel = new QPushButton(QStringLiteral("&Renunt"), this);
-    ok->setAutoDefault(false);
-    cancel->setAutoDefault(false);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    layout->addLayout(app::dialogButtonRow({ok, cancel}));
     connect(ok, &QPushButton::clicked, this, &CashOperationDialog::store);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     // Enter moves on from every field, the last one stores.

@@ -8,7 +8,6 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,15 +36,9 @@ PeriodDialog::PeriodDialog(bool offerTransfers, QWidget *parent)
     m_transfers->setVisible(offerTransfers);
     form->addWidget(m_transfers, 2, 0, 1, 2);
     layout->addLayout(form);
-    auto *buttons = new QHBoxLayout;
     auto *ok = new QPushButton(QStringLiteral("Am ales"), this);
     auto *cancel = new QPushButton(QStringLiteral("Renunt"), this);
-    ok->setAutoDefault(false);
-    cancel->setAutoDefault(false);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    layout->addLayout(app::dialogButtonRow({ok, cancel}));
     connect(ok, &QPushButton::clicked, this, &PeriodDialog::choose);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     app::installEnterNavigation(this, {m_from, m_to, m_transfers}, ok);

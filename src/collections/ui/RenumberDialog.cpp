@@ -5,7 +5,6 @@
 #include "app/ui/QtInteraction.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,15 +43,9 @@ RenumberDialog::RenumberDialog(ReceiptHistory &history, const HistoryDocument &d
     m_number->setMaxLength(10);
     m_number->setValidator(new QIntValidator(0, 2147483647, m_number));
     layout->addLayout(form);
-    auto *buttons = new QHBoxLayout;
     auto *save = new QPushButton(QStringLiteral("Modifica"), this);
     auto *close = new QPushButton(QStringLiteral("Inchide"), this);
-    save->setAutoDefault(false);
-    close->setAutoDefault(false);
-    buttons->addStretch();
-    buttons->addWidget(save);
-    buttons->addWidget(close);
-    layout->addLayout(buttons);
+    layout->addLayout(app::dialogButtonRow({save, close}));
     connect(save, &QPushButton::clicked, this, &RenumberDialog::save);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     app::installEnterNavigation(this, {m_date, m_series, m_number}, save);
