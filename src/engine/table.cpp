@@ -3,6 +3,7 @@
 #include "engine/cursor/record_filter.h"
 #include "engine/dbf/dbf_format.h"
 #include "engine/error.h"
+#include "engine/storage/table_store.h"
 
 #include <algorithm>
 

@@ -10,17 +10,22 @@
 #include "base/date.h"
 #include "base/decimal.h"
 #include "engine/cursor/locate.h"
+#include "engine/field_info.h"
 #include "engine/result_set.h"
-#include "engine/storage/table_store.h"
 #include "engine/value.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kadrela::engine {
+
+class TableSnapshot;
 
 class Table {
 public:
@@ -93,7 +98,7 @@ private:
     Value rowValue(size_t row, int field) const;
 
     std::string m_path;
-    std::unique_ptr<TableStore::Hold> m_hold;
+    std::shared_ptr<void> m_hold; // the table store's hold on the table while it is open
     std::pair<uint64_t, uint64_t> m_fileIdentity;
     std::shared_ptr<const TableSnapshot> m_snapshot;
     std::vector<FieldInfo> m_fields;

@@ -101,6 +101,8 @@ void setDurableCommits(bool durable) { TableStore::instance().setDurableCommits(
 
 void forgetCachedTables() { TableStore::instance().clear(); }
 
+std::uint64_t maxTableFileSize() { return dbf::kMaxFileSize; }
+
 std::string copyTableBytes(const fs::path &file, std::chrono::milliseconds wait)
 {
     const int fd = pinnedDescriptor(file);

@@ -51,6 +51,10 @@ void setDurableCommits(bool durable);
 // statement of this process is running.
 void forgetCachedTables();
 
+// The largest a table file may grow (just under 2 GiB: the lock bytes lie past it). A write
+// that would make the file larger fails and leaves the table as it was.
+std::uint64_t maxTableFileSize();
+
 // Why a table's bytes could not be copied; systemError is the errno behind it (0 when none).
 class TableCopyError : public Error {
 public:

@@ -1,6 +1,7 @@
 #include "dbf_test_support.h"
 #include "engine/error.h"
 #include "engine/maintenance.h"
+#include "engine/storage/table_store.h"
 #include "engine/table.h"
 #include "temp_dir.h"
 

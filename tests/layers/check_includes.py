@@ -6,7 +6,9 @@ order storage, app, register, collections, documents, reports, yearend, each on 
 ones before it; the windows (<folder>/ui) on every domain folder and on the windows of
 app and of the folders before their own. Beside that:
 - outside src/engine, the engine is reached through its public headers (src/engine/*.h
-  and the server backend's): its storage, dBase-file and SQL internals are its own;
+  and the server backend's): its storage, dBase-file and SQL internals are its own, and
+  so is the server translator's face for a parsed statement; a public header includes
+  none of them, so what it exposes holds none either;
 - Qt is for the windows, the programs and the printed documents (<folder>/print, painter
   only): base, engine, xls and the headless domain code include no Qt header.
 Both include forms ("..." and <...>) are checked. Prints every offending include.
@@ -20,7 +22,8 @@ import sys
 
 DOMAIN = ["storage", "app", "register", "collections", "documents", "reports", "yearend"]
 LOWER = ["base", "engine", "xls"]
-ENGINE_INTERNALS = ("engine/storage/", "engine/dbf/", "engine/sql/")
+# The translator's face for a parsed statement takes the SQL syntax tree: the engine's own.
+ENGINE_INTERNALS = ("engine/storage/", "engine/dbf/", "engine/sql/", "engine/server/statement_translation.h")
 INCLUDE = re.compile(r'^\s*#\s*include\s+(?:"([^"]+)"|<([^>]+)>)', re.M)
 # Qt's headers: <QString>, <QtCore/QString>, <QtWidgets>, <qglobal.h>.
 QT_HEADER = re.compile(r"^(Q[A-Za-z0-9_]+|Qt[A-Za-z0-9]*/.*|q[a-z0-9_]+\.h)$")
@@ -49,6 +52,12 @@ def allowed_layer(source_folder: str, source_is_ui: bool, target: str) -> bool:
     return rank <= own if not source_is_ui else True
 
 
+def is_public_engine_header(rel: tuple) -> bool:
+    """Whether rel (path parts under src) is a header the other layers may include."""
+    path = "/".join(rel)
+    return rel[0] == "engine" and path.endswith(".h") and not path.startswith(ENGINE_INTERNALS)
+
+
 def fault(rel: tuple, target: str, angle: bool) -> str | None:
     """Why rel (the including file's path parts under src) may not include target, or None."""
     source_folder = rel[0]
@@ -62,6 +71,8 @@ def fault(rel: tuple, target: str, angle: bool) -> str | None:
         return None  # a system or library header
     if source_folder != "engine" and target.startswith(ENGINE_INTERNALS):
         return "an engine internal (use the engine's public headers)"
+    if is_public_engine_header(rel) and target.startswith(ENGINE_INTERNALS):
+        return "an engine internal in a public header (declare it, or keep it in the .cpp)"
     if not allowed_layer(source_folder, source_is_ui, target):
         return "a header of a layer above"
     return None

@@ -17,7 +17,6 @@ using kadrela::engine::Error;
 using kadrela::engine::ResultSet;
 using kadrela::engine::Value;
 using namespace kadrela::engine::server;
-namespace sql = kadrela::engine::sql;
 
 std::string lowerAscii(std::string text)
 {

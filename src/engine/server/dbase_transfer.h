@@ -8,8 +8,8 @@
 // are checked by their sums at their own number of decimals, so a changed digit anywhere
 // in a column shows.
 
+#include "engine/field_info.h"
 #include "engine/server/server_connection.h"
-#include "engine/storage/table_store.h"
 
 #include <cstdint>
 #include <filesystem>

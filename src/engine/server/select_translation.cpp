@@ -1,4 +1,5 @@
 #include "engine/server/select_translation.h"
+#include "engine/server/statement_translation.h"
 
 #include "base/ascii_case.h"
 #include "base/cp1250.h"
@@ -945,6 +946,8 @@ std::string serverTableName(std::string_view path)
     return name;
 }
 
+namespace {
+
 ServerStatement translateSelect(const sql::SelectStmt &select, const TableFields &tableFields)
 {
     Translation translation{tableFields, {}, 0};
@@ -952,6 +955,8 @@ ServerStatement translateSelect(const sql::SelectStmt &select, const TableFields
     std::string sql = scope.select(select, nullptr, 0);
     return {std::move(sql), std::move(translation.parameters)};
 }
+
+} // namespace
 
 ServerStatement translateStatement(const sql::Statement &statement, const TableFields &tableFields)
 {

@@ -21,8 +21,13 @@
 // CAST of a computed number to CHAR (the server's digits are not the engine's) and of a
 // text field to DATE, functions on values that are not texts.
 
-#include "engine/sql/ast.h"
-#include "engine/storage/table_store.h"
+//
+// This is the translator's face for callers with a statement's text; the server backend,
+// which has parsed the statement already, hands over the syntax tree through the engine's
+// own statement_translation.h.
+
+#include "engine/field_info.h"
+#include "engine/value.h"
 
 #include <functional>
 #include <string>
@@ -49,14 +54,10 @@ using TableFields = std::function<std::vector<FieldInfo>(const std::string &tabl
 // The schema's table a path names: its file name without ".dbf", in lower case.
 std::string serverTableName(std::string_view path);
 
-// Error "Not translated for the server: <what>" for what it does not translate.
-ServerStatement translateSelect(const sql::SelectStmt &select, const TableFields &fields);
-
-// SELECT, INSERT, UPDATE or DELETE; the same refusal for what it does not translate and
-// for the other statements (tables are made by the import, transactions by the caller).
-ServerStatement translateStatement(const sql::Statement &statement, const TableFields &fields);
-
-// The same for a statement's text, each "?" standing for the next of parameters.
+// A SELECT, INSERT, UPDATE or DELETE given as text, each "?" standing for the next of
+// parameters. Error "Not translated for the server: <what>" for what it does not
+// translate and for the other statements (tables are made by the import, transactions by
+// the caller).
 ServerStatement translateStatement(std::string_view sql, const std::vector<Value> &parameters,
                                    const TableFields &fields);
 

@@ -3,7 +3,7 @@
 #include "engine/error.h"
 #include "base/ascii_case.h"
 #include "engine/server/dbase_transfer.h"
-#include "engine/server/select_translation.h"
+#include "engine/server/statement_translation.h"
 #include "engine/server/server_connection.h"
 #include "engine/server/server_files.h"
 #include "engine/sql/executor.h"

@@ -18,7 +18,7 @@
 // the statement is not inside a transaction.
 
 #include "engine/result_set.h"
-#include "engine/storage/table_store.h"
+#include "engine/field_info.h"
 #include "engine/value.h"
 
 #include <atomic>

@@ -13,8 +13,8 @@
 //     ResultSet rs = server.query("SELECT rol FROM gospodar WHERE idgos = $1", {Value::number(7)});
 
 #include "engine/error.h"
+#include "engine/field_info.h"
 #include "engine/result_set.h"
-#include "engine/storage/table_store.h"
 #include "engine/value.h"
 
 #include <cstdint>
