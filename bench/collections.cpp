@@ -12,6 +12,7 @@
 #include "engine/server/dbase_transfer.h"
 #include "engine/server/server_backend.h"
 #include "engine/server/server_connection.h"
+#include "engine/table_files.h"
 #include "storage/schema.h"
 #include "temp_dir.h"
 #include "throwaway_server.h"
@@ -92,7 +93,7 @@ Town &serverTown(int households)
         if (extension == ".dbf" || extension == ".DBF" || extension == ".kix")
             fs::remove(entry.path());
     }
-    engine::TableStore::instance().clear();
+    engine::forgetCachedTables();
     engine::server::attachFolder(t.data, connection);
     findPayers(t);
     return t;

@@ -7,7 +7,8 @@
 //   bench_engine [--benchmark_filter=...]      (KADRELA_BENCH_DIR keeps the data folder)
 
 #include "engine/database.h"
-#include "engine/storage/table_store.h"
+#include "engine/table_files.h"
+#include "engine/table_rows.h"
 #include "sqlite_side.h"
 
 #include <benchmark/benchmark.h>
@@ -58,7 +59,7 @@ struct Data {
         exec("PRAGMA synchronous=OFF");
         if (fresh) {
             build();
-            TableStore::instance().clear(); // measure the tables as read from their files
+            forgetCachedTables(); // measure the tables as read from their files
         }
         // Warm both sides: the engine's cache and indexes, SQLite's page cache.
         Database engine;
@@ -79,19 +80,18 @@ struct Data {
 
     void build()
     {
-        TableStore &store = TableStore::instance();
         std::mt19937 rng(42);
-        store.create(gospodar, {{"IDGOS", 'N', 10, 0}, {"SATUL", 'C', 32, 0}, {"ROL", 'C', 9, 0},
-                                {"NUMEP", 'C', 40, 0}, {"CNP", 'C', 13, 0}, {"ADRESA", 'C', 80, 0},
-                                {"TIP", 'C', 8, 0}, {"SCTE", 'N', 6, 0}, {"NOTAX", 'C', 2, 0}});
-        store.create(datorii, {{"IDDAT", 'N', 10, 0}, {"IDGOS", 'N', 10, 0}, {"DINDATA", 'D', 8, 0},
-                               {"SATUL", 'C', 32, 0}, {"ROL", 'C', 9, 0}, {"GRUPA", 'C', 60, 0},
-                               {"DENUM", 'C', 50, 0}, {"NR", 'N', 10, 0}, {"SUMA", 'N', 6, 0},
-                               {"REST", 'N', 6, 0}, {"REDUC", 'N', 6, 0}, {"TIP", 'C', 1, 0}});
-        store.create(chitante, {{"IDCHIT", 'N', 10, 0}, {"IDGOS", 'N', 10, 0}, {"NR", 'N', 10, 0},
-                                {"DATAI", 'D', 8, 0}, {"SATUL", 'C', 32, 0}, {"ROL", 'C', 9, 0},
-                                {"GRUPA", 'C', 60, 0}, {"NUMEP", 'C', 40, 0}, {"CURENT", 'N', 6, 0},
-                                {"TOTAL", 'N', 6, 0}, {"TIP", 'C', 1, 0}});
+        createTable(gospodar, {{"IDGOS", 'N', 10, 0}, {"SATUL", 'C', 32, 0}, {"ROL", 'C', 9, 0},
+                               {"NUMEP", 'C', 40, 0}, {"CNP", 'C', 13, 0}, {"ADRESA", 'C', 80, 0},
+                               {"TIP", 'C', 8, 0}, {"SCTE", 'N', 6, 0}, {"NOTAX", 'C', 2, 0}});
+        createTable(datorii, {{"IDDAT", 'N', 10, 0}, {"IDGOS", 'N', 10, 0}, {"DINDATA", 'D', 8, 0},
+                              {"SATUL", 'C', 32, 0}, {"ROL", 'C', 9, 0}, {"GRUPA", 'C', 60, 0},
+                              {"DENUM", 'C', 50, 0}, {"NR", 'N', 10, 0}, {"SUMA", 'N', 6, 0},
+                              {"REST", 'N', 6, 0}, {"REDUC", 'N', 6, 0}, {"TIP", 'C', 1, 0}});
+        createTable(chitante, {{"IDCHIT", 'N', 10, 0}, {"IDGOS", 'N', 10, 0}, {"NR", 'N', 10, 0},
+                               {"DATAI", 'D', 8, 0}, {"SATUL", 'C', 32, 0}, {"ROL", 'C', 9, 0},
+                               {"GRUPA", 'C', 60, 0}, {"NUMEP", 'C', 40, 0}, {"CURENT", 'N', 6, 0},
+                               {"TOTAL", 'N', 6, 0}, {"TIP", 'C', 1, 0}});
         exec("CREATE TABLE Gospodar(IDGOS INTEGER, SATUL TEXT, ROL TEXT, NUMEP TEXT, CNP TEXT, ADRESA TEXT, TIP TEXT, SCTE INTEGER, NOTAX TEXT)");
         exec("CREATE TABLE Datorii(IDDAT INTEGER, IDGOS INTEGER, DINDATA TEXT, SATUL TEXT, ROL TEXT, GRUPA TEXT, DENUM TEXT, NR INTEGER, SUMA INTEGER, REST INTEGER, REDUC INTEGER, TIP TEXT)");
         exec("CREATE TABLE Chitante(IDCHIT INTEGER, IDGOS INTEGER, NR INTEGER, DATAI TEXT, SATUL TEXT, ROL TEXT, GRUPA TEXT, NUMEP TEXT, CURENT INTEGER, TOTAL INTEGER, TIP TEXT)");
@@ -104,12 +104,12 @@ struct Data {
             sqlite3_bind_text(s, i, t.c_str(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
         };
         auto date = kadrela::base::Date::fromYmd(2013, 1, 15);
-        store.write(gospodar, [&](TableWriter &w) {
+        appendRows(gospodar, [&](const AppendRow &append) {
             for (int i = 1; i <= kHouseholds; ++i) {
                 std::string sat = kVillages[i % 8], rol = std::to_string(i / 8), name = "Locuitor " + std::to_string(i);
-                w.append({Value::number(i), Value::text(sat), Value::text(rol), Value::text(name),
-                          Value::text("1800101123456"), Value::text("Str. Principala " + std::to_string(i)),
-                          Value::text("FIZICA"), Value::number(0), Value::text("NU")});
+                append({Value::number(i), Value::text(sat), Value::text(rol), Value::text(name),
+                        Value::text("1800101123456"), Value::text("Str. Principala " + std::to_string(i)),
+                        Value::text("FIZICA"), Value::number(0), Value::text("NU")});
                 sqlite3_bind_int(g, 1, i);
                 text(g, 2, sat);
                 text(g, 3, rol);
@@ -123,14 +123,14 @@ struct Data {
                 sqlite3_reset(g);
             }
         });
-        store.write(datorii, [&](TableWriter &w) {
+        appendRows(datorii, [&](const AppendRow &append) {
             for (int i = 1; i <= kDebts; ++i) {
                 int idgos = static_cast<int>(rng() % kHouseholds) + 1;
                 std::string sat = kVillages[idgos % 8], rol = std::to_string(idgos / 8), grupa = kGroups[rng() % 8];
                 int suma = static_cast<int>(rng() % 1000), rest = static_cast<int>(rng() % 300);
-                w.append({Value::number(i), Value::number(idgos), Value::date(*date), Value::text(sat),
-                          Value::text(rol), Value::text(grupa), Value::text("Debit " + grupa), Value::number(i % 5000),
-                          Value::number(suma), Value::number(rest), Value::number(0), Value::text("A")});
+                append({Value::number(i), Value::number(idgos), Value::date(*date), Value::text(sat),
+                        Value::text(rol), Value::text(grupa), Value::text("Debit " + grupa), Value::number(i % 5000),
+                        Value::number(suma), Value::number(rest), Value::number(0), Value::text("A")});
                 sqlite3_bind_int(dt, 1, i);
                 sqlite3_bind_int(dt, 2, idgos);
                 text(dt, 3, "20130115");
@@ -147,14 +147,14 @@ struct Data {
                 sqlite3_reset(dt);
             }
         });
-        store.write(chitante, [&](TableWriter &w) {
+        appendRows(chitante, [&](const AppendRow &append) {
             for (int i = 1; i <= kReceipts; ++i) {
                 int idgos = static_cast<int>(rng() % kHouseholds) + 1;
                 std::string sat = kVillages[idgos % 8], rol = std::to_string(idgos / 8), grupa = kGroups[rng() % 8];
                 int total = static_cast<int>(rng() % 500);
-                w.append({Value::number(i / 3 + 1), Value::number(idgos), Value::number(i), Value::date(*date),
-                          Value::text(sat), Value::text(rol), Value::text(grupa), Value::text("Locuitor"),
-                          Value::number(total), Value::number(total), Value::text("C")});
+                append({Value::number(i / 3 + 1), Value::number(idgos), Value::number(i), Value::date(*date),
+                        Value::text(sat), Value::text(rol), Value::text(grupa), Value::text("Locuitor"),
+                        Value::number(total), Value::number(total), Value::text("C")});
                 sqlite3_bind_int(ch, 1, i / 3 + 1);
                 sqlite3_bind_int(ch, 2, idgos);
                 sqlite3_bind_int(ch, 3, i);
@@ -342,9 +342,9 @@ void Engine_ReadDatoriiFromFile(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        TableStore::instance().clear(); // freeing the old contents is not part of reading
+        forgetCachedTables(); // freeing the old contents is not part of reading
         state.ResumeTiming();
-        benchmark::DoNotOptimize(TableStore::instance().read(data().datorii)->rowCount());
+        benchmark::DoNotOptimize(readTableRows(data().datorii).rowCount());
     }
 }
 

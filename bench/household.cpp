@@ -21,7 +21,8 @@
 #include "engine/database.h"
 #include "engine/maintenance.h"
 #include "engine/result_set.h"
-#include "engine/storage/table_store.h"
+#include "engine/table_files.h"
+#include "engine/table_rows.h"
 #include "sqlite_side.h"
 #include "storage/schema.h"
 #include "replicated_town.h"
@@ -77,20 +78,20 @@ void copyDatoriiToSqlite(const fs::path &data, const fs::path &sqlite)
     fs::remove(sqlite);
     sqlite3 *lite = nullptr;
     sqlite3_open(sqlite.c_str(), &lite);
-    const auto datorii = engine::TableStore::instance().read(storage::tablePath(data, "Datorii.dbf"));
+    const auto datorii = engine::readTableRows(storage::tablePath(data, "Datorii.dbf"));
     std::string create = "CREATE TABLE Datorii (";
-    for (size_t f = 0; f < datorii->fields().size(); ++f)
-        create += (f ? ", " : "") + datorii->fields()[f].name + (datorii->fields()[f].type == 'C' ? " TEXT" : " REAL");
+    for (size_t f = 0; f < datorii.fields().size(); ++f)
+        create += (f ? ", " : "") + datorii.fields()[f].name + (datorii.fields()[f].type == 'C' ? " TEXT" : " REAL");
     sqliteExec(lite, create + ")");
     sqliteExec(lite, "BEGIN");
     std::string insert = "INSERT INTO Datorii VALUES (";
-    for (size_t f = 0; f < datorii->fields().size(); ++f)
+    for (size_t f = 0; f < datorii.fields().size(); ++f)
         insert += f ? ", ?" : "?";
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(lite, (insert + ")").c_str(), -1, &st, nullptr);
-    for (size_t r = 0; r < datorii->rowCount(); ++r) {
-        for (size_t f = 0; f < datorii->fields().size(); ++f) {
-            const engine::Value &v = datorii->at(r, static_cast<int>(f));
+    for (size_t r = 0; r < datorii.rowCount(); ++r) {
+        for (size_t f = 0; f < datorii.fields().size(); ++f) {
+            const engine::Value &v = datorii.at(r, static_cast<int>(f));
             const int at = static_cast<int>(f) + 1;
             if (v.isNull())
                 sqlite3_bind_null(st, at);
@@ -145,7 +146,7 @@ void buildTransferredTown(const Town &t, int households)
     db.execute("UPDATE " + base::quoteSql(storage::tablePath(t.data, "CODCL.dbf"))
                + " SET CODCLF=\"07.02.01\", CODCLJ=\"07.02.02\"");
     copyDatoriiToSqlite(t.data, t.sqlite);
-    engine::TableStore::instance().clear();
+    engine::forgetCachedTables();
 }
 
 // The index files the start-up keeps, for the tables that have none.
@@ -167,7 +168,7 @@ void pickHousehold(Town &t)
     g.first();
     t.locality = g.text("SATUL");
     t.name = g.text("NUMEP").substr(0, 6);
-    engine::TableStore::instance().clear();
+    engine::forgetCachedTables();
 }
 
 const fs::path &townsFolder()
@@ -280,7 +281,7 @@ void addMissingIndexFiles(const fs::path &data)
     for (const auto &[table, field] : keptIndexFiles(data)) {
         if (fs::exists(table) && !fs::exists(indexFileOf(table, field))) {
             engine::addIndex(table.string(), field);
-            engine::TableStore::instance().clear(); // one large table in memory at a time
+            engine::forgetCachedTables(); // one large table in memory at a time
         }
     }
 }
@@ -295,7 +296,7 @@ void setIndexFiles(const Town &t, bool with)
     }
     for (const auto &[table, field] : keptIndexFiles(t.data))
         fs::remove(indexFileOf(table, field));
-    engine::TableStore::instance().clear();
+    engine::forgetCachedTables();
 }
 
 // Runs a program to its end with its output thrown away; its CPU time and peak memory.
@@ -455,7 +456,7 @@ void BM_FreshTransfer(benchmark::State &state)
         state.PauseTiming();
         testing::TempDir dir;
         reg::buildDemoTown(dir / "Data", int(state.range(0)), 2013);
-        engine::TableStore::instance().clear();
+        engine::forgetCachedTables();
         state.ResumeTiming();
         runs.push_back(run(cli(dir.path(), {"transfer", "--all"}), {registry(dir.path())}));
         folderMiB = 0;

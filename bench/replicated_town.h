@@ -17,7 +17,7 @@
 // copied: the caller builds them for the new tables.
 
 #include "base/ini_file.h"
-#include "engine/dbf/table_file.h"
+#include "engine/table_files.h"
 #include "storage/settings_store.h"
 
 #include <algorithm>
@@ -160,7 +160,7 @@ inline void writeCopies(const Table &t, const std::filesystem::path &to, int cop
                         const std::map<std::string, int64_t> &counters, int64_t rollShift)
 {
     const uint64_t total = uint64_t(t.count) * uint64_t(copies);
-    if (t.header.size() + total * t.recordLength + 1 > engine::dbf::kMaxFileSize || total > 0xFFFFFFFFu)
+    if (t.header.size() + total * t.recordLength + 1 > engine::maxTableFileSize() || total > 0xFFFFFFFFu)
         throw std::runtime_error(to.filename().string() + " would hold " + std::to_string(total) + " records, "
                                  + std::to_string((t.header.size() + total * t.recordLength) >> 20)
                                  + " MiB: more than the 2 GiB a dBase table can hold");
@@ -257,7 +257,7 @@ inline void replicateTown(const std::filesystem::path &from, const std::filesyst
             continue;
         households.push_back(e.path());
         const uint64_t total = uint64_t(t.count) * uint64_t(copies);
-        if (t.header.size() + total * t.recordLength + 1 > engine::dbf::kMaxFileSize)
+        if (t.header.size() + total * t.recordLength + 1 > engine::maxTableFileSize())
             throw std::runtime_error(e.path().filename().string() + " would hold " + std::to_string(total)
                                      + " records of " + std::to_string(t.recordLength)
                                      + " bytes: more than the 2 GiB a dBase table can hold");

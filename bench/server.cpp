@@ -15,7 +15,8 @@
 #include "engine/server/dbase_transfer.h"
 #include "engine/server/server_backend.h"
 #include "engine/server/server_connection.h"
-#include "engine/storage/table_store.h"
+#include "engine/table_files.h"
+#include "engine/table_rows.h"
 #include "register/demo_town.h"
 #include "run_process.h"
 #include "temp_dir.h"
@@ -60,7 +61,7 @@ const bench::TransferredTown &transferredTown(int households)
     bench::TransferredTown &t = towns[households];
     if (!t.dir) {
         t = bench::buildTransferredTown(households);
-        engine::TableStore::instance().clear();
+        engine::forgetCachedTables();
     }
     return t;
 }
@@ -73,7 +74,7 @@ const fs::path &pristineTown(int households)
     if (!dir) {
         dir = std::make_unique<testing::TempDir>();
         reg::buildDemoTown(dir->path(), households, 2013);
-        engine::TableStore::instance().clear();
+        engine::forgetCachedTables();
     }
     return dir->path();
 }
@@ -101,7 +102,7 @@ void BM_ImportTown(benchmark::State &state)
         rows += rowsOf(engine::server::importDataFolder(connection, town.data));
         state.PauseTiming();
         dropSchema(connection);
-        engine::TableStore::instance().clear();
+        engine::forgetCachedTables();
         state.ResumeTiming();
     }
     perRow(state, rows);
@@ -121,18 +122,18 @@ void BM_ImportTownByInserts(benchmark::State &state)
             for (const auto &entry : fs::directory_iterator(town.data)) {
                 if (base::lowerAscii(entry.path().extension().string()) != ".dbf")
                     continue;
-                const auto snapshot = engine::TableStore::instance().read(entry.path().string());
-                const auto &fields = snapshot->fields();
+                const auto table = engine::readTableRows(entry.path().string());
+                const auto &fields = table.fields();
                 engine::server::createTable(connection, entry.path().filename().string(), fields);
                 std::string names, marks;
                 for (size_t i = 0; i < fields.size(); ++i) {
                     names += (i ? ", " : "") + engine::server::quoteIdentifier(base::lowerAscii(fields[i].name));
                     marks += (i ? ", $" : "$") + std::to_string(i + 1);
                 }
-                std::vector<std::vector<engine::Value>> values(snapshot->rowCount());
+                std::vector<std::vector<engine::Value>> values(table.rowCount());
                 for (size_t row = 0; row < values.size(); ++row)
                     for (size_t field = 0; field < fields.size(); ++field)
-                        values[row].push_back(snapshot->at(row, static_cast<int>(field)));
+                        values[row].push_back(table.at(row, static_cast<int>(field)));
                 rows += connection.executeForEach("INSERT INTO " + engine::server::quoteIdentifier(base::lowerAscii(
                                                       entry.path().stem().string()))
                                                       + " (" + names + ") VALUES (" + marks + ")",
@@ -144,7 +145,7 @@ void BM_ImportTownByInserts(benchmark::State &state)
         }
         state.PauseTiming();
         dropSchema(connection);
-        engine::TableStore::instance().clear();
+        engine::forgetCachedTables();
         state.ResumeTiming();
     }
     perRow(state, rows);
@@ -155,17 +156,17 @@ void BM_ExportTown(benchmark::State &state)
     const auto &town = transferredTown(int(state.range(0)));
     engine::server::Connection connection(freshSchema());
     const int64_t rows = rowsOf(engine::server::importDataFolder(connection, town.data));
-    engine::TableStore::instance().clear();
+    engine::forgetCachedTables();
     std::unique_ptr<testing::TempDir> out;
     for (auto _ : state) {
         state.PauseTiming();
         out = std::make_unique<testing::TempDir>();
-        engine::TableStore::instance().clear();
+        engine::forgetCachedTables();
         state.ResumeTiming();
         engine::server::exportSchema(connection, out->path() / "Data");
     }
     perRow(state, rows * int64_t(state.iterations()));
-    engine::TableStore::instance().clear();
+    engine::forgetCachedTables();
     const testing::ProcessRun compared =
         testing::runProcess("/usr/bin/python3 " + testing::shellQuoted(KADRELA_COMPARE_DBF) + " "
                             + testing::shellQuoted(town.data.string()) + " "
@@ -204,7 +205,7 @@ void transferBenchmark(benchmark::State &state, bool onServer)
     int64_t rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        engine::TableStore::instance().clear();
+        engine::forgetCachedTables();
         TownCopy copy(pristine, onServer);
         std::string connection;
         if (onServer) {
@@ -220,7 +221,7 @@ void transferBenchmark(benchmark::State &state, bool onServer)
         }
         state.ResumeTiming();
     }
-    engine::TableStore::instance().clear();
+    engine::forgetCachedTables();
     perRow(state, rows);
     state.counters["ms_per_household"] = benchmark::Counter(
         double(state.range(0)) * double(state.iterations()) / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

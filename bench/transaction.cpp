@@ -7,7 +7,7 @@
 //   bench_transaction [--benchmark_filter=...]
 
 #include "engine/database.h"
-#include "engine/storage/table_store.h"
+#include "engine/table_files.h"
 #include "engine/transaction.h"
 #include "sqlite_side.h"
 
@@ -73,7 +73,7 @@ struct Data {
         });
         engine.execute("INSERT INTO " + casieri + " VALUES (\"CASIER1\", 1)");
         exec("INSERT INTO Casieri VALUES ('CASIER1', 1)");
-        TableStore::instance().clear();
+        forgetCachedTables();
         engine.query("SELECT COUNT(*) FROM " + datorii + " WHERE IDDAT=1");
         engine.query("SELECT COUNT(*) FROM " + soldcalc + " WHERE IDRES=1");
         engine.query("SELECT COUNT(*) FROM " + chitante);
@@ -81,7 +81,7 @@ struct Data {
     ~Data()
     {
         sqlite3_close(db);
-        TableStore::instance().clear();
+        forgetCachedTables();
         fs::remove_all(dir);
     }
     void exec(const std::string &sql) { sqliteExec(db, sql); }
@@ -135,7 +135,7 @@ std::vector<std::string> collection(int h, int n, const std::string &datorii, co
 void BM_Engine(benchmark::State &state)
 {
     Data &d = data();
-    TableStore::instance().setDurableCommits(state.range(0) != 0);
+    setDurableCommits(state.range(0) != 0);
     std::mt19937 rng(7);
     int n = kReceipts;
     for (auto _ : state) {
@@ -145,7 +145,7 @@ void BM_Engine(benchmark::State &state)
             d.engine.execute(sql);
         tx.commit();
     }
-    TableStore::instance().setDurableCommits(true);
+    setDurableCommits(true);
 }
 
 void BM_Sqlite(benchmark::State &state)

@@ -3,7 +3,7 @@
 // copied for each run, or built and then every household of every locality transferred to
 // payment as the unattended run does it.
 
-#include "engine/storage/table_store.h"
+#include "engine/table_files.h"
 #include "register/demo_town.h"
 #include "register/household_register.h"
 #include "register/locality_list.h"
@@ -23,7 +23,7 @@ namespace kadrela::bench {
 // Each benchmark starts as a program that has read nothing yet: the process-wide table
 // cache would otherwise still hold the towns of the benchmarks before (gigabytes at 10,000
 // households), which slows the next one by a third and more on this machine.
-inline void forgetCachedTables() { engine::TableStore::instance().clear(); }
+inline void forgetCachedTables() { engine::forgetCachedTables(); }
 
 // One town of that many households for the fiscal year 2013 per size, built once for the
 // whole run and never changed: the runs work on copies of it (copyTown).

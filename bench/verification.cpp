@@ -7,8 +7,8 @@
 
 #include "app/ui/Grids.h"
 #include "engine/database.h"
-#include "engine/storage/table_store.h"
 #include "engine/table.h"
+#include "engine/table_rows.h"
 #include "storage/schema.h"
 #include "temp_dir.h"
 
@@ -37,7 +37,7 @@ struct Balances {
         db.execute(storage::createTableStatement(dir.path(), *def));
         path = storage::tablePath(dir.path(), "SoldCalc.dbf");
         const char *groups[] = {"Impozit pe cladiri", "Impozit pe teren intravilan", "Impozit pe mijloace de transport"};
-        engine::TableStore::instance().write(path, [&](engine::TableWriter &w) {
+        engine::appendRows(path, [&](const engine::AppendRow &append) {
             for (int r = 0; r < kRows; ++r) {
                 std::vector<engine::Value> row;
                 row.push_back(engine::Value::number(r + 1));
@@ -48,7 +48,7 @@ struct Balances {
                 for (size_t f = 5; f + 1 < def->fields.size(); ++f)
                     row.push_back(engine::Value::number(double((r * 7 + int(f)) % 1000)));
                 row.push_back(engine::Value::text("A"));
-                w.append(std::move(row));
+                append(row);
             }
         });
     }

@@ -6,6 +6,7 @@
 #include "engine/error.h"
 #include "engine/server/select_translation.h"
 #include "engine/server/server_files.h"
+#include "engine/storage/table_store.h"
 
 #include <algorithm>
 #include <cctype>

@@ -20,11 +20,10 @@
 // Refused: comparisons and arithmetic across kinds other than those,
 // CAST of a computed number to CHAR (the server's digits are not the engine's) and of a
 // text field to DATE, functions on values that are not texts.
-
 //
-// This is the translator's face for callers with a statement's text; the server backend,
-// which has parsed the statement already, hands over the syntax tree through the engine's
-// own statement_translation.h.
+// Other layers hand the translator a statement's text; the server backend, which has
+// parsed the statement already, hands it the syntax tree (statement_translation.h, the
+// engine's own).
 
 #include "engine/field_info.h"
 #include "engine/value.h"
