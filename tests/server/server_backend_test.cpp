@@ -5,6 +5,7 @@
 #include "engine/server/dbase_transfer.h"
 #include "engine/server/server_backend.h"
 #include "engine/table_files.h"
+#include "engine/table_rows.h"
 #include "engine/transaction.h"
 #include "../cli/run_cli.h"
 #include "server_fixture.h"
@@ -183,6 +184,23 @@ TEST_F(AttachedFolder, InsertRowsStoresAllRowsOrNone)
         db.insertRows(insert, {{Value::number(8), Value::text("H"), Value::number(1)}});
     }
     EXPECT_EQ(direct->query("SELECT count(*) FROM plati").number(0), 5);
+}
+
+// A table file left in the attached folder is not the table: rows appended to it would
+// never reach the schema, and rows read from it would be stale.
+TEST_F(AttachedFolder, RowsWithoutStatementsAreRefusedOnTheServersTables)
+{
+    std::filesystem::copy_file(source / "Plati.dbf", plati);
+    const auto before = std::filesystem::file_size(plati);
+    EXPECT_THROW(readTableRows(plati), Error);
+    try {
+        appendRows(plati, [](const AppendRow &append) { append({Value::number(3), Value::text("C"), Value()}); });
+        ADD_FAILURE() << "appended to the file of a server's table";
+    } catch (const Error &e) {
+        EXPECT_EQ(std::string(e.what()), "Table is kept on the server, not in a file: " + plati);
+    }
+    EXPECT_EQ(std::filesystem::file_size(plati), before);
+    EXPECT_EQ(direct->query("SELECT count(*) FROM plati").number(0), 2);
 }
 
 TEST_F(AttachedFolder, ARowAnotherConnectionHoldsGivesTheBusyQuestion)
