@@ -437,6 +437,26 @@ void IndexFile::append(const std::vector<Change> &changes, const Stamp &now)
     m_deltaHash = c.deltaHash;
 }
 
+void IndexFile::invalidate()
+{
+    Counts c;
+    c.kind = m_kind;
+    c.keyWidth = m_keyWidth;
+    c.keys = m_keys;
+    c.entries = m_entries;
+    c.changes = m_changes;
+    c.deltaBytes = m_deltaBytes;
+    c.deltaHash = m_deltaHash;
+    unsigned char h[kHeaderSize];
+    encodeHeader(h, Stamp{}, m_field, c);
+    try {
+        writeFully(m_fd, 0, h, sizeof h, m_path);
+    } catch (const Error &) {
+        if (::unlink(m_path.c_str()) != 0 && errno != ENOENT)
+            throw;
+    }
+}
+
 void writeWhole(const fs::path &table, const std::string &field, char kind, std::vector<std::pair<Key, uint32_t>> entries,
                 const Stamp &stamp, bool durable)
 {

@@ -6,10 +6,12 @@
 #include "engine/error.h"
 #include "engine/storage/store_internals.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 #include <optional>
@@ -53,6 +55,26 @@ int indexedField(const TableSnapshot &s, const std::string &name)
     return isIndexableField(s.fields(), field) ? field : -1;
 }
 
+int64_t clockNowNs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// A file system gives every write within one tick of its clock the same modification time
+// (a few milliseconds on a local disk, up to two seconds on some shares), so contents read
+// while the table's last change was still that recent could miss another write of the
+// same tick that leaves size and header alone: an index stamped with them could be
+// believed when it is wrong. Only contents read from readFrom on, when the table's
+// modification time lay more than this behind the clock, are written into an index.
+constexpr int64_t kSettledChangeNs = 2'000'000'000;
+
+bool changeIsSettled(const FileIdentity &id, int64_t readFrom)
+{
+    return id.mtimeNs < readFrom - kSettledChangeNs;
+}
+
 } // namespace
 
 std::shared_ptr<TableSnapshot> TableStore::Impl::openThroughIndex(Entry &e, const FileIdentity &id)
@@ -77,11 +99,14 @@ std::shared_ptr<TableSnapshot> TableStore::Impl::openThroughIndex(Entry &e, cons
     }
     if (!stale.empty()) {
         // Another program changed the table (or our write died before the index's): read
-        // it whole, as the caller would, and write the stale indexes anew from it.
+        // it whole, as the caller would, and write the stale indexes anew from it, unless
+        // the change is too recent to be sure of (changeIsSettled).
         try {
+            const int64_t readFrom = clockNowNs();
             refresh(e, id);
-            for (const std::string &name : stale)
-                writeIndexWhole(e, name);
+            if (changeIsSettled(e.identity, readFrom))
+                for (const std::string &name : stale)
+                    writeIndexWhole(e, name);
         } catch (const HotTable &) {
         } catch (const Error &) {
         }
@@ -280,6 +305,22 @@ IndexUpkeeps TableStore::Impl::beginIndexUpkeep(Entry &e, const index_file::Stam
         all.push_back(std::move(u));
     }
     return all;
+}
+
+void TableStore::Impl::invalidateIndexFiles(Entry &e, IndexUpkeeps &all)
+{
+    for (const std::string &name : indexFieldsOf(e)) {
+        auto opened = std::find_if(all.begin(), all.end(), [&](const IndexUpkeep &u) { return u.file->field() == name; });
+        if (opened != all.end()) {
+            opened->file->invalidate();
+            continue;
+        }
+        // One that could not be opened for writing (read-only): readers could still
+        // believe it, so it goes.
+        const std::filesystem::path path = index_file::pathFor(e.path, name);
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+            throw Error("Cannot write the index file " + path.string() + ": " + std::strerror(errno));
+    }
 }
 
 void TableStore::Impl::finishIndexUpkeep(Entry &e, IndexUpkeeps &all)
