@@ -16,6 +16,8 @@ void packTable(std::string_view path)
 
 void addIndex(std::string_view path, std::string field)
 {
+    if (TableStore::instance().indexFileMatches(path, field))
+        return; // the file beside the table is the index, built on first use in memory
     auto snapshot = TableStore::instance().read(path);
     int index = snapshot->fieldIndex(field);
     if (index < 0)

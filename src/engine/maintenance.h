@@ -20,8 +20,10 @@ void packTable(std::string_view path);
 // now instead of at the first lookup) and, for a number or text field, in a file of our
 // own beside the table ("Datorii.IDGOS.kix"), which this program's writers keep true and
 // through which a process that has not read the table reads only the records of the
-// keys it asks for. The table file itself is not changed. Error for a missing table or
-// an unknown field.
+// keys it asks for. An index file that matches the table as it is now is kept as it
+// stands, without reading the table (the memory's index is then built at the first
+// lookup). The table file itself is not changed. Error for a missing table or an unknown
+// field.
 void addIndex(std::string_view path, std::string field);
 
 // The distinct texts of a text field as its index file holds them (trailing blanks gone,

@@ -308,6 +308,30 @@ TEST_F(IndexFileTest, ACopiedFolderKeepsItsIndex)
     expectAnsweredThroughIndex({7, 12}, "the copy after another program's change");
 }
 
+// Keeping an index whose file matches the table reads no record (start-up asks for its
+// indexes every day); one another program made stale is written anew from the table.
+TEST_F(IndexFileTest, KeepingAMatchingIndexReadsNoRecord)
+{
+    setMark(2999, 'X'); // a full read fails from here, the index still matches
+    store.clear();
+    EXPECT_NO_THROW(addIndex(table, "IDGOS"));
+    store.clear();
+    setMark(2999, ' ');
+
+    int rc = 0;
+    const std::string out = runPython(dir.path(), "import dbf\nt = dbf.Table(r'" + table
+                                                      + "')\nt.open(dbf.READ_WRITE)\nfor r in t:\n    if r.iddat == 11:\n"
+                                                        "        dbf.write(r, idgos=7)\nt.close()\n",
+                                      &rc);
+    ASSERT_EQ(rc, 0) << out;
+    addIndex(table, "IDGOS");
+    store.clear();
+    const std::string seven = fullRead(7);
+    EXPECT_NE(seven.find("\n11.000000 r11 "), std::string::npos) << seven;
+    EXPECT_EQ(lookup(7), seven);
+    expectAnsweredThroughIndex({7, 12}, "kept anew after another program's change");
+}
+
 // Another program changes the table behind the index: the next lookup is answered as a
 // full read answers it, and the index is written anew so that the one after reads through
 // it again.

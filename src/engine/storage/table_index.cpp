@@ -379,6 +379,28 @@ void TableStore::keepIndexFile(std::string_view path, std::string_view field)
     ::unlink(index_file::formerPathFor(e->path).c_str()); // the first format's, read no more
 }
 
+bool TableStore::indexFileMatches(std::string_view path, std::string_view field)
+{
+    std::lock_guard guard(d->mutex);
+    FileIdentity id;
+    std::shared_ptr<Entry> e = d->openLocked(path, Impl::Use::Read, &id);
+    StatementLock unlock{*d, *e};
+    if (e->tx || e->writing || id.size < dbf::kFileHeaderSize)
+        return false;
+    unsigned char first[dbf::kFileHeaderSize];
+    e->file->readAt(0, first, sizeof first);
+    if (first[kOffTransactionFlag] != 0)
+        return false; // recovery first
+    std::optional<index_file::IndexFile> ix = index_file::IndexFile::open(e->path, std::string(field), false);
+    if (!ix || ix->stamp() != index_file::stampOf(id, first))
+        return false;
+    d->indexFieldsOf(*e);
+    std::vector<std::string> &fields = *e->indexFields;
+    if (std::find(fields.begin(), fields.end(), ix->field()) == fields.end())
+        fields.push_back(ix->field());
+    return true;
+}
+
 std::optional<std::vector<std::string>> TableStore::indexedTexts(std::string_view path, std::string_view field)
 {
     std::lock_guard guard(d->mutex);

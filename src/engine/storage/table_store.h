@@ -121,6 +121,9 @@ public:
     // this program's writers keep true from now on. Error for an unknown field or one of
     // another type.
     void keepIndexFile(std::string_view path, std::string_view field);
+    // Whether the table's index file of field matches the table as it is now: then it is
+    // the index, and keeping it needs no read of the table.
+    bool indexFileMatches(std::string_view path, std::string_view field);
     // The distinct texts of a text field (trailing blanks gone), ascending, from its index
     // file alone; nullopt when the file does not match the table as it is now.
     std::optional<std::vector<std::string>> indexedTexts(std::string_view path, std::string_view field);
