@@ -5,6 +5,7 @@
 #include "engine/field_info.h"
 #include "engine/value.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,14 @@ void addIndex(std::string_view path, std::string field);
 // ascending), read without the table: a few bytes a record. nullopt when the field has
 // no index file that matches the table now; then the table is to be read.
 std::optional<std::vector<std::string>> indexedTexts(std::string_view path, std::string_view field);
+
+// Calls fn with the values of fields (in that order) of every live row of the table, in
+// file order. Only those fields are decoded and the table is not kept in memory: for a
+// pass over a large table that needs a few of its fields (the largest identifier, the
+// distinct localities). fn must not write the table. Error for a missing table or an
+// unknown field.
+void scanFields(std::string_view path, const std::vector<std::string> &fields,
+                const std::function<void(const std::vector<Value> &)> &fn);
 
 // Makes a text field wider keeping its data. Error for a narrower width, a field that is
 // not text or an unknown field; the table is then unchanged.

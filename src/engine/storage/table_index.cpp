@@ -202,6 +202,76 @@ std::shared_ptr<const TableSnapshot> TableStore::Impl::readFileWhole(const std::
     return loadSnapshot(*e, id, first);
 }
 
+void TableStore::scanFields(std::string_view path, const std::vector<std::string> &names,
+                            const std::function<void(const std::vector<Value> &)> &fn)
+{
+    std::lock_guard guard(d->mutex);
+    {
+        FileIdentity id;
+        std::shared_ptr<Entry> e = d->openLocked(path, Impl::Use::Read, &id);
+        StatementLock unlock{*d, *e};
+        unsigned char first[dbf::kFileHeaderSize];
+        if (id.size >= dbf::kFileHeaderSize)
+            e->file->readAt(0, first, sizeof first);
+        const bool fromFile = !e->tx && !e->writing && !(e->valid && e->snapshot) && !readsWhole(*e)
+                              && id.size >= dbf::kFileHeaderSize && first[kOffTransactionFlag] == 0;
+        if (fromFile) {
+            std::shared_ptr<TableSnapshot> header = d->snapshotOfHeader(*e, id, first);
+            const dbf::Layout &l = header->d->layout;
+            std::vector<size_t> fields;
+            for (const std::string &name : names) {
+                const int f = header->fieldIndex(name);
+                if (f < 0)
+                    throw Error("Invalid field name: " + name + " (table " + e->table + ")");
+                fields.push_back(static_cast<size_t>(f));
+            }
+            if (dbf::firstMemoField(l).empty()) {
+                const uint32_t perRead =
+                    std::max<uint32_t>(1, static_cast<uint32_t>((4U << 20) / std::max<uint32_t>(1, l.recordLength)));
+                std::vector<unsigned char> data;
+                std::vector<Value> values(fields.size());
+                for (uint32_t start = 0; start < l.recordCount; start += perRead) {
+                    const uint32_t count = std::min(perRead, l.recordCount - start);
+                    data.resize(static_cast<size_t>(count) * l.recordLength);
+                    e->file->readAt(l.recordOffset(start), data.data(), data.size());
+                    for (uint32_t i = 0; i < count; ++i) {
+                        const unsigned char *rec = data.data() + static_cast<size_t>(i) * l.recordLength;
+                        if (!dbf::isDeletionMark(rec[0]))
+                            throw Error(dbf::missingDeletionMark(e->table, start + i + 1ULL));
+                        if (rec[0] == dbf::kDeletedMark)
+                            continue;
+                        for (size_t k = 0; k < fields.size(); ++k) {
+                            const FieldInfo &info = l.fields[fields[k]];
+                            const std::string_view bytes(reinterpret_cast<const char *>(rec + l.offsets[fields[k]]),
+                                                         static_cast<size_t>(info.length));
+                            values[k] = info.type == 'C' ? Value::text(dbf::decodeTextUtf8(dbf::trimTextBytes(bytes)))
+                                                         : dbf::decodeNonText(info.type, bytes);
+                        }
+                        fn(values);
+                    }
+                }
+                return;
+            }
+        }
+    }
+    // Contents of this process's own, a commit to recover first, or memo texts: the
+    // store's read.
+    std::shared_ptr<const TableSnapshot> s = read(path);
+    std::vector<int> fields;
+    for (const std::string &name : names) {
+        const int f = s->fieldIndex(name);
+        if (f < 0)
+            throw Error("Invalid field name: " + name + " (table " + std::string(path) + ")");
+        fields.push_back(f);
+    }
+    std::vector<Value> values(fields.size());
+    for (size_t row = 0; row < s->rowCount(); ++row) {
+        for (size_t k = 0; k < fields.size(); ++k)
+            values[k] = s->at(row, fields[k]);
+        fn(values);
+    }
+}
+
 bool TableStore::Impl::readKeyThroughIndex(const TableSnapshotData &d, int field, const index_file::Key &key,
                                            std::vector<uint32_t> &records, std::vector<unsigned char> &bytes)
 {
