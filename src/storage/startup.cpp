@@ -365,11 +365,18 @@ int64_t deleteOrphanRows(const std::filesystem::path &dataDir, const std::vector
         // Most days no row is an orphan: the localities and rolls alone are read to find
         // one, and only a table that has one is read whole by the statement, which decides.
         bool orphan = false;
+        std::string lastLocality; // neighbouring rows mostly share theirs
+        bool lastKnown = true;
         engine::scanFields(path(dataDir, file), {"SATUL", "ROL"}, [&](const std::vector<engine::Value> &v) {
-            if (!v[0].isText() || !v[1].isText())
+            if (!v[0].isText() || !v[1].isText()) {
                 orphan = true; // fields of another kind: the statement's own comparison
-            else if (!v[0].textView().empty() && !v[1].textView().empty())
-                orphan = orphan || !knownNames.count(withoutTrailingBlanks(v[0].textView()));
+            } else if (!v[0].textView().empty() && !v[1].textView().empty()) {
+                if (v[0].textView() != lastLocality) {
+                    lastLocality = v[0].textView();
+                    lastKnown = knownNames.count(withoutTrailingBlanks(lastLocality)) > 0;
+                }
+                orphan = orphan || !lastKnown;
+            }
         });
         if (orphan)
             deleted += db.execute("DELETE FROM " + quoted(dataDir, file) + " WHERE SATUL<>\"\" AND ROL<>\"\"" + known);

@@ -230,6 +230,10 @@ void TableStore::scanFields(std::string_view path, const std::vector<std::string
                     std::max<uint32_t>(1, static_cast<uint32_t>((4U << 20) / std::max<uint32_t>(1, l.recordLength)));
                 std::vector<unsigned char> data;
                 std::vector<Value> values(fields.size());
+                // Neighbouring records mostly repeat a field's bytes (a household's locality
+                // and roll): the value decoded last is given again.
+                std::vector<std::string> lastBytes(fields.size());
+                std::vector<bool> decoded(fields.size(), false);
                 for (uint32_t start = 0; start < l.recordCount; start += perRead) {
                     const uint32_t count = std::min(perRead, l.recordCount - start);
                     data.resize(static_cast<size_t>(count) * l.recordLength);
@@ -244,8 +248,12 @@ void TableStore::scanFields(std::string_view path, const std::vector<std::string
                             const FieldInfo &info = l.fields[fields[k]];
                             const std::string_view bytes(reinterpret_cast<const char *>(rec + l.offsets[fields[k]]),
                                                          static_cast<size_t>(info.length));
+                            if (decoded[k] && bytes == lastBytes[k])
+                                continue;
                             values[k] = info.type == 'C' ? Value::text(dbf::decodeTextUtf8(dbf::trimTextBytes(bytes)))
                                                          : dbf::decodeNonText(info.type, bytes);
+                            lastBytes[k].assign(bytes);
+                            decoded[k] = true;
                         }
                         fn(values);
                     }
