@@ -94,6 +94,8 @@ public:
 
 private:
     IndexFile() = default;
+    // The header written in one piece with these stamp and changes, and taken as the file's.
+    void writeHeader(const Stamp &stamp, uint32_t changes, uint64_t deltaBytes, uint64_t deltaHash);
     std::filesystem::path m_path;
     int m_fd = -1;
     Stamp m_stamp;
