@@ -2,7 +2,9 @@
 
 #include "engine/dbf/dbf_format.h"
 #include "engine/storage/table_store.h"
+#include "engine/database.h"
 #include "engine/error.h"
+#include "engine/result_set.h"
 #include "engine/server/server_backend.h"
 
 #include <algorithm>
@@ -16,6 +18,8 @@ void packTable(std::string_view path)
 
 void addIndex(std::string_view path, std::string field)
 {
+    if (TableStore::instance().indexFileMatches(path, field))
+        return; // the file beside the table is the index, built on first use in memory
     auto snapshot = TableStore::instance().read(path);
     int index = snapshot->fieldIndex(field);
     if (index < 0)
@@ -31,6 +35,25 @@ std::optional<std::vector<std::string>> indexedTexts(std::string_view path, std:
     if (server::isServerTable(path))
         return std::nullopt; // the server's tables have no index files
     return TableStore::instance().indexedTexts(path, field);
+}
+
+void scanFields(std::string_view path, const std::vector<std::string> &fields,
+                const std::function<void(const std::vector<Value> &)> &fn)
+{
+    if (!server::isServerTable(path)) {
+        TableStore::instance().scanFields(path, fields, fn);
+        return;
+    }
+    std::string list;
+    for (const std::string &field : fields)
+        list += (list.empty() ? "" : ", ") + field;
+    ResultSet rows = Database().query("SELECT " + list + " FROM \"" + std::string(path) + "\"");
+    std::vector<Value> values(fields.size());
+    for (rows.first(); !rows.eof(); rows.next()) {
+        for (size_t k = 0; k < fields.size(); ++k)
+            values[k] = rows.value(static_cast<int>(k));
+        fn(values);
+    }
 }
 
 void widenCharField(std::string_view path, std::string_view field, int newLength)

@@ -5,6 +5,7 @@
 #include "engine/field_info.h"
 #include "engine/value.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,14 +21,24 @@ void packTable(std::string_view path);
 // now instead of at the first lookup) and, for a number or text field, in a file of our
 // own beside the table ("Datorii.IDGOS.kix"), which this program's writers keep true and
 // through which a process that has not read the table reads only the records of the
-// keys it asks for. The table file itself is not changed. Error for a missing table or
-// an unknown field.
+// keys it asks for. An index file that matches the table as it is now is kept as it
+// stands, without reading the table (the memory's index is then built at the first
+// lookup). The table file itself is not changed. Error for a missing table or an unknown
+// field.
 void addIndex(std::string_view path, std::string field);
 
 // The distinct texts of a text field as its index file holds them (trailing blanks gone,
 // ascending), read without the table: a few bytes a record. nullopt when the field has
 // no index file that matches the table now; then the table is to be read.
 std::optional<std::vector<std::string>> indexedTexts(std::string_view path, std::string_view field);
+
+// Calls fn with the values of fields (in that order) of every live row of the table, in
+// file order. Only those fields are decoded and the table is not kept in memory: for a
+// pass over a large table that needs a few of its fields (the largest identifier, the
+// distinct localities). fn must not write the table. Error for a missing table or an
+// unknown field.
+void scanFields(std::string_view path, const std::vector<std::string> &fields,
+                const std::function<void(const std::vector<Value> &)> &fn);
 
 // Makes a text field wider keeping its data. Error for a narrower width, a field that is
 // not text or an unknown field; the table is then unchanged.

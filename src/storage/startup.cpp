@@ -22,6 +22,8 @@
 #include "storage/schema.h"
 
 #include <algorithm>
+#include <optional>
+#include <set>
 
 namespace kadrela::storage {
 
@@ -46,10 +48,22 @@ bool hasField(const std::filesystem::path &dataDir, std::string_view file, std::
 // "01.01.YYYY" as the statements write dates.
 std::string firstOfJanuary(int year) { return base::Date::fromYmd(year, 1, 1)->toString(); }
 
+// The largest value of a number field, 0 for none. Only the field is read (Datorii holds
+// a million and a half records); a field of another kind is left to the statement.
 int64_t maxOf(engine::Database &db, const std::filesystem::path &dataDir, std::string_view file, std::string_view field)
 {
     if (!tableExists(dataDir, file))
         return 0;
+    std::optional<double> largest;
+    bool numbers = true;
+    engine::scanFields(path(dataDir, file), {std::string(field)}, [&](const std::vector<engine::Value> &v) {
+        if (v[0].isNumber())
+            largest = std::max(largest.value_or(v[0].asNumber()), v[0].asNumber());
+        else if (!v[0].isNull())
+            numbers = false;
+    });
+    if (numbers)
+        return largest ? static_cast<int64_t>(*largest) : 0;
     auto rs = db.query("SELECT MAX(" + std::string(field) + ") AS XX FROM " + quoted(dataDir, file));
     rs.first();
     return rs.eof() ? 0 : static_cast<int64_t>(rs.number("XX"));
@@ -337,10 +351,36 @@ int64_t deleteOrphanRows(const std::filesystem::path &dataDir, const std::vector
     std::string known;
     for (const auto &name : localities)
         known += " AND SATUL<>" + base::quoteSql(name);
+    // Texts are equal without their trailing blanks, as the statement compares them.
+    const auto withoutTrailingBlanks = [](std::string_view text) {
+        return std::string(text.substr(0, text.find_last_not_of(' ') + 1));
+    };
+    std::set<std::string> knownNames;
+    for (const auto &name : localities)
+        knownNames.insert(withoutTrailingBlanks(name));
     int64_t deleted = 0;
-    for (const char *file : {"Chitante.dbf", "Datorii.dbf", "SoldCalc.dbf"})
-        if (tableExists(dataDir, file))
+    for (const char *file : {"Chitante.dbf", "Datorii.dbf", "SoldCalc.dbf"}) {
+        if (!tableExists(dataDir, file))
+            continue;
+        // Most days no row is an orphan: the localities and rolls alone are read to find
+        // one, and only a table that has one is read whole by the statement, which decides.
+        bool orphan = false;
+        std::string lastLocality; // neighbouring rows mostly share theirs
+        bool lastKnown = true;
+        engine::scanFields(path(dataDir, file), {"SATUL", "ROL"}, [&](const std::vector<engine::Value> &v) {
+            if (!v[0].isText() || !v[1].isText()) {
+                orphan = true; // fields of another kind: the statement's own comparison
+            } else if (!v[0].textView().empty() && !v[1].textView().empty()) {
+                if (v[0].textView() != lastLocality) {
+                    lastLocality = v[0].textView();
+                    lastKnown = knownNames.count(withoutTrailingBlanks(lastLocality)) > 0;
+                }
+                orphan = orphan || !lastKnown;
+            }
+        });
+        if (orphan)
             deleted += db.execute("DELETE FROM " + quoted(dataDir, file) + " WHERE SATUL<>\"\" AND ROL<>\"\"" + known);
+    }
     return deleted;
 }
 

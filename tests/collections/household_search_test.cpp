@@ -153,6 +153,7 @@ TEST_F(HouseholdSearchTest, AFreshSearchFindsWhatTheWholeRegisterFinds)
                                                            "    if r.idgos == 24:\n        dbf.write(r, numep='Ionescu')\n"
                                                            "t.close()\n"),
               "");
+    ASSERT_TRUE(kadrela::testing::settleModificationTime(gospodar()));
     EXPECT_EQ(fresh({"", "ionescu", "", "", "", ""}), (std::vector<int64_t>{24}));
     expectSameAsWholeRegister("after another program's write");
 }

@@ -16,9 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 
@@ -297,10 +301,35 @@ TEST_F(IndexFileTest, ACopiedFolderKeepsItsIndex)
                                                    "        dbf.write(r, idgos=7)\nt.close()\n",
                                       &rc);
     ASSERT_EQ(rc, 0) << out;
+    ASSERT_TRUE(kadrela::testing::settleModificationTime(table));
     const std::string moved = fullRead(7);
     EXPECT_NE(moved, seven);
     EXPECT_EQ(lookup(7), moved);
     expectAnsweredThroughIndex({7, 12}, "the copy after another program's change");
+}
+
+// Keeping an index whose file matches the table reads no record (start-up asks for its
+// indexes every day); one another program made stale is written anew from the table.
+TEST_F(IndexFileTest, KeepingAMatchingIndexReadsNoRecord)
+{
+    setMark(2999, 'X'); // a full read fails from here, the index still matches
+    store.clear();
+    EXPECT_NO_THROW(addIndex(table, "IDGOS"));
+    store.clear();
+    setMark(2999, ' ');
+
+    int rc = 0;
+    const std::string out = runPython(dir.path(), "import dbf\nt = dbf.Table(r'" + table
+                                                      + "')\nt.open(dbf.READ_WRITE)\nfor r in t:\n    if r.iddat == 11:\n"
+                                                        "        dbf.write(r, idgos=7)\nt.close()\n",
+                                      &rc);
+    ASSERT_EQ(rc, 0) << out;
+    addIndex(table, "IDGOS");
+    store.clear();
+    const std::string seven = fullRead(7);
+    EXPECT_NE(seven.find("\n11.000000 r11 "), std::string::npos) << seven;
+    EXPECT_EQ(lookup(7), seven);
+    expectAnsweredThroughIndex({7, 12}, "kept anew after another program's change");
 }
 
 // Another program changes the table behind the index: the next lookup is answered as a
@@ -324,6 +353,7 @@ TEST_F(IndexFileTest, AnotherProgramsChangeIsNeverBelieved)
         int rc = 0;
         const std::string out = runPython(dir.path(), c.program, &rc);
         ASSERT_EQ(rc, 0) << c.name << ": " << out;
+        ASSERT_TRUE(kadrela::testing::settleModificationTime(table));
         EXPECT_EQ(lookup(7), fullRead(7)) << c.name;
         EXPECT_EQ(lookup(12), fullRead(12)) << c.name;
         expectAnsweredThroughIndex({7, 12}, c.name);
@@ -340,6 +370,71 @@ TEST_F(IndexFileTest, AnotherProgramsChangeIsNeverBelieved)
     // An index file that is not one is passed by as well.
     kadrela::testing::writeBytes(dir / "Datorii.IDGOS.kix", std::vector<unsigned char>(300, 'x'));
     EXPECT_EQ(lookup(7), fullRead(7));
+}
+
+// A change that leaves the table's size, header and modification time as they were: on a
+// file system whose clock has a coarse grain (a tick of a few milliseconds; seconds on some
+// network shares) a second write within the same tick leaves the time alone. Here the time
+// is put back by hand to stand for that clock. A table changed so is never answered from
+// an index that had matched it before.
+TEST_F(IndexFileTest, AChangeWithinTheClocksGrainIsNeverBelieved)
+{
+    struct stat before {};
+    ASSERT_EQ(::stat(table.c_str(), &before), 0);
+    const auto putTimeBack = [&] {
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, table.c_str(), times, 0), 0);
+    };
+
+    // Our own write fails part-way: record 11 (household 12's) is rewritten with household
+    // 7 in place, then the append of the same statement finds the file may not grow. The
+    // statement fails and the table keeps its header and size.
+    pid_t child = spawn([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {static_cast<rlim_t>(before.st_size), static_cast<rlim_t>(before.st_size)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            store.write(table, [](TableWriter &w) {
+                w.update(11, {Value::number(11), Value::number(7), Value::text("r11"), Value::number(2.75)});
+                w.append({Value::number(9000), Value::number(7), Value::text("nou"), Value::number(1)});
+            });
+        } catch (const Error &) {
+            return 1;
+        }
+        return 0;
+    });
+    ASSERT_EQ(waitFor(child), 1);
+    putTimeBack();
+    ASSERT_EQ(std::filesystem::file_size(table), static_cast<uintmax_t>(before.st_size));
+    const std::string seven = fullRead(7);
+    ASSERT_NE(seven.find("\n11.000000 r11 "), std::string::npos) << seven;
+    EXPECT_EQ(lookup(7), seven);
+    EXPECT_EQ(lookup(12), fullRead(12));
+
+    // Another program writes twice within one tick of the clock, and a reader of ours wrote
+    // the index anew between the two: the tick is stood for by a modification time ahead
+    // of the clock, as a share whose server's clock runs ahead gives.
+    const auto program = [&](int record, const std::string &time) {
+        return "import dbf, os\np = r'" + table + "'\nbefore = os.stat(p).st_mtime_ns\n"
+               "t = dbf.Table(p)\nt.open(dbf.READ_WRITE)\nfor r in t:\n    if r.iddat == " + std::to_string(record)
+               + ":\n        dbf.write(r, idgos=7)\nt.close()\nafter = os.stat(p).st_mtime_ns\n"
+                 "os.utime(p, ns=(after, " + time + "))\n";
+    };
+    int rc = 0;
+    std::string out = runPython(dir.path(), program(12, "after + 600 * 10**9"), &rc);
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_EQ(lookup(7), fullRead(7)); // the index is found stale here
+    out = runPython(dir.path(), program(13, "before"), &rc);
+    ASSERT_EQ(rc, 0) << out;
+    const std::string both = fullRead(7);
+    ASSERT_NE(both.find("\n13.000000 r13 "), std::string::npos) << both;
+    EXPECT_EQ(lookup(7), both);
+
+    // Once the table's last change lies well behind the clock, the index is written anew
+    // and answers again.
+    ASSERT_TRUE(kadrela::testing::settleModificationTime(table));
+    EXPECT_EQ(lookup(7), both);
+    expectAnsweredThroughIndex({7, 12, 13}, "the table's change behind the clock");
 }
 
 // Another program writes between a statement's opening of the table through the index and
@@ -540,6 +635,7 @@ TEST_F(LocalityIndexTest, OneLocalityIsReadThroughItsIndex)
             int rc = 0;
             const std::string out = runPython(dir.path(), c.python, &rc);
             ASSERT_EQ(rc, 0) << c.name << ": " << out;
+            ASSERT_TRUE(kadrela::testing::settleModificationTime(table));
             // The first look after another program's write reads the table whole.
             EXPECT_EQ(answer("Dealu Mare", 8, false), answer("Dealu Mare", 8, true)) << c.name;
         }

@@ -234,6 +234,50 @@ TEST_F(StartupTest, TheNextDayPacksCleansOrphansAndResynchronisesOnce)
     EXPECT_TRUE(again.counters.empty());
 }
 
+// The first start reads only the localities and rolls of the amounts owed to find an
+// orphan, and deletes what the one statement of the rule deletes: a row of an unknown
+// locality among many of known ones, a known name in other letters' case; never a row
+// without locality or roll.
+TEST_F(StartupTest, AnOrphanIsFoundAmongManyRowsOfKnownLocalities)
+{
+    ASSERT_TRUE(start().completed);
+    sql("INSERT INTO " + table("Gospodar.dbf") + " (IDGOS, SATUL, ROL) VALUES (5, \"DEALU\", \"1\")");
+    sql("INSERT INTO " + table("Gospodar.dbf") + " (IDGOS, SATUL, ROL) VALUES (6, \"VALEA\", \"2\")");
+    const struct {
+        const char *name;
+        std::vector<std::pair<const char *, const char *>> odd; // (SATUL, ROL) amid the known rows
+        int64_t deleted;
+    } cases[] = {
+        {"every row of a known locality", {}, 0},
+        {"one row of an unknown locality", {{"GONE", "3"}}, 1},
+        {"a known name in other letters' case", {{"dealu", "1"}}, 1},
+        {"no roll, or no locality", {{"GONE", ""}, {"", "4"}}, 0},
+    };
+    constexpr int kKnownRows = 1500;
+    int day = 5;
+    for (const auto &c : cases) {
+        sql("DELETE FROM " + table("Datorii.dbf"));
+        int id = 0;
+        const auto insert = [&](const std::string &satul, const std::string &rol) {
+            sql("INSERT INTO " + table("Datorii.dbf") + " (IDDAT, IDGOS, SATUL, ROL) VALUES (" + std::to_string(++id)
+                + ", 5, \"" + satul + "\", \"" + rol + "\")");
+        };
+        for (int i = 0; i < kKnownRows; ++i) {
+            if (i == kKnownRows / 2)
+                for (const auto &[satul, rol] : c.odd)
+                    insert(satul, rol);
+            insert(i % 2 ? "DEALU" : "VALEA", std::to_string(i % 2 + 1));
+        }
+        engine::forgetCachedTables(); // the table read from its file, as a fresh start reads it
+        base::Clock::set(dayOfMarch(day++));
+        const StartupReport r = start();
+        ASSERT_TRUE(r.completed) << c.name << ": " << r.error;
+        EXPECT_EQ(r.orphanRowsDeleted, c.deleted) << c.name;
+        EXPECT_EQ(count("Datorii.dbf"), kKnownRows + static_cast<int64_t>(c.odd.size()) - c.deleted) << c.name;
+        EXPECT_EQ(count("Datorii.dbf", "SATUL=\"DEALU\" OR SATUL=\"VALEA\""), kKnownRows) << c.name;
+    }
+}
+
 TEST_F(StartupTest, TheAdministrationLockSkipsTheCleanUpButNotThePackingOfAmountsOwed)
 {
     ASSERT_TRUE(start().completed);

@@ -260,6 +260,7 @@ TEST_F(DocumentNumbers, AFreshProcessFindsTheNextFreeNumberThroughTheNumberIndex
                                                           + "')\nt.open(dbf.READ_WRITE)\nt.append(('A', 1001, 1))\n"
                                                             "t.append(('A', 1002, 1))\nt.close()\n"),
               "");
+    ASSERT_TRUE(kadrela::testing::settleModificationTime(chitante));
     EXPECT_EQ(storage::nextFreeNumber(series), 1003);
     engine::forgetCachedTables();
     mark('X');

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -33,6 +34,18 @@ inline bool setRecordMark(const std::filesystem::path &table, uint32_t record, c
     }
     ::close(fd);
     return done;
+}
+
+// The file's modification time moved a minute back, its bytes kept: another program's
+// change as it stands once the clock has left it behind, when index files are written anew
+// from the table (a change of the last seconds is not trusted to be the last of its tick).
+inline bool settleModificationTime(const std::filesystem::path &table)
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    now.tv_sec -= 60;
+    const struct timespec times[2] = {now, now};
+    return ::utimensat(AT_FDCWD, table.c_str(), times, 0) == 0;
 }
 
 } // namespace kadrela::testing

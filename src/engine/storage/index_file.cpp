@@ -417,24 +417,40 @@ void IndexFile::append(const std::vector<Change> &changes, const Stamp &now)
         writeFully(m_fd, at, bytes.data(), bytes.size(), path);
         indexCrashPoint();
     }
+    // The header last, in one write within the first sector: a reader sees the old stamp
+    // (stale, so unused) or the new one with every change it covers.
+    writeHeader(now, m_changes + static_cast<uint32_t>(changes.size()), m_deltaBytes + bytes.size(),
+                fnv1a(m_deltaHash, bytes.data(), bytes.size()));
+    indexCrashPoint();
+}
+
+void IndexFile::invalidate()
+{
+    try {
+        writeHeader(Stamp{}, m_changes, m_deltaBytes, m_deltaHash);
+    } catch (const Error &) {
+        if (::unlink(m_path.c_str()) != 0 && errno != ENOENT)
+            throw;
+    }
+}
+
+void IndexFile::writeHeader(const Stamp &stamp, uint32_t changes, uint64_t deltaBytes, uint64_t deltaHash)
+{
     Counts c;
+    c.kind = m_kind;
     c.keyWidth = m_keyWidth;
     c.keys = m_keys;
     c.entries = m_entries;
-    c.changes = m_changes + static_cast<uint32_t>(changes.size());
-    c.deltaBytes = m_deltaBytes + bytes.size();
-    c.deltaHash = fnv1a(m_deltaHash, bytes.data(), bytes.size());
-    c.kind = m_kind;
-    // The header last, in one write within the first sector: a reader sees the old stamp
-    // (stale, so unused) or the new one with every change it covers.
+    c.changes = changes;
+    c.deltaBytes = deltaBytes;
+    c.deltaHash = deltaHash;
     unsigned char h[kHeaderSize];
-    encodeHeader(h, now, m_field, c);
-    writeFully(m_fd, 0, h, sizeof h, path);
-    indexCrashPoint();
-    m_stamp = now;
-    m_changes = c.changes;
-    m_deltaBytes = c.deltaBytes;
-    m_deltaHash = c.deltaHash;
+    encodeHeader(h, stamp, m_field, c);
+    writeFully(m_fd, 0, h, sizeof h, m_path);
+    m_stamp = stamp;
+    m_changes = changes;
+    m_deltaBytes = deltaBytes;
+    m_deltaHash = deltaHash;
 }
 
 void writeWhole(const fs::path &table, const std::string &field, char kind, std::vector<std::pair<Key, uint32_t>> entries,

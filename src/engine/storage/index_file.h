@@ -86,9 +86,16 @@ public:
     bool keys(const Deltas &changes, std::vector<Key> &out) const;
     // Appends changes and stamps the file with the table as they leave it.
     void append(const std::vector<Change> &changes, const Stamp &now);
+    // Stamps the file with no table's stamp before the table is written, so that a write
+    // that dies or fails before the index's own upkeep leaves it stale whatever the
+    // table's times say. A file that cannot be so stamped is removed; Error when even
+    // that fails.
+    void invalidate();
 
 private:
     IndexFile() = default;
+    // The header written in one piece with these stamp and changes, and taken as the file's.
+    void writeHeader(const Stamp &stamp, uint32_t changes, uint64_t deltaBytes, uint64_t deltaHash);
     std::filesystem::path m_path;
     int m_fd = -1;
     Stamp m_stamp;

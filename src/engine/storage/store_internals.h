@@ -232,6 +232,10 @@ struct TableStore::Impl {
                              std::vector<uint32_t> &records,
                              std::vector<unsigned char> &bytes);
     IndexUpkeeps beginIndexUpkeep(Entry &e, const index_file::Stamp &before);
+    // Before a statement's write: every index file of the table claims no table until the
+    // upkeep stamps it (index_file::IndexFile::invalidate). Error, before the table is
+    // touched, for a file that can be neither stamped so nor removed.
+    void invalidateIndexFiles(Entry &e, IndexUpkeeps &upkeep);
     // After the write, with e's snapshot, identity and header those the write left.
     void finishIndexUpkeep(Entry &e, IndexUpkeeps &upkeep);
     // The fields of the table's index files (found beside it once).

@@ -86,6 +86,10 @@ void TableStore::Impl::apply(Entry &e, PendingChanges &pending)
 
     IndexUpkeeps upkeep = beginIndexUpkeep(e, index_file::stampOf(e.identity, e.header));
     collectIndexChanges(d, pending, upkeep);
+    // A write cut short after some records may leave the table's size, header and (on a
+    // clock of coarse grain) times as the index's stamp has them: the indexes claim no
+    // table until their upkeep below.
+    invalidateIndexFiles(e, upkeep);
 
     try {
         for (const auto &[rec, row] : pending.updates)

@@ -6,10 +6,12 @@
 #include "engine/error.h"
 #include "engine/storage/store_internals.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 #include <optional>
@@ -53,6 +55,26 @@ int indexedField(const TableSnapshot &s, const std::string &name)
     return isIndexableField(s.fields(), field) ? field : -1;
 }
 
+int64_t clockNowNs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// A file system gives every write within one tick of its clock the same modification time
+// (a few milliseconds on a local disk, up to two seconds on some shares), so contents read
+// while the table's last change was still that recent could miss another write of the
+// same tick that leaves size and header alone: an index stamped with them could be
+// believed when it is wrong. Only contents read from readFrom on, when the table's
+// modification time lay more than this behind the clock, are written into an index.
+constexpr int64_t kSettledChangeNs = 2'000'000'000;
+
+bool changeIsSettled(const FileIdentity &id, int64_t readFrom)
+{
+    return id.mtimeNs < readFrom - kSettledChangeNs;
+}
+
 } // namespace
 
 std::shared_ptr<TableSnapshot> TableStore::Impl::openThroughIndex(Entry &e, const FileIdentity &id)
@@ -77,11 +99,14 @@ std::shared_ptr<TableSnapshot> TableStore::Impl::openThroughIndex(Entry &e, cons
     }
     if (!stale.empty()) {
         // Another program changed the table (or our write died before the index's): read
-        // it whole, as the caller would, and write the stale indexes anew from it.
+        // it whole, as the caller would, and write the stale indexes anew from it, unless
+        // the change is too recent to be sure of (changeIsSettled).
         try {
+            const int64_t readFrom = clockNowNs();
             refresh(e, id);
-            for (const std::string &name : stale)
-                writeIndexWhole(e, name);
+            if (changeIsSettled(e.identity, readFrom))
+                for (const std::string &name : stale)
+                    writeIndexWhole(e, name);
         } catch (const HotTable &) {
         } catch (const Error &) {
         }
@@ -175,6 +200,84 @@ std::shared_ptr<const TableSnapshot> TableStore::Impl::readFileWhole(const std::
     unsigned char first[dbf::kFileHeaderSize];
     e->file->readAt(0, first, sizeof first);
     return loadSnapshot(*e, id, first);
+}
+
+void TableStore::scanFields(std::string_view path, const std::vector<std::string> &names,
+                            const std::function<void(const std::vector<Value> &)> &fn)
+{
+    std::lock_guard guard(d->mutex);
+    {
+        FileIdentity id;
+        std::shared_ptr<Entry> e = d->openLocked(path, Impl::Use::Read, &id);
+        StatementLock unlock{*d, *e};
+        unsigned char first[dbf::kFileHeaderSize];
+        if (id.size >= dbf::kFileHeaderSize)
+            e->file->readAt(0, first, sizeof first);
+        const bool fromFile = !e->tx && !e->writing && !(e->valid && e->snapshot) && !readsWhole(*e)
+                              && id.size >= dbf::kFileHeaderSize && first[kOffTransactionFlag] == 0;
+        if (fromFile) {
+            std::shared_ptr<TableSnapshot> header = d->snapshotOfHeader(*e, id, first);
+            const dbf::Layout &l = header->d->layout;
+            std::vector<size_t> fields;
+            for (const std::string &name : names) {
+                const int f = header->fieldIndex(name);
+                if (f < 0)
+                    throw Error("Invalid field name: " + name + " (table " + e->table + ")");
+                fields.push_back(static_cast<size_t>(f));
+            }
+            if (dbf::firstMemoField(l).empty()) {
+                const uint32_t perRead =
+                    std::max<uint32_t>(1, static_cast<uint32_t>((4U << 20) / std::max<uint32_t>(1, l.recordLength)));
+                std::vector<unsigned char> data;
+                std::vector<Value> values(fields.size());
+                // Neighbouring records mostly repeat a field's bytes (a household's locality
+                // and roll): the value decoded last is given again.
+                std::vector<std::string> lastBytes(fields.size());
+                std::vector<bool> decoded(fields.size(), false);
+                for (uint32_t start = 0; start < l.recordCount; start += perRead) {
+                    const uint32_t count = std::min(perRead, l.recordCount - start);
+                    data.resize(static_cast<size_t>(count) * l.recordLength);
+                    e->file->readAt(l.recordOffset(start), data.data(), data.size());
+                    for (uint32_t i = 0; i < count; ++i) {
+                        const unsigned char *rec = data.data() + static_cast<size_t>(i) * l.recordLength;
+                        if (!dbf::isDeletionMark(rec[0]))
+                            throw Error(dbf::missingDeletionMark(e->table, start + i + 1ULL));
+                        if (rec[0] == dbf::kDeletedMark)
+                            continue;
+                        for (size_t k = 0; k < fields.size(); ++k) {
+                            const FieldInfo &info = l.fields[fields[k]];
+                            const std::string_view bytes(reinterpret_cast<const char *>(rec + l.offsets[fields[k]]),
+                                                         static_cast<size_t>(info.length));
+                            if (decoded[k] && bytes == lastBytes[k])
+                                continue;
+                            values[k] = info.type == 'C' ? Value::text(dbf::decodeTextUtf8(dbf::trimTextBytes(bytes)))
+                                                         : dbf::decodeNonText(info.type, bytes);
+                            lastBytes[k].assign(bytes);
+                            decoded[k] = true;
+                        }
+                        fn(values);
+                    }
+                }
+                return;
+            }
+        }
+    }
+    // Contents of this process's own, a commit to recover first, or memo texts: the
+    // store's read.
+    std::shared_ptr<const TableSnapshot> s = read(path);
+    std::vector<int> fields;
+    for (const std::string &name : names) {
+        const int f = s->fieldIndex(name);
+        if (f < 0)
+            throw Error("Invalid field name: " + name + " (table " + std::string(path) + ")");
+        fields.push_back(f);
+    }
+    std::vector<Value> values(fields.size());
+    for (size_t row = 0; row < s->rowCount(); ++row) {
+        for (size_t k = 0; k < fields.size(); ++k)
+            values[k] = s->at(row, fields[k]);
+        fn(values);
+    }
 }
 
 bool TableStore::Impl::readKeyThroughIndex(const TableSnapshotData &d, int field, const index_file::Key &key,
@@ -282,6 +385,22 @@ IndexUpkeeps TableStore::Impl::beginIndexUpkeep(Entry &e, const index_file::Stam
     return all;
 }
 
+void TableStore::Impl::invalidateIndexFiles(Entry &e, IndexUpkeeps &all)
+{
+    for (const std::string &name : indexFieldsOf(e)) {
+        auto opened = std::find_if(all.begin(), all.end(), [&](const IndexUpkeep &u) { return u.file->field() == name; });
+        if (opened != all.end()) {
+            opened->file->invalidate();
+            continue;
+        }
+        // One that could not be opened for writing (read-only): readers could still
+        // believe it, so it goes.
+        const std::filesystem::path path = index_file::pathFor(e.path, name);
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+            throw Error("Cannot write the index file " + path.string() + ": " + std::strerror(errno));
+    }
+}
+
 void TableStore::Impl::finishIndexUpkeep(Entry &e, IndexUpkeeps &all)
 {
     for (IndexUpkeep &u : all) {
@@ -336,6 +455,28 @@ void TableStore::keepIndexFile(std::string_view path, std::string_view field)
         throw Error("Invalid field name: " + std::string(field) + " (table " + e->table + ", a number or text field)");
     d->writeIndexWhole(*e, e->snapshot->fields()[static_cast<size_t>(f)].name);
     ::unlink(index_file::formerPathFor(e->path).c_str()); // the first format's, read no more
+}
+
+bool TableStore::indexFileMatches(std::string_view path, std::string_view field)
+{
+    std::lock_guard guard(d->mutex);
+    FileIdentity id;
+    std::shared_ptr<Entry> e = d->openLocked(path, Impl::Use::Read, &id);
+    StatementLock unlock{*d, *e};
+    if (e->tx || e->writing || id.size < dbf::kFileHeaderSize)
+        return false;
+    unsigned char first[dbf::kFileHeaderSize];
+    e->file->readAt(0, first, sizeof first);
+    if (first[kOffTransactionFlag] != 0)
+        return false; // recovery first
+    std::optional<index_file::IndexFile> ix = index_file::IndexFile::open(e->path, std::string(field), false);
+    if (!ix || ix->stamp() != index_file::stampOf(id, first))
+        return false;
+    d->indexFieldsOf(*e);
+    std::vector<std::string> &fields = *e->indexFields;
+    if (std::find(fields.begin(), fields.end(), ix->field()) == fields.end())
+        fields.push_back(ix->field());
+    return true;
 }
 
 std::optional<std::vector<std::string>> TableStore::indexedTexts(std::string_view path, std::string_view field)

@@ -121,6 +121,16 @@ public:
     // this program's writers keep true from now on. Error for an unknown field or one of
     // another type.
     void keepIndexFile(std::string_view path, std::string_view field);
+    // Calls fn with the values of fields (in that order) of every live record, in file
+    // order, decoding only those fields and reading the file a few MiB at a time under the
+    // read lock: the table is neither cached nor held. Contents this process holds (cached,
+    // or changed by its transaction) are read instead. fn must not write the table. Error
+    // for an unknown field or a damaged file.
+    void scanFields(std::string_view path, const std::vector<std::string> &fields,
+                    const std::function<void(const std::vector<Value> &)> &fn);
+    // Whether the table's index file of field matches the table as it is now: then it is
+    // the index, and keeping it needs no read of the table.
+    bool indexFileMatches(std::string_view path, std::string_view field);
     // The distinct texts of a text field (trailing blanks gone), ascending, from its index
     // file alone; nullopt when the file does not match the table as it is now.
     std::optional<std::vector<std::string>> indexedTexts(std::string_view path, std::string_view field);
