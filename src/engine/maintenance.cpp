@@ -33,6 +33,16 @@ std::optional<std::vector<std::string>> indexedTexts(std::string_view path, std:
     return TableStore::instance().indexedTexts(path, field);
 }
 
+KeyedReads::KeyedReads()
+{
+    TableStore::keepReadingByKey(true);
+}
+
+KeyedReads::~KeyedReads()
+{
+    TableStore::keepReadingByKey(false);
+}
+
 void widenCharField(std::string_view path, std::string_view field, int newLength)
 {
     TableStore::instance().widenCharField(path, field, newLength);

@@ -29,6 +29,20 @@ void addIndex(std::string_view path, std::string field);
 // no index file that matches the table now; then the table is to be read.
 std::optional<std::vector<std::string>> indexedTexts(std::string_view path, std::string_view field);
 
+// While one lives, this thread's statements that reach a table through its index file
+// read only the records of the keys they name, however much of the table they read in
+// all. Without it a process that has read a quarter of a table so reads the table whole
+// and keeps it (which serves one visiting most households); with it a visit of a part of
+// the town household by household, however large the part, holds one household's records
+// at a time. Contents this process already holds whole are used as they are.
+class KeyedReads {
+public:
+    KeyedReads();
+    ~KeyedReads();
+    KeyedReads(const KeyedReads &) = delete;
+    KeyedReads &operator=(const KeyedReads &) = delete;
+};
+
 // Makes a text field wider keeping its data. Error for a narrower width, a field that is
 // not text or an unknown field; the table is then unchanged.
 void widenCharField(std::string_view path, std::string_view field, int newLength);

@@ -57,6 +57,12 @@ public:
     // number or date field is read as a number or "dd.MM.yyyy" date; NULL matches nothing.
     // The hash index behind it is built on first use and kept with the cached contents.
     const std::vector<uint32_t> &rowsEqualTo(int field, const Value &key) const;
+    // What rowsEqualTo on field is expected to cost, in records, for choosing among a
+    // condition's equalities: about one through the table's index file (contents that
+    // have not read the table whole), the rows a key has on average once the field's hash
+    // index is built, every row when it is not built yet, and more than the whole table
+    // for a field without an index file in contents that would have to read it whole.
+    double lookupCost(int field) const;
 
 private:
     friend class TableStore;
@@ -121,6 +127,10 @@ public:
     // this program's writers keep true from now on. Error for an unknown field or one of
     // another type.
     void keepIndexFile(std::string_view path, std::string_view field);
+    // While kept (calls nest: true, then false as often), this thread's statements that
+    // reach a table through its index file go on reading only the keys' records, however
+    // much of the table they have read (engine::KeyedReads).
+    static void keepReadingByKey(bool keep);
     // The distinct texts of a text field (trailing blanks gone), ascending, from its index
     // file alone; nullopt when the file does not match the table as it is now.
     std::optional<std::vector<std::string>> indexedTexts(std::string_view path, std::string_view field);
