@@ -5,6 +5,10 @@
 #include "documents/doc_balance.h"
 #include "documents/payment_notices.h"
 #include "documents/rtf_replace.h"
+#include "engine/maintenance.h"
+#include "engine/table_files.h"
+#include "record_mark.h"
+#include "storage/schema.h"
 #include "storage/templates/rtf_templates.h"
 
 namespace kadrela::documents {
@@ -278,6 +282,38 @@ TEST_F(PaymentNoticesTest, RollIntervalIsNumeric)
         for (const auto &r : c.rolls)
             EXPECT_NE(out.find("TITULAR" + r + " "), std::string::npos) << c.first << "-" << c.last << " " << r;
     }
+}
+
+// A locality of most of the town, in a process that has not read the tables: its notices
+// read household by household through the index files to the last one, never a whole
+// table (a record of another locality's household that a full read refuses does not stop
+// them), and come out as from the tables read whole.
+TEST_F(PaymentNoticesTest, ALargeLocalityIsReadHouseholdByHousehold)
+{
+    constexpr int Households = 100; // the first 80 in Bran
+    for (int id = 1; id <= Households; ++id) {
+        const std::string satul = id <= 80 ? "Bran" : "Moieciu";
+        household(id, satul, std::to_string(id), "TITULAR" + std::to_string(id));
+        taxGroup(id, id, satul, Buildings, 100 + id, 50, 0);
+        owed(id, id, satul, Buildings, "Casa", 0, 0, 0, id, "mp");
+    }
+    const std::string wholeTables = run();
+    ASSERT_EQ(last.notices, 80);
+    for (const auto &[file, field] : {std::pair{"Datorii.dbf", "IDGOS"}, std::pair{"SoldCalc.dbf", "IDGOS"},
+                                      std::pair{"Debit.dbf", "IDGOS"}, std::pair{"Gospodar.dbf", "SATUL"}})
+        engine::addIndex(storage::tablePath(data, file), field);
+    engine::forgetCachedTables();
+    // Household 100's rows, the last records.
+    const auto datorii = storage::tablePath(data, "Datorii.dbf");
+    const auto soldCalc = storage::tablePath(data, "SoldCalc.dbf");
+    ASSERT_TRUE(kadrela::testing::setRecordMark(datorii, Households - 1, 'X'));
+    ASSERT_TRUE(kadrela::testing::setRecordMark(soldCalc, Households - 1, 'X'));
+    const std::string throughIndexes = run();
+    EXPECT_TRUE(ui.messages.empty());
+    ASSERT_TRUE(kadrela::testing::setRecordMark(datorii, Households - 1, ' '));
+    ASSERT_TRUE(kadrela::testing::setRecordMark(soldCalc, Households - 1, ' '));
+    EXPECT_EQ(last.notices, 80);
+    EXPECT_EQ(throughIndexes, wholeTables);
 }
 
 TEST_F(PaymentNoticesTest, MissingTemplateAndEmptySelection)
