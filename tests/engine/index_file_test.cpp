@@ -71,15 +71,22 @@ protected:
         return [this, statement]() mutable { Database().execute(statement.replace(statement.find("$T"), 2, quoted())); };
     }
 
+    // The rows a statement of this process gives for condition, as text.
+    std::string rowsWhere(const std::string &condition, const std::vector<Value> &values = {})
+    {
+        ResultSet rs = Database().query("SELECT IDDAT, TEXT, SUMA FROM " + quoted() + " WHERE " + condition, values);
+        std::string out;
+        for (rs.first(); !rs.eof(); rs.next())
+            out += shown(rs.value(0)) + " " + shown(rs.value(1)) + " " + shown(rs.value(2)) + "\n";
+        return out;
+    }
+    std::string householdRows(int idgos) { return rowsWhere("IDGOS=?", {Value::number(idgos)}); }
+
     // One household's rows as a statement of a fresh process gives them.
     std::string lookup(int idgos)
     {
         store.clear();
-        ResultSet rs = Database().query("SELECT IDDAT, TEXT, SUMA FROM " + quoted() + " WHERE IDGOS=?",
-                                        {Value::number(idgos)});
-        std::string out;
-        for (rs.first(); !rs.eof(); rs.next())
-            out += shown(rs.value(0)) + " " + shown(rs.value(1)) + " " + shown(rs.value(2)) + "\n";
+        const std::string out = householdRows(idgos);
         store.clear();
         return out;
     }
@@ -190,23 +197,15 @@ TEST_F(IndexFileTest, APartOfTheTownIsReadThroughTheIndexTheWholeTownWhole)
         expected.push_back(fullRead(h));
     setMark(2999, 'X'); // household 300's: a full read fails
     pid_t child = spawn([&] {
-        Database db;
-        const auto rowsOf = [&](int h) {
-            ResultSet rs = db.query("SELECT IDDAT, TEXT, SUMA FROM " + quoted() + " WHERE IDGOS=?", {Value::number(h)});
-            std::string out;
-            for (rs.first(); !rs.eof(); rs.next())
-                out += shown(rs.value(0)) + " " + shown(rs.value(1)) + " " + shown(rs.value(2)) + "\n";
-            return out;
-        };
         // A fifth of the households, many more statements than the first few.
         for (int h = 1; h <= kHouseholds / 5; ++h)
-            if (rowsOf(h) != expected[static_cast<size_t>(h - 1)])
+            if (householdRows(h) != expected[static_cast<size_t>(h - 1)])
                 return 1;
         // Past a quarter of the records the table is read whole, and the full read meets
         // the damaged record.
         try {
             for (int h = kHouseholds / 5 + 1; h <= kHouseholds / 4 + 10; ++h)
-                rowsOf(h);
+                householdRows(h);
         } catch (const Error &) {
             return 0;
         }
@@ -231,24 +230,16 @@ TEST_F(IndexFileTest, AKeyedVisitReadsKeyByKeyPastAQuarterOfTheTable)
     store.clear();
     setMark(2999, 'X'); // household 300's: a full read fails
     pid_t child = spawn([&] {
-        Database db;
-        const auto rowsOf = [&](int h) {
-            ResultSet rs = db.query("SELECT IDDAT, TEXT, SUMA FROM " + quoted() + " WHERE IDGOS=?", {Value::number(h)});
-            std::string out;
-            for (rs.first(); !rs.eof(); rs.next())
-                out += shown(rs.value(0)) + " " + shown(rs.value(1)) + " " + shown(rs.value(2)) + "\n";
-            return out;
-        };
         try {
             const KeyedReads keyed;
             for (int h = 1; h < kHouseholds; ++h)
-                if (rowsOf(h) != expected[static_cast<size_t>(h)])
+                if (householdRows(h) != expected[static_cast<size_t>(h)])
                     return 1;
         } catch (const Error &) {
             return 2;
         }
         try {
-            rowsOf(1);
+            householdRows(1);
         } catch (const Error &) {
             return 0;
         }
@@ -336,20 +327,13 @@ TEST_F(IndexFileTest, TheIndexedEqualityIsLookedUpWhereverItStands)
         "TEXT='r307' AND IDGOS=9", // no row
         "IDGOS=8 AND TEXT='r7'",
     };
-    const auto rowsOf = [&](const std::string &condition) {
-        ResultSet rs = Database().query("SELECT IDDAT, TEXT, SUMA FROM " + quoted() + " WHERE " + condition);
-        std::string out;
-        for (rs.first(); !rs.eof(); rs.next())
-            out += shown(rs.value(0)) + " " + shown(rs.value(1)) + " " + shown(rs.value(2)) + "\n";
-        return out;
-    };
     for (const char *condition : conditions) {
         store.clear();
         store.read(table); // the whole table cached
-        const std::string whole = rowsOf(condition);
+        const std::string whole = rowsWhere(condition);
         store.clear();
         setMark(2999, 'X'); // household 300's: a full read fails
-        EXPECT_EQ(rowsOf(condition), whole) << condition;
+        EXPECT_EQ(rowsWhere(condition), whole) << condition;
         setMark(2999, ' ');
     }
 }
