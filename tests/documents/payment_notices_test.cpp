@@ -5,10 +5,6 @@
 #include "documents/doc_balance.h"
 #include "documents/payment_notices.h"
 #include "documents/rtf_replace.h"
-#include "engine/maintenance.h"
-#include "engine/table_files.h"
-#include "record_mark.h"
-#include "storage/schema.h"
 #include "storage/templates/rtf_templates.h"
 
 namespace kadrela::documents {
@@ -290,28 +286,14 @@ TEST_F(PaymentNoticesTest, RollIntervalIsNumeric)
 // them), and come out as from the tables read whole.
 TEST_F(PaymentNoticesTest, ALargeLocalityIsReadHouseholdByHousehold)
 {
-    constexpr int Households = 100; // the first 80 in Bran
-    for (int id = 1; id <= Households; ++id) {
-        const std::string satul = id <= 80 ? "Bran" : "Moieciu";
-        household(id, satul, std::to_string(id), "TITULAR" + std::to_string(id));
-        taxGroup(id, id, satul, Buildings, 100 + id, 50, 0);
-        owed(id, id, satul, Buildings, "Casa", 0, 0, 0, id, "mp");
-    }
+    townWithALargeLocality();
     const std::string wholeTables = run();
     ASSERT_EQ(last.notices, 80);
-    for (const auto &[file, field] : {std::pair{"Datorii.dbf", "IDGOS"}, std::pair{"SoldCalc.dbf", "IDGOS"},
-                                      std::pair{"Debit.dbf", "IDGOS"}, std::pair{"Gospodar.dbf", "SATUL"}})
-        engine::addIndex(storage::tablePath(data, file), field);
-    engine::forgetCachedTables();
-    // Household 100's rows, the last records.
-    const auto datorii = storage::tablePath(data, "Datorii.dbf");
-    const auto soldCalc = storage::tablePath(data, "SoldCalc.dbf");
-    ASSERT_TRUE(kadrela::testing::setRecordMark(datorii, Households - 1, 'X'));
-    ASSERT_TRUE(kadrela::testing::setRecordMark(soldCalc, Households - 1, 'X'));
+    keepIndexFilesAsStartUp();
+    markHouseholdRecords(TownHouseholds, 'X');
     const std::string throughIndexes = run();
     EXPECT_TRUE(ui.messages.empty());
-    ASSERT_TRUE(kadrela::testing::setRecordMark(datorii, Households - 1, ' '));
-    ASSERT_TRUE(kadrela::testing::setRecordMark(soldCalc, Households - 1, ' '));
+    markHouseholdRecords(TownHouseholds, ' ');
     EXPECT_EQ(last.notices, 80);
     EXPECT_EQ(throughIndexes, wholeTables);
 }
