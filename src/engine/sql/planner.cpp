@@ -160,9 +160,10 @@ void planSelect(BoundSelect &select)
         std::vector<const Expr *> candidates = level.match;
         if (!left)
             candidates.insert(candidates.end(), level.filter.begin(), level.filter.end());
-        // Of the equalities the cheapest to look up (one through an index file rather than
-        // one that would read the table whole, a field whose keys have fewer rows), and at
-        // equal cost a constant key; the other equalities are checked on the rows it gives.
+        // Of the equalities the cheapest to look up where their costs are known (one
+        // through an index file rather than one that would read the table whole, a field
+        // whose built hash index has fewer rows a key); else the first with a constant key
+        // (the last one when none has). The other equalities are checked on its rows.
         const TableSnapshot &table = select.sources[static_cast<size_t>(level.source)].table();
         double bestCost = 0;
         bool bestConstant = false;
@@ -173,7 +174,8 @@ void planSelect(BoundSelect &select)
                 continue;
             const double cost = table.lookupCost(field);
             const bool constant = key->kind == ExprKind::Literal;
-            const bool better = !level.key || cost < bestCost || (cost == bestCost && !bestConstant);
+            const bool costsKnown = cost > 0 && bestCost > 0 && cost != bestCost;
+            const bool better = !level.key || (costsKnown ? cost < bestCost : !bestConstant);
             if (better) {
                 level.keyField = field;
                 level.key = key;

@@ -296,10 +296,10 @@ double TableSnapshot::lookupCost(int field) const
         return d->hasIndexFile(field) ? 1.0 : 2.0 * static_cast<double>(d->fileRecords) + 2.0;
     if (d->partial && d->partial->whole)
         return d->partial->whole->lookupCost(field);
-    const double rows = std::max(static_cast<double>(d->rowSlot.size()), 1.0);
     const std::unique_ptr<HashIndex> &ix = d->indexes[static_cast<size_t>(field)];
     if (!ix)
-        return rows;
+        return 0; // not known before the hash index is built
+    const double rows = std::max(static_cast<double>(d->rowSlot.size()), 1.0);
     const size_t keys = ix->textual ? ix->texts.size() : ix->numbers.size();
     return rows / static_cast<double>(std::max<size_t>(keys, 1));
 }

@@ -59,9 +59,10 @@ public:
     const std::vector<uint32_t> &rowsEqualTo(int field, const Value &key) const;
     // What rowsEqualTo on field is expected to cost, in records, for choosing among a
     // condition's equalities: about one through the table's index file (contents that
-    // have not read the table whole), the rows a key has on average once the field's hash
-    // index is built, every row when it is not built yet, and more than the whole table
-    // for a field without an index file in contents that would have to read it whole.
+    // have not read the table whole), more than the whole table for a field without an
+    // index file in such contents (they would read it whole), and in contents held whole
+    // the rows a key has on average once the field's hash index is built; 0 when that is
+    // not known yet (no hash index built).
     double lookupCost(int field) const;
 
 private:
