@@ -435,15 +435,59 @@ void BM_FreshSearch(benchmark::State &state)
     report(state, runs);
 }
 
-// kadrela-cli notices for the household's locality (every household of it).
+// The notices' RTF files a run left in the application folder (a large locality's are
+// a hundred megabytes).
+void removeNotices(const Town &t)
+{
+    for (const auto &e : fs::directory_iterator(t.app))
+        if (e.path().filename().string().rfind("Instiintare", 0) == 0)
+            fs::remove(e.path());
+}
+
+// kadrela-cli notices for a locality (every household of it), a new process each time.
+void measureNotices(benchmark::State &state, const Town &t, const std::string &locality)
+{
+    std::vector<Usage> runs;
+    for (auto _ : state) {
+        runs.push_back(run(cli(t.app, {"notices", "--locality", locality, "--date", "15.05.2013"}), {registry(t.app)}));
+        state.PauseTiming();
+        removeNotices(t);
+        state.ResumeTiming();
+    }
+    report(state, runs);
+}
+
+// kadrela-cli notices for the household's locality.
 void BM_FreshLocalityNotices(benchmark::State &state)
 {
     Town &t = town(int(state.range(0)));
     setIndexFiles(t, true);
-    std::vector<Usage> runs;
-    for (auto _ : state)
-        runs.push_back(run(cli(t.app, {"notices", "--locality", t.locality, "--date", "15.05.2013"}), {registry(t.app)}));
-    report(state, runs);
+    measureNotices(state, t, t.locality);
+}
+
+// The locality with the most households (41% of the demonstration town's): its notices pass
+// the quarter of Datorii after which a visit of most households would read it whole.
+std::string largestLocality(const Town &t)
+{
+    auto rs = engine::Database().query("SELECT SATUL, COUNT(*) AS N FROM "
+                                       + base::quoteSql(storage::tablePath(t.data, "Gospodar.dbf")) + " GROUP BY SATUL");
+    std::string largest;
+    double most = 0;
+    for (rs.first(); !rs.eof(); rs.next())
+        if (rs.number("N") > most) {
+            most = rs.number("N");
+            largest = rs.text("SATUL");
+        }
+    engine::TableStore::instance().clear();
+    return largest;
+}
+
+// kadrela-cli notices for the largest locality: memory that does not grow with it.
+void BM_FreshLargestLocalityNotices(benchmark::State &state)
+{
+    Town &t = town(int(state.range(0)));
+    setIndexFiles(t, true);
+    measureNotices(state, t, largestLocality(t));
 }
 
 // The transfer of a town not yet transferred, as a new process (`transfer --all`): its peak
@@ -520,6 +564,7 @@ void registerBenchmarks()
     each("BM_FreshCollect", BM_FreshCollect);
     each("BM_FreshSearch", BM_FreshSearch);
     each("BM_FreshLocalityNotices", BM_FreshLocalityNotices);
+    each("BM_FreshLargestLocalityNotices", BM_FreshLargestLocalityNotices);
     each("BM_FreshSqliteHousehold", BM_FreshSqliteHousehold);
     each("BM_FreshTransfer", BM_FreshTransfer);
 }

@@ -28,9 +28,8 @@ int runSearch(const Context &context, const Args &args)
     filter.address = o.text("--address", filter.address);
     filter.form = o.text("--form", filter.form);
     const auto dataDir = kadrela::cli::requireDataFolder(context);
-    const kadrela::collections::HouseholdSearch search(dataDir, filter);
     std::cout << "IDGOS\tSATUL\tROL\tNUMEP\tCNP\tADRESA\tTIP\n";
-    for (const auto &r : search.find(filter))
+    for (const auto &r : kadrela::collections::HouseholdSearch::search(dataDir, filter))
         std::cout << r.idgos << '\t' << r.satul << '\t' << r.rol << '\t' << r.numep << '\t' << r.cnp << '\t' << r.adresa
                   << '\t' << r.tip << '\n';
     return 0;

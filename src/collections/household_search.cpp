@@ -76,6 +76,26 @@ HouseholdSearch::HouseholdSearch(const std::filesystem::path &dataDir, const Sea
     sortByName();
 }
 
+std::vector<SearchRow> HouseholdSearch::search(const std::filesystem::path &dataDir, const SearchFilter &filter)
+{
+    return HouseholdSearch(dataDir, filter).find(filter);
+}
+
+std::vector<std::string> HouseholdSearch::localities(const std::filesystem::path &dataDir)
+{
+    const std::string gospodar = storage::tablePath(dataDir, "Gospodar.dbf");
+    std::set<std::string> out;
+    if (const auto texts = engine::indexedTexts(gospodar, "SATUL")) {
+        out.insert(texts->begin(), texts->end());
+    } else {
+        auto rs = engine::Database().query("SELECT DISTINCT SATUL FROM " + base::quoteSql(gospodar));
+        for (rs.first(); !rs.isEmpty() && !rs.eof(); rs.next())
+            out.insert(rs.text("SATUL"));
+    }
+    out.erase("");
+    return {out.begin(), out.end()};
+}
+
 void HouseholdSearch::add(engine::ResultSet &rs)
 {
     for (rs.first(); !rs.isEmpty() && !rs.eof(); rs.next())

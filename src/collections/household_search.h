@@ -1,7 +1,8 @@
 #pragma once
-// The household search of the cashier's desk ("Alegere ROL"): a copy of the households
-// taken once when the desk starts, filtered as the search fields are typed. Households
-// added meanwhile appear at the next start.
+// The household search of the cashier's desk ("Alegere ROL") and of `kadrela-cli search`:
+// the households matching the fields typed, found through the register's index files of
+// NUMEP and SATUL when the name or the locality narrows them, else read from the register
+// (which the engine keeps read between searches while it does not change).
 
 #include <cstdint>
 #include <filesystem>
@@ -30,6 +31,13 @@ struct SearchRow {
 
 class HouseholdSearch {
 public:
+    // The households matching every field of filter used, ordered by name: what the
+    // window and the command line show for one search.
+    static std::vector<SearchRow> search(const std::filesystem::path &dataDir, const SearchFilter &filter);
+    // The distinct localities of the register, sorted: from SATUL's index file when it
+    // matches the register, else read from it.
+    static std::vector<std::string> localities(const std::filesystem::path &dataDir);
+
     // Copies IDGOS, SATUL, ROL, NUMEP, CNP, ADRESA, TIP of every household.
     explicit HouseholdSearch(const std::filesystem::path &dataDir);
     // The same for one search: only the households whose name or locality can match

@@ -8,6 +8,7 @@
 #include "documents/rtf_replace.h"
 #include "documents/template_retouch.h"
 #include "engine/database.h"
+#include "engine/maintenance.h"
 #include "storage/interaction.h"
 #include "storage/progress_scope.h"
 #include "storage/localities.h"
@@ -115,6 +116,9 @@ std::optional<NoticeRun> generatePaymentNotices(storage::Interaction &ui, const 
         return std::nullopt;
     }
 
+    // Household by household through the index files, however large the locality: its
+    // notices hold one household's rows at a time, never the town's tables.
+    const engine::KeyedReads keyedReads;
     engine::Database db;
     engine::ResultSet households = db.query("SELECT ROL, IDGOS, NUMEP, CNP, TIP, NOTAX FROM "
                                             + table(dataDir, "Gospodar.dbf") + " WHERE SATUL="

@@ -56,6 +56,16 @@ void scanFields(std::string_view path, const std::vector<std::string> &fields,
     }
 }
 
+KeyedReads::KeyedReads()
+{
+    TableStore::keepReadingByKey(true);
+}
+
+KeyedReads::~KeyedReads()
+{
+    TableStore::keepReadingByKey(false);
+}
+
 void widenCharField(std::string_view path, std::string_view field, int newLength)
 {
     TableStore::instance().widenCharField(path, field, newLength);

@@ -39,6 +39,19 @@ std::optional<std::vector<std::string>> indexedTexts(std::string_view path, std:
 // unknown field.
 void scanFields(std::string_view path, const std::vector<std::string> &fields,
                 const std::function<void(const std::vector<Value> &)> &fn);
+// While one lives, this thread's statements that reach a table through its index file
+// read only the records of the keys they name, however much of the table they read in
+// all. Without it a process that has read a quarter of a table so reads the table whole
+// and keeps it (which serves one visiting most households); with it a visit of a part of
+// the town household by household, however large the part, holds one household's records
+// at a time. Contents this process already holds whole are used as they are.
+class KeyedReads {
+public:
+    KeyedReads();
+    ~KeyedReads();
+    KeyedReads(const KeyedReads &) = delete;
+    KeyedReads &operator=(const KeyedReads &) = delete;
+};
 
 // Makes a text field wider keeping its data. Error for a narrower width, a field that is
 // not text or an unknown field; the table is then unchanged.

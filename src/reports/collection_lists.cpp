@@ -4,6 +4,7 @@
 #include "base/sql_quote.h"
 #include "documents/doc_balance.h"
 #include "engine/database.h"
+#include "engine/maintenance.h"
 #include "reports/export_xls_model.h"
 #include "reports/row_source.h"
 #include "storage/schema.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 namespace kadrela::reports {
@@ -106,7 +108,11 @@ std::vector<SummaryRow> collectionSummary(const std::filesystem::path &dataDir, 
         row.maj += maj;
         row.avans += avans;
     };
-    // One locality's balances are read household by household, through the index files.
+    // One locality's balances are read household by household, through the index files,
+    // however large the locality.
+    std::optional<engine::KeyedReads> keyedReads;
+    if (locality)
+        keyedReads.emplace();
     const documents::DocBalances balances(dataDir, fiscalYear, !locality);
     for (households.first(); !households.eof(); households.next()) {
         const std::string tip = households.text("TIP");

@@ -12,6 +12,8 @@
 #include "collections/ui/VehicleDetailsListWindow.h"
 #include "desk_keyboard.h"
 #include "engine/database.h"
+#include "engine/maintenance.h"
+#include "engine/table_files.h"
 #include "opened_files.h"
 #include "register/ui/ClaimWindow.h"
 #include "run_process.h"
@@ -21,6 +23,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
 #include <QTest>
@@ -42,6 +45,7 @@ private slots:
         opened.reset();
     }
     void receiptByKeyboard();
+    void searchByNameAndLocality();
     void paymentOrder();
     void operareAndDetailsEnterRoads();
     void accountingNoteThatDoesNotClose();
@@ -419,6 +423,60 @@ void CashierDeskTest::noDebitEnterRoadAndTyping()
     QCOMPARE(window.field(QStringLiteral("CNP"))->text(), QStringLiteral("1805"));
     QTest::keyClicks(window.field(QStringLiteral("Suma")), QStringLiteral("1x2.5"));
     QCOMPARE(window.field(QStringLiteral("Suma"))->text(), QStringLiteral("125"));
+}
+
+// The search on a register with its index files, in a workstation that has not read it:
+// the localities offered, a name typed (in any case) finds its households, a household
+// registered while the window is open is found by the next search, and "&Am ales" takes
+// the one the grid stands on.
+void CashierDeskTest::searchByNameAndLocality()
+{
+    for (int i = 0; i < 40; ++i)
+        sql("INSERT INTO " + table("Gospodar.dbf") + " (IDGOS, SATUL, ROL, NUMEP, TIP, NOTAX) VALUES (" + std::to_string(100 + i)
+            + ", \"LUNCA\", \"" + std::to_string(100 + i) + "\", \"IONESCU " + std::to_string(i) + "\", \"FIZICA\", \"NU\")");
+    const std::string gospodar = storage::tablePath(fixture->data(), "Gospodar.dbf");
+    engine::addIndex(gospodar, "NUMEP");
+    engine::addIndex(gospodar, "SATUL");
+    engine::forgetCachedTables();
+
+    cui::SearchWindow window(fixture->data());
+    auto *locality = window.findChild<QComboBox *>(QStringLiteral("Satul"));
+    QVERIFY(locality);
+    QCOMPARE(locality->count(), 3);
+    QCOMPARE(locality->itemText(1), QStringLiteral("DEALU"));
+    QCOMPARE(locality->itemText(2), QStringLiteral("LUNCA"));
+    const QAbstractItemModel *grid = window.grid()->model();
+    QCOMPARE(grid->rowCount(), 42);
+
+    const auto names = [&] {
+        QStringList out;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            out << grid->index(r, 2).data().toString();
+        return out;
+    };
+    QTest::keyClicks(window.nameField(), QStringLiteral("pesc"));
+    QCOMPARE(names(), QStringList{QStringLiteral("POPESCU ŞTEFAN")});
+    window.nameField()->clear();
+    QTest::keyClicks(window.nameField(), QStringLiteral("ionescu 1"));
+    QCOMPARE(grid->rowCount(), 11); // 1 and 10-19
+    locality->setCurrentIndex(1);   // DEALU
+    QCOMPARE(grid->rowCount(), 0);
+
+    sql("INSERT INTO " + table("Gospodar.dbf")
+        + " (IDGOS, SATUL, ROL, NUMEP, TIP, NOTAX) VALUES (9, \"DEALU\", \"14\", \"POPESCU MARIA\", \"FIZICA\", \"NU\")");
+    window.nameField()->clear();
+    QTest::keyClicks(window.nameField(), QStringLiteral("POPESCU"));
+    QCOMPARE(names(), (QStringList{QStringLiteral("POPESCU MARIA"), QStringLiteral("POPESCU ŞTEFAN")}));
+    QCOMPARE(window.grid()->currentIndex().row(), 1); // on the last row
+    QPushButton *take = nullptr;
+    for (auto *b : window.findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("&Am ales"))
+            take = b;
+    QVERIFY(take);
+    take->click();
+    QCOMPARE(window.result(), int(QDialog::Accepted));
+    QCOMPARE(window.chosen().idgos, int64_t(7));
+    QCOMPARE(window.chosen().rol, std::string("12"));
 }
 
 QTEST_MAIN(CashierDeskTest)

@@ -55,6 +55,23 @@ TEST_F(CollectionListsTest, SummaryCountsACreditAndADebitDecreaseOnce)
                                       "|TOTAL||0|120|0|6\n");
 }
 
+// One locality of most of the town, in a process that has not read the tables: its summary
+// reads household by household through the index files to the last one (a record of
+// another locality's household that a full read refuses does not stop it) and gives what
+// the tables read whole give.
+TEST_F(CollectionListsTest, ALargeLocalitysSummaryIsReadHouseholdByHousehold)
+{
+    townWithALargeLocality();
+    const auto wholeTables = reports::collectionSummary(data, Year, day("15.05.2013"), std::string("Bran"));
+    ASSERT_FALSE(wholeTables.empty());
+    keepIndexFilesAsStartUp();
+    markHouseholdRecords(TownHouseholds, 'X');
+    std::vector<reports::SummaryRow> throughIndexes;
+    EXPECT_NO_THROW(throughIndexes = reports::collectionSummary(data, Year, day("15.05.2013"), std::string("Bran")));
+    markHouseholdRecords(TownHouseholds, ' ');
+    EXPECT_EQ(throughIndexes, wholeTables);
+}
+
 TEST_F(CollectionListsTest, DegreeColumnsAndTheDayFigure)
 {
     household(1, "Bran", "1", "Popescu Ion");

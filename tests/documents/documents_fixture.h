@@ -9,6 +9,9 @@
 #include "base/cp1250.h"
 #include "base/sql_quote.h"
 #include "engine/database.h"
+#include "engine/maintenance.h"
+#include "engine/table_files.h"
+#include "record_mark.h"
 #include "run_process.h"
 #include "storage/schema.h"
 #include "storage/settings_store.h"
@@ -92,6 +95,38 @@ protected:
                    + ", \"Impozit pe mijloace de transport\", \"Contract 5\", " + base::quoteSql(categ) + ", "
                    + base::quoteSql(denum) + ", \"10.01.2013\", " + base::quoteSql(pendata) + ", " + std::to_string(sumac)
                    + ", " + std::to_string(sumac) + ")");
+    }
+
+    // A town of TownHouseholds households, the first 80 in Bran and the rest in Moieciu, each
+    // with a tax group and a Datorii row: household N's rows are record N-1 of each table.
+    static constexpr int TownHouseholds = 100;
+    void townWithALargeLocality()
+    {
+        for (int id = 1; id <= TownHouseholds; ++id) {
+            const std::string satul = id <= 80 ? "Bran" : "Moieciu";
+            household(id, satul, std::to_string(id), "TITULAR" + std::to_string(id));
+            taxGroup(id, id, satul, "Impozit pe cladiri", 100 + id, 50, 0, id % 3 * 10);
+            owed(id, id, satul, "Impozit pe cladiri", "Casa", 0, 0, 0, id, "mp");
+        }
+    }
+
+    // The index files the start-up keeps for the tables the documents read household by
+    // household, and nothing of the tables held: the next statements read as a process
+    // that has not read them.
+    void keepIndexFilesAsStartUp()
+    {
+        for (const auto &[file, field] : {std::pair{"Datorii.dbf", "IDGOS"}, std::pair{"SoldCalc.dbf", "IDGOS"},
+                                          std::pair{"Debit.dbf", "IDGOS"}, std::pair{"Gospodar.dbf", "SATUL"}})
+            engine::addIndex(storage::tablePath(data, file), field);
+        engine::forgetCachedTables();
+    }
+
+    // Sets the deletion mark of household idgos's Datorii and SoldCalc records in
+    // townWithALargeLocality: a mark that makes a full read of either table fail.
+    void markHouseholdRecords(int idgos, char mark)
+    {
+        for (const char *file : {"Datorii.dbf", "SoldCalc.dbf"})
+            ASSERT_TRUE(setRecordMark(storage::tablePath(data, file), static_cast<uint32_t>(idgos - 1), mark));
     }
 };
 

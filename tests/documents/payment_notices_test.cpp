@@ -280,6 +280,24 @@ TEST_F(PaymentNoticesTest, RollIntervalIsNumeric)
     }
 }
 
+// A locality of most of the town, in a process that has not read the tables: its notices
+// read household by household through the index files to the last one, never a whole
+// table (a record of another locality's household that a full read refuses does not stop
+// them), and come out as from the tables read whole.
+TEST_F(PaymentNoticesTest, ALargeLocalityIsReadHouseholdByHousehold)
+{
+    townWithALargeLocality();
+    const std::string wholeTables = run();
+    ASSERT_EQ(last.notices, 80);
+    keepIndexFilesAsStartUp();
+    markHouseholdRecords(TownHouseholds, 'X');
+    const std::string throughIndexes = run();
+    EXPECT_TRUE(ui.messages.empty());
+    markHouseholdRecords(TownHouseholds, ' ');
+    EXPECT_EQ(last.notices, 80);
+    EXPECT_EQ(throughIndexes, wholeTables);
+}
+
 TEST_F(PaymentNoticesTest, MissingTemplateAndEmptySelection)
 {
     household(1, "Bran", "1", "ANA");

@@ -75,15 +75,22 @@ protected:
         return [this, statement]() mutable { Database().execute(statement.replace(statement.find("$T"), 2, quoted())); };
     }
 
+    // The rows a statement of this process gives for condition, as text.
+    std::string rowsWhere(const std::string &condition, const std::vector<Value> &values = {})
+    {
+        ResultSet rs = Database().query("SELECT IDDAT, TEXT, SUMA FROM " + quoted() + " WHERE " + condition, values);
+        std::string out;
+        for (rs.first(); !rs.eof(); rs.next())
+            out += shown(rs.value(0)) + " " + shown(rs.value(1)) + " " + shown(rs.value(2)) + "\n";
+        return out;
+    }
+    std::string householdRows(int idgos) { return rowsWhere("IDGOS=?", {Value::number(idgos)}); }
+
     // One household's rows as a statement of a fresh process gives them.
     std::string lookup(int idgos)
     {
         store.clear();
-        ResultSet rs = Database().query("SELECT IDDAT, TEXT, SUMA FROM " + quoted() + " WHERE IDGOS=?",
-                                        {Value::number(idgos)});
-        std::string out;
-        for (rs.first(); !rs.eof(); rs.next())
-            out += shown(rs.value(0)) + " " + shown(rs.value(1)) + " " + shown(rs.value(2)) + "\n";
+        const std::string out = householdRows(idgos);
         store.clear();
         return out;
     }
@@ -194,27 +201,53 @@ TEST_F(IndexFileTest, APartOfTheTownIsReadThroughTheIndexTheWholeTownWhole)
         expected.push_back(fullRead(h));
     setMark(2999, 'X'); // household 300's: a full read fails
     pid_t child = spawn([&] {
-        Database db;
-        const auto rowsOf = [&](int h) {
-            ResultSet rs = db.query("SELECT IDDAT, TEXT, SUMA FROM " + quoted() + " WHERE IDGOS=?", {Value::number(h)});
-            std::string out;
-            for (rs.first(); !rs.eof(); rs.next())
-                out += shown(rs.value(0)) + " " + shown(rs.value(1)) + " " + shown(rs.value(2)) + "\n";
-            return out;
-        };
         // A fifth of the households, many more statements than the first few.
         for (int h = 1; h <= kHouseholds / 5; ++h)
-            if (rowsOf(h) != expected[static_cast<size_t>(h - 1)])
+            if (householdRows(h) != expected[static_cast<size_t>(h - 1)])
                 return 1;
         // Past a quarter of the records the table is read whole, and the full read meets
         // the damaged record.
         try {
             for (int h = kHouseholds / 5 + 1; h <= kHouseholds / 4 + 10; ++h)
-                rowsOf(h);
+                householdRows(h);
         } catch (const Error &) {
             return 0;
         }
         return 2;
+    });
+    EXPECT_EQ(waitFor(child), 0);
+    setMark(2999, ' ');
+}
+
+// While a KeyedReads lives, a visit of nearly every household still reads key by key (it
+// never meets the damaged record of the one household it leaves out); once it has ended,
+// the next statement reads the table whole as before.
+TEST_F(IndexFileTest, AKeyedVisitReadsKeyByKeyPastAQuarterOfTheTable)
+{
+    std::vector<std::string> expected(kHouseholds + 1);
+    {
+        auto s = store.read(table);
+        for (size_t r = 0; r < s->rowCount(); ++r)
+            expected[static_cast<size_t>(s->at(r, 1).asNumber())] +=
+                shown(s->at(r, 0)) + " " + shown(s->at(r, 2)) + " " + shown(s->at(r, 3)) + "\n";
+    }
+    store.clear();
+    setMark(2999, 'X'); // household 300's: a full read fails
+    pid_t child = spawn([&] {
+        try {
+            const KeyedReads keyed;
+            for (int h = 1; h < kHouseholds; ++h)
+                if (householdRows(h) != expected[static_cast<size_t>(h)])
+                    return 1;
+        } catch (const Error &) {
+            return 2;
+        }
+        try {
+            householdRows(1);
+        } catch (const Error &) {
+            return 0;
+        }
+        return 3;
     });
     EXPECT_EQ(waitFor(child), 0);
     setMark(2999, ' ');
@@ -234,6 +267,10 @@ TEST_F(IndexFileTest, AFreshProcessWritesThroughTheIndexWithoutReadingTheTable)
         {"UPDATE moving a row to another household", sql("UPDATE $T SET IDGOS=12 WHERE IDGOS=7 AND IDDAT=606"), {7, 12}},
         {"DELETE of one household's row", sql("DELETE FROM $T WHERE IDGOS=8 AND IDDAT=7"), {8}},
         {"INSERT", sql("INSERT INTO $T VALUES (5000, 9, 'nou', 1.5)"), {9}},
+        {"UPDATE whose first equality is on a field without an index file",
+         sql("UPDATE $T SET SUMA=66 WHERE IDDAT=906 AND IDGOS=7"), {7}},
+        {"DELETE whose first equality is on a field without an index file",
+         sql("DELETE FROM $T WHERE TEXT='r1207' AND IDGOS=8"), {8}},
         {"transaction over reads, updates, deletes and inserts",
          [&] {
              Transaction tx({table});
@@ -278,6 +315,30 @@ TEST_F(IndexFileTest, AFreshProcessWritesThroughTheIndexWithoutReadingTheTable)
         expectAnsweredThroughIndex({7, 8, 9, 10, 11, 12, 13}, c.name);
         // Another process of ours sees the write by the range it touched.
         EXPECT_EQ(lookup(300), fullRead(300)) << c.name;
+    }
+}
+
+// A condition whose equalities name a field without an index file before the indexed one
+// is answered through the index file all the same (a full read meets a damaged record),
+// the other terms checked on the key's rows: the rows a full read gives.
+TEST_F(IndexFileTest, TheIndexedEqualityIsLookedUpWhereverItStands)
+{
+    const char *const conditions[] = {
+        "TEXT='r307' AND IDGOS=8",
+        "SUMA=1.75 AND IDGOS=8",
+        "IDDAT>100 AND TEXT='r307' AND IDGOS=8",
+        "TEXT='r307' AND IDGOS=8 AND IDDAT=307",
+        "TEXT='r307' AND IDGOS=9", // no row
+        "IDGOS=8 AND TEXT='r7'",
+    };
+    for (const char *condition : conditions) {
+        store.clear();
+        store.read(table); // the whole table cached
+        const std::string whole = rowsWhere(condition);
+        store.clear();
+        setMark(2999, 'X'); // household 300's: a full read fails
+        EXPECT_EQ(rowsWhere(condition), whole) << condition;
+        setMark(2999, ' ');
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include "app/ui/Operation.h"
 #include "app/ui/QtInteraction.h"
-#include "collections/household_search.h"
 #include "collections/ui/CollectionWindow.h"
 #include "collections/ui/SearchWindow.h"
 
@@ -12,8 +11,7 @@ void runCashierDesk(QWidget *parent, app::Session &session)
 {
     app::QtInteraction ui(parent);
     app::runOperation(ui, "Incasari", [&] {
-        const HouseholdSearch search(session.dataFolder());
-        SearchWindow window(search, parent);
+        SearchWindow window(session.dataFolder(), parent);
         for (;;) {
             window.prepare();
             if (window.exec() != QDialog::Accepted)

@@ -1,6 +1,8 @@
 #include "collections/ui/SearchWindow.h"
 
 #include "app/ui/Fields.h"
+#include "app/ui/Grids.h"
+#include "app/ui/Operation.h"
 #include "app/ui/QtInteraction.h"
 
 #include <QComboBox>
@@ -10,7 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QSortFilterProxyModel>
 #include <QVBoxLayout>
 
 namespace kadrela::collections::ui {
@@ -23,8 +25,8 @@ const QString Any = QStringLiteral(" * indiferent *");
 
 } // namespace
 
-SearchWindow::SearchWindow(const HouseholdSearch &search, QWidget *parent)
-    : QDialog(parent), m_search(search), m_ui(std::make_unique<app::QtInteraction>(this))
+SearchWindow::SearchWindow(std::filesystem::path dataFolder, QWidget *parent)
+    : QDialog(parent), m_dataFolder(std::move(dataFolder)), m_ui(std::make_unique<app::QtInteraction>(this))
 {
     setWindowTitle(QStringLiteral("Incasari"));
     auto *layout = new QVBoxLayout(this);
@@ -39,7 +41,7 @@ SearchWindow::SearchWindow(const HouseholdSearch &search, QWidget *parent)
     m_locality = new QComboBox(this);
     m_locality->setObjectName(QStringLiteral("Satul"));
     m_locality->addItem(Any);
-    for (const auto &l : search.localities())
+    for (const auto &l : HouseholdSearch::localities(m_dataFolder))
         m_locality->addItem(qs(l));
     m_name = new app::UpperField(40, this); // typed in upper case
     m_name->setObjectName(QStringLiteral("NumeP"));
@@ -74,23 +76,18 @@ SearchWindow::SearchWindow(const HouseholdSearch &search, QWidget *parent)
     fields->setColumnStretch(3, 2);
     layout->addLayout(fields);
 
-    m_grid = new QTableWidget(0, 6, this);
+    m_model = new app::RowsModel({QStringLiteral("Localitatea"), QStringLiteral("ROL"),
+                                  QStringLiteral("Numele si prenumele"), QStringLiteral("CNP"),
+                                  QStringLiteral("Adresa"), QStringLiteral("Forma juridica")},
+                                 this);
+    m_sorted = new QSortFilterProxyModel(this);
+    m_sorted->setSourceModel(m_model);
+    m_grid = new app::Grid(this);
     m_grid->setObjectName(QStringLiteral("Grid"));
-    m_grid->setHorizontalHeaderLabels({QStringLiteral("Localitatea"), QStringLiteral("ROL"),
-                                       QStringLiteral("Numele si prenumele"), QStringLiteral("CNP"),
-                                       QStringLiteral("Adresa"), QStringLiteral("Forma juridica")});
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->verticalHeader()->hide();
-    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
+    m_grid->setModel(m_sorted);
     m_grid->horizontalHeader()->setStretchLastSection(false);
     m_grid->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     m_grid->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
-    m_grid->setColumnWidth(0, 150);
-    m_grid->setColumnWidth(1, 70);
-    m_grid->setColumnWidth(3, 120);
-    m_grid->setColumnWidth(5, 110);
     // Ordered by name until the cashier clicks a column title.
     m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_grid->setSortingEnabled(true);
@@ -107,7 +104,7 @@ SearchWindow::SearchWindow(const HouseholdSearch &search, QWidget *parent)
 
     connect(take, &QPushButton::clicked, this, &SearchWindow::choose);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_grid, &QTableWidget::cellDoubleClicked, this, &SearchWindow::choose);
+    connect(m_grid, &QAbstractItemView::doubleClicked, this, &SearchWindow::choose);
     for (auto *f : {m_name, m_cnp, m_rol, m_address})
         connect(f, &QLineEdit::textChanged, this, &SearchWindow::refresh);
     for (auto *c : {m_locality, m_form})
@@ -117,6 +114,11 @@ SearchWindow::SearchWindow(const HouseholdSearch &search, QWidget *parent)
 }
 
 SearchWindow::~SearchWindow() = default;
+
+QTableView *SearchWindow::grid() const
+{
+    return m_grid;
+}
 
 void SearchWindow::prepare()
 {
@@ -137,19 +139,16 @@ void SearchWindow::refresh()
     f.address = m_address->text().toStdString();
     if (m_form->currentIndex() > 0)
         f.form = m_form->currentText().toStdString();
-    m_rows = m_search.find(f);
-    m_grid->setSortingEnabled(false);
-    m_grid->setRowCount(static_cast<int>(m_rows.size()));
-    for (int r = 0; r < static_cast<int>(m_rows.size()); ++r) {
-        const auto &h = m_rows[static_cast<size_t>(r)];
-        const std::string cells[6] = {h.satul, h.rol, h.numep, h.cnp, h.adresa, h.tip};
-        for (int c = 0; c < 6; ++c) {
-            auto *item = new QTableWidgetItem(qs(cells[c]));
-            item->setData(Qt::UserRole, r);
-            m_grid->setItem(r, c, item);
-        }
-    }
-    m_grid->setSortingEnabled(true);
+    // A search that fails (the register busy, say) says why and leaves the grid empty.
+    std::vector<SearchRow> found;
+    if (!app::runOperation(*m_ui, "Incasari", [&] { found = HouseholdSearch::search(m_dataFolder, f); }))
+        found.clear();
+    m_rows = std::move(found);
+    std::vector<QStringList> shown;
+    shown.reserve(m_rows.size());
+    for (const SearchRow &h : m_rows)
+        shown.push_back({qs(h.satul), qs(h.rol), qs(h.numep), qs(h.cnp), qs(h.adresa), qs(h.tip)});
+    m_model->setRows(std::move(shown));
     // The grid stands on its last row.
     if (!m_rows.empty())
         m_grid->selectRow(static_cast<int>(m_rows.size()) - 1);
@@ -162,7 +161,7 @@ void SearchWindow::choose()
         m_ui->fieldProblem("Grid", "Nu ati ales nimic!");
         return;
     }
-    m_chosen = m_rows[static_cast<size_t>(m_grid->item(row, 0)->data(Qt::UserRole).toInt())];
+    m_chosen = m_rows[static_cast<size_t>(m_sorted->mapToSource(m_sorted->index(row, 0)).row())];
     accept();
 }
 

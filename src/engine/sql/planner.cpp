@@ -160,14 +160,27 @@ void planSelect(BoundSelect &select)
         std::vector<const Expr *> candidates = level.match;
         if (!left)
             candidates.insert(candidates.end(), level.filter.begin(), level.filter.end());
+        // Of the equalities the cheapest to look up where their costs are known (one
+        // through an index file rather than one that would read the table whole, a field
+        // whose built hash index has fewer rows a key); else the first with a constant key
+        // (the last one when none has). The other equalities are checked on its rows.
+        const TableSnapshot &table = select.sources[static_cast<size_t>(level.source)].table();
+        double bestCost = 0;
+        bool bestConstant = false;
         for (const Expr *c : candidates) {
             int field = -1;
             const Expr *key = nullptr;
-            if (lookupFor(*c, level.source, known, field, key)) {
+            if (!lookupFor(*c, level.source, known, field, key))
+                continue;
+            const double cost = table.lookupCost(field);
+            const bool constant = key->kind == ExprKind::Literal;
+            const bool costsKnown = cost > 0 && bestCost > 0 && cost != bestCost;
+            const bool better = !level.key || (costsKnown ? cost < bestCost : !bestConstant);
+            if (better) {
                 level.keyField = field;
                 level.key = key;
-                if (key->kind == ExprKind::Literal)
-                    break; // a constant key is the best there is
+                bestCost = cost;
+                bestConstant = constant;
             }
         }
         known |= uint64_t(1) << level.source;

@@ -29,9 +29,14 @@ namespace {
 // past its statement.
 constexpr int kLookupOpensBeforeFullRead = 64;
 
+// KeyedReads alive in this thread: its statements keep reading key by key however much
+// of a table they have read.
+thread_local int keyedReadsDepth = 0;
+
 bool readsWhole(const Entry &e)
 {
-    return e.lookupOpens >= kLookupOpensBeforeFullRead && e.lookupRecords * 4 >= e.lookupRecordsInFile;
+    return keyedReadsDepth == 0 && e.lookupOpens >= kLookupOpensBeforeFullRead
+           && e.lookupRecords * 4 >= e.lookupRecordsInFile;
 }
 
 struct StatementLock {
@@ -417,6 +422,11 @@ void TableStore::Impl::finishIndexUpkeep(Entry &e, IndexUpkeeps &all)
 }
 
 // --- the public face ------------------------------------------------------------------
+
+void TableStore::keepReadingByKey(bool keep)
+{
+    keyedReadsDepth += keep ? 1 : -1;
+}
 
 std::shared_ptr<const TableSnapshot> TableStore::readForLookups(std::string_view path)
 {

@@ -4,6 +4,7 @@
 #include "engine/storage/snapshot_data.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace kadrela::engine {
 
@@ -285,6 +286,22 @@ const std::vector<uint32_t> &TableSnapshot::rowsEqualTo(int field, const Value &
     }
     auto it = ix.numbers.find(number);
     return it == ix.numbers.end() ? noRows() : it->second;
+}
+
+double TableSnapshot::lookupCost(int field) const
+{
+    if (field < 0 || static_cast<size_t>(field) >= d->fieldCount)
+        return std::numeric_limits<double>::infinity();
+    if (d->partial && !d->partial->complete)
+        return d->hasIndexFile(field) ? 1.0 : 2.0 * static_cast<double>(d->fileRecords) + 2.0;
+    if (d->partial && d->partial->whole)
+        return d->partial->whole->lookupCost(field);
+    const std::unique_ptr<HashIndex> &ix = d->indexes[static_cast<size_t>(field)];
+    if (!ix)
+        return 0; // not known before the hash index is built
+    const double rows = std::max(static_cast<double>(d->rowSlot.size()), 1.0);
+    const size_t keys = ix->textual ? ix->texts.size() : ix->numbers.size();
+    return rows / static_cast<double>(std::max<size_t>(keys, 1));
 }
 
 } // namespace kadrela::engine

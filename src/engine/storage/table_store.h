@@ -57,6 +57,13 @@ public:
     // number or date field is read as a number or "dd.MM.yyyy" date; NULL matches nothing.
     // The hash index behind it is built on first use and kept with the cached contents.
     const std::vector<uint32_t> &rowsEqualTo(int field, const Value &key) const;
+    // What rowsEqualTo on field is expected to cost, in records, for choosing among a
+    // condition's equalities: about one through the table's index file (contents that
+    // have not read the table whole), more than the whole table for a field without an
+    // index file in such contents (they would read it whole), and in contents held whole
+    // the rows a key has on average once the field's hash index is built; 0 when that is
+    // not known yet (no hash index built).
+    double lookupCost(int field) const;
 
 private:
     friend class TableStore;
@@ -131,6 +138,10 @@ public:
     // Whether the table's index file of field matches the table as it is now: then it is
     // the index, and keeping it needs no read of the table.
     bool indexFileMatches(std::string_view path, std::string_view field);
+    // While kept (calls nest: true, then false as often), this thread's statements that
+    // reach a table through its index file go on reading only the keys' records, however
+    // much of the table they have read (engine::KeyedReads).
+    static void keepReadingByKey(bool keep);
     // The distinct texts of a text field (trailing blanks gone), ascending, from its index
     // file alone; nullopt when the file does not match the table as it is now.
     std::optional<std::vector<std::string>> indexedTexts(std::string_view path, std::string_view field);
