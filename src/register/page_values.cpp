@@ -3,6 +3,8 @@
 #include "base/sql_quote.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -39,6 +41,25 @@ int indexOf(std::span<const std::string_view> items, std::string_view item)
 }
 
 } // namespace
+
+void PageValues::appendBytes(std::string &bytes) const
+{
+    auto put = [&bytes](auto value) {
+        char raw[sizeof value];
+        std::memcpy(raw, &value, sizeof value);
+        bytes.append(raw, sizeof value);
+    };
+    put(int32_t(m_page));
+    put(char(m_legalPerson));
+    put(uint32_t(m_entries.size()));
+    for (const Entry &e : m_entries) {
+        put(e.number.scaled());
+        put(int32_t(e.position));
+        put(int32_t(e.code));
+        put(char(e.checked));
+        put(e.date.dayNumber());
+    }
+}
 
 PageValues PageValues::cleared(int page, const PageDefaults &defaults)
 {
