@@ -176,7 +176,6 @@ TransferResult Transfer::household(const Household &h)
                                   writtenTables()};
     try {
         m_justTransferred.reset();
-        m_passedOver = false;
         storage::recordChange(m_dataDir, change, [&](storage::JournalEntry &row) {
             const int64_t before = m_rowsWritten;
             transferRows(h);
@@ -190,6 +189,21 @@ TransferResult Transfer::household(const Household &h)
         return TransferResult::Busy;
     }
     return TransferResult::Accepted;
+}
+
+bool Transfer::passOver(const Household &h)
+{
+    if (!m_fingerprints || !m_fingerprints->remembers(h.idgos) || base::trim(h.rol).empty())
+        return false;
+    try {
+        // Held while the inputs are read, as the transfer would hold it; one that is busy
+        // is left to household(), which says so.
+        const storage::HouseholdLock lock(m_dataDir, h.idgos, h.rol);
+        const std::array<PageValues, 12> pages = m_pages.loadAll(h.idgos, h.legalPerson());
+        return m_fingerprints->unchanged(h.idgos, m_fingerprints->of(HouseholdContext::of(h), pages));
+    } catch (const storage::HouseholdBusy &) {
+        return false;
+    }
 }
 
 std::vector<std::string> Transfer::writtenTables() const
@@ -213,15 +227,8 @@ void Transfer::transferRows(const Household &h)
 
     const std::array<PageValues, 12> pages = m_pages.loadAll(h.idgos, h.legalPerson());
     std::optional<InputFingerprint> inputs;
-    if (m_fingerprints) {
-        // Transferred before from these very inputs, onto rows nobody changed since: the
-        // transfer would write nothing.
+    if (m_fingerprints)
         inputs = m_fingerprints->of(context, pages);
-        if (m_fingerprints->unchanged(h.idgos, *inputs)) {
-            m_passedOver = true;
-            return;
-        }
-    }
     AssessmentRows rows = AssessmentRows::load(m_dataDir, context);
     const PageValues page11 = assessPages(pages, m_constants, rows, [this](int step) {
         if (step < 8 && !m_inRun)
@@ -430,22 +437,27 @@ TransferCounts Transfer::transferAllLocalities(HouseholdRegister &reg, const Loc
                 counts.stopped = true;
                 break;
             }
+            const Household current = *reg.current();
+            // The start and the first household done are always shown: the clerk sees the run
+            // move at once, and can stop it from its first household on.
+            showRunProgress(current, done, total, done <= 1);
+            ++done;
+            // A household passed over writes nothing and opens no group: a run over an
+            // unchanged town never locks, nor reads, the tables it would write.
+            if (passOver(current)) {
+                ++counts.accepted;
+                ++counts.unchanged;
+                continue;
+            }
             if (!group) {
                 fingerprints.groupStarts();
                 m_groupWroteDebts = m_groupWroteBalances = false;
                 group.emplace(writtenTables());
                 groupStart = std::chrono::steady_clock::now();
             }
-            const Household current = *reg.current();
-            // The start and the first household done are always shown: the clerk sees the run
-            // move at once, and can stop it from its first household on.
-            showRunProgress(current, done, total, done <= 1);
             const TransferResult result = household(current);
-            ++done;
-            if (result == TransferResult::Accepted) {
+            if (result == TransferResult::Accepted)
                 ++counts.accepted;
-                counts.unchanged += m_passedOver ? 1 : 0;
-            }
             else
                 ++counts.rejected;
             if (result == TransferResult::Busy)
@@ -456,14 +468,15 @@ TransferCounts Transfer::transferAllLocalities(HouseholdRegister &reg, const Loc
             }
         }
     }
-    // The run's row joins the last group of households.
+    // The run's row joins the last group of households; after households passed over it
+    // is written alone, and locks the journal only.
     storage::recordChange(m_dataDir,
                           {{storage::journal_op::Transfer, 0, "", "", "", 0, std::nullopt,
                             "Toate localitatile: " + std::to_string(counts.accepted) + " adaugate, "
                                 + std::to_string(counts.rejected) + " respinse"
                                 + (counts.stopped ? ", oprit la cerere" : "")},
                            true,
-                           writtenTables()},
+                           group ? writtenTables() : std::vector<std::string>{storage::tablePath(m_dataDir, "Jurnal.dbf")}},
                           [](storage::JournalEntry &) { return true; });
     if (group)
         commitGroup();

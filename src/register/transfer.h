@@ -106,6 +106,9 @@ public:
 
 private:
     void transferRows(const Household &household);
+    // Inside addAllLocalities: whether the household was transferred before from the inputs
+    // it has now, onto rows nobody wrote since (read under its lock; busy: false).
+    bool passOver(const Household &household);
     std::vector<std::string> writtenTables() const;
     void showRunProgress(const Household &household, int done, int total, bool force);
     // Returns the rows of SoldCalc.dbf written.
@@ -126,7 +129,6 @@ private:
     TransferFingerprints *m_fingerprints = nullptr;
     bool m_groupWroteDebts = false, m_groupWroteBalances = false;
     std::optional<std::pair<int64_t, InputFingerprint>> m_justTransferred;
-    bool m_passedOver = false;
 };
 
 // Every household of every locality of the data folder transferred, on a register and pages

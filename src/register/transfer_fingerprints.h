@@ -40,6 +40,9 @@ public:
     // The household's inputs as the transfer reads them (pages 1 to 11 of loadAll).
     InputFingerprint of(const HouseholdContext &household, const std::array<PageValues, 12> &pages) const;
 
+    // Whether a transfer of the household is remembered at all (its inputs not read yet).
+    bool remembers(int64_t idgos) const { return m_usable && m_households.count(idgos) > 0; }
+
     // Whether the household was transferred from these very inputs and its rows are as that
     // transfer (or a later one) left them.
     bool unchanged(int64_t idgos, const InputFingerprint &inputs) const;
