@@ -51,10 +51,12 @@ protected:
         pages.save(values, idgos);
     }
 
-    // Every field of every row, ordered by identifier, as text: for comparing whole tables.
-    std::string dump(const std::string &file, const std::string &order)
+    // Every field of every row, ordered by identifier, as text: for comparing whole tables
+    // (of this data folder, or of another one).
+    std::string dump(const std::string &file, const std::string &order, const std::filesystem::path &folder = {})
     {
-        auto rs = db.query("SELECT * FROM " + table(file) + " ORDER BY " + order);
+        auto rs = db.query("SELECT * FROM " + base::quoteSql(storage::tablePath(folder.empty() ? data : folder, file))
+                           + " ORDER BY " + order);
         std::string out;
         for (rs.first(); !rs.eof(); rs.next()) {
             for (int c = 0; c < rs.columnCount(); ++c)
@@ -638,22 +640,10 @@ public:
                 std::filesystem::copy(entry.path(), to / entry.path().filename());
     }
 
-    std::string rowsOf(const std::filesystem::path &folder, const std::string &file, const std::string &order)
-    {
-        auto rs = db.query("SELECT * FROM " + base::quoteSql(storage::tablePath(folder, file)) + " ORDER BY " + order);
-        std::string out;
-        for (rs.first(); !rs.eof(); rs.next()) {
-            for (int c = 0; c < rs.columnCount(); ++c)
-                out += rs.value(rs.columnName(c)).asText() + "|";
-            out += "\n";
-        }
-        return out;
-    }
-
     void expectSameTables(const std::filesystem::path &other, const std::string &what)
     {
-        EXPECT_EQ(rowsOf(data, "Datorii.dbf", "IDDAT"), rowsOf(other, "Datorii.dbf", "IDDAT")) << what;
-        EXPECT_EQ(rowsOf(data, "SoldCalc.dbf", "IDRES"), rowsOf(other, "SoldCalc.dbf", "IDRES")) << what;
+        EXPECT_EQ(dump("Datorii.dbf", "IDDAT"), dump("Datorii.dbf", "IDDAT", other)) << what;
+        EXPECT_EQ(dump("SoldCalc.dbf", "IDRES"), dump("SoldCalc.dbf", "IDRES", other)) << what;
     }
 };
 
