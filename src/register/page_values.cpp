@@ -44,10 +44,15 @@ int indexOf(std::span<const std::string_view> items, std::string_view item)
 
 void PageValues::appendBytes(std::string &bytes) const
 {
-    auto put = [&bytes](auto value) {
-        char raw[sizeof value];
-        std::memcpy(raw, &value, sizeof value);
-        bytes.append(raw, sizeof value);
+    // Each value at its place in one piece grown once: a whole-town transfer does this for
+    // every page of every household.
+    constexpr size_t perEntry = sizeof(int64_t) + 2 * sizeof(int32_t) + 1 + sizeof(int32_t);
+    const size_t at = bytes.size();
+    bytes.resize(at + sizeof(int32_t) + 1 + sizeof(uint32_t) + m_entries.size() * perEntry);
+    char *p = bytes.data() + at;
+    auto put = [&p](auto value) {
+        std::memcpy(p, &value, sizeof value);
+        p += sizeof value;
     };
     put(int32_t(m_page));
     put(char(m_legalPerson));
