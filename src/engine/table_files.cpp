@@ -102,34 +102,49 @@ void setDurableCommits(bool durable) { TableStore::instance().setDurableCommits(
 void forgetCachedTables() { TableStore::instance().clear(); }
 
 std::uint64_t maxTableFileSize() { return dbf::kMaxFileSize; }
+namespace {
+
+// Holds the shared read lock on the data byte of a pinned descriptor for its life, waiting
+// up to the deadline for a writer to finish. On a filesystem without these locks nothing
+// is held and the file is read as it stands.
+class ReadLock {
+public:
+    ReadLock(int fd, const fs::path &file, std::chrono::milliseconds wait) : m_fd(fd)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        while (lockDataByte(fd, F_RDLCK) != 0) {
+            if (errno == EINVAL || errno == ENOLCK) {
+                m_locked = false;
+                return;
+            }
+            if (errno != EAGAIN && errno != EACCES && errno != EINTR)
+                throw TableCopyError(TableCopyError::Reason::Unlockable, errno,
+                                     "Cannot lock " + file.string() + " for reading" + because(errno));
+            if (std::chrono::steady_clock::now() >= deadline)
+                throw TableCopyError(TableCopyError::Reason::StillWritten, 0,
+                                     "Table is busy: " + file.string() + " is being changed by another program");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ~ReadLock()
+    {
+        if (m_locked)
+            lockDataByte(m_fd, F_UNLCK);
+    }
+    ReadLock(const ReadLock &) = delete;
+    ReadLock &operator=(const ReadLock &) = delete;
+
+private:
+    int m_fd;
+    bool m_locked = true;
+};
+
+} // namespace
 
 std::string copyTableBytes(const fs::path &file, std::chrono::milliseconds wait)
 {
     const int fd = pinnedDescriptor(file);
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    bool locked = true;
-    while (lockDataByte(fd, F_RDLCK) != 0) {
-        if (errno == EINVAL || errno == ENOLCK) {
-            locked = false; // a filesystem without these locks: read as it stands
-            break;
-        }
-        if (errno != EAGAIN && errno != EACCES && errno != EINTR)
-            throw TableCopyError(TableCopyError::Reason::Unlockable, errno,
-                                 "Cannot lock " + file.string() + " for reading" + because(errno));
-        if (std::chrono::steady_clock::now() >= deadline)
-            throw TableCopyError(TableCopyError::Reason::StillWritten, 0,
-                                 "Table is busy: " + file.string() + " is being changed by another program");
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    struct Unlock {
-        int fd;
-        bool locked;
-        ~Unlock()
-        {
-            if (locked)
-                lockDataByte(fd, F_UNLCK);
-        }
-    } unlock{fd, locked};
+    const ReadLock lock(fd, file, wait);
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         throw TableCopyError(TableCopyError::Reason::Unreadable, errno,
@@ -149,6 +164,30 @@ std::string copyTableBytes(const fs::path &file, std::chrono::milliseconds wait)
     }
     bytes.resize(done);
     return bytes;
+}
+
+std::optional<std::string> tableStamp(std::string_view path, std::chrono::milliseconds wait)
+{
+    if (server::isServerTable(path) || !TableStore::instance().exists(path))
+        return std::nullopt;
+    const fs::path file = TableStore::instance().resolve(path);
+    try {
+        const int fd = pinnedDescriptor(file);
+        const ReadLock lock(fd, file, wait);
+        struct stat st {};
+        if (::fstat(fd, &st) != 0)
+            return std::nullopt;
+        std::string stamp(8 + 8 + 32, '\0');
+        const auto size = static_cast<uint64_t>(st.st_size);
+        const int64_t mtimeNs = int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+        std::memcpy(stamp.data(), &size, 8);
+        std::memcpy(stamp.data() + 8, &mtimeNs, 8);
+        if (::pread(fd, stamp.data() + 16, 32, 0) != 32)
+            return std::nullopt;
+        return stamp;
+    } catch (const TableCopyError &) {
+        return std::nullopt; // unknown: never taken for unchanged
+    }
 }
 
 void checkTableHeader(const unsigned char *bytes, std::size_t size, std::uint64_t fileSize,

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,17 @@ private:
 // nor the locks this process holds on the table are touched. Throws TableCopyError.
 std::string copyTableBytes(const std::filesystem::path &file,
                            std::chrono::milliseconds wait = std::chrono::seconds(30));
+
+// The table as it stands between two writes, in 48 bytes: its file's size, modification
+// time (ns) and first 32 header bytes (record count, touched range, change counter, the
+// last commit's stamp), read under the shared read lock as copyTableBytes reads. Two equal
+// stamps mean nobody wrote the table in between (but for a program that changes a record in
+// place, without locking and without touching the header, within one tick of the file
+// clock). nullopt for a table on a server, a missing one, or one still written by another
+// program after `wait`: not known, never the same as before. Not while this thread's
+// transaction holds the table (it would wait for itself).
+std::optional<std::string> tableStamp(std::string_view path,
+                                      std::chrono::milliseconds wait = std::chrono::seconds(10));
 
 // Checks that bytes (the first bytes of a table file of fileSize bytes, at least its
 // whole header) open as a table: the header and the field descriptors are readable and

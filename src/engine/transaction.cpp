@@ -163,7 +163,7 @@ void redoTable(dbf::TableFile &f, const RedoTable &t)
             const unsigned char mark = dbf::kDeletedMark;
             f.writeAt(at, &mark, 1);
         } else {
-            f.writeAt(at, i.bytes.data(), i.bytes.size());
+            f.writeAt(at, i.data(), t.recordLength);
         }
     }
     const uint64_t tailAt = headerLength + static_cast<uint64_t>(dbf::getLe32(t.header.data() + dbf::kOffRecordCount)) * t.recordLength;
@@ -322,7 +322,7 @@ void TableStore::Impl::commit(TxState &tx)
         rt.counterBefore = counterOf(t->originalHeader.data());
         rt.recordLength = l.recordLength;
         for (const auto &[rec, dirty] : t->dirty) {
-            rt.images.push_back({rec, dirty.markOnly, dirty.markOnly ? std::vector<unsigned char>() : dirty.bytes});
+            rt.images.push_back({rec, dirty.markOnly, {}, dirty.markOnly ? nullptr : dirty.bytes.data()});
             if (rec >= t->originalRecords)
                 continue;
             std::vector<unsigned char> before(l.recordLength);
@@ -383,7 +383,7 @@ void TableStore::Impl::commit(TxState &tx)
             entry.generation = log.generation();
             for (size_t i = 0; i < written.size(); ++i)
                 if (written[i]->entry->path.parent_path() == folder)
-                    entry.tables.push_back(redos[i]);
+                    entry.tables.push_back(std::move(redos[i])); // each table is in one folder
             active.push_back({&log, encodeRedoEntry(entry)});
         }
         for (Appended &a : active) {

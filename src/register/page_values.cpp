@@ -3,6 +3,9 @@
 #include "base/sql_quote.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -38,7 +41,44 @@ int indexOf(std::span<const std::string_view> items, std::string_view item)
     return it == items.end() ? -1 : int(it - items.begin());
 }
 
+// The definition of a page by its number, without a call across for every value: a page
+// is filled and read one value at a time, hundreds of them a household.
+const PageDefinition &definitionOf(int page)
+{
+    static const std::array<const PageDefinition *, 12> definitions = [] {
+        std::array<const PageDefinition *, 12> all{};
+        for (int p = 1; p < int(all.size()); ++p)
+            all[size_t(p)] = &pageDefinition(p);
+        return all;
+    }();
+    return page >= 1 && page < int(definitions.size()) ? *definitions[size_t(page)] : pageDefinition(page);
+}
+
 } // namespace
+
+void PageValues::appendBytes(std::string &bytes) const
+{
+    // Each value at its place in one piece grown once: a whole-town transfer does this for
+    // every page of every household.
+    constexpr size_t perEntry = sizeof(int64_t) + 2 * sizeof(int32_t) + 1 + sizeof(int32_t);
+    const size_t at = bytes.size();
+    bytes.resize(at + sizeof(int32_t) + 1 + sizeof(uint32_t) + m_entries.size() * perEntry);
+    char *p = bytes.data() + at;
+    auto put = [&p](auto value) {
+        std::memcpy(p, &value, sizeof value);
+        p += sizeof value;
+    };
+    put(int32_t(m_page));
+    put(char(m_legalPerson));
+    put(uint32_t(m_entries.size()));
+    for (const Entry &e : m_entries) {
+        put(e.number.scaled());
+        put(int32_t(e.position));
+        put(int32_t(e.code));
+        put(char(e.checked));
+        put(e.date.dayNumber());
+    }
+}
 
 PageValues PageValues::cleared(int page, const PageDefaults &defaults)
 {
@@ -92,7 +132,7 @@ const PageValues::Entry &PageValues::entry(std::string_view control, std::initia
     const int i = find(control);
     if (i < 0)
         throw std::out_of_range("Page " + std::to_string(m_page) + " has no control " + std::string(control));
-    const auto kind = definition().fields[size_t(i)].kind;
+    const auto kind = definitionOf(m_page).fields[size_t(i)].kind;
     if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
         throw std::logic_error("Control " + std::string(control) + " of page " + std::to_string(m_page)
                                + " holds another kind of value");
@@ -116,7 +156,7 @@ std::string PageValues::text(std::string_view control) const
     const int i = find(control);
     if (i < 0)
         throw std::out_of_range("Page " + std::to_string(m_page) + " has no control " + std::string(control));
-    const auto kind = definition().fields[size_t(i)].kind;
+    const auto kind = definitionOf(m_page).fields[size_t(i)].kind;
     const Entry &e = m_entries[size_t(i)];
     if (isList(kind)) {
         const auto items = itemsOf(kind);
@@ -151,7 +191,7 @@ void PageValues::setPosition(std::string_view control, int position)
 
 PageValues::Entry &PageValues::entryAt(size_t field, std::initializer_list<ControlKind> kinds)
 {
-    const auto &fields = definition().fields;
+    const auto &fields = definitionOf(m_page).fields;
     if (field >= fields.size())
         throw std::out_of_range("Page " + std::to_string(m_page) + " has no field " + std::to_string(field));
     if (std::find(kinds.begin(), kinds.end(), fields[field].kind) == kinds.end())
@@ -165,7 +205,7 @@ void PageValues::setNumberAt(size_t field, base::Decimal value) { entryAt(field,
 void PageValues::setPositionAt(size_t field, int position)
 {
     Entry &e = entryAt(field, {ControlKind::Zone, ControlKind::Rank, ControlKind::Material, ControlKind::HouseOrder});
-    const auto items = itemsOf(definition().fields[field].kind);
+    const auto items = itemsOf(definitionOf(m_page).fields[field].kind);
     e.position = position >= 0 && size_t(position) < items.size() ? position : -1;
     e.code = position;
 }

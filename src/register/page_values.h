@@ -88,6 +88,10 @@ public:
     // date between double quotes.
     std::string sqlValue(const PageField &field) const;
 
+    // Every value of the page appended as bytes, so that two pages give the same bytes
+    // exactly when they are equal (==): what a fingerprint of the page is made from.
+    void appendBytes(std::string &bytes) const;
+
     friend bool operator==(const PageValues &, const PageValues &) = default;
 
 private:

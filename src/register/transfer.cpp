@@ -119,10 +119,12 @@ Transfer::Transfer(std::filesystem::path dataDir, const storage::SettingsStore &
 {
 }
 
-PageValues assessHousehold(const PatrimonyPages &pages, const AssessmentConstants &c, const Household &h,
-                           AssessmentRows &rows, const std::function<void(int)> &progress)
+namespace {
+
+// Every routine of the assessment over the household's pages as loadAll gives them.
+PageValues assessPages(const std::array<PageValues, 12> &all, const AssessmentConstants &c, AssessmentRows &rows,
+                       const std::function<void(int)> &progress)
 {
-    const std::array<PageValues, 12> all = pages.loadAll(h.idgos, h.legalPerson());
     auto page = [&](int n) -> const PageValues & { return all[size_t(n)]; };
     auto done = [&](int step) {
         if (progress)
@@ -148,6 +150,14 @@ PageValues assessHousehold(const PatrimonyPages &pages, const AssessmentConstant
     return page11;
 }
 
+} // namespace
+
+PageValues assessHousehold(const PatrimonyPages &pages, const AssessmentConstants &c, const Household &h,
+                           AssessmentRows &rows, const std::function<void(int)> &progress)
+{
+    return assessPages(pages.loadAll(h.idgos, h.legalPerson()), c, rows, progress);
+}
+
 TransferResult Transfer::household(const Household &h)
 {
     if (base::trim(h.rol).empty()) {
@@ -165,17 +175,35 @@ TransferResult Transfer::household(const Household &h)
                                   true,
                                   writtenTables()};
     try {
+        m_justTransferred.reset();
         storage::recordChange(m_dataDir, change, [&](storage::JournalEntry &row) {
             const int64_t before = m_rowsWritten;
             transferRows(h);
             row.details = std::to_string(m_rowsWritten - before) + " randuri scrise";
             return true;
         });
+        if (m_fingerprints && m_justTransferred)
+            m_fingerprints->transferred(m_justTransferred->first, m_justTransferred->second);
     } catch (const storage::HouseholdBusy &busy) {
         m_ui.message(kTitle, busy.what(), storage::ButtonOk, storage::KindError);
         return TransferResult::Busy;
     }
     return TransferResult::Accepted;
+}
+
+bool Transfer::passOver(const Household &h)
+{
+    if (!m_fingerprints || !m_fingerprints->remembers(h.idgos) || base::trim(h.rol).empty())
+        return false;
+    try {
+        // Held while the inputs are read, as the transfer would hold it; one that is busy
+        // is left to household(), which says so.
+        const storage::HouseholdLock lock(m_dataDir, h.idgos, h.rol);
+        const std::array<PageValues, 12> pages = m_pages.loadAll(h.idgos, h.legalPerson());
+        return m_fingerprints->unchanged(h.idgos, m_fingerprints->of(HouseholdContext::of(h), pages));
+    } catch (const storage::HouseholdBusy &) {
+        return false;
+    }
 }
 
 std::vector<std::string> Transfer::writtenTables() const
@@ -197,19 +225,28 @@ void Transfer::transferRows(const Household &h)
         m_ui.progressSetMaximum(8);
     }
 
+    const std::array<PageValues, 12> pages = m_pages.loadAll(h.idgos, h.legalPerson());
+    std::optional<InputFingerprint> inputs;
+    if (m_fingerprints)
+        inputs = m_fingerprints->of(context, pages);
     AssessmentRows rows = AssessmentRows::load(m_dataDir, context);
-    const PageValues page11 = assessHousehold(m_pages, m_constants, h, rows, [this](int step) {
+    const PageValues page11 = assessPages(pages, m_constants, rows, [this](int step) {
         if (step < 8 && !m_inRun)
             m_ui.progressSetPosition(step);
     });
-    m_rowsWritten += rows.post(m_dataDir, m_iddat.get());
+    const int64_t debts = rows.post(m_dataDir, m_iddat.get());
+    m_rowsWritten += debts;
+    m_groupWroteDebts = m_groupWroteDebts || debts > 0;
     if (!m_inRun)
         m_ui.progressSetPosition(8);
 
-    writeBalances(context, page11, rows);
+    const int64_t balances = writeBalances(context, page11, rows);
+    m_groupWroteBalances = m_groupWroteBalances || balances > 0;
+    if (inputs)
+        m_justTransferred.emplace(h.idgos, *inputs);
 }
 
-void Transfer::writeBalances(const HouseholdContext &h, const PageValues &page11, const AssessmentRows &assessment)
+int64_t Transfer::writeBalances(const HouseholdContext &h, const PageValues &page11, const AssessmentRows &assessment)
 {
     const std::string soldCalc = base::quoteSql(storage::tablePath(m_dataDir, "SoldCalc.dbf"));
     std::vector<BalanceRow> rows = loadBalances(soldCalc, h.idgos);
@@ -251,6 +288,7 @@ void Transfer::writeBalances(const HouseholdContext &h, const PageValues &page11
 
     // Write the changed rows, then the new ones.
     engine::Database db;
+    int64_t written = 0;
     size_t fresh = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (i >= stored.size()) {
@@ -266,9 +304,10 @@ void Transfer::writeBalances(const HouseholdContext &h, const PageValues &page11
                    {lei(r.suma), lei(r.rest), lei(r.reduc), lei(r.scutire), lei(r.dator), lei(r.depoz), lei(r.major),
                     lei(r.datori), lei(r.depozi), lei(r.majori), engine::Value::number(double(r.idres))});
         ++m_rowsWritten;
+        ++written;
     }
     if (fresh == 0)
-        return;
+        return written;
     const auto count = static_cast<int64_t>(fresh);
     int64_t id = m_idres ? m_idres->take(count)
                          : base::IdentifierAllocator(storage::settingsIniPath(m_dataDir)).allocate("SERVER", "IDRES", count);
@@ -285,6 +324,7 @@ void Transfer::writeBalances(const HouseholdContext &h, const PageValues &page11
                         " DEPOZI, MAJOR, MAJORI) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                   values);
     m_rowsWritten += static_cast<int64_t>(fresh);
+    return written + static_cast<int64_t>(fresh);
 }
 
 bool Transfer::addHousehold(const HouseholdRegister &reg)
@@ -369,6 +409,8 @@ TransferCounts Transfer::transferAllLocalities(HouseholdRegister &reg, const Loc
     // households, and what the run leaves unused goes back at its end.
     m_iddat = std::make_unique<base::IdentifierBlock>(storage::settingsIniPath(m_dataDir), "SERVER", "IDDAT", 8192);
     m_idres = std::make_unique<base::IdentifierBlock>(storage::settingsIniPath(m_dataDir), "SERVER", "IDRES", 256);
+    TransferFingerprints fingerprints(m_dataDir, m_constants);
+    m_fingerprints = &fingerprints;
     struct EndRun {
         Transfer &transfer;
         ~EndRun()
@@ -376,8 +418,14 @@ TransferCounts Transfer::transferAllLocalities(HouseholdRegister &reg, const Loc
             transfer.m_inRun = false;
             transfer.m_iddat.reset();
             transfer.m_idres.reset();
+            transfer.m_fingerprints = nullptr;
         }
     } endRun{*this};
+    auto commitGroup = [&] {
+        group->commit();
+        group.reset();
+        fingerprints.groupCommitted(m_groupWroteDebts, m_groupWroteBalances);
+    };
     for (const auto &locality : localities.names()) {
         if (counts.stopped)
             break;
@@ -389,16 +437,25 @@ TransferCounts Transfer::transferAllLocalities(HouseholdRegister &reg, const Loc
                 counts.stopped = true;
                 break;
             }
-            if (!group) {
-                group.emplace(writtenTables());
-                groupStart = std::chrono::steady_clock::now();
-            }
             const Household current = *reg.current();
             // The start and the first household done are always shown: the clerk sees the run
             // move at once, and can stop it from its first household on.
             showRunProgress(current, done, total, done <= 1);
-            const TransferResult result = household(current);
             ++done;
+            // A household passed over writes nothing and opens no group: a run over an
+            // unchanged town never locks, nor reads, the tables it would write.
+            if (passOver(current)) {
+                ++counts.accepted;
+                ++counts.unchanged;
+                continue;
+            }
+            if (!group) {
+                fingerprints.groupStarts();
+                m_groupWroteDebts = m_groupWroteBalances = false;
+                group.emplace(writtenTables());
+                groupStart = std::chrono::steady_clock::now();
+            }
+            const TransferResult result = household(current);
             if (result == TransferResult::Accepted)
                 ++counts.accepted;
             else
@@ -406,24 +463,24 @@ TransferCounts Transfer::transferAllLocalities(HouseholdRegister &reg, const Loc
             if (result == TransferResult::Busy)
                 ++counts.busy;
             if (++inGroup == kGroup || std::chrono::steady_clock::now() - groupStart >= kGroupTime) {
-                group->commit();
-                group.reset();
+                commitGroup();
                 inGroup = 0;
             }
         }
     }
-    // The run's row joins the last group of households.
+    // The run's row joins the last group of households; after households passed over it
+    // is written alone, and locks the journal only.
     storage::recordChange(m_dataDir,
                           {{storage::journal_op::Transfer, 0, "", "", "", 0, std::nullopt,
                             "Toate localitatile: " + std::to_string(counts.accepted) + " adaugate, "
                                 + std::to_string(counts.rejected) + " respinse"
                                 + (counts.stopped ? ", oprit la cerere" : "")},
                            true,
-                           writtenTables()},
+                           group ? writtenTables() : std::vector<std::string>{storage::tablePath(m_dataDir, "Jurnal.dbf")}},
                           [](storage::JournalEntry &) { return true; });
     if (group)
-        group->commit();
-    group.reset();
+        commitGroup();
+    fingerprints.save();
     m_ui.progressSetPosition(done);
     if (finalMessage)
         m_ui.message("Adaugare localitati la plata",

@@ -13,6 +13,7 @@
 #include "register/household_register.h"
 #include "register/locality_list.h"
 #include "register/patrimony_pages.h"
+#include "register/transfer_fingerprints.h"
 #include "storage/interaction.h"
 
 #include <chrono>
@@ -65,6 +66,7 @@ struct TransferCounts {
     int accepted = 0;
     int rejected = 0; // busy ones included
     int busy = 0;     // of the rejected, those open at another workstation: not transferred yet
+    int unchanged = 0; // of the accepted, those passed over: transferred before from the same inputs, rows untouched
     bool stopped = false; // the run was asked to stop before its last household
 };
 
@@ -104,9 +106,13 @@ public:
 
 private:
     void transferRows(const Household &household);
+    // Inside addAllLocalities: whether the household was transferred before from the inputs
+    // it has now, onto rows nobody wrote since (read under its lock; busy: false).
+    bool passOver(const Household &household);
     std::vector<std::string> writtenTables() const;
     void showRunProgress(const Household &household, int done, int total, bool force);
-    void writeBalances(const HouseholdContext &household, const PageValues &page11, const AssessmentRows &assessment);
+    // Returns the rows of SoldCalc.dbf written.
+    int64_t writeBalances(const HouseholdContext &household, const PageValues &page11, const AssessmentRows &assessment);
 
     std::filesystem::path m_dataDir;
     const PatrimonyPages &m_pages;
@@ -117,6 +123,12 @@ private:
     // Inside addAllLocalities: IDDAT and IDRES reserved by the block, not per household.
     std::unique_ptr<base::IdentifierBlock> m_iddat, m_idres;
     std::chrono::steady_clock::time_point m_progressShown; // the run's last progress update
+    // Inside addAllLocalities: what the runs remember of the households, so that one whose
+    // inputs and rows did not change is passed over; the group's writes per table; the
+    // household just transferred and its inputs, remembered once its transaction is done.
+    TransferFingerprints *m_fingerprints = nullptr;
+    bool m_groupWroteDebts = false, m_groupWroteBalances = false;
+    std::optional<std::pair<int64_t, InputFingerprint>> m_justTransferred;
 };
 
 // Every household of every locality of the data folder transferred, on a register and pages

@@ -51,10 +51,12 @@ protected:
         pages.save(values, idgos);
     }
 
-    // Every field of every row, ordered by identifier, as text: for comparing whole tables.
-    std::string dump(const std::string &file, const std::string &order)
+    // Every field of every row, ordered by identifier, as text: for comparing whole tables
+    // (of this data folder, or of another one).
+    std::string dump(const std::string &file, const std::string &order, const std::filesystem::path &folder = {})
     {
-        auto rs = db.query("SELECT * FROM " + table(file) + " ORDER BY " + order);
+        auto rs = db.query("SELECT * FROM " + base::quoteSql(storage::tablePath(folder.empty() ? data : folder, file))
+                           + " ORDER BY " + order);
         std::string out;
         for (rs.first(); !rs.eof(); rs.next()) {
             for (int c = 0; c < rs.columnCount(); ++c)
@@ -597,6 +599,144 @@ TEST_F(TransferTest, ExplanationShowsTheAmountsTheTransferWrites)
                                  "4500 cmc", "x G2A = 450 lei", "x GC5B = 900 lei", "tdw", "4 x Alte2 = 12.5 lei = 50 lei",
                                  "Salubritate", "Bonificatie 10 %"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+// The whole-town run passes over a household transferred before from the same inputs onto
+// rows nobody changed since. Whatever changed between two runs, the second must leave the
+// tables exactly as a run that remembers nothing does.
+class TransferMemory : public TransferTest {
+public:
+    // For the changes made between two runs.
+    using TransferTest::editPage;
+    using TransferTest::set;
+    using RegisterFixture::db;
+    using RegisterFixture::table;
+
+    LocalityList localities{{"DEALU"}};
+
+    void SetUp() override
+    {
+        TransferTest::SetUp();
+        workedExample();
+        insertHousehold(2, "DEALU", "16", "IONESCU ANA");
+        pages.createDefaultRows(2);
+        editPage(5, 2, false, [](PageValues &p) { p.setNumber("AUTO3", n(2)); });
+    }
+
+    TransferCounts transferAll(const std::filesystem::path &folder)
+    {
+        const PatrimonyPages folderPages(folder, PageDefaults{"A", "IV"});
+        HouseholdRegister reg(folder, ui, localities, folderPages, false);
+        reg.open();
+        Transfer transfer(folder, settings, folderPages, ui);
+        return transfer.transferAllLocalities(reg, localities, false);
+    }
+
+    // The folder's tables and settings without this process's journal or the run's memory.
+    void copyWithoutMemory(const std::filesystem::path &to)
+    {
+        for (const auto &entry : std::filesystem::directory_iterator(data))
+            if (entry.path().filename().string().front() != '.')
+                std::filesystem::copy(entry.path(), to / entry.path().filename());
+    }
+
+    void expectSameTables(const std::filesystem::path &other, const std::string &what)
+    {
+        EXPECT_EQ(dump("Datorii.dbf", "IDDAT"), dump("Datorii.dbf", "IDDAT", other)) << what;
+        EXPECT_EQ(dump("SoldCalc.dbf", "IDRES"), dump("SoldCalc.dbf", "IDRES", other)) << what;
+    }
+};
+
+// A change between the first and the second run, and the households the second passes over.
+struct ChangeBetweenRuns {
+    std::string name;
+    std::function<void(TransferMemory &)> change;
+    int unchanged;
+};
+
+class TransferMemoryAfter : public TransferMemory, public ::testing::WithParamInterface<ChangeBetweenRuns> {};
+
+TEST_P(TransferMemoryAfter, SecondRunGivesTheTablesOfARunWithoutMemory)
+{
+    const TransferCounts first = transferAll(data);
+    ASSERT_EQ(first.accepted, 2);
+    EXPECT_EQ(first.unchanged, 0);
+    GetParam().change(*this);
+    testing::TempDir other;
+    copyWithoutMemory(other.path());
+
+    const TransferCounts remembered = transferAll(data);
+    const TransferCounts forgotten = transferAll(other.path());
+    EXPECT_EQ(remembered.accepted, 2);
+    EXPECT_EQ(remembered.unchanged, GetParam().unchanged);
+    EXPECT_EQ(forgotten.unchanged, 0);
+    expectSameTables(other.path(), GetParam().name);
+
+    // What the second run transferred again is remembered in turn.
+    EXPECT_EQ(transferAll(data).unchanged, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, TransferMemoryAfter,
+    ::testing::Values(
+        ChangeBetweenRuns{"Nothing", [](TransferMemory &) {}, 2},
+        ChangeBetweenRuns{"PageOfOneHousehold",
+                          [](TransferMemory &fixture) {
+                              fixture.editPage(1, 1, false, [](PageValues &p) { p.setNumber("EC1ZA", n(3)); });
+                          },
+                          1},
+        ChangeBetweenRuns{"RollOfOneHousehold",
+                          [](TransferMemory &fixture) {
+                              fixture.db.execute("UPDATE " + fixture.table("Gospodar.dbf") + " SET ROL=\"17\" WHERE IDGOS=2");
+                          },
+                          1},
+        ChangeBetweenRuns{"Constant", [](TransferMemory &fixture) { fixture.set("AUTO3", "95"); }, 0},
+        // As another program or a debit change would.
+        ChangeBetweenRuns{"AssessedRow",
+                          [](TransferMemory &fixture) {
+                              fixture.db.execute("UPDATE " + fixture.table("Datorii.dbf") + " SET SUMA2=SUMA2+3 WHERE IDGOS=2 AND GRUPA="
+                                           + base::quoteSql(kGroupVehicles));
+                          },
+                          0},
+        // As a collection would.
+        ChangeBetweenRuns{"BalanceRow",
+                          [](TransferMemory &fixture) {
+                              fixture.db.execute("UPDATE " + fixture.table("SoldCalc.dbf") + " SET REST=REST-5 WHERE IDGOS=1 AND GRUPA="
+                                           + base::quoteSql(kGroupVehicles));
+                          },
+                          0}),
+    [](const ::testing::TestParamInfo<ChangeBetweenRuns> &change) { return change.param.name; });
+
+// Another program's write between two of the run's groups (here: while the run asks whether
+// to stop, after its first group of 64 households is committed) changes rows the run already
+// transferred: the run must not vouch for them, and the next one transfers everything again.
+TEST_F(TransferMemory, WriteBetweenTheRunsGroupsIsNotVouchedFor)
+{
+    for (int64_t idgos = 3; idgos <= 70; ++idgos) {
+        insertHousehold(idgos, "DEALU", std::to_string(100 + idgos), "POP " + std::to_string(idgos));
+        pages.createDefaultRows(idgos);
+        editPage(5, idgos, false, [](PageValues &p) { p.setNumber("AUTO3", n(1)); });
+    }
+    const std::string changeEveryAssessedRow =
+        "UPDATE " + table("Datorii.dbf") + " SET SUMA2=SUMA2+3 WHERE GRUPA=" + base::quoteSql(kGroupVehicles);
+    {
+        HouseholdRegister reg(data, ui, localities, pages, false);
+        reg.open();
+        Transfer transfer(data, settings, pages, ui);
+        int asked = 0;
+        const TransferCounts counts = transfer.transferAllLocalities(reg, localities, false, [&] {
+            if (++asked == 65)
+                db.execute(changeEveryAssessedRow);
+            return false;
+        });
+        ASSERT_EQ(counts.accepted, 70);
+    }
+    testing::TempDir other;
+    copyWithoutMemory(other.path());
+    const TransferCounts remembered = transferAll(data);
+    EXPECT_EQ(remembered.unchanged, 0);
+    transferAll(other.path());
+    expectSameTables(other.path(), "a write between groups");
 }
 
 } // namespace

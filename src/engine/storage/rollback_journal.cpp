@@ -31,28 +31,45 @@ constexpr const char *kUnfinished = ".journal-new";
 
 uint64_t fnv1a(const unsigned char *p, size_t n)
 {
+    // Byte by byte as FNV-1a is defined, eight to a turn of the loop: a commit's entry of a
+    // group of households is tens of MB.
+    constexpr uint64_t prime = 1099511628211ull;
     uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < n; ++i) {
-        h ^= p[i];
-        h *= 1099511628211ull;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        h = (h ^ p[i]) * prime;
+        h = (h ^ p[i + 1]) * prime;
+        h = (h ^ p[i + 2]) * prime;
+        h = (h ^ p[i + 3]) * prime;
+        h = (h ^ p[i + 4]) * prime;
+        h = (h ^ p[i + 5]) * prime;
+        h = (h ^ p[i + 6]) * prime;
+        h = (h ^ p[i + 7]) * prime;
     }
+    for (; i < n; ++i)
+        h = (h ^ p[i]) * prime;
     return h;
 }
 
 struct Writer {
     std::vector<unsigned char> out;
-    void u32(uint32_t v)
+    unsigned char *grow(size_t n)
     {
-        unsigned char b[4];
-        dbf::putLe32(b, v);
-        out.insert(out.end(), b, b + 4);
+        const size_t at = out.size();
+        out.resize(at + n);
+        return out.data() + at;
     }
+    void u32(uint32_t v) { dbf::putLe32(grow(4), v); }
     void u64(uint64_t v)
     {
         u32(static_cast<uint32_t>(v & 0xFFFFFFFFu));
         u32(static_cast<uint32_t>(v >> 32));
     }
-    void bytes(const unsigned char *p, size_t n) { out.insert(out.end(), p, p + n); }
+    void bytes(const unsigned char *p, size_t n)
+    {
+        if (n > 0)
+            std::memcpy(grow(n), p, n);
+    }
     void text(const std::string &s)
     {
         u32(static_cast<uint32_t>(s.size()));
@@ -175,6 +192,13 @@ uint32_t RedoTable::counterAfter() const
 std::vector<unsigned char> encodeRedoEntry(const RedoEntry &entry)
 {
     Writer w;
+    size_t size = sizeof kRedoMagic + 12 + 8 + sizeof kEndMagic;
+    for (const RedoTable &t : entry.tables) {
+        size += 4 + t.name.size() + 16 + t.header.size() + 8;
+        for (const RedoImage &i : t.images)
+            size += 8 + (i.markOnly ? 0 : t.recordLength);
+    }
+    w.out.reserve(size); // one buffer of the entry's size
     w.bytes(reinterpret_cast<const unsigned char *>(kRedoMagic), sizeof kRedoMagic);
     w.u32(0); // the entry's length, filled in below
     w.u32(entry.generation);
@@ -192,7 +216,7 @@ std::vector<unsigned char> encodeRedoEntry(const RedoEntry &entry)
             w.u32(i.record);
             w.u32(i.markOnly ? 1 : 0);
             if (!i.markOnly)
-                w.bytes(i.bytes.data(), t.recordLength);
+                w.bytes(i.data(), t.recordLength);
         }
     }
     dbf::putLe32(w.out.data() + sizeof kRedoMagic, static_cast<uint32_t>(w.out.size() + 16));

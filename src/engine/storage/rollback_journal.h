@@ -41,7 +41,11 @@ bool decodeJournal(const std::vector<unsigned char> &bytes, JournalContents &out
 struct RedoImage {
     uint32_t record = 0;
     bool markOnly = false;            // only the deletion mark written
-    std::vector<unsigned char> bytes; // the whole record otherwise
+    std::vector<unsigned char> bytes; // the whole record otherwise, as read from a log
+    // A commit's image points at the record its transaction staged instead, which outlives
+    // the entry: a group of households' records are not copied once more.
+    const unsigned char *staged = nullptr;
+    const unsigned char *data() const { return staged ? staged : bytes.data(); }
 };
 struct RedoTable {
     std::string name;
