@@ -5,6 +5,7 @@
 #include "storage/audited_change.h"
 #include "storage/document_numbers.h"
 #include "storage/journal.h"
+#include "storage/progress_scope.h"
 #include "storage/schema.h"
 
 #include <algorithm>
@@ -274,12 +275,16 @@ bool ReceiptHistory::cancel(int64_t idchit)
                           "UndelDat.dbf", "UndelDebit.dbf"})
         change.tables.push_back(storage::tablePath(m_dataDir, t));
     Refusal refusal;
-    if (!storage::recordChange(m_dataDir, change,
-                               [&](storage::JournalEntry &row) { return writeCancellation(idchit, row, refusal); })) {
+    bool written = false;
+    {
+        const storage::ProgressScope progress(m_ui);
+        written = storage::recordChange(m_dataDir, change,
+                                        [&](storage::JournalEntry &row) { return writeCancellation(idchit, row, refusal); });
+    }
+    if (!written) {
         m_ui.error(refusal.title, refusal.text);
         return false;
     }
-    m_ui.progressHide();
     step(CancelStep::Committed);
     m_ui.information("Anulare operatiune", "Operatiunea a fost anulata!");
     return true;
@@ -307,14 +312,12 @@ bool ReceiptHistory::writeCancellation(int64_t idchit, storage::JournalEntry &ro
     const engine::Database db;
 
     // The balances first: what the document took, added back to the rows as they are.
-    m_ui.progressShow();
     m_ui.progressDescribe("Refac situatia...");
     if (snapshots) {
         std::vector<Restore> restores;
         try {
             restores = documentEffect(m_dataDir, doc->idanul);
         } catch (const std::runtime_error &cannot) {
-            m_ui.progressHide();
             refusal = {kCancelTitle, cannot.what()};
             return false;
         }

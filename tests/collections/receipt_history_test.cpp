@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -191,6 +192,53 @@ TEST_F(ReceiptHistoryTest, UndecidableCancellationsAreRefusedWithNothingChanged)
         EXPECT_FALSE(findDocument(dataDir(), doc)->cancelled());
         EXPECT_EQ(count("ChitAnul.dbf"), 0);
         EXPECT_EQ(count("Jurnal.dbf", "OPERATIE=\"Anulare document\""), 0);
+    }
+}
+
+TEST_F(ReceiptHistoryTest, ACancellationThatStopsPartWayHidesItsProgressAndWritesNothing)
+{
+    // Refused once the balances are read, and failed by an error in the middle of its
+    // writes: either way the progress window it showed goes away and nothing is written.
+    struct Case {
+        const char *what;
+        std::function<void()> damage;
+        std::function<void(CancelStep)> hook;
+    };
+    const Case cases[] = {
+        {"refused",
+         [this] { db.execute("DELETE FROM " + table("UndelSold.dbf") + " WHERE IDANUL<0"); },
+         [](CancelStep) {}},
+        {"an error while writing", [] {},
+         [](CancelStep s) {
+             if (s == CancelStep::Copied)
+                 throw std::runtime_error("disk full");
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (&c != &cases[0]) {
+            std::filesystem::remove_all(dataDir());
+            SetUp();
+        }
+        const int64_t doc = receipt("ADMIN", 120, 100);
+        c.damage();
+        const std::string before = balances();
+        ui.progressLog.clear();
+        ui.answers = {storage::ResultDa};
+        auto h = history();
+        h.onCancelStep(c.hook);
+        try {
+            EXPECT_FALSE(h.cancel(doc));
+        } catch (const std::runtime_error &e) {
+            EXPECT_EQ(std::string(e.what()), "disk full");
+        }
+        ASSERT_FALSE(ui.progressLog.empty());
+        EXPECT_EQ(std::count(ui.progressLog.begin(), ui.progressLog.end(), "show"),
+                  std::count(ui.progressLog.begin(), ui.progressLog.end(), "hide"));
+        EXPECT_EQ(ui.progressLog.back(), "hide");
+        EXPECT_EQ(balances(), before);
+        EXPECT_FALSE(findDocument(dataDir(), doc)->cancelled());
+        EXPECT_EQ(count("ChitAnul.dbf"), 0);
     }
 }
 
