@@ -6,6 +6,7 @@
 #include "storage/document_numbers.h"
 #include "storage/journal.h"
 #include "storage/progress_scope.h"
+#include "storage/quoted_table.h"
 #include "storage/schema.h"
 
 #include <algorithm>
@@ -19,11 +20,6 @@ namespace {
 
 constexpr const char *kCancelTitle = "Anulare chitanta";
 constexpr const char *kModifyTitle = "Modificare chitanta";
-
-std::string table(const std::filesystem::path &dataDir, std::string_view file)
-{
-    return base::quoteSql(storage::tablePath(dataDir, file));
-}
 
 std::string num(int64_t v) { return std::to_string(v); }
 
@@ -43,7 +39,7 @@ std::vector<HistoryDocument> documentsWhere(const std::filesystem::path &dataDir
 {
     auto rs = engine::Database().query("SELECT IDCHIT, IDANUL, IDGOS, TIP, SERIA, NR, DATAI, PLATNUME, INCANUME, SATUL,"
                                        " ROL, TOTAL FROM "
-                                       + table(dataDir, "Chitante.dbf") + " WHERE " + where);
+                                       + storage::quotedTable(dataDir, "Chitante.dbf") + " WHERE " + where);
     std::map<int64_t, HistoryDocument> byId;
     for (rs.first(); !rs.eof(); rs.next()) {
         const int64_t id = whole(rs, "IDCHIT");
@@ -75,7 +71,7 @@ std::vector<HistoryDocument> documentsWhere(const std::filesystem::path &dataDir
 std::vector<HistoryLine> linesOf(const std::filesystem::path &dataDir, std::string_view file, int64_t idchit)
 {
     auto rs = engine::Database().query("SELECT GRUPA, RESTANTA, MAJOREST, DEPOZIT, CURENT, MAJOR, REDUCERE, TOTAL FROM "
-                                       + table(dataDir, file) + " WHERE IDCHIT=" + num(idchit));
+                                       + storage::quotedTable(dataDir, file) + " WHERE IDCHIT=" + num(idchit));
     std::vector<HistoryLine> out;
     for (rs.first(); !rs.eof(); rs.next())
         out.push_back({rs.text("GRUPA"), whole(rs, "RESTANTA"), whole(rs, "MAJOREST"), whole(rs, "DEPOZIT"),
@@ -111,7 +107,7 @@ Values snapshotRows(const std::filesystem::path &dataDir, const SnapshotKind &ki
     std::string fields;
     for (const char *f : kind.fields)
         fields += std::string(", ") + f;
-    auto rs = engine::Database().query("SELECT " + std::string(kind.key) + fields + " FROM " + table(dataDir, kind.undo)
+    auto rs = engine::Database().query("SELECT " + std::string(kind.key) + fields + " FROM " + storage::quotedTable(dataDir, kind.undo)
                                        + " WHERE IDANUL=" + num(idanul));
     Values out;
     for (rs.first(); !rs.eof(); rs.next()) {
@@ -156,7 +152,7 @@ std::vector<Restore> documentEffect(const std::filesystem::path &dataDir, int64_
             }
             if (!any)
                 continue;
-            auto rs = db.query("SELECT " + std::string(kind.key) + " FROM " + table(dataDir, kind.target) + " WHERE "
+            auto rs = db.query("SELECT " + std::string(kind.key) + " FROM " + storage::quotedTable(dataDir, kind.target) + " WHERE "
                                + kind.key + "=" + num(key));
             if (rs.isEmpty())
                 throw std::runtime_error(std::string("Randul (") + kind.what + ") din care a luat documentul nu mai"
@@ -210,7 +206,7 @@ std::vector<CancelledDocument> cancelledDocuments(const std::filesystem::path &d
                                                   std::optional<base::Date> to)
 {
     auto rs = engine::Database().query("SELECT IDCHIT, TIP, SERIA, NR, DATAI, SATUL, ROL, NUMEP, INCANUME, TOTAL FROM "
-                                       + table(dataDir, "ChitAnul.dbf"));
+                                       + storage::quotedTable(dataDir, "ChitAnul.dbf"));
     std::map<int64_t, std::pair<base::Date, CancelledDocument>> byId;
     for (rs.first(); !rs.eof(); rs.next()) {
         const auto date = rs.date("DATAI");
@@ -330,11 +326,11 @@ bool ReceiptHistory::writeCancellation(int64_t idchit, storage::JournalEntry &ro
                 set += (set.empty() ? "" : ", ") + f + "=" + f + (r.delta[i] < 0 ? "-" : "+")
                        + num(std::abs(r.delta[i]));
             }
-            db.execute("UPDATE " + table(m_dataDir, r.kind->target) + " SET " + set + " WHERE " + r.kind->key + "="
+            db.execute("UPDATE " + storage::quotedTable(m_dataDir, r.kind->target) + " SET " + set + " WHERE " + r.kind->key + "="
                        + num(r.key));
         }
         for (const auto &kind : snapshotKinds())
-            db.execute("DELETE FROM " + table(m_dataDir, kind.undo) + " WHERE IDANUL=" + num(doc->idanul)
+            db.execute("DELETE FROM " + storage::quotedTable(m_dataDir, kind.undo) + " WHERE IDANUL=" + num(doc->idanul)
                        + " OR IDANUL=" + num(-doc->idanul));
     }
     step(CancelStep::Restored);
@@ -342,18 +338,18 @@ bool ReceiptHistory::writeCancellation(int64_t idchit, storage::JournalEntry &ro
     // The copy of the document as it stood, once (a copy left by an older program's
     // interrupted cancellation is not doubled).
     m_ui.progressDescribe("Anulez chitanta...");
-    if (db.query("SELECT IDCHIT FROM " + table(m_dataDir, "ChitAnul.dbf") + " WHERE IDCHIT=" + num(idchit)).isEmpty())
-        db.execute("INSERT INTO " + table(m_dataDir, "ChitAnul.dbf")
+    if (db.query("SELECT IDCHIT FROM " + storage::quotedTable(m_dataDir, "ChitAnul.dbf") + " WHERE IDCHIT=" + num(idchit)).isEmpty())
+        db.execute("INSERT INTO " + storage::quotedTable(m_dataDir, "ChitAnul.dbf")
                    + " (IDCHIT, SERIA, NR, DATAI, IDGOS, SATUL, ROL, GRUPA, CODCLAS, NUMEP, CNP, ADRESA, TIPF, PLATNUME,"
                      " INCANUME, LEGITIMA, RESTANTA, MAJOREST, DEPOZIT, CURENT, MAJOR, REDUCERE, TOTAL, TIP)"
                      " SELECT IDCHIT, SERIA, NR, DATAI, IDGOS, SATUL, ROL, GRUPA, CODCLAS, NUMEP, CNP, ADRESA, TIPF,"
                      " PLATNUME, INCANUME, LEGITIMA, RESTANTA, MAJOREST, DEPOZIT, CURENT, MAJOR, REDUCERE, TOTAL, TIP"
                      " FROM "
-                   + table(m_dataDir, "Chitante.dbf") + " WHERE IDCHIT=" + num(idchit));
+                   + storage::quotedTable(m_dataDir, "Chitante.dbf") + " WHERE IDCHIT=" + num(idchit));
     step(CancelStep::Copied);
 
     // The mark last.
-    db.execute("UPDATE " + table(m_dataDir, "Chitante.dbf")
+    db.execute("UPDATE " + storage::quotedTable(m_dataDir, "Chitante.dbf")
                + " SET PLATNUME=\"ANULAT\", RESTANTA=0, MAJOREST=0, DEPOZIT=0, CURENT=0, MAJOR=0, REDUCERE=0, TOTAL=0"
                  " WHERE IDCHIT="
                + num(idchit));
@@ -408,7 +404,7 @@ bool ReceiptHistory::renumber(int64_t idchit, base::Date date, const std::string
     const storage::SeriesLock numbers(m_dataDir, "chitante-" + series, storage::tablePath(m_dataDir, "Chitante.dbf"));
     const engine::Database db;
     if (doc->tip == 'C') {
-        auto rs = db.query("SELECT ROL FROM " + table(m_dataDir, "Chitante.dbf") + " WHERE SERIA=" + base::quoteSql(series)
+        auto rs = db.query("SELECT ROL FROM " + storage::quotedTable(m_dataDir, "Chitante.dbf") + " WHERE SERIA=" + base::quoteSql(series)
                            + " AND NR=" + num(number) + " AND IDCHIT<>" + num(idchit));
         if (!rs.isEmpty()) {
             rs.first();
@@ -426,7 +422,7 @@ bool ReceiptHistory::renumber(int64_t idchit, base::Date date, const std::string
                            false,
                            {storage::tablePath(m_dataDir, "Chitante.dbf")}},
                           [&](storage::JournalEntry &) {
-                              db.execute("UPDATE " + table(m_dataDir, "Chitante.dbf") + " SET DATAI="
+                              db.execute("UPDATE " + storage::quotedTable(m_dataDir, "Chitante.dbf") + " SET DATAI="
                                          + base::quoteSql(date.toString()) + ", SERIA=" + base::quoteSql(series)
                                          + ", NR=" + num(number) + " WHERE IDCHIT=" + num(idchit));
                               return true;
@@ -473,7 +469,7 @@ bool ReceiptHistory::remove(int64_t idchit)
                            false,
                            {storage::tablePath(m_dataDir, "Chitante.dbf")}},
                           [&](storage::JournalEntry &) {
-                              engine::Database().execute("DELETE FROM " + table(m_dataDir, "Chitante.dbf")
+                              engine::Database().execute("DELETE FROM " + storage::quotedTable(m_dataDir, "Chitante.dbf")
                                                          + " WHERE IDCHIT=" + num(idchit));
                               return true;
                           });

@@ -14,6 +14,7 @@
 #include "storage/document_numbers.h"
 #include "storage/interaction.h"
 #include "storage/journal.h"
+#include "storage/quoted_table.h"
 #include "storage/schema.h"
 #include "storage/settings_store.h"
 #include "storage/templates/rtf_templates.h"
@@ -29,12 +30,6 @@ namespace kadrela::documents {
 namespace {
 
 constexpr const char *TemplateFile = "CFiscal2.rtf";
-
-std::string table(const std::filesystem::path &dataDir, std::string_view file)
-{
-    const storage::TableDef *def = storage::findTable(file);
-    return base::quoteSql(storage::tablePath(dataDir, def ? std::string_view(def->fileName) : file));
-}
 
 int64_t whole(const engine::ResultSet &rs, const std::string &field)
 {
@@ -56,7 +51,7 @@ std::string numberText(double v)
 
 std::optional<engine::ResultSet> pageRow(const std::filesystem::path &dataDir, const char *file, int64_t idgos)
 {
-    auto rs = engine::Database().query("SELECT * FROM " + table(dataDir, file) + " WHERE IDGOS=" + std::to_string(idgos));
+    auto rs = engine::Database().query("SELECT * FROM " + storage::quotedTable(dataDir, file) + " WHERE IDGOS=" + std::to_string(idgos));
     if (rs.isEmpty())
         return std::nullopt;
     rs.first();
@@ -76,7 +71,7 @@ std::string materialText(int64_t code) { return code == 0 ? "1 sau 2" : "3, 4 sa
 
 std::vector<std::string> vehicleLines(const std::filesystem::path &dataDir, int64_t idgos)
 {
-    auto rs = engine::Database().query("SELECT * FROM " + table(dataDir, "AutoDet.dbf")
+    auto rs = engine::Database().query("SELECT * FROM " + storage::quotedTable(dataDir, "AutoDet.dbf")
                                        + " WHERE IDGOS=" + std::to_string(idgos));
     std::vector<std::string> out;
     for (rs.first(); !rs.eof(); rs.next()) {
@@ -238,7 +233,7 @@ std::vector<CertificateClaim> certificateClaims(const std::filesystem::path &dat
                                                 const collections::Balance &balance)
 {
     std::map<std::string, std::string> codes;
-    auto rs = engine::Database().query("SELECT GRUPA, CODCLF FROM " + table(dataDir, "CODCL.dbf"));
+    auto rs = engine::Database().query("SELECT GRUPA, CODCLF FROM " + storage::quotedTable(dataDir, "CODCL.dbf"));
     for (rs.first(); !rs.eof(); rs.next())
         if (!rs.text("CODCLF").empty())
             codes.emplace(base::trim(rs.text("GRUPA")), rs.text("CODCLF"));
@@ -337,7 +332,7 @@ std::optional<IssuedCertificate> issueCertificate(storage::Interaction &ui, cons
                                                   const storage::SettingsStore &settings, int64_t idgos,
                                                   int fiscalYear, const CertificateInput &input)
 {
-    auto hh = engine::Database().query("SELECT * FROM " + table(dataDir, "Gospodar.dbf")
+    auto hh = engine::Database().query("SELECT * FROM " + storage::quotedTable(dataDir, "Gospodar.dbf")
                                        + " WHERE IDGOS=" + std::to_string(idgos));
     if (hh.isEmpty())
         throw std::runtime_error("Nu exista gospodaria cu IDGOS " + std::to_string(idgos) + "!");
