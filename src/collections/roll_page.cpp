@@ -2,6 +2,7 @@
 
 #include "collections/roll_page.h"
 
+#include "base/decimal.h"
 #include "base/text.h"
 #include "collections/lei.h"
 #include "engine/database.h"
@@ -48,17 +49,7 @@ int groupOrder(const std::string &upperGroup)
     return 5;
 }
 
-std::string quantityText(double cant)
-{
-    std::string s = base::Decimal::fromDouble(cant).toString(4);
-    if (s.find('.') != std::string::npos) {
-        while (!s.empty() && s.back() == '0')
-            s.pop_back();
-        if (!s.empty() && s.back() == '.')
-            s.pop_back();
-    }
-    return s;
-}
+std::string quantityText(double cant) { return base::Decimal::fromDouble(cant).toString(); }
 
 } // namespace
 

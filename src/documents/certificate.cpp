@@ -1,5 +1,6 @@
 #include "documents/certificate.h"
 
+#include "base/decimal.h"
 #include "base/folder_files.h"
 #include "base/ini_file.h"
 #include "base/sql_quote.h"
@@ -37,17 +38,7 @@ int64_t whole(const engine::ResultSet &rs, const std::string &field)
 }
 
 // An area or amount as the program writes numbers: up to its decimals, no trailing zeros.
-std::string numberText(double v)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.4f", v);
-    std::string s = buffer;
-    while (!s.empty() && s.back() == '0')
-        s.pop_back();
-    if (!s.empty() && s.back() == '.')
-        s.pop_back();
-    return s;
-}
+std::string numberText(double v) { return base::Decimal::fromDouble(v).toString(); }
 
 std::optional<engine::ResultSet> pageRow(const std::filesystem::path &dataDir, const char *file, int64_t idgos)
 {

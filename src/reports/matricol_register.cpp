@@ -203,17 +203,7 @@ Part buildingsPart(const engine::Database &db, const std::filesystem::path &data
 }
 
 // A vehicle line's count as the cell shows it: "2", "1.5".
-std::string countText(double cant)
-{
-    std::string s = base::Decimal::fromDouble(cant).toString(4);
-    if (s.find('.') != std::string::npos) {
-        while (!s.empty() && s.back() == '0')
-            s.pop_back();
-        if (!s.empty() && s.back() == '.')
-            s.pop_back();
-    }
-    return s;
-}
+std::string countText(double cant) { return base::Decimal::fromDouble(cant).toString(); }
 
 Part vehiclesPart(const engine::Database &db, const std::filesystem::path &dataDir)
 {
