@@ -154,12 +154,16 @@ TEST_F(ReceiptHistoryTest, ChangeMadeAfterTheDocumentIsKept)
     EXPECT_EQ(number("SELECT SUMAC FROM " + table("Debit.dbf") + " WHERE IDDEB=" + std::to_string(iddeb)), 130);
 }
 
-TEST_F(ReceiptHistoryTest, UndecidableCancellationsAreRefusedWithNothingChanged)
+// Refused once the balances are read (they cannot say what to give back), or failed by an
+// error in the middle of its writes: nothing is written, and the progress window the
+// cancellation showed goes away.
+TEST_F(ReceiptHistoryTest, CancellationsThatCannotFinishChangeNothing)
 {
     struct Case {
         const char *what;
         std::function<void()> damage;
         const char *message;
+        std::function<void(CancelStep)> hook = [](CancelStep) {};
     };
     const Case cases[] = {
         {"stored without the after-state",
@@ -174,41 +178,7 @@ TEST_F(ReceiptHistoryTest, UndecidableCancellationsAreRefusedWithNothingChanged)
              addGroup({.suma = 500, .rest = 0});
          },
          "nu mai exista"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        if (&c != &cases[0]) {
-            std::filesystem::remove_all(dataDir());
-            SetUp();
-        }
-        const int64_t doc = receipt("ADMIN", 120, 100);
-        c.damage();
-        const std::string before = balances();
-        ui.messages.clear();
-        ui.answers = {storage::ResultDa};
-        EXPECT_FALSE(history().cancel(doc));
-        EXPECT_NE(lastError().find(c.message), std::string::npos) << lastError();
-        EXPECT_EQ(balances(), before);
-        EXPECT_FALSE(findDocument(dataDir(), doc)->cancelled());
-        EXPECT_EQ(count("ChitAnul.dbf"), 0);
-        EXPECT_EQ(count("Jurnal.dbf", "OPERATIE=\"Anulare document\""), 0);
-    }
-}
-
-TEST_F(ReceiptHistoryTest, ACancellationThatStopsPartWayHidesItsProgressAndWritesNothing)
-{
-    // Refused once the balances are read, and failed by an error in the middle of its
-    // writes: either way the progress window it showed goes away and nothing is written.
-    struct Case {
-        const char *what;
-        std::function<void()> damage;
-        std::function<void(CancelStep)> hook;
-    };
-    const Case cases[] = {
-        {"refused",
-         [this] { db.execute("DELETE FROM " + table("UndelSold.dbf") + " WHERE IDANUL<0"); },
-         [](CancelStep) {}},
-        {"an error while writing", [] {},
+        {"an error while writing", [] {}, "disk full",
          [](CancelStep s) {
              if (s == CancelStep::Copied)
                  throw std::runtime_error("disk full");
@@ -223,15 +193,19 @@ TEST_F(ReceiptHistoryTest, ACancellationThatStopsPartWayHidesItsProgressAndWrite
         const int64_t doc = receipt("ADMIN", 120, 100);
         c.damage();
         const std::string before = balances();
+        ui.messages.clear();
         ui.progressLog.clear();
         ui.answers = {storage::ResultDa};
         auto h = history();
         h.onCancelStep(c.hook);
+        std::string failure;
         try {
             EXPECT_FALSE(h.cancel(doc));
+            failure = lastError();
         } catch (const std::runtime_error &e) {
-            EXPECT_EQ(std::string(e.what()), "disk full");
+            failure = e.what();
         }
+        EXPECT_NE(failure.find(c.message), std::string::npos) << failure;
         ASSERT_FALSE(ui.progressLog.empty());
         EXPECT_EQ(std::count(ui.progressLog.begin(), ui.progressLog.end(), "show"),
                   std::count(ui.progressLog.begin(), ui.progressLog.end(), "hide"));
@@ -239,6 +213,7 @@ TEST_F(ReceiptHistoryTest, ACancellationThatStopsPartWayHidesItsProgressAndWrite
         EXPECT_EQ(balances(), before);
         EXPECT_FALSE(findDocument(dataDir(), doc)->cancelled());
         EXPECT_EQ(count("ChitAnul.dbf"), 0);
+        EXPECT_EQ(count("Jurnal.dbf", "OPERATIE=\"Anulare document\""), 0);
     }
 }
 
