@@ -4,7 +4,7 @@
 
 #include "engine/database.h"
 #include "engine/error.h"
-#include "engine/storage/table_store.h"
+#include "engine/table_files.h"
 #include "fuzz_common.h"
 
 #include <cstdint>
@@ -17,16 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::ofstream out("F.dbf", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
     }
-    auto &store = kadrela::engine::TableStore::instance();
-    store.clear();
+    kadrela::engine::forgetCachedTables();
     try {
-        const auto table = store.read("F.dbf");
-        for (size_t r = 0; r < table->rowCount(); ++r)
-            for (size_t f = 0; f < table->fields().size(); ++f)
-                (void)table->at(r, static_cast<int>(f));
-        if (!table->fields().empty()) {
-            const std::string first = table->fields()[0].name;
-            const kadrela::engine::Database db;
+        const kadrela::engine::Database db;
+        auto all = db.query("SELECT * FROM \"F.dbf\"");
+        for (all.first(); !all.eof(); all.next())
+            for (int c = 0; c < all.columnCount(); ++c)
+                (void)all.value(c);
+        if (all.columnCount() > 0) {
+            const std::string first = all.columnName(0);
             auto rs = db.query("SELECT * FROM \"F.dbf\" WHERE " + first + " IS NOT NULL ORDER BY " + first);
             (void)rs.recordCount();
         }

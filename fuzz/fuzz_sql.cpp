@@ -4,7 +4,7 @@
 
 #include "engine/database.h"
 #include "engine/error.h"
-#include "engine/storage/table_store.h"
+#include "engine/table_files.h"
 #include "fuzz_common.h"
 
 #include <sys/stat.h>
@@ -22,7 +22,7 @@ void makeTables(const Database &db)
     std::error_code ec;
     std::filesystem::remove("T.dbf", ec);
     std::filesystem::remove("U.dbf", ec);
-    kadrela::engine::TableStore::instance().clear();
+    kadrela::engine::forgetCachedTables();
     db.execute("CREATE TABLE \"T.dbf\" (ID DECIMAL(6,0), NUME CHAR(12), D DATE, V DECIMAL(10,2))");
     db.execute("CREATE TABLE \"U.dbf\" (ID DECIMAL(6,0), V DECIMAL(8,2), G CHAR(4))");
     db.execute("INSERT INTO \"T.dbf\" VALUES (1, \"Ana\", \"01.01.2013\", 10.5), (2, \"Ion\", NULL, -3), "

@@ -1,8 +1,9 @@
 // kadrela-cli backup FILE   — saves the local data folder (HOME/Data) into a ".kdr" archive
 // kadrela-cli restore FILE  — replaces the local data folder's files with the archive's
 //
-// Both work on the local data folder whatever the shared database is, as the backup window
-// does, except on a machine whose SERVER value is a database server's connection string:
+// Both work on the local data folder, as the backup window does: the backup whatever the
+// shared database is, the restore only while the data folder in use is the local one (a
+// shared folder is refused before anything is touched), except on a machine whose SERVER value is a database server's connection string:
 // there the archive holds the schema's tables (exported as dBase files) and the data
 // folder's other files, and a restore replaces them (the same kind of archive, so it moves
 // between a server and a local folder). The restore checks the whole archive before it
@@ -63,15 +64,19 @@ int runRestore(const Context &context, const Args &args)
     const fs::path archive = o.words()[0];
     if (!fs::is_regular_file(archive))
         throw std::runtime_error("Salvarea " + archive.string() + " nu exista !");
-    if (const std::string server = serverConnection(); !server.empty())
+    if (const std::string server = serverConnection(); !server.empty()) {
         kadrela::storage::restoreServerArchive(archive, server, context.dataDir(), context.home / "Temp");
-    else
+    } else {
+        kadrela::cli::ConsoleInteraction ui(context, o);
+        if (!kadrela::storage::mayRestoreInto(ui, context.dataDir(), context.localDataDir()))
+            return 1;
         kadrela::storage::restoreArchive(archive, context.home);
+    }
     std::cout << "Restaurare incheiata cu succes !\n";
     return 0;
 }
 
 const kadrela::cli::CommandRegistration backupRegistration{"backup", "backup FILE   (save HOME/Data into a .kdr archive)", &runBackup};
-const kadrela::cli::CommandRegistration restoreRegistration{"restore", "restore FILE   (replace HOME/Data with a .kdr archive)", &runRestore};
+const kadrela::cli::CommandRegistration restoreRegistration{"restore", "restore FILE   (replace HOME/Data with a .kdr archive; not while a shared folder is in use)", &runRestore};
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "collections/increase.h"
 #include "collections/lei.h"
 #include "engine/database.h"
-#include "storage/schema.h"
+#include "storage/quoted_table.h"
 
 #include <cmath>
 
@@ -17,18 +17,13 @@ using base::Date;
 
 namespace {
 
-std::string table(const std::filesystem::path &dataDir, std::string_view file)
-{
-    return base::quoteSql(storage::tablePath(dataDir, file));
-}
-
 int64_t id(const engine::ResultSet &rs, std::string_view field) { return std::llround(rs.number(field)); }
 
 } // namespace
 
 std::set<std::string> grantedReductions(const std::filesystem::path &dataDir, int64_t idgos, int fiscalYear)
 {
-    auto rs = engine::Database().query("SELECT IDGOS, GRUPA, REDUCERE FROM " + table(dataDir, "Chitante.dbf")
+    auto rs = engine::Database().query("SELECT IDGOS, GRUPA, REDUCERE FROM " + storage::quotedTable(dataDir, "Chitante.dbf")
                                        + " WHERE DATAI>=" + base::quoteSql(firstOfJanuary(fiscalYear).toString())
                                        + " AND REDUCERE>0 AND IDGOS=" + std::to_string(idgos) + " ORDER BY GRUPA");
     std::set<std::string> out;
@@ -109,7 +104,7 @@ Balance computeBalance(const std::filesystem::path &dataDir, int64_t idgos, Date
     Balance out;
 
     auto debits = db.query("SELECT IDDEB, GRUPA, DOCJUS, DENUM, NR, CATEG, DINDATA, PENDATA, SUMAINI, SUMAC FROM "
-                           + table(dataDir, "Debit.dbf") + where);
+                           + storage::quotedTable(dataDir, "Debit.dbf") + where);
     for (debits.first(); !debits.eof(); debits.next()) {
         DebitRow r;
         r.sumac = lei(debits.money("SUMAC"));
@@ -130,7 +125,7 @@ Balance computeBalance(const std::filesystem::path &dataDir, int64_t idgos, Date
     }
 
     auto claims = db.query("SELECT IDDAT, GRUPA, DENUM, DOCJUS, NR, TIP, SUMA, DINDATA, SUMA2, RESTINI, REST, REDUC FROM "
-                           + table(dataDir, "Datorii.dbf") + where);
+                           + storage::quotedTable(dataDir, "Datorii.dbf") + where);
     for (claims.first(); !claims.eof(); claims.next()) {
         ClaimRow r;
         r.grupa = claims.text("GRUPA");
@@ -153,7 +148,7 @@ Balance computeBalance(const std::filesystem::path &dataDir, int64_t idgos, Date
     }
 
     auto groups = db.query("SELECT IDRES, GRUPA, SUMA, REST, REDUC, SCUTIRE, DATOR, DEPOZ, MAJOR, TIP FROM "
-                           + table(dataDir, "SoldCalc.dbf") + where);
+                           + storage::quotedTable(dataDir, "SoldCalc.dbf") + where);
     for (groups.first(); !groups.eof(); groups.next()) {
         TaxGroupRow r;
         r.idres = id(groups, "IDRES");

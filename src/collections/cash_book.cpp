@@ -6,7 +6,7 @@
 #include "engine/database.h"
 #include "engine/transaction.h"
 #include "storage/journal.h"
-#include "storage/schema.h"
+#include "storage/quoted_table.h"
 #include "storage/settings_store.h"
 
 #include <algorithm>
@@ -16,11 +16,6 @@
 namespace kadrela::collections {
 
 namespace {
-
-std::string table(const std::filesystem::path &dataDir, std::string_view file)
-{
-    return base::quoteSql(storage::tablePath(dataDir, file));
-}
 
 std::string num(int64_t v) { return std::to_string(v); }
 
@@ -38,7 +33,7 @@ std::vector<CashBookLine> cashBookLines(const std::filesystem::path &dataDir)
 {
     const engine::Database db;
     std::map<std::pair<base::Date, std::string>, int64_t> daily;
-    auto rs = db.query("SELECT DATAI, INCANUME, TIP, TOTAL FROM " + table(dataDir, "Chitante.dbf"));
+    auto rs = db.query("SELECT DATAI, INCANUME, TIP, TOTAL FROM " + storage::quotedTable(dataDir, "Chitante.dbf"));
     for (rs.first(); !rs.eof(); rs.next()) {
         if (!throughCashDesk(rs.text("TIP")))
             continue;
@@ -47,7 +42,7 @@ std::vector<CashBookLine> cashBookLines(const std::filesystem::path &dataDir)
     std::vector<CashBookLine> out;
     for (const auto &[key, net] : daily)
         out.push_back({-1, key.first, "Centralizator zilnic", net < 0 ? -net : 0, net < 0 ? 0 : net, key.second});
-    auto manual = db.query("SELECT IDRC, DATAI, DOCJUS, PLATIT, INCASAT, INCANUME FROM " + table(dataDir, "RegCasa.dbf"));
+    auto manual = db.query("SELECT IDRC, DATAI, DOCJUS, PLATIT, INCASAT, INCANUME FROM " + storage::quotedTable(dataDir, "RegCasa.dbf"));
     for (manual.first(); !manual.eof(); manual.next())
         out.push_back({whole(manual, "IDRC"), manual.date("DATAI").value_or(base::Date()), manual.text("DOCJUS"),
                        whole(manual, "PLATIT"), whole(manual, "INCASAT"), manual.text("INCANUME")});
@@ -62,7 +57,7 @@ std::vector<CashBookLine> cashBookLines(const std::filesystem::path &dataDir)
 namespace {
 std::vector<std::string> distinctTexts(const std::filesystem::path &dataDir, std::string_view file, const char *field)
 {
-    auto rs = engine::Database().query(std::string("SELECT DISTINCT ") + field + " FROM " + table(dataDir, file)
+    auto rs = engine::Database().query(std::string("SELECT DISTINCT ") + field + " FROM " + storage::quotedTable(dataDir, file)
                                        + " ORDER BY " + field);
     std::vector<std::string> out;
     for (rs.first(); !rs.isEmpty() && !rs.eof(); rs.next())
@@ -115,7 +110,7 @@ CashBookDay cashBookPeriod(const std::filesystem::path &dataDir, base::Date firs
     if (collector)
         where += " AND INCANUME=" + base::quoteSql(*collector);
     auto rs = engine::Database().query("SELECT RESTANTA, MAJOREST, DEPOZIT, CURENT, MAJOR, REDUCERE FROM "
-                                       + table(dataDir, "Chitante.dbf") + " WHERE " + where);
+                                       + storage::quotedTable(dataDir, "Chitante.dbf") + " WHERE " + where);
     for (rs.first(); !rs.eof(); rs.next())
         out.storedDocumentsNet += whole(rs, "RESTANTA") + whole(rs, "MAJOREST") + whole(rs, "DEPOZIT")
                                   + whole(rs, "CURENT") + whole(rs, "MAJOR") - whole(rs, "REDUCERE");
@@ -156,7 +151,7 @@ bool CashBook::check(CashOperation &op)
 std::optional<CashBookLine> CashBook::find(int64_t idrc) const
 {
     auto rs = engine::Database().query("SELECT IDRC, DATAI, DOCJUS, PLATIT, INCASAT, INCANUME FROM "
-                                       + table(m_dataDir, "RegCasa.dbf") + " WHERE IDRC=" + num(idrc));
+                                       + storage::quotedTable(m_dataDir, "RegCasa.dbf") + " WHERE IDRC=" + num(idrc));
     if (rs.isEmpty())
         return std::nullopt;
     rs.first();
@@ -171,7 +166,7 @@ std::optional<int64_t> CashBook::add(const CashOperation &typed)
         return std::nullopt;
     const int64_t idrc = base::IdentifierAllocator(storage::settingsIniPath(m_dataDir)).allocate("SERVER", "IDRC");
     // The typed text goes into the statement quoted: a quote or a keyword in it is only text.
-    engine::Database().execute("INSERT INTO " + table(m_dataDir, "RegCasa.dbf")
+    engine::Database().execute("INSERT INTO " + storage::quotedTable(m_dataDir, "RegCasa.dbf")
                                + " (IDRC, DATAI, DOCJUS, PLATIT, INCASAT, INCANUME) VALUES (" + num(idrc) + ", "
                                + base::quoteSql(op.date.toString()) + ", " + base::quoteSql(op.docjus) + ", "
                                + num(op.payment ? op.amount : 0) + ", " + num(op.payment ? 0 : op.amount) + ", "
@@ -210,7 +205,7 @@ bool CashBook::modify(int64_t idrc, const CashOperation &typed)
     CashOperation op = typed;
     if (!check(op))
         return false;
-    engine::Database().execute("UPDATE " + table(m_dataDir, "RegCasa.dbf") + " SET DATAI="
+    engine::Database().execute("UPDATE " + storage::quotedTable(m_dataDir, "RegCasa.dbf") + " SET DATAI="
                                + base::quoteSql(op.date.toString()) + ", DOCJUS=" + base::quoteSql(op.docjus)
                                + ", PLATIT=" + num(op.payment ? op.amount : 0) + ", INCASAT="
                                + num(op.payment ? 0 : op.amount) + " WHERE IDRC=" + num(idrc));
@@ -241,7 +236,7 @@ bool CashBook::remove(std::optional<int64_t> idrc)
     const auto line = find(*idrc);
     if (!line || !m_ui.confirmDestructive("Stergere Operatiune", "Stergem operatiunea " + line->docjus + " ?"))
         return false;
-    engine::Database().execute("DELETE FROM " + table(m_dataDir, "RegCasa.dbf") + " WHERE IDRC=" + num(*idrc));
+    engine::Database().execute("DELETE FROM " + storage::quotedTable(m_dataDir, "RegCasa.dbf") + " WHERE IDRC=" + num(*idrc));
     return true;
 }
 

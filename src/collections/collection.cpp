@@ -9,6 +9,7 @@
 #include "engine/database.h"
 #include "storage/document_numbers.h"
 #include "storage/progress_scope.h"
+#include "storage/quoted_table.h"
 #include "storage/schema.h"
 #include "storage/settings_store.h"
 
@@ -27,11 +28,6 @@ namespace {
 
 const std::string kOperare = "Operare";
 const std::string kDetails = "Detalii / Modificari";
-
-std::string table(const std::filesystem::path &dataDir, std::string_view file)
-{
-    return base::quoteSql(storage::tablePath(dataDir, file));
-}
 
 std::string docjusOf(char tip)
 {
@@ -91,7 +87,7 @@ CollectionDesk::~CollectionDesk() = default;
 
 bool CollectionDesk::open(int64_t idgos, Date date, bool lock)
 {
-    auto rs = engine::Database().query("SELECT * FROM " + table(m_dataDir, "Gospodar.dbf")
+    auto rs = engine::Database().query("SELECT * FROM " + storage::quotedTable(m_dataDir, "Gospodar.dbf")
                                        + " WHERE IDGOS=" + std::to_string(idgos));
     if (rs.isEmpty())
         throw std::runtime_error("Nu exista gospodaria cu IDGOS " + std::to_string(idgos) + "!");
@@ -185,7 +181,7 @@ int64_t CollectionDesk::documentValue() const
 
 std::string CollectionDesk::codeOf(const std::string &grupa) const
 {
-    auto rs = engine::Database().query("SELECT CODCLF, CODCLJ FROM " + table(m_dataDir, "CODCL.dbf")
+    auto rs = engine::Database().query("SELECT CODCLF, CODCLJ FROM " + storage::quotedTable(m_dataDir, "CODCL.dbf")
                                        + " WHERE GRUPA=" + base::quoteSql(grupa));
     if (rs.isEmpty())
         return "";
@@ -256,7 +252,7 @@ bool CollectionDesk::correctLine(size_t index, const LineAmounts &values)
         return false;
     }
     auto &line = m_pending->lines.at(index);
-    auto rs = engine::Database().query("SELECT CODCLF FROM " + table(m_dataDir, "CODCL.dbf")
+    auto rs = engine::Database().query("SELECT CODCLF FROM " + storage::quotedTable(m_dataDir, "CODCL.dbf")
                                        + " WHERE GRUPA=" + base::quoteSql(line.grupa) + " AND CODCLF<>\"\"");
     if (rs.isEmpty()) {
         m_ui.error(kDetails, "De aici puteti modifica numai impozitele!\r"
@@ -329,7 +325,7 @@ bool CollectionDesk::checkConfirmation(const Confirmation &choice, char kind)
 
 bool CollectionDesk::refuseDuplicate(const std::string &series, int64_t number)
 {
-    auto rs = engine::Database().query("SELECT ROL FROM " + table(m_dataDir, "Chitante.dbf") + " WHERE SERIA="
+    auto rs = engine::Database().query("SELECT ROL FROM " + storage::quotedTable(m_dataDir, "Chitante.dbf") + " WHERE SERIA="
                                        + base::quoteSql(series) + " AND NR=" + std::to_string(number));
     if (rs.isEmpty())
         return false;

@@ -12,6 +12,7 @@
 #include "engine/database.h"
 #include "storage/document_numbers.h"
 #include "storage/journal.h"
+#include "storage/quoted_table.h"
 #include "storage/schema.h"
 #include "storage/settings_store.h"
 
@@ -20,11 +21,6 @@
 namespace kadrela::collections {
 
 namespace {
-
-std::string table(const std::filesystem::path &dataDir, std::string_view file)
-{
-    return base::quoteSql(storage::tablePath(dataDir, file));
-}
 
 std::string num(int64_t v) { return std::to_string(v); }
 
@@ -63,17 +59,17 @@ void CollectionDesk::writeDocument(const StoredDocument &out, const std::string 
     // back only the difference, so a change made to the rows after the document survives.
     const auto snapshot = [&](int64_t idanul) {
         if (!s.groups.empty())
-            db.execute("INSERT INTO " + table(m_dataDir, "UndelSold.dbf") + " SELECT " + num(idanul)
+            db.execute("INSERT INTO " + storage::quotedTable(m_dataDir, "UndelSold.dbf") + " SELECT " + num(idanul)
                        + ", IDGOS, IDRES, SUMA, REST, REDUC, SCUTIRE, DATOR, DEPOZ, MAJOR, DATORI, DEPOZI, MAJORI FROM "
-                       + table(m_dataDir, "SoldCalc.dbf") + " WHERE IDGOS=" + idgos + " AND IDRES IN ("
+                       + storage::quotedTable(m_dataDir, "SoldCalc.dbf") + " WHERE IDGOS=" + idgos + " AND IDRES IN ("
                        + idList(s.groups, [](const auto &g) { return g.idres; }) + ")");
         if (!s.claims.empty())
-            db.execute("INSERT INTO " + table(m_dataDir, "UndelDat.dbf") + " SELECT " + num(idanul)
-                       + ", IDGOS, IDDAT, SUMA, REST, REDUC, SUMA2, RESTINI FROM " + table(m_dataDir, "Datorii.dbf")
+            db.execute("INSERT INTO " + storage::quotedTable(m_dataDir, "UndelDat.dbf") + " SELECT " + num(idanul)
+                       + ", IDGOS, IDDAT, SUMA, REST, REDUC, SUMA2, RESTINI FROM " + storage::quotedTable(m_dataDir, "Datorii.dbf")
                        + " WHERE IDGOS=" + idgos + " AND IDDAT IN (" + idList(s.claims, [](const auto &c) { return c.iddat; }) + ")");
         if (!s.debits.empty())
-            db.execute("INSERT INTO " + table(m_dataDir, "UndelDebit.dbf") + " SELECT " + num(idanul)
-                       + ", IDGOS, IDDEB, SUMAINI, SUMAC FROM " + table(m_dataDir, "Debit.dbf") + " WHERE IDGOS=" + idgos
+            db.execute("INSERT INTO " + storage::quotedTable(m_dataDir, "UndelDebit.dbf") + " SELECT " + num(idanul)
+                       + ", IDGOS, IDDEB, SUMAINI, SUMAC FROM " + storage::quotedTable(m_dataDir, "Debit.dbf") + " WHERE IDGOS=" + idgos
                        + " AND IDDEB IN ("
                        + idList(s.debits, [](const auto &d) { return d.iddeb; }) + ")");
     };
@@ -82,14 +78,14 @@ void CollectionDesk::writeDocument(const StoredDocument &out, const std::string 
 
     // The new balances.
     for (const auto &g : s.groups)
-        db.execute("UPDATE " + table(m_dataDir, "SoldCalc.dbf") + " SET SUMA=" + num(g.suma) + ", REST=" + num(g.rest)
+        db.execute("UPDATE " + storage::quotedTable(m_dataDir, "SoldCalc.dbf") + " SET SUMA=" + num(g.suma) + ", REST=" + num(g.rest)
                    + ", REDUC=" + num(g.reduc) + ", DATOR=" + num(g.dator) + ", DEPOZ=" + num(g.depoz)
                    + ", MAJOR=" + num(g.major) + " WHERE IDGOS=" + idgos + " AND IDRES=" + num(g.idres));
     for (const auto &c : s.claims)
-        db.execute("UPDATE " + table(m_dataDir, "Datorii.dbf") + " SET SUMA=" + num(c.suma) + ", REST=" + num(c.rest)
+        db.execute("UPDATE " + storage::quotedTable(m_dataDir, "Datorii.dbf") + " SET SUMA=" + num(c.suma) + ", REST=" + num(c.rest)
                    + " WHERE IDGOS=" + idgos + " AND IDDAT=" + num(c.iddat));
     for (const auto &d : s.debits)
-        db.execute("UPDATE " + table(m_dataDir, "Debit.dbf") + " SET SUMAC=" + num(d.sumac)
+        db.execute("UPDATE " + storage::quotedTable(m_dataDir, "Debit.dbf") + " SET SUMAC=" + num(d.sumac)
                    + " WHERE IDGOS=" + idgos + " AND IDDEB=" + num(d.iddeb));
     snapshot(-out.idanul);
     step(StoreStep::Balances);
@@ -111,7 +107,7 @@ void CollectionDesk::writeDocument(const StoredDocument &out, const std::string 
                 + num(a.depozit) + ", " + num(a.curent) + ", " + num(a.major) + ", " + num(a.reducere) + ", "
                 + num(a.total()) + ", " + base::quoteSql(std::string(1, tip)) + ")";
     }
-    db.execute("INSERT INTO " + table(m_dataDir, "Chitante.dbf")
+    db.execute("INSERT INTO " + storage::quotedTable(m_dataDir, "Chitante.dbf")
                + " (IDCHIT, IDGOS, IDANUL, SERIA, NR, DATAI, SATUL, ROL, GRUPA, DENUM, CODCLAS, NUMEP, CNP, ADRESA,"
                  " TIPF, PLATNUME, INCANUME, LEGITIMA, RESTANTA, MAJOREST, DEPOZIT, CURENT, MAJOR, REDUCERE, TOTAL, TIP)"
                  " VALUES "

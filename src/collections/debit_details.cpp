@@ -1,8 +1,7 @@
 #include "collections/debit_details.h"
 
-#include "base/sql_quote.h"
 #include "engine/database.h"
-#include "storage/schema.h"
+#include "storage/quoted_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,11 +10,6 @@
 namespace kadrela::collections {
 
 namespace {
-
-std::string table(const std::filesystem::path &dataDir, std::string_view file)
-{
-    return base::quoteSql(storage::tablePath(dataDir, file));
-}
 
 int64_t whole(const engine::ResultSet &rs, std::string_view field)
 {
@@ -31,7 +25,7 @@ std::vector<DebitDetail> debitDetails(const std::filesystem::path &dataDir, int6
     std::vector<DebitDetail> out;
 
     auto claims = db.query("SELECT DINDATA, GRUPA, DENUM, DOCJUS, NR, SUMA2, RESTINI, CANT, UM FROM "
-                           + table(dataDir, "Datorii.dbf") + household);
+                           + storage::quotedTable(dataDir, "Datorii.dbf") + household);
     for (claims.first(); !claims.eof(); claims.next()) {
         const int64_t suma2 = whole(claims, "SUMA2"), restini = whole(claims, "RESTINI");
         if (suma2 == 0 && restini == 0)
@@ -41,12 +35,12 @@ std::vector<DebitDetail> debitDetails(const std::filesystem::path &dataDir, int6
                        claims.text("DOCJUS"), whole(claims, "NR"), suma2, restini, cant == 0 ? 1.0 : cant,
                        claims.text("UM")});
     }
-    auto debits = db.query("SELECT DINDATA, GRUPA, DENUM, DOCJUS, NR, SUMAINI FROM " + table(dataDir, "Debit.dbf")
+    auto debits = db.query("SELECT DINDATA, GRUPA, DENUM, DOCJUS, NR, SUMAINI FROM " + storage::quotedTable(dataDir, "Debit.dbf")
                            + household);
     for (debits.first(); !debits.eof(); debits.next())
         out.push_back({debits.date("DINDATA").value_or(base::Date()), debits.text("GRUPA"), debits.text("DENUM"),
                        debits.text("DOCJUS"), whole(debits, "NR"), whole(debits, "SUMAINI"), 0, 1.0, "-"});
-    auto groups = db.query("SELECT GRUPA, DATORI, DEPOZI, SCUTIRE FROM " + table(dataDir, "SoldCalc.dbf") + household);
+    auto groups = db.query("SELECT GRUPA, DATORI, DEPOZI, SCUTIRE FROM " + storage::quotedTable(dataDir, "SoldCalc.dbf") + household);
     const base::Date newYear = *base::Date::parse("01.01." + std::to_string(fiscalYear));
     for (groups.first(); !groups.eof(); groups.next()) {
         const int64_t left = whole(groups, "DATORI") - whole(groups, "DEPOZI") - whole(groups, "SCUTIRE");

@@ -10,6 +10,7 @@
 #include "engine/database.h"
 #include "storage/document_numbers.h"
 #include "storage/journal.h"
+#include "storage/quoted_table.h"
 #include "storage/schema.h"
 #include "storage/settings_store.h"
 
@@ -18,11 +19,6 @@
 namespace kadrela::collections {
 
 namespace {
-
-std::string table(const std::filesystem::path &dataDir, std::string_view file)
-{
-    return base::quoteSql(storage::tablePath(dataDir, file));
-}
 
 std::string num(int64_t v) { return std::to_string(v); }
 
@@ -65,7 +61,7 @@ void NoDebitDocument::setTitular(const std::string &name)
 std::vector<std::string> NoDebitDocument::claims() const
 {
     std::set<std::string> groups;
-    auto rs = engine::Database().query("SELECT GRUPA FROM " + table(m_dataDir, "CODCL.dbf") + " WHERE TIP<>\"I\"");
+    auto rs = engine::Database().query("SELECT GRUPA FROM " + storage::quotedTable(m_dataDir, "CODCL.dbf") + " WHERE TIP<>\"I\"");
     for (rs.first(); !rs.isEmpty() && !rs.eof(); rs.next())
         if (!rs.text("GRUPA").empty())
             groups.insert(rs.text("GRUPA"));
@@ -89,7 +85,7 @@ bool NoDebitDocument::addLine(const std::string &grupa, const std::string &detai
     line.denum = base::trim(details);
     line.amount = amount;
     line.legalPerson = legalPerson;
-    auto rs = engine::Database().query("SELECT CODCLF, CODCLJ FROM " + table(m_dataDir, "CODCL.dbf")
+    auto rs = engine::Database().query("SELECT CODCLF, CODCLJ FROM " + storage::quotedTable(m_dataDir, "CODCL.dbf")
                                        + " WHERE GRUPA=" + base::quoteSql(claim));
     if (!rs.isEmpty()) {
         rs.first();
@@ -168,7 +164,7 @@ std::optional<StoredNoDebit> NoDebitDocument::store()
                     + num(amount) + ", 0, 0, " + num(amount) + ", " + base::quoteSql(receipt ? "C" : "O") + ")";
         }
         engine::Database().execute(
-            "INSERT INTO " + table(m_dataDir, "Chitante.dbf")
+            "INSERT INTO " + storage::quotedTable(m_dataDir, "Chitante.dbf")
             + " (IDCHIT, IDGOS, IDANUL, SERIA, NR, DATAI, SATUL, ROL, GRUPA, DENUM, CODCLAS, NUMEP, CNP, ADRESA, TIPF,"
               " PLATNUME, INCANUME, LEGITIMA, RESTANTA, MAJOREST, DEPOZIT, CURENT, MAJOR, REDUCERE, TOTAL, TIP) VALUES "
             + rows);

@@ -5,6 +5,8 @@
 #include "storage/audited_change.h"
 #include "storage/document_numbers.h"
 #include "storage/journal.h"
+#include "storage/progress_scope.h"
+#include "storage/quoted_table.h"
 #include "storage/schema.h"
 
 #include <algorithm>
@@ -18,11 +20,6 @@ namespace {
 
 constexpr const char *kCancelTitle = "Anulare chitanta";
 constexpr const char *kModifyTitle = "Modificare chitanta";
-
-std::string table(const std::filesystem::path &dataDir, std::string_view file)
-{
-    return base::quoteSql(storage::tablePath(dataDir, file));
-}
 
 std::string num(int64_t v) { return std::to_string(v); }
 
@@ -42,7 +39,7 @@ std::vector<HistoryDocument> documentsWhere(const std::filesystem::path &dataDir
 {
     auto rs = engine::Database().query("SELECT IDCHIT, IDANUL, IDGOS, TIP, SERIA, NR, DATAI, PLATNUME, INCANUME, SATUL,"
                                        " ROL, TOTAL FROM "
-                                       + table(dataDir, "Chitante.dbf") + " WHERE " + where);
+                                       + storage::quotedTable(dataDir, "Chitante.dbf") + " WHERE " + where);
     std::map<int64_t, HistoryDocument> byId;
     for (rs.first(); !rs.eof(); rs.next()) {
         const int64_t id = whole(rs, "IDCHIT");
@@ -74,7 +71,7 @@ std::vector<HistoryDocument> documentsWhere(const std::filesystem::path &dataDir
 std::vector<HistoryLine> linesOf(const std::filesystem::path &dataDir, std::string_view file, int64_t idchit)
 {
     auto rs = engine::Database().query("SELECT GRUPA, RESTANTA, MAJOREST, DEPOZIT, CURENT, MAJOR, REDUCERE, TOTAL FROM "
-                                       + table(dataDir, file) + " WHERE IDCHIT=" + num(idchit));
+                                       + storage::quotedTable(dataDir, file) + " WHERE IDCHIT=" + num(idchit));
     std::vector<HistoryLine> out;
     for (rs.first(); !rs.eof(); rs.next())
         out.push_back({rs.text("GRUPA"), whole(rs, "RESTANTA"), whole(rs, "MAJOREST"), whole(rs, "DEPOZIT"),
@@ -110,7 +107,7 @@ Values snapshotRows(const std::filesystem::path &dataDir, const SnapshotKind &ki
     std::string fields;
     for (const char *f : kind.fields)
         fields += std::string(", ") + f;
-    auto rs = engine::Database().query("SELECT " + std::string(kind.key) + fields + " FROM " + table(dataDir, kind.undo)
+    auto rs = engine::Database().query("SELECT " + std::string(kind.key) + fields + " FROM " + storage::quotedTable(dataDir, kind.undo)
                                        + " WHERE IDANUL=" + num(idanul));
     Values out;
     for (rs.first(); !rs.eof(); rs.next()) {
@@ -155,7 +152,7 @@ std::vector<Restore> documentEffect(const std::filesystem::path &dataDir, int64_
             }
             if (!any)
                 continue;
-            auto rs = db.query("SELECT " + std::string(kind.key) + " FROM " + table(dataDir, kind.target) + " WHERE "
+            auto rs = db.query("SELECT " + std::string(kind.key) + " FROM " + storage::quotedTable(dataDir, kind.target) + " WHERE "
                                + kind.key + "=" + num(key));
             if (rs.isEmpty())
                 throw std::runtime_error(std::string("Randul (") + kind.what + ") din care a luat documentul nu mai"
@@ -209,7 +206,7 @@ std::vector<CancelledDocument> cancelledDocuments(const std::filesystem::path &d
                                                   std::optional<base::Date> to)
 {
     auto rs = engine::Database().query("SELECT IDCHIT, TIP, SERIA, NR, DATAI, SATUL, ROL, NUMEP, INCANUME, TOTAL FROM "
-                                       + table(dataDir, "ChitAnul.dbf"));
+                                       + storage::quotedTable(dataDir, "ChitAnul.dbf"));
     std::map<int64_t, std::pair<base::Date, CancelledDocument>> byId;
     for (rs.first(); !rs.eof(); rs.next()) {
         const auto date = rs.date("DATAI");
@@ -274,12 +271,16 @@ bool ReceiptHistory::cancel(int64_t idchit)
                           "UndelDat.dbf", "UndelDebit.dbf"})
         change.tables.push_back(storage::tablePath(m_dataDir, t));
     Refusal refusal;
-    if (!storage::recordChange(m_dataDir, change,
-                               [&](storage::JournalEntry &row) { return writeCancellation(idchit, row, refusal); })) {
+    bool written = false;
+    {
+        const storage::ProgressScope progress(m_ui);
+        written = storage::recordChange(m_dataDir, change,
+                                        [&](storage::JournalEntry &row) { return writeCancellation(idchit, row, refusal); });
+    }
+    if (!written) {
         m_ui.error(refusal.title, refusal.text);
         return false;
     }
-    m_ui.progressHide();
     step(CancelStep::Committed);
     m_ui.information("Anulare operatiune", "Operatiunea a fost anulata!");
     return true;
@@ -307,14 +308,12 @@ bool ReceiptHistory::writeCancellation(int64_t idchit, storage::JournalEntry &ro
     const engine::Database db;
 
     // The balances first: what the document took, added back to the rows as they are.
-    m_ui.progressShow();
     m_ui.progressDescribe("Refac situatia...");
     if (snapshots) {
         std::vector<Restore> restores;
         try {
             restores = documentEffect(m_dataDir, doc->idanul);
         } catch (const std::runtime_error &cannot) {
-            m_ui.progressHide();
             refusal = {kCancelTitle, cannot.what()};
             return false;
         }
@@ -327,11 +326,11 @@ bool ReceiptHistory::writeCancellation(int64_t idchit, storage::JournalEntry &ro
                 set += (set.empty() ? "" : ", ") + f + "=" + f + (r.delta[i] < 0 ? "-" : "+")
                        + num(std::abs(r.delta[i]));
             }
-            db.execute("UPDATE " + table(m_dataDir, r.kind->target) + " SET " + set + " WHERE " + r.kind->key + "="
+            db.execute("UPDATE " + storage::quotedTable(m_dataDir, r.kind->target) + " SET " + set + " WHERE " + r.kind->key + "="
                        + num(r.key));
         }
         for (const auto &kind : snapshotKinds())
-            db.execute("DELETE FROM " + table(m_dataDir, kind.undo) + " WHERE IDANUL=" + num(doc->idanul)
+            db.execute("DELETE FROM " + storage::quotedTable(m_dataDir, kind.undo) + " WHERE IDANUL=" + num(doc->idanul)
                        + " OR IDANUL=" + num(-doc->idanul));
     }
     step(CancelStep::Restored);
@@ -339,18 +338,18 @@ bool ReceiptHistory::writeCancellation(int64_t idchit, storage::JournalEntry &ro
     // The copy of the document as it stood, once (a copy left by an older program's
     // interrupted cancellation is not doubled).
     m_ui.progressDescribe("Anulez chitanta...");
-    if (db.query("SELECT IDCHIT FROM " + table(m_dataDir, "ChitAnul.dbf") + " WHERE IDCHIT=" + num(idchit)).isEmpty())
-        db.execute("INSERT INTO " + table(m_dataDir, "ChitAnul.dbf")
+    if (db.query("SELECT IDCHIT FROM " + storage::quotedTable(m_dataDir, "ChitAnul.dbf") + " WHERE IDCHIT=" + num(idchit)).isEmpty())
+        db.execute("INSERT INTO " + storage::quotedTable(m_dataDir, "ChitAnul.dbf")
                    + " (IDCHIT, SERIA, NR, DATAI, IDGOS, SATUL, ROL, GRUPA, CODCLAS, NUMEP, CNP, ADRESA, TIPF, PLATNUME,"
                      " INCANUME, LEGITIMA, RESTANTA, MAJOREST, DEPOZIT, CURENT, MAJOR, REDUCERE, TOTAL, TIP)"
                      " SELECT IDCHIT, SERIA, NR, DATAI, IDGOS, SATUL, ROL, GRUPA, CODCLAS, NUMEP, CNP, ADRESA, TIPF,"
                      " PLATNUME, INCANUME, LEGITIMA, RESTANTA, MAJOREST, DEPOZIT, CURENT, MAJOR, REDUCERE, TOTAL, TIP"
                      " FROM "
-                   + table(m_dataDir, "Chitante.dbf") + " WHERE IDCHIT=" + num(idchit));
+                   + storage::quotedTable(m_dataDir, "Chitante.dbf") + " WHERE IDCHIT=" + num(idchit));
     step(CancelStep::Copied);
 
     // The mark last.
-    db.execute("UPDATE " + table(m_dataDir, "Chitante.dbf")
+    db.execute("UPDATE " + storage::quotedTable(m_dataDir, "Chitante.dbf")
                + " SET PLATNUME=\"ANULAT\", RESTANTA=0, MAJOREST=0, DEPOZIT=0, CURENT=0, MAJOR=0, REDUCERE=0, TOTAL=0"
                  " WHERE IDCHIT="
                + num(idchit));
@@ -405,7 +404,7 @@ bool ReceiptHistory::renumber(int64_t idchit, base::Date date, const std::string
     const storage::SeriesLock numbers(m_dataDir, "chitante-" + series, storage::tablePath(m_dataDir, "Chitante.dbf"));
     const engine::Database db;
     if (doc->tip == 'C') {
-        auto rs = db.query("SELECT ROL FROM " + table(m_dataDir, "Chitante.dbf") + " WHERE SERIA=" + base::quoteSql(series)
+        auto rs = db.query("SELECT ROL FROM " + storage::quotedTable(m_dataDir, "Chitante.dbf") + " WHERE SERIA=" + base::quoteSql(series)
                            + " AND NR=" + num(number) + " AND IDCHIT<>" + num(idchit));
         if (!rs.isEmpty()) {
             rs.first();
@@ -423,7 +422,7 @@ bool ReceiptHistory::renumber(int64_t idchit, base::Date date, const std::string
                            false,
                            {storage::tablePath(m_dataDir, "Chitante.dbf")}},
                           [&](storage::JournalEntry &) {
-                              db.execute("UPDATE " + table(m_dataDir, "Chitante.dbf") + " SET DATAI="
+                              db.execute("UPDATE " + storage::quotedTable(m_dataDir, "Chitante.dbf") + " SET DATAI="
                                          + base::quoteSql(date.toString()) + ", SERIA=" + base::quoteSql(series)
                                          + ", NR=" + num(number) + " WHERE IDCHIT=" + num(idchit));
                               return true;
@@ -470,7 +469,7 @@ bool ReceiptHistory::remove(int64_t idchit)
                            false,
                            {storage::tablePath(m_dataDir, "Chitante.dbf")}},
                           [&](storage::JournalEntry &) {
-                              engine::Database().execute("DELETE FROM " + table(m_dataDir, "Chitante.dbf")
+                              engine::Database().execute("DELETE FROM " + storage::quotedTable(m_dataDir, "Chitante.dbf")
                                                          + " WHERE IDCHIT=" + num(idchit));
                               return true;
                           });

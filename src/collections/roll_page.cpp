@@ -2,11 +2,11 @@
 
 #include "collections/roll_page.h"
 
-#include "base/sql_quote.h"
+#include "base/decimal.h"
 #include "base/text.h"
 #include "collections/lei.h"
 #include "engine/database.h"
-#include "storage/schema.h"
+#include "storage/quoted_table.h"
 #include "xls/xl_workbook.h"
 
 #include <algorithm>
@@ -49,22 +49,7 @@ int groupOrder(const std::string &upperGroup)
     return 5;
 }
 
-std::string quantityText(double cant)
-{
-    std::string s = base::Decimal::fromDouble(cant).toString(4);
-    if (s.find('.') != std::string::npos) {
-        while (!s.empty() && s.back() == '0')
-            s.pop_back();
-        if (!s.empty() && s.back() == '.')
-            s.pop_back();
-    }
-    return s;
-}
-
-std::string table(const std::filesystem::path &dataDir, std::string_view file)
-{
-    return base::quoteSql(storage::tablePath(dataDir, file));
-}
+std::string quantityText(double cant) { return base::Decimal::fromDouble(cant).toString(); }
 
 } // namespace
 
@@ -74,7 +59,7 @@ RollPage buildRollPage(const std::filesystem::path &dataDir, int64_t idgos, int 
     const std::string id = std::to_string(idgos);
     RollPage page;
 
-    auto h = db.query("SELECT SATUL, ROL, NUMEP, CNP, TIP, ADRESA, NOTAX FROM " + table(dataDir, "Gospodar.dbf")
+    auto h = db.query("SELECT SATUL, ROL, NUMEP, CNP, TIP, ADRESA, NOTAX FROM " + storage::quotedTable(dataDir, "Gospodar.dbf")
                       + " WHERE IDGOS=" + id);
     if (h.isEmpty())
         throw std::runtime_error("Nu exista gospodaria cu IDGOS " + id + "!");
@@ -95,14 +80,14 @@ RollPage buildRollPage(const std::filesystem::path &dataDir, int64_t idgos, int 
 
     // The patrimony the claims were computed on.
     auto d = db.query("SELECT DENUM, CANT, UM, DOCJUS, DINDATA, GRUPA, NR, SUMA2, REDUC, RESTINI FROM "
-                      + table(dataDir, "Datorii.dbf") + " WHERE IDGOS=" + id + " ORDER BY GRUPA, DINDATA");
+                      + storage::quotedTable(dataDir, "Datorii.dbf") + " WHERE IDGOS=" + id + " ORDER BY GRUPA, DINDATA");
     for (d.first(); !d.isEmpty() && !d.eof(); d.next())
         if (d.number("CANT") > 0 && base::trim(d.text("DOCJUS")).empty())
             page.patrimony += d.text("DENUM") + " = " + quantityText(d.number("CANT")) + " " + d.text("UM") + "; ";
 
     // Opening balances.
     const base::Date newYear = *base::Date::fromYmd(fiscalYear, 1, 1);
-    auto s = db.query("SELECT GRUPA, DATORI, DEPOZI, MAJORI FROM " + table(dataDir, "SoldCalc.dbf") + " WHERE IDGOS="
+    auto s = db.query("SELECT GRUPA, DATORI, DEPOZI, MAJORI FROM " + storage::quotedTable(dataDir, "SoldCalc.dbf") + " WHERE IDGOS="
                       + id);
     for (s.first(); !s.isEmpty() && !s.eof(); s.next()) {
         const int64_t sold = lei(s.money("DATORI")) - lei(s.money("DEPOZI"));
@@ -143,7 +128,7 @@ RollPage buildRollPage(const std::filesystem::path &dataDir, int64_t idgos, int 
         add(Entry{today, 0, OpeningLine, "AMENZI", "L.R. / L.P.", 0, 0, 0, 0});
 
     // Debit changes.
-    auto c = db.query("SELECT GRUPA, DOCJUS, DINDATA, NR, SUMAINI FROM " + table(dataDir, "Debit.dbf") + " WHERE IDGOS="
+    auto c = db.query("SELECT GRUPA, DOCJUS, DINDATA, NR, SUMAINI FROM " + storage::quotedTable(dataDir, "Debit.dbf") + " WHERE IDGOS="
                       + id + " ORDER BY GRUPA, DINDATA");
     for (c.first(); !c.isEmpty() && !c.eof(); c.next()) {
         const int64_t sumaini = lei(c.money("SUMAINI"));
@@ -155,7 +140,7 @@ RollPage buildRollPage(const std::filesystem::path &dataDir, int64_t idgos, int 
 
     // Payments, numbered in the order they were made.
     auto p = db.query("SELECT IDCHIT, NR, DATAI, GRUPA, RESTANTA, DEPOZIT, CURENT, REDUCERE, MAJOR, MAJOREST, TIP FROM "
-                      + table(dataDir, "Chitante.dbf") + " WHERE IDGOS=" + id + " AND TOTAL<>0 ORDER BY DATAI, IDCHIT");
+                      + storage::quotedTable(dataDir, "Chitante.dbf") + " WHERE IDGOS=" + id + " AND TOTAL<>0 ORDER BY DATAI, IDCHIT");
     int line = FirstPaymentLine;
     for (p.first(); !p.isEmpty() && !p.eof(); p.next()) {
         const int64_t total = lei(p.money("RESTANTA")) + lei(p.money("DEPOZIT")) + lei(p.money("CURENT"));

@@ -1,5 +1,6 @@
 #include "documents/certificate.h"
 
+#include "base/decimal.h"
 #include "base/folder_files.h"
 #include "base/ini_file.h"
 #include "base/sql_quote.h"
@@ -14,6 +15,7 @@
 #include "storage/document_numbers.h"
 #include "storage/interaction.h"
 #include "storage/journal.h"
+#include "storage/quoted_table.h"
 #include "storage/schema.h"
 #include "storage/settings_store.h"
 #include "storage/templates/rtf_templates.h"
@@ -30,33 +32,17 @@ namespace {
 
 constexpr const char *TemplateFile = "CFiscal2.rtf";
 
-std::string table(const std::filesystem::path &dataDir, std::string_view file)
-{
-    const storage::TableDef *def = storage::findTable(file);
-    return base::quoteSql(storage::tablePath(dataDir, def ? std::string_view(def->fileName) : file));
-}
-
 int64_t whole(const engine::ResultSet &rs, const std::string &field)
 {
     return static_cast<int64_t>(std::llround(rs.number(field)));
 }
 
 // An area or amount as the program writes numbers: up to its decimals, no trailing zeros.
-std::string numberText(double v)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.4f", v);
-    std::string s = buffer;
-    while (!s.empty() && s.back() == '0')
-        s.pop_back();
-    if (!s.empty() && s.back() == '.')
-        s.pop_back();
-    return s;
-}
+std::string numberText(double v) { return base::Decimal::fromDouble(v).toString(); }
 
 std::optional<engine::ResultSet> pageRow(const std::filesystem::path &dataDir, const char *file, int64_t idgos)
 {
-    auto rs = engine::Database().query("SELECT * FROM " + table(dataDir, file) + " WHERE IDGOS=" + std::to_string(idgos));
+    auto rs = engine::Database().query("SELECT * FROM " + storage::quotedTable(dataDir, file) + " WHERE IDGOS=" + std::to_string(idgos));
     if (rs.isEmpty())
         return std::nullopt;
     rs.first();
@@ -76,7 +62,7 @@ std::string materialText(int64_t code) { return code == 0 ? "1 sau 2" : "3, 4 sa
 
 std::vector<std::string> vehicleLines(const std::filesystem::path &dataDir, int64_t idgos)
 {
-    auto rs = engine::Database().query("SELECT * FROM " + table(dataDir, "AutoDet.dbf")
+    auto rs = engine::Database().query("SELECT * FROM " + storage::quotedTable(dataDir, "AutoDet.dbf")
                                        + " WHERE IDGOS=" + std::to_string(idgos));
     std::vector<std::string> out;
     for (rs.first(); !rs.eof(); rs.next()) {
@@ -238,7 +224,7 @@ std::vector<CertificateClaim> certificateClaims(const std::filesystem::path &dat
                                                 const collections::Balance &balance)
 {
     std::map<std::string, std::string> codes;
-    auto rs = engine::Database().query("SELECT GRUPA, CODCLF FROM " + table(dataDir, "CODCL.dbf"));
+    auto rs = engine::Database().query("SELECT GRUPA, CODCLF FROM " + storage::quotedTable(dataDir, "CODCL.dbf"));
     for (rs.first(); !rs.eof(); rs.next())
         if (!rs.text("CODCLF").empty())
             codes.emplace(base::trim(rs.text("GRUPA")), rs.text("CODCLF"));
@@ -337,7 +323,7 @@ std::optional<IssuedCertificate> issueCertificate(storage::Interaction &ui, cons
                                                   const storage::SettingsStore &settings, int64_t idgos,
                                                   int fiscalYear, const CertificateInput &input)
 {
-    auto hh = engine::Database().query("SELECT * FROM " + table(dataDir, "Gospodar.dbf")
+    auto hh = engine::Database().query("SELECT * FROM " + storage::quotedTable(dataDir, "Gospodar.dbf")
                                        + " WHERE IDGOS=" + std::to_string(idgos));
     if (hh.isEmpty())
         throw std::runtime_error("Nu exista gospodaria cu IDGOS " + std::to_string(idgos) + "!");

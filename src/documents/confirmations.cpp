@@ -10,8 +10,9 @@
 #include "documents/template_retouch.h"
 #include "engine/database.h"
 #include "storage/document_numbers.h"
-#include "storage/journal.h"
 #include "storage/interaction.h"
+#include "storage/journal.h"
+#include "storage/quoted_table.h"
 #include "storage/schema.h"
 #include "storage/settings_store.h"
 
@@ -27,13 +28,7 @@ constexpr const char *PrintTitle = "Listare Confirmare de primire a debitelor";
 constexpr std::string_view ClassificationMarker = "  >> P";
 constexpr size_t ClassificationMarkerLength = 12; // "  >> PF >>  "
 
-std::string table(const std::filesystem::path &dataDir, std::string_view file)
-{
-    const storage::TableDef *def = storage::findTable(file);
-    return base::quoteSql(storage::tablePath(dataDir, def ? std::string_view(def->fileName) : file));
-}
-
-std::string confirmTable(const std::filesystem::path &dataDir) { return table(dataDir, "Confirm.dbf"); }
+std::string confirmTable(const std::filesystem::path &dataDir) { return storage::quotedTable(dataDir, "Confirm.dbf"); }
 
 int64_t whole(const engine::ResultSet &rs, const char *field) { return static_cast<int64_t>(std::llround(rs.number(field))); }
 
@@ -61,7 +56,7 @@ std::vector<std::string> taxpayerLocalities(const std::filesystem::path &dataDir
 {
     std::vector<std::string> out;
     engine::ResultSet rs =
-        engine::Database().query("SELECT DISTINCT SATUL FROM " + table(dataDir, "Gospodar.dbf") + " ORDER BY SATUL");
+        engine::Database().query("SELECT DISTINCT SATUL FROM " + storage::quotedTable(dataDir, "Gospodar.dbf") + " ORDER BY SATUL");
     for (rs.first(); !rs.eof(); rs.next())
         out.push_back(rs.text("SATUL"));
     return out;
@@ -72,7 +67,7 @@ std::vector<Taxpayer> taxpayersOf(const std::filesystem::path &dataDir, const st
     std::vector<Taxpayer> out;
     engine::ResultSet rs = engine::Database().query(
         "SELECT IDGOS, SATUL, ROL, NUMEP, (NUMEP+\" rol.\"+ROL) AS NUMER, CNP, ADRESA FROM "
-        + table(dataDir, "Gospodar.dbf") + " WHERE SATUL=" + base::quoteSql(locality) + " ORDER BY SATUL, NUMER");
+        + storage::quotedTable(dataDir, "Gospodar.dbf") + " WHERE SATUL=" + base::quoteSql(locality) + " ORDER BY SATUL, NUMER");
     for (rs.first(); !rs.eof(); rs.next())
         out.push_back(taxpayerFrom(rs));
     return out;
@@ -81,7 +76,7 @@ std::vector<Taxpayer> taxpayersOf(const std::filesystem::path &dataDir, const st
 std::optional<Taxpayer> findTaxpayer(const std::filesystem::path &dataDir, int64_t idgos)
 {
     engine::ResultSet rs = engine::Database().query("SELECT IDGOS, SATUL, ROL, NUMEP, CNP, ADRESA FROM "
-                                                    + table(dataDir, "Gospodar.dbf") + " WHERE IDGOS="
+                                                    + storage::quotedTable(dataDir, "Gospodar.dbf") + " WHERE IDGOS="
                                                     + std::to_string(idgos));
     if (rs.isEmpty())
         return std::nullopt;
@@ -111,7 +106,7 @@ std::optional<Taxpayer> checkChosenTaxpayer(storage::Interaction &ui, const std:
 std::vector<std::string> classificationItems(const std::filesystem::path &dataDir)
 {
     std::vector<std::string> out;
-    engine::ResultSet rs = engine::Database().query("SELECT GRUPA, CODCLF, CODCLJ FROM " + table(dataDir, "CODCL.dbf")
+    engine::ResultSet rs = engine::Database().query("SELECT GRUPA, CODCLF, CODCLJ FROM " + storage::quotedTable(dataDir, "CODCL.dbf")
                                                     + " GROUP BY GRUPA, CODCLF, CODCLJ ORDER BY GRUPA");
     for (rs.first(); !rs.eof(); rs.next()) {
         const std::string group = rs.text("GRUPA");

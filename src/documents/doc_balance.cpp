@@ -5,7 +5,7 @@
 #include "base/groups.h"
 #include "base/sql_quote.h"
 #include "engine/database.h"
-#include "storage/schema.h"
+#include "storage/quoted_table.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -21,11 +21,6 @@ int months(base::Date from, base::Date to) { return (to.year() * 12 + to.month()
 int64_t whole(const engine::ResultSet &rs, const char *field) { return static_cast<int64_t>(std::llround(rs.number(field))); }
 
 base::Date dateOf(int year, int month, int day) { return *base::Date::fromYmd(year, month, day); }
-
-std::string table(const std::filesystem::path &dataDir, const char *file)
-{
-    return base::quoteSql(storage::tablePath(dataDir, file));
-}
 
 } // namespace
 
@@ -132,7 +127,7 @@ DocBalanceRows readDocBalanceRows(const std::filesystem::path &dataDir, int64_t 
     engine::Database db;
     const std::string id = std::to_string(idgos);
     DocBalanceRows rows;
-    engine::ResultSet fees = db.query(std::string("SELECT ") + FeeColumns + " FROM " + table(dataDir, "Datorii.dbf")
+    engine::ResultSet fees = db.query(std::string("SELECT ") + FeeColumns + " FROM " + storage::quotedTable(dataDir, "Datorii.dbf")
                                       + " WHERE IDGOS=" + id + " AND " + feeCondition());
     for (fees.first(); !fees.eof(); fees.next())
         rows.fees.push_back(feeLineOf(fees));
@@ -145,11 +140,11 @@ void readDebitAndTaxRows(const std::filesystem::path &dataDir, int64_t idgos, Do
     engine::Database db;
     const std::string id = std::to_string(idgos);
     engine::ResultSet debits =
-        db.query(std::string("SELECT ") + DebitColumns + " FROM " + table(dataDir, "Debit.dbf") + " WHERE IDGOS=" + id);
+        db.query(std::string("SELECT ") + DebitColumns + " FROM " + storage::quotedTable(dataDir, "Debit.dbf") + " WHERE IDGOS=" + id);
     for (debits.first(); !debits.eof(); debits.next())
         rows.debits.push_back(debitLineOf(debits));
     engine::ResultSet groups = db.query(std::string("SELECT ") + TaxGroupColumns + " FROM "
-                                        + table(dataDir, "SoldCalc.dbf") + " WHERE IDGOS=" + id);
+                                        + storage::quotedTable(dataDir, "SoldCalc.dbf") + " WHERE IDGOS=" + id);
     for (groups.first(); !groups.eof(); groups.next())
         rows.taxes.push_back(taxGroupLineOf(groups));
 }
@@ -158,13 +153,13 @@ std::unordered_map<int64_t, DocBalanceRows> readTownBalanceRows(const std::files
 {
     engine::Database db;
     std::unordered_map<int64_t, DocBalanceRows> town;
-    collectByHousehold(db.query(std::string("SELECT IDGOS, ") + FeeColumns + " FROM " + table(dataDir, "Datorii.dbf")
+    collectByHousehold(db.query(std::string("SELECT IDGOS, ") + FeeColumns + " FROM " + storage::quotedTable(dataDir, "Datorii.dbf")
                                 + " WHERE " + feeCondition()),
                        town, &DocBalanceRows::fees, feeLineOf);
-    collectByHousehold(db.query(std::string("SELECT IDGOS, ") + DebitColumns + " FROM " + table(dataDir, "Debit.dbf")),
+    collectByHousehold(db.query(std::string("SELECT IDGOS, ") + DebitColumns + " FROM " + storage::quotedTable(dataDir, "Debit.dbf")),
                        town, &DocBalanceRows::debits, debitLineOf);
     collectByHousehold(
-        db.query(std::string("SELECT IDGOS, ") + TaxGroupColumns + " FROM " + table(dataDir, "SoldCalc.dbf")), town,
+        db.query(std::string("SELECT IDGOS, ") + TaxGroupColumns + " FROM " + storage::quotedTable(dataDir, "SoldCalc.dbf")), town,
         &DocBalanceRows::taxes, taxGroupLineOf);
     return town;
 }

@@ -10,9 +10,9 @@
 #include "engine/database.h"
 #include "engine/maintenance.h"
 #include "storage/interaction.h"
-#include "storage/progress_scope.h"
 #include "storage/localities.h"
-#include "storage/schema.h"
+#include "storage/progress_scope.h"
+#include "storage/quoted_table.h"
 #include "storage/settings_store.h"
 
 #include <charconv>
@@ -25,11 +25,6 @@ namespace kadrela::documents {
 namespace {
 
 constexpr const char *NoticesTitle = "Instiintari de plata";
-
-std::string table(const std::filesystem::path &dataDir, const char *file)
-{
-    return base::quoteSql(storage::tablePath(dataDir, file));
-}
 
 // A roll read as a number, as CAST(ROL AS FLOAT) reads it; empty for "12A", "" and the like.
 std::optional<double> rollNumber(const std::string &rol)
@@ -52,7 +47,7 @@ std::vector<std::string> noticeLocalities(const std::filesystem::path &dataDir)
     std::vector<std::string> names = storage::readLocalityFile(dataDir);
     if (!names.empty())
         return names;
-    engine::ResultSet rs = engine::Database().query("SELECT DISTINCT SATUL FROM " + table(dataDir, "SoldCalc.dbf")
+    engine::ResultSet rs = engine::Database().query("SELECT DISTINCT SATUL FROM " + storage::quotedTable(dataDir, "SoldCalc.dbf")
                                                     + " ORDER BY SATUL");
     for (rs.first(); !rs.eof(); rs.next())
         names.push_back(rs.text("SATUL"));
@@ -121,7 +116,7 @@ std::optional<NoticeRun> generatePaymentNotices(storage::Interaction &ui, const 
     const engine::KeyedReads keyedReads;
     engine::Database db;
     engine::ResultSet households = db.query("SELECT ROL, IDGOS, NUMEP, CNP, TIP, NOTAX FROM "
-                                            + table(dataDir, "Gospodar.dbf") + " WHERE SATUL="
+                                            + storage::quotedTable(dataDir, "Gospodar.dbf") + " WHERE SATUL="
                                             + base::quoteSql(selection.locality) + " ORDER BY ROL");
     // The interval applies when the first and the last roll number together exceed 1 (so
     // 0..1 is every roll and 1..1 is roll 1), to the roll read as a number, never as text.
@@ -152,7 +147,7 @@ std::optional<NoticeRun> generatePaymentNotices(storage::Interaction &ui, const 
         std::map<std::string, std::vector<std::string>> details;
     };
     const std::string datoriiRows = std::string("SELECT ") + FeeColumns + ", CANT, UM, " + feeCondition()
-                                    + " AS TAXA, SATUL=? AS DINSAT FROM " + table(dataDir, "Datorii.dbf")
+                                    + " AS TAXA, SATUL=? AS DINSAT FROM " + storage::quotedTable(dataDir, "Datorii.dbf")
                                     + " WHERE IDGOS=?";
     const auto isTrue = [](const engine::Value &v) { return v.isBoolean() && v.asBoolean(); };
     const auto rowsOf = [&](int64_t idgos) {

@@ -11,6 +11,7 @@
 #include "storage/document_numbers.h"
 #include "storage/interaction.h"
 #include "storage/journal.h"
+#include "storage/quoted_table.h"
 #include "storage/schema.h"
 #include "storage/settings_store.h"
 #include "storage/templates/rtf_templates.h"
@@ -30,12 +31,6 @@ constexpr const char *ConfirmTitle = "Confirmare Somatie";
 constexpr const char *CancelTitle = "Anulare Somatie";
 constexpr const char *TemplateFile = "Titlu.rtf";
 
-std::string table(const std::filesystem::path &dataDir, std::string_view file)
-{
-    const storage::TableDef *def = storage::findTable(file);
-    return base::quoteSql(storage::tablePath(dataDir, def ? std::string_view(def->fileName) : file));
-}
-
 int64_t whole(const engine::ResultSet &rs, const char *field)
 {
     return static_cast<int64_t>(std::llround(rs.number(field)));
@@ -54,7 +49,7 @@ struct SummonsRow {
 
 std::optional<SummonsRow> readSummons(const std::filesystem::path &dataDir, int64_t idsom)
 {
-    auto rs = engine::Database().query("SELECT * FROM " + table(dataDir, "Somatii.dbf")
+    auto rs = engine::Database().query("SELECT * FROM " + storage::quotedTable(dataDir, "Somatii.dbf")
                                        + " WHERE IDSOM=" + std::to_string(idsom));
     if (rs.isEmpty())
         return std::nullopt;
@@ -75,7 +70,7 @@ struct HouseholdRow {
 
 std::optional<HouseholdRow> readHousehold(const std::filesystem::path &dataDir, int64_t idgos)
 {
-    auto rs = engine::Database().query("SELECT * FROM " + table(dataDir, "Gospodar.dbf")
+    auto rs = engine::Database().query("SELECT * FROM " + storage::quotedTable(dataDir, "Gospodar.dbf")
                                        + " WHERE IDGOS=" + std::to_string(idgos));
     if (rs.isEmpty())
         return std::nullopt;
@@ -157,7 +152,7 @@ collections::Balance householdBalance(const std::filesystem::path &dataDir, cons
 
 std::optional<OpenSummons> openSummons(const std::filesystem::path &dataDir, int64_t idgos)
 {
-    auto rs = engine::Database().query("SELECT * FROM " + table(dataDir, "Somatii.dbf") + " WHERE IDGOS="
+    auto rs = engine::Database().query("SELECT * FROM " + storage::quotedTable(dataDir, "Somatii.dbf") + " WHERE IDGOS="
                                        + std::to_string(idgos) + " AND ANULAT<>\"DA\" AND DATACONF > 1000");
     if (rs.isEmpty())
         return std::nullopt;
@@ -234,12 +229,12 @@ std::optional<int64_t> issueSummons(storage::Interaction &ui, const SummonsReque
                                         false};
     const int64_t idsom = storage::storeWithNextNumber(series, ui, change, [&](int64_t number, storage::JournalEntry &) {
         const std::string n = std::to_string(number);
-        db.execute("INSERT INTO " + table(dataDir, "Somatii.dbf")
+        db.execute("INSERT INTO " + storage::quotedTable(dataDir, "Somatii.dbf")
                    + " (IDSOM, IDGOS, NR, DINDATA, SUMA, DATACONF, ANULAT, OBS, TIPCONF) VALUES (" + n + ", " + id
                    + ", " + n + ", " + std::to_string(request.today.dayNumber()) + ", " + std::to_string(total)
                    + ", 0, \"NU\", \"\", \"\")");
         for (const auto &l : lines)
-            db.execute("INSERT INTO " + table(dataDir, "SomDet.dbf")
+            db.execute("INSERT INTO " + storage::quotedTable(dataDir, "SomDet.dbf")
                        + " (IDSOM, IDGOS, GRUPA, TERMEN, RAMASITA, CURENT, ACCESORII, DOCJUS) VALUES (" + n + ", " + id
                        + ", " + base::quoteSql(l.grupa) + ", " + std::to_string(l.termen.dayNumber()) + ", "
                        + std::to_string(l.ramasita) + ", " + std::to_string(l.curent) + ", "
@@ -252,7 +247,7 @@ std::optional<int64_t> issueSummons(storage::Interaction &ui, const SummonsReque
 
 std::vector<SummonsLine> storedSummonsLines(const std::filesystem::path &dataDir, int64_t idsom)
 {
-    auto rs = engine::Database().query("SELECT * FROM " + table(dataDir, "SomDet.dbf")
+    auto rs = engine::Database().query("SELECT * FROM " + storage::quotedTable(dataDir, "SomDet.dbf")
                                        + " WHERE IDSOM=" + std::to_string(idsom));
     std::vector<SummonsLine> out;
     for (rs.first(); !rs.eof(); rs.next())
@@ -357,7 +352,7 @@ engine::ResultSet listSummonses(const std::filesystem::path &dataDir, const std:
     return engine::Database().query(
         "SELECT A.IDSOM, A.IDGOS, A.NR, A.DINDATA, A.SUMA, A.DATACONF, A.ANULAT, A.OBS, A.TIPCONF, "
         "B.NUMEP, B.CNP, B.SATUL, B.ADRESA, B.TIP, B.ROL FROM "
-        + table(dataDir, "Somatii.dbf") + " A, " + table(dataDir, "Gospodar.dbf")
+        + storage::quotedTable(dataDir, "Somatii.dbf") + " A, " + storage::quotedTable(dataDir, "Gospodar.dbf")
         + " B WHERE A.IDGOS=B.IDGOS ORDER BY " + field->second);
 }
 
@@ -381,7 +376,7 @@ bool confirmSummons(storage::Interaction &ui, const std::filesystem::path &dataD
                           summonsChange(dataDir, "Confirmare somatie", summons->idgos, summons->nr, std::nullopt,
                                         "confirmata " + date.toString() + " " + kind),
                           [&](storage::JournalEntry &) {
-                              engine::Database().execute("UPDATE " + table(dataDir, "Somatii.dbf") + " SET DATACONF="
+                              engine::Database().execute("UPDATE " + storage::quotedTable(dataDir, "Somatii.dbf") + " SET DATACONF="
                                                          + std::to_string(date.dayNumber()) + ", TIPCONF="
                                                          + base::quoteSql(kind)
                                                          + " WHERE IDSOM=" + std::to_string(summons->idsom));
@@ -422,7 +417,7 @@ bool cancelSummons(storage::Interaction &ui, const std::filesystem::path &dataDi
                           summonsChange(dataDir, storage::journal_op::DocumentCancelled, summons->idgos, summons->nr,
                                         base::Decimal::fromInt(summons->suma), summons->anulat + " -> DA: " + motiv),
                           [&](storage::JournalEntry &) {
-                              engine::Database().execute("UPDATE " + table(dataDir, "Somatii.dbf")
+                              engine::Database().execute("UPDATE " + storage::quotedTable(dataDir, "Somatii.dbf")
                                                          + " SET ANULAT=\"DA\", OBS=" + base::quoteSql(motiv)
                                                          + " WHERE IDSOM=" + std::to_string(summons->idsom));
                               return true;
@@ -432,7 +427,7 @@ bool cancelSummons(storage::Interaction &ui, const std::filesystem::path &dataDi
 
 std::vector<std::string> summonsReasons(const std::filesystem::path &dataDir)
 {
-    auto rs = engine::Database().query("SELECT DISTINCT OBS FROM " + table(dataDir, "Somatii.dbf") + " ORDER BY OBS");
+    auto rs = engine::Database().query("SELECT DISTINCT OBS FROM " + storage::quotedTable(dataDir, "Somatii.dbf") + " ORDER BY OBS");
     std::vector<std::string> out;
     for (rs.first(); !rs.eof(); rs.next())
         if (!rs.text("OBS").empty())

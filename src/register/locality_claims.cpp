@@ -7,6 +7,7 @@
 #include "register/operation_log.h"
 #include "register/page_definitions.h"
 #include "storage/progress_scope.h"
+#include "storage/quoted_table.h"
 #include "storage/schema.h"
 #include "storage/startup.h"
 
@@ -19,14 +20,9 @@ namespace {
 
 using base::Decimal;
 
-std::string path(const std::filesystem::path &dataDir, std::string_view table)
-{
-    return base::quoteSql(storage::tablePath(dataDir, table));
-}
-
 std::vector<std::string> feeNames(const std::filesystem::path &dataDir)
 {
-    auto rs = engine::Database().query("SELECT DISTINCT GRUPA FROM " + path(dataDir, "CODCL.dbf")
+    auto rs = engine::Database().query("SELECT DISTINCT GRUPA FROM " + storage::quotedTable(dataDir, "CODCL.dbf")
                                        + "\nWHERE TIP=\"T\"\nORDER BY GRUPA");
     std::vector<std::string> names;
     for (rs.first(); !rs.eof(); rs.next())
@@ -78,9 +74,9 @@ std::optional<int64_t> setFixedQuantity(const std::filesystem::path &dataDir, st
                                                          + "\r cantitatea " + quantity.toString() + " ?"))
         return std::nullopt;
     // One statement: every household of the locality changes, or none does.
-    const std::string sql = "UPDATE " + path(dataDir, "PAG7.dbf") + "\nSET LIN" + std::to_string(line) + "="
+    const std::string sql = "UPDATE " + storage::quotedTable(dataDir, "PAG7.dbf") + "\nSET LIN" + std::to_string(line) + "="
                           + quantity.toString() + "\nWHERE IDGOS IN\n(SELECT IDGOS FROM "
-                          + path(dataDir, "Gospodar.dbf") + "\nWHERE SATUL=" + base::quoteSql(locality) + ")";
+                          + storage::quotedTable(dataDir, "Gospodar.dbf") + "\nWHERE SATUL=" + base::quoteSql(locality) + ")";
     int64_t changed = 0;
     runLogged(dataDir, ui, "Adaugare taxa fixa", {"Cantitate fixa " + choice.tax, 0, locality, "", quantity, "", "LIN" + std::to_string(line)},
               [&] { return changed = engine::Database().execute(sql); });
@@ -112,8 +108,8 @@ std::optional<int64_t> addTaxToAll(const std::filesystem::path &dataDir, storage
         return std::nullopt;
 
     auto households = engine::Database().query(
-        "SELECT G.IDGOS, G.ROL, (P.C1S+P.VA1) AS SUPT\nFROM " + path(dataDir, "Gospodar.dbf") + " G\nJOIN "
-        + path(dataDir, "Pag2.dbf") + " P\n  ON G.IDGOS=P.IDGOS\nWHERE G.SATUL=" + base::quoteSql(locality)
+        "SELECT G.IDGOS, G.ROL, (P.C1S+P.VA1) AS SUPT\nFROM " + storage::quotedTable(dataDir, "Gospodar.dbf") + " G\nJOIN "
+        + storage::quotedTable(dataDir, "Pag2.dbf") + " P\n  ON G.IDGOS=P.IDGOS\nWHERE G.SATUL=" + base::quoteSql(locality)
         + (choice.housesOnly ? "\nAND (P.C1S>0 OR P.VA1>0)" : ""));
     const int64_t count = households.recordCount();
     if (count > 0) {
@@ -125,7 +121,7 @@ std::optional<int64_t> addTaxToAll(const std::filesystem::path &dataDir, storage
         const std::string firstOfYear = base::quoteSql("01.01." + std::to_string(storage::FiscalYear));
         const std::string tail = "," + base::quoteSql(choice.tax) + "," + base::quoteSql(choice.tax) + ",\"\",0,"
                                + shown + ",0,0,\"buc\",1,0,0,\"M\"," + shown + ",0)";
-        std::string sql = "INSERT INTO " + path(dataDir, "Datorii.dbf")
+        std::string sql = "INSERT INTO " + storage::quotedTable(dataDir, "Datorii.dbf")
                         + "\n(IDDAT, DINDATA, SATUL, ROL, IDGOS, GRUPA, DENUM, DOCJUS, NR, SUMA, REST,\n"
                           "REDUC, UM, CANT, REDUCP, SCUTIT, TIP, SUMA2, RESTINI )\nVALUES";
         bool first = true;

@@ -1,10 +1,9 @@
 #include "reports/borderou.h"
 
-#include "base/sql_quote.h"
 #include "engine/database.h"
 #include "reports/export_xls_model.h"
 #include "reports/row_source.h"
-#include "storage/schema.h"
+#include "storage/quoted_table.h"
 #include "storage/settings_store.h"
 #include "storage/xls_templates.h"
 #include "xls/xl_writer.h"
@@ -19,11 +18,6 @@
 namespace kadrela::reports {
 
 namespace {
-
-std::string table(const std::filesystem::path &dataDir, std::string_view file)
-{
-    return base::quoteSql(storage::tablePath(dataDir, file));
-}
 
 int64_t whole(const engine::ResultSet &rs, std::string_view field)
 {
@@ -53,7 +47,7 @@ std::vector<Movement> movements(const std::filesystem::path &dataDir)
 {
     const engine::Database db;
     std::vector<Movement> out;
-    auto rs = db.query("SELECT IDGOS, GRUPA, NR, DINDATA, RESTINI, SUMA2, REDUC FROM " + table(dataDir, "Datorii.dbf")
+    auto rs = db.query("SELECT IDGOS, GRUPA, NR, DINDATA, RESTINI, SUMA2, REDUC FROM " + storage::quotedTable(dataDir, "Datorii.dbf")
                        + " WHERE TIP=\"M\"");
     for (rs.first(); !rs.eof(); rs.next()) {
         const auto date = rs.date("DINDATA");
@@ -71,7 +65,7 @@ std::vector<Movement> movements(const std::filesystem::path &dataDir)
             out.push_back(m);
         }
     }
-    rs = db.query("SELECT IDGOS, GRUPA, NR, DINDATA, SUMAINI FROM " + table(dataDir, "Debit.dbf"));
+    rs = db.query("SELECT IDGOS, GRUPA, NR, DINDATA, SUMAINI FROM " + storage::quotedTable(dataDir, "Debit.dbf"));
     for (rs.first(); !rs.eof(); rs.next()) {
         const auto date = rs.date("DINDATA");
         const int64_t sumaini = whole(rs, "SUMAINI");
@@ -90,7 +84,7 @@ struct Household {
 std::map<int64_t, Household> households(const std::filesystem::path &dataDir)
 {
     std::map<int64_t, Household> out;
-    auto rs = engine::Database().query("SELECT IDGOS, ROL, NUMEP, ADRESA FROM " + table(dataDir, "Gospodar.dbf"));
+    auto rs = engine::Database().query("SELECT IDGOS, ROL, NUMEP, ADRESA FROM " + storage::quotedTable(dataDir, "Gospodar.dbf"));
     for (rs.first(); !rs.eof(); rs.next())
         out[whole(rs, "IDGOS")] = Household{rs.text("ROL"), rs.text("NUMEP"), rs.text("ADRESA")};
     return out;

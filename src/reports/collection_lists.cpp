@@ -7,7 +7,7 @@
 #include "engine/maintenance.h"
 #include "reports/export_xls_model.h"
 #include "reports/row_source.h"
-#include "storage/schema.h"
+#include "storage/quoted_table.h"
 #include "storage/xls_templates.h"
 
 #include <cmath>
@@ -18,12 +18,6 @@
 namespace kadrela::reports {
 
 namespace {
-
-std::string table(const std::filesystem::path &dataDir, std::string_view file)
-{
-    const storage::TableDef *def = storage::findTable(file);
-    return base::quoteSql(storage::tablePath(dataDir, def ? std::string_view(def->fileName) : file));
-}
 
 int64_t whole(const engine::ResultSet &rs, const char *field)
 {
@@ -94,7 +88,7 @@ std::vector<SummaryRow> collectionSummary(const std::filesystem::path &dataDir, 
                                           const std::optional<std::string> &locality)
 {
     const engine::Database db;
-    auto households = db.query("SELECT IDGOS, TIP, NOTAX FROM " + table(dataDir, "Gospodar.dbf")
+    auto households = db.query("SELECT IDGOS, TIP, NOTAX FROM " + storage::quotedTable(dataDir, "Gospodar.dbf")
                                + (locality ? " WHERE SATUL=" + base::quoteSql(*locality) : std::string())
                                + " ORDER BY IDGOS");
     std::map<Key, SummaryRow> sums;
@@ -147,11 +141,11 @@ std::vector<DegreeRow> collectionDegree(const std::filesystem::path &dataDir, co
     };
     const std::string join = " B WHERE A.IDGOS=B.IDGOS"
                              + (locality ? " AND B.SATUL=" + base::quoteSql(*locality) : std::string());
-    const std::string gospodar = table(dataDir, "Gospodar.dbf");
-    auto rs = db.query("SELECT A.GRUPA, A.SUMA, B.TIP FROM " + table(dataDir, "SoldCalc.dbf") + " A, " + gospodar + join);
+    const std::string gospodar = storage::quotedTable(dataDir, "Gospodar.dbf");
+    auto rs = db.query("SELECT A.GRUPA, A.SUMA, B.TIP FROM " + storage::quotedTable(dataDir, "SoldCalc.dbf") + " A, " + gospodar + join);
     for (rs.first(); !rs.eof(); rs.next())
         row(rs.text("GRUPA"), rs.text("TIP")).mat0 += whole(rs, "SUMA");
-    rs = db.query("SELECT A.GRUPA, A.SUMAINI, B.TIP FROM " + table(dataDir, "Debit.dbf") + " A, " + gospodar + join);
+    rs = db.query("SELECT A.GRUPA, A.SUMAINI, B.TIP FROM " + storage::quotedTable(dataDir, "Debit.dbf") + " A, " + gospodar + join);
     for (rs.first(); !rs.eof(); rs.next()) {
         const int64_t v = whole(rs, "SUMAINI");
         if (v > 0)
@@ -159,7 +153,7 @@ std::vector<DegreeRow> collectionDegree(const std::filesystem::path &dataDir, co
         else if (v < 0)
             row(rs.text("GRUPA"), rs.text("TIP")).scaz -= v;
     }
-    rs = db.query("SELECT A.GRUPA, A.REDUCERE, B.TIP FROM " + table(dataDir, "Chitante.dbf") + " A, " + gospodar + join
+    rs = db.query("SELECT A.GRUPA, A.REDUCERE, B.TIP FROM " + storage::quotedTable(dataDir, "Chitante.dbf") + " A, " + gospodar + join
                   + " AND A.REDUCERE>0");
     for (rs.first(); !rs.eof(); rs.next())
         if (base::groupIndex(rs.text("GRUPA")) <= 4)

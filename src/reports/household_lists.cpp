@@ -9,9 +9,9 @@
 #include "reports/collection_lists.h"
 #include "reports/free_form_list.h"
 #include "storage/interaction.h"
-#include "storage/progress_scope.h"
 #include "storage/localities.h"
-#include "storage/schema.h"
+#include "storage/progress_scope.h"
+#include "storage/quoted_table.h"
 #include "storage/settings_store.h"
 
 #include <algorithm>
@@ -21,12 +21,6 @@
 namespace kadrela::reports {
 
 namespace {
-
-std::string table(const std::filesystem::path &dataDir, std::string_view file)
-{
-    const storage::TableDef *def = storage::findTable(file);
-    return base::quoteSql(storage::tablePath(dataDir, def ? std::string_view(def->fileName) : file));
-}
 
 int64_t whole(const engine::ResultSet &rs, const char *field)
 {
@@ -214,7 +208,7 @@ struct Household {
 std::vector<Household> readHouseholds(const std::filesystem::path &dataDir, const std::vector<std::string> &conditions)
 {
     std::string sql = "SELECT IDGOS, ROL, CNP, TIP, CAST(ROL AS FLOAT) AS ROLN, NUMEP, SATUL, NOTAX FROM "
-                      + table(dataDir, "Gospodar.dbf");
+                      + storage::quotedTable(dataDir, "Gospodar.dbf");
     for (size_t i = 0; i < conditions.size(); ++i)
         sql += (i == 0 ? " WHERE " : " AND ") + conditions[i];
     sql += " ORDER BY SATUL, ROLN";
@@ -240,13 +234,13 @@ std::map<int64_t, std::vector<OpeningLine>> openingBalances(const std::filesyste
 {
     const engine::Database db;
     std::map<int64_t, std::vector<OpeningLine>> out;
-    auto taxes = db.query("SELECT IDGOS, GRUPA, DATORI, DEPOZI, MAJORI FROM " + table(dataDir, "SoldCalc.dbf"));
+    auto taxes = db.query("SELECT IDGOS, GRUPA, DATORI, DEPOZI, MAJORI FROM " + storage::quotedTable(dataDir, "SoldCalc.dbf"));
     for (taxes.first(); !taxes.eof(); taxes.next()) {
         const int64_t dator = whole(taxes, "DATORI"), depoz = whole(taxes, "DEPOZI"), major = whole(taxes, "MAJORI");
         out[whole(taxes, "IDGOS")].push_back(
             {taxes.text("GRUPA"), dator - depoz, major, major > 0 || dator > 0, depoz > 0});
     }
-    std::string sql = "SELECT IDGOS, GRUPA, RESTINI FROM " + table(dataDir, "Datorii.dbf") + " WHERE DINDATA<=\""
+    std::string sql = "SELECT IDGOS, GRUPA, RESTINI FROM " + storage::quotedTable(dataDir, "Datorii.dbf") + " WHERE DINDATA<=\""
                       + base::Date::fromYmd(fiscalYear, 1, 1)->toString() + "\"";
     for (size_t g = 0; g < 4; ++g)
         sql += " AND GRUPA<>" + base::quoteSql(base::kTaxGroups[g]);
@@ -277,7 +271,7 @@ std::vector<std::string> listLocalities(const std::filesystem::path &dataDir)
     auto names = storage::readLocalityFile(dataDir);
     if (!base::folderFiles(dataDir)->read(storage::kLocalityFileName)) {
         const engine::Database db;
-        auto rs = db.query("SELECT DISTINCT SATUL FROM " + table(dataDir, "Gospodar.dbf") + " ORDER BY SATUL");
+        auto rs = db.query("SELECT DISTINCT SATUL FROM " + storage::quotedTable(dataDir, "Gospodar.dbf") + " ORDER BY SATUL");
         names.clear();
         for (rs.first(); !rs.eof(); rs.next())
             if (!rs.text("SATUL").empty())

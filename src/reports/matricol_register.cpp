@@ -7,7 +7,7 @@
 #include "engine/database.h"
 #include "reports/free_form_list.h"
 #include "storage/interaction.h"
-#include "storage/schema.h"
+#include "storage/quoted_table.h"
 #include "storage/settings_store.h"
 #include "xls/xl_writer.h"
 
@@ -29,11 +29,6 @@ constexpr const char *VehicleGroup = "Impozit pe mijloace de transport";
 
 constexpr int FirstColumn = 3; // after ROL and the name
 constexpr int FirstRow = 9;    // after the three heading rows
-
-std::string table(const std::filesystem::path &dataDir, std::string_view file)
-{
-    return base::quoteSql(storage::tablePath(dataDir, file));
-}
 
 int64_t idOf(const engine::ResultSet &rs) { return static_cast<int64_t>(std::llround(rs.number("IDGOS"))); }
 
@@ -89,7 +84,7 @@ std::map<int64_t, int64_t> taxesOf(const engine::Database &db, const std::filesy
                                    std::string_view group)
 {
     std::map<int64_t, int64_t> out;
-    auto rs = db.query("SELECT IDGOS, SUMA FROM " + table(dataDir, "SoldCalc.dbf") + " WHERE GRUPA="
+    auto rs = db.query("SELECT IDGOS, SUMA FROM " + storage::quotedTable(dataDir, "SoldCalc.dbf") + " WHERE GRUPA="
                        + base::quoteSql(group));
     for (rs.first(); !rs.eof(); rs.next())
         out[idOf(rs)] += static_cast<int64_t>(std::llround(rs.number("SUMA")));
@@ -134,7 +129,7 @@ Part landPart(const engine::Database &db, const std::filesystem::path &dataDir)
     p.columns.push_back({"", "TOTAL", "general", Kind::Tax});
     p.general = 13;
 
-    auto rs = db.query("SELECT IDGOS, GRUPA, DENUM, CANT, DOCJUS FROM " + table(dataDir, "Datorii.dbf")
+    auto rs = db.query("SELECT IDGOS, GRUPA, DENUM, CANT, DOCJUS FROM " + storage::quotedTable(dataDir, "Datorii.dbf")
                        + " WHERE GRUPA LIKE \"Impozit pe teren%\"");
     for (rs.first(); !rs.eof(); rs.next()) {
         if (!withoutDocument(rs))
@@ -181,7 +176,7 @@ Part buildingsPart(const engine::Database &db, const std::filesystem::path &data
     for (const auto &b : buildings)
         fields += ", " + b.area + ", " + b.year + ", " + b.material;
 
-    auto rs = db.query("SELECT " + fields + " FROM " + table(dataDir, "Pag2.dbf"));
+    auto rs = db.query("SELECT " + fields + " FROM " + storage::quotedTable(dataDir, "Pag2.dbf"));
     for (rs.first(); !rs.eof(); rs.next()) {
         const int64_t idgos = idOf(rs);
         const auto type = personTypes.find(idgos);
@@ -208,17 +203,7 @@ Part buildingsPart(const engine::Database &db, const std::filesystem::path &data
 }
 
 // A vehicle line's count as the cell shows it: "2", "1.5".
-std::string countText(double cant)
-{
-    std::string s = base::Decimal::fromDouble(cant).toString(4);
-    if (s.find('.') != std::string::npos) {
-        while (!s.empty() && s.back() == '0')
-            s.pop_back();
-        if (!s.empty() && s.back() == '.')
-            s.pop_back();
-    }
-    return s;
-}
+std::string countText(double cant) { return base::Decimal::fromDouble(cant).toString(); }
 
 Part vehiclesPart(const engine::Database &db, const std::filesystem::path &dataDir)
 {
@@ -227,7 +212,7 @@ Part vehiclesPart(const engine::Database &db, const std::filesystem::path &dataD
                  {"", "Impozit", "Mij.transport", Kind::Tax},
                  {"", "TOTAL", "general", Kind::Tax}};
     p.general = 2;
-    auto rs = db.query("SELECT IDGOS, DENUM, CANT, DOCJUS FROM " + table(dataDir, "Datorii.dbf") + " WHERE GRUPA="
+    auto rs = db.query("SELECT IDGOS, DENUM, CANT, DOCJUS FROM " + storage::quotedTable(dataDir, "Datorii.dbf") + " WHERE GRUPA="
                        + base::quoteSql(VehicleGroup) + " OR DENUM=\"Alte autovehicule\"");
     for (rs.first(); !rs.eof(); rs.next()) {
         const double cant = rs.number("CANT");

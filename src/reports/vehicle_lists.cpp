@@ -1,8 +1,7 @@
 #include "reports/vehicle_lists.h"
 
-#include "base/sql_quote.h"
 #include "engine/database.h"
-#include "storage/schema.h"
+#include "storage/quoted_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,11 +13,6 @@ namespace kadrela::reports {
 
 namespace {
 
-std::string table(const std::filesystem::path &dataDir, std::string_view file)
-{
-    return base::quoteSql(storage::tablePath(dataDir, file));
-}
-
 int64_t whole(const engine::ResultSet &rs, std::string_view field)
 {
     return static_cast<int64_t>(std::llround(rs.number(field)));
@@ -29,7 +23,7 @@ int64_t whole(const engine::ResultSet &rs, std::string_view field)
 std::vector<VehicleRow> vehicleList(const std::filesystem::path &dataDir)
 {
     auto rs = engine::Database().query("SELECT A.NRDOS, A.MARCA, A.CAPACIT, B.ROL, B.NUMEP, B.CNP, B.SATUL, B.ADRESA FROM "
-                                       + table(dataDir, "AutoDet.dbf") + " A, " + table(dataDir, "Gospodar.dbf")
+                                       + storage::quotedTable(dataDir, "AutoDet.dbf") + " A, " + storage::quotedTable(dataDir, "Gospodar.dbf")
                                        + " B WHERE A.IDGOS=B.IDGOS");
     std::vector<VehicleRow> out;
     for (rs.first(); !rs.eof(); rs.next())
@@ -58,8 +52,8 @@ ListTotals writeVehicleList(const ListContext &c, const std::vector<VehicleRow> 
 std::vector<HeavyVehicleOwner> heavyVehicleOwners(const std::filesystem::path &dataDir)
 {
     auto rs = engine::Database().query(
-        "SELECT A.ROL, A.NUMEP, A.TIP, B.ROL AS DROL, B.CANT, B.SUMA2 FROM " + table(dataDir, "Gospodar.dbf") + " A, "
-        + table(dataDir, "Datorii.dbf")
+        "SELECT A.ROL, A.NUMEP, A.TIP, B.ROL AS DROL, B.CANT, B.SUMA2 FROM " + storage::quotedTable(dataDir, "Gospodar.dbf") + " A, "
+        + storage::quotedTable(dataDir, "Datorii.dbf")
         + " B WHERE A.IDGOS=B.IDGOS AND (B.GRUPA=\"Impozit pe mijloace de transport\") AND (B.DENUM LIKE \"Vehicule %\")"
           " AND (B.SUMA2>0)");
     // Grouped as the county council counts them: by the household's roll, name and person

@@ -178,13 +178,20 @@ void restoreArchive(const fs::path &archive, const fs::path &applicationFolder, 
     recoverAfterRestore(applicationFolder / "Data");
 }
 
+bool mayRestoreInto(Interaction &ui, const fs::path &dataFolder, const fs::path &localDataFolder)
+{
+    std::error_code ec;
+    if (dataFolder.lexically_normal() == localDataFolder.lexically_normal() || fs::equivalent(dataFolder, localDataFolder, ec))
+        return true;
+    ui.error("Restaurare baza de date", "Utilizati o baza de date din retea!\rNu puteti face restaurarea!");
+    return false;
+}
+
 BackupOutcome restoreDatabase(Interaction &ui, const RestoreFolders &folders, const ServerDatabase *server)
 {
     std::error_code ec;
-    if (!server && !fs::equivalent(folders.dataFolder, folders.localDataFolder, ec)) {
-        ui.error("Restaurare baza de date", "Utilizati o baza de date din retea!\rNu puteti face restaurarea!");
+    if (!server && !mayRestoreInto(ui, folders.dataFolder, folders.localDataFolder))
         return BackupOutcome::Failed;
-    }
     if (!ui.confirmDestructive("Restaurare date", "ATENTIE!\rPrin restaurare se pierd datele existente! Continuam?"))
         return BackupOutcome::Cancelled;
     const std::optional<fs::path> archive = ui.chooseOpenFile("Indicati salvarea precedenta Taxa si Impozite 2012", kArchiveFilter);

@@ -61,6 +61,11 @@ struct RestoreFolders {
 // folder's files (restoreServerArchive).
 BackupOutcome restoreDatabase(Interaction &ui, const RestoreFolders &folders, const ServerDatabase *server = nullptr);
 
+// Whether a restore may replace the files of the data folder in use: only when it is the
+// local one. A shared folder is refused, the person told "Utilizati o baza de date din
+// retea!\rNu puteti face restaurarea!", before anything is touched.
+bool mayRestoreInto(Interaction &ui, const std::filesystem::path &dataFolder, const std::filesystem::path &localDataFolder);
+
 // The replacement itself, without questions (also `kadrela-cli restore`): unpacks into a
 // staging folder inside the data folder, then swaps the data folder's files for the
 // archive's as one step that a kill cannot leave half done (see backup_swap.h); a failure

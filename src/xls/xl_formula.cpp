@@ -423,41 +423,201 @@ EvalValue toNumber(const EvalValue &v)
     return error(ErrValue);
 }
 
-} // namespace
+// Runs a formula's tokens on a stack of operands. Each kind of token has its handler;
+// a token it cannot run (a function it does not know, another workbook's sheet) makes the
+// whole formula unsupported, and its cached result is kept as it was.
+class Evaluator {
+public:
+    Evaluator(const CellValueFn &cellValue, int lastRow, int lastCol, const SheetCellValueFn &sheetCellValue)
+        : m_cellValue(cellValue), m_sheetCellValue(sheetCellValue), m_lastRow(lastRow), m_lastCol(lastCol)
+    {
+    }
 
-Bytes compileFormula(std::string_view text)
-{
-    if (!text.empty() && text.front() == '=')
-        text.remove_prefix(1);
-    return Compiler(text).run();
-}
+    std::optional<EvalValue> run(const Bytes &tokens)
+    {
+        const bool walked = walk(tokens, [&](size_t i, uint8_t base) {
+            if (m_supported)
+                token(&tokens[i], base);
+        });
+        if (!walked || !m_supported || m_stack.size() != 1)
+            return std::nullopt;
+        const EvalValue result = value(m_stack.back());
+        if (result.kind == EvalValue::Empty)
+            return number(0);
+        return result;
+    }
 
-std::optional<EvalValue> evaluateFormula(const Bytes &tokens, const CellValueFn &cellValue, int lastRow, int lastCol,
-                                         const SheetCellValueFn &sheetCellValue)
-{
-    std::vector<Operand> stack;
-    bool supported = true;
-    auto fetch = [&](const Operand &o, int r, int c) -> EvalValue {
+private:
+    void token(const uint8_t *p, uint8_t base)
+    {
+        const uint8_t id = p[0];
+        if (id >= tAdd && id <= tPower)
+            return binary(id);
+        switch (id) {
+        case tUplus: case tParen: return;
+        case tUminus: case tPercent: return unary(id);
+        case tInt: return push(number(getU16(p + 1)));
+        case tNum: return push(number(getF64(p + 1)));
+        case tBool: {
+            EvalValue v;
+            v.kind = EvalValue::Boolean;
+            v.code = p[1] ? 1 : 0;
+            return push(v);
+        }
+        case tErr: return push(error(p[1]));
+        case tStr: return push(text(p));
+        case tAttr: return attribute(p[1]);
+        default: break;
+        }
+        switch (base) {
+        case tRef: case tArea: case tRef3d: case tArea3d: return reference(p, base);
+        case tRefErr: case tAreaErr: case tRefErr3d: case tAreaErr3d: return push(error(ErrRef));
+        case tFuncVar: return variadicFunction(p[1] & 0x7F, getU16(p + 2));
+        case tFunc: return fixedFunction(getU16(p + 1));
+        default: m_supported = false;
+        }
+    }
+
+    // + - * / ^ of the two operands on top.
+    void binary(uint8_t id)
+    {
+        if (m_stack.size() < 2) {
+            m_supported = false;
+            return;
+        }
+        const EvalValue b = toNumber(value(pop()));
+        const EvalValue a = toNumber(value(pop()));
+        if (a.kind == EvalValue::Error)
+            return push(a);
+        if (b.kind == EvalValue::Error)
+            return push(b);
+        switch (id) {
+        case tAdd: return push(number(a.number + b.number));
+        case tSub: return push(number(a.number - b.number));
+        case tMul: return push(number(a.number * b.number));
+        case tDiv: return push(b.number == 0 ? error(ErrDiv0) : number(a.number / b.number));
+        default: return push(number(std::pow(a.number, b.number)));
+        }
+    }
+
+    // A minus sign or a percent on the operand on top.
+    void unary(uint8_t id)
+    {
+        if (m_stack.empty()) {
+            m_supported = false;
+            return;
+        }
+        const EvalValue a = toNumber(value(pop()));
+        if (a.kind == EvalValue::Error)
+            return push(a);
+        push(number(id == tUminus ? -a.number : a.number / 100));
+    }
+
+    static EvalValue text(const uint8_t *p)
+    {
+        EvalValue v;
+        v.kind = EvalValue::Text;
+        const size_t cch = p[1];
+        for (size_t k = 0; k < cch; ++k)
+            v.text.push_back((p[2] & 1) ? static_cast<char16_t>(getU16(p + 3 + 2 * k)) : static_cast<char16_t>(p[3 + k]));
+        return v;
+    }
+
+    void attribute(uint8_t kind)
+    {
+        if (kind == 0x10) { // SUM of one argument
+            if (m_stack.empty()) {
+                m_supported = false;
+                return;
+            }
+            return push(aggregate(1, 4));
+        }
+        if (kind == 0x01 || kind == 0x40 || kind == 0x41 || kind == 0x00)
+            return; // volatile mark, spaces: no effect on the value
+        m_supported = false;
+    }
+
+    // A cell or a range of this sheet, or of another sheet of the workbook.
+    void reference(const uint8_t *p, uint8_t base)
+    {
+        Operand o;
+        o.isArea = true;
+        const bool threeD = base == tRef3d || base == tArea3d;
+        if (threeD) {
+            const uint16_t ixti = getU16(p + 1);
+            if (!m_sheetCellValue || !m_sheetCellValue(ixti, -1, -1)) {
+                m_supported = false; // another workbook's sheet
+                return;
+            }
+            o.ixti = ixti;
+            p += 2;
+        }
+        o.r1 = getU16(p + 1);
+        if (base == tRef || base == tRef3d) {
+            o.r2 = o.r1;
+            o.c1 = o.c2 = getU16(p + 3) & 0xFF;
+        } else {
+            o.r2 = getU16(p + 3);
+            o.c1 = getU16(p + 5) & 0xFF;
+            o.c2 = getU16(p + 7) & 0xFF;
+            if (o.r1 > o.r2)
+                std::swap(o.r1, o.r2);
+            if (o.c1 > o.c2)
+                std::swap(o.c1, o.c2);
+        }
+        m_stack.push_back(o);
+    }
+
+    // SUM, MIN and MAX of any number of arguments.
+    void variadicFunction(int argc, uint16_t index)
+    {
+        if ((index == 4 || index == 6 || index == 7) && argc >= 1)
+            return push(aggregate(argc, index));
+        m_supported = false;
+    }
+
+    // ABS and ROUND.
+    void fixedFunction(uint16_t index)
+    {
+        if (index == 24 && !m_stack.empty()) { // ABS
+            const EvalValue a = toNumber(value(pop()));
+            return push(a.kind == EvalValue::Error ? a : number(std::fabs(a.number)));
+        }
+        if (index == 27 && m_stack.size() >= 2) { // ROUND: half away from zero
+            const EvalValue d = toNumber(value(pop()));
+            const EvalValue a = toNumber(value(pop()));
+            if (a.kind == EvalValue::Error)
+                return push(a);
+            if (d.kind == EvalValue::Error)
+                return push(d);
+            const double scale = std::pow(10.0, std::trunc(d.number));
+            return push(number(std::round(a.number * scale) / scale));
+        }
+        m_supported = false;
+    }
+
+    EvalValue fetch(const Operand &o, int r, int c) const
+    {
         if (o.ixti < 0)
-            return cellValue(r, c);
-        const auto v = sheetCellValue(static_cast<uint16_t>(o.ixti), r, c);
+            return m_cellValue(r, c);
+        const auto v = m_sheetCellValue(static_cast<uint16_t>(o.ixti), r, c);
         return v ? *v : error(ErrRef);
-    };
-    auto value = [&](const Operand &o) -> EvalValue {
+    }
+
+    // An operand's value: a single cell's for a reference, #VALUE! for a range.
+    EvalValue value(const Operand &o) const
+    {
         if (!o.isArea)
             return o.value;
         if (o.r1 == o.r2 && o.c1 == o.c2)
             return fetch(o, o.r1, o.c1);
         return error(ErrValue);
-    };
-    auto pop = [&]() {
-        Operand o = stack.back();
-        stack.pop_back();
-        return o;
-    };
+    }
+
     // Aggregates the numbers of the arguments; texts and blanks inside ranges are skipped.
-    auto aggregate = [&](int argc, int function) -> EvalValue {
-        if (static_cast<int>(stack.size()) < argc)
+    EvalValue aggregate(int argc, int function)
+    {
+        if (static_cast<int>(m_stack.size()) < argc)
             return error(ErrValue);
         double acc = function == 4 ? 0 : (function == 6 ? INFINITY : -INFINITY);
         bool any = false;
@@ -467,10 +627,10 @@ std::optional<EvalValue> evaluateFormula(const Bytes &tokens, const CellValueFn 
             acc = function == 4 ? acc + d : (function == 6 ? std::min(acc, d) : std::max(acc, d));
         };
         for (int k = 0; k < argc; ++k) {
-            const Operand o = stack[stack.size() - static_cast<size_t>(argc) + static_cast<size_t>(k)];
+            const Operand o = m_stack[m_stack.size() - static_cast<size_t>(argc) + static_cast<size_t>(k)];
             if (o.isArea) {
-                const int rowEnd = o.ixti < 0 ? std::min(o.r2, lastRow) : o.r2;
-                const int colEnd = o.ixti < 0 ? std::min(o.c2, lastCol) : o.c2;
+                const int rowEnd = o.ixti < 0 ? std::min(o.r2, m_lastRow) : o.r2;
+                const int colEnd = o.ixti < 0 ? std::min(o.c2, m_lastCol) : o.c2;
                 for (int r = o.r1; r <= rowEnd; ++r)
                     for (int c = o.c1; c <= colEnd; ++c) {
                         const EvalValue v = fetch(o, r, c);
@@ -489,174 +649,46 @@ std::optional<EvalValue> evaluateFormula(const Bytes &tokens, const CellValueFn 
                 }
             }
         }
-        stack.resize(stack.size() - static_cast<size_t>(argc));
+        m_stack.resize(m_stack.size() - static_cast<size_t>(argc));
         if (err)
             return *err;
         return number(any ? acc : 0);
-    };
-    auto push = [&](EvalValue v) {
+    }
+
+    Operand pop()
+    {
+        Operand o = m_stack.back();
+        m_stack.pop_back();
+        return o;
+    }
+
+    void push(EvalValue v)
+    {
         Operand o;
         o.value = std::move(v);
-        stack.push_back(std::move(o));
-    };
+        m_stack.push_back(std::move(o));
+    }
 
-    const bool walked = walk(tokens, [&](size_t i, uint8_t base) {
-        if (!supported)
-            return;
-        const uint8_t *p = &tokens[i];
-        const uint8_t id = p[0];
-        if (id >= tAdd && id <= tPower) {
-            if (stack.size() < 2) {
-                supported = false;
-                return;
-            }
-            const EvalValue b = toNumber(value(pop()));
-            const EvalValue a = toNumber(value(pop()));
-            if (a.kind == EvalValue::Error)
-                return push(a);
-            if (b.kind == EvalValue::Error)
-                return push(b);
-            switch (id) {
-            case tAdd: return push(number(a.number + b.number));
-            case tSub: return push(number(a.number - b.number));
-            case tMul: return push(number(a.number * b.number));
-            case tDiv: return push(b.number == 0 ? error(ErrDiv0) : number(a.number / b.number));
-            default: return push(number(std::pow(a.number, b.number)));
-            }
-        }
-        switch (id) {
-        case tUplus: case tParen: return;
-        case tUminus: case tPercent: {
-            if (stack.empty()) {
-                supported = false;
-                return;
-            }
-            const EvalValue a = toNumber(value(pop()));
-            if (a.kind == EvalValue::Error)
-                return push(a);
-            return push(number(id == tUminus ? -a.number : a.number / 100));
-        }
-        case tInt: return push(number(getU16(p + 1)));
-        case tNum: return push(number(getF64(p + 1)));
-        case tBool: {
-            EvalValue v;
-            v.kind = EvalValue::Boolean;
-            v.code = p[1] ? 1 : 0;
-            return push(v);
-        }
-        case tErr: return push(error(p[1]));
-        case tStr: {
-            EvalValue v;
-            v.kind = EvalValue::Text;
-            const size_t cch = p[1];
-            for (size_t k = 0; k < cch; ++k)
-                v.text.push_back((p[2] & 1) ? static_cast<char16_t>(getU16(p + 3 + 2 * k)) : static_cast<char16_t>(p[3 + k]));
-            return push(v);
-        }
-        case tAttr: {
-            const uint8_t kind = p[1];
-            if (kind == 0x10) { // SUM of one argument
-                if (stack.empty()) {
-                    supported = false;
-                    return;
-                }
-                return push(aggregate(1, 4));
-            }
-            if (kind == 0x01 || kind == 0x40 || kind == 0x41 || kind == 0x00)
-                return; // volatile mark, spaces: no effect on the value
-            supported = false;
-            return;
-        }
-        default: break;
-        }
-        switch (base) {
-        case tRef: {
-            Operand o;
-            o.isArea = true;
-            o.r1 = o.r2 = getU16(p + 1);
-            o.c1 = o.c2 = getU16(p + 3) & 0xFF;
-            stack.push_back(o);
-            return;
-        }
-        case tArea: {
-            Operand o;
-            o.isArea = true;
-            o.r1 = getU16(p + 1);
-            o.r2 = getU16(p + 3);
-            o.c1 = getU16(p + 5) & 0xFF;
-            o.c2 = getU16(p + 7) & 0xFF;
-            if (o.r1 > o.r2)
-                std::swap(o.r1, o.r2);
-            if (o.c1 > o.c2)
-                std::swap(o.c1, o.c2);
-            stack.push_back(o);
-            return;
-        }
-        case tRefErr: case tAreaErr: case tRefErr3d: case tAreaErr3d: return push(error(ErrRef));
-        case tRef3d: case tArea3d: {
-            const uint16_t ixti = getU16(p + 1);
-            if (!sheetCellValue || !sheetCellValue(ixti, -1, -1)) {
-                supported = false; // another workbook's sheet
-                return;
-            }
-            Operand o;
-            o.isArea = true;
-            o.ixti = ixti;
-            o.r1 = getU16(p + 3);
-            if (base == tRef3d) {
-                o.r2 = o.r1;
-                o.c1 = o.c2 = getU16(p + 5) & 0xFF;
-            } else {
-                o.r2 = getU16(p + 5);
-                o.c1 = getU16(p + 7) & 0xFF;
-                o.c2 = getU16(p + 9) & 0xFF;
-                if (o.r1 > o.r2)
-                    std::swap(o.r1, o.r2);
-                if (o.c1 > o.c2)
-                    std::swap(o.c1, o.c2);
-            }
-            stack.push_back(o);
-            return;
-        }
-        case tFuncVar: {
-            const int argc = p[1] & 0x7F;
-            const uint16_t index = getU16(p + 2);
-            if ((index == 4 || index == 6 || index == 7) && argc >= 1) {
-                push(aggregate(argc, index));
-                return;
-            }
-            supported = false;
-            return;
-        }
-        case tFunc: {
-            const uint16_t index = getU16(p + 1);
-            if (index == 24 && !stack.empty()) { // ABS
-                const EvalValue a = toNumber(value(pop()));
-                return push(a.kind == EvalValue::Error ? a : number(std::fabs(a.number)));
-            }
-            if (index == 27 && stack.size() >= 2) { // ROUND: half away from zero
-                const EvalValue d = toNumber(value(pop()));
-                const EvalValue a = toNumber(value(pop()));
-                if (a.kind == EvalValue::Error)
-                    return push(a);
-                if (d.kind == EvalValue::Error)
-                    return push(d);
-                const double scale = std::pow(10.0, std::trunc(d.number));
-                return push(number(std::round(a.number * scale) / scale));
-            }
-            supported = false;
-            return;
-        }
-        default:
-            supported = false;
-        }
-    });
-    if (!walked || !supported || stack.size() != 1)
-        return std::nullopt;
-    const EvalValue result = value(stack.back());
-    if (result.kind == EvalValue::Empty)
-        return number(0);
-    return result;
+    const CellValueFn &m_cellValue;
+    const SheetCellValueFn &m_sheetCellValue;
+    int m_lastRow, m_lastCol;
+    std::vector<Operand> m_stack;
+    bool m_supported = true;
+};
+
+} // namespace
+
+Bytes compileFormula(std::string_view text)
+{
+    if (!text.empty() && text.front() == '=')
+        text.remove_prefix(1);
+    return Compiler(text).run();
+}
+
+std::optional<EvalValue> evaluateFormula(const Bytes &tokens, const CellValueFn &cellValue, int lastRow, int lastCol,
+                                         const SheetCellValueFn &sheetCellValue)
+{
+    return Evaluator(cellValue, lastRow, lastCol, sheetCellValue).run(tokens);
 }
 
 void storeResult(const EvalValue &v, Bytes &result, std::u16string &stringResult)

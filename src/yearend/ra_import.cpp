@@ -392,6 +392,112 @@ void planPag2(Target &p2, const std::vector<const RaBuildings *> &buildings, con
     }
 }
 
+// The register's tables as they stand: the households and the pages the import completes.
+struct RegisterTables {
+    LiveTable gospodar;
+    std::map<std::string, LiveTable> pages;
+
+    const LiveTable &of(const std::string &file) const { return file == "Gospodar.dbf" ? gospodar : pages.at(file); }
+    // The household's row of the table, or null when it has none.
+    const Row *rowOf(const std::string &file, int64_t idgos) const
+    {
+        const LiveTable &t = of(file);
+        const auto it = t.rows.find(idgos);
+        return it == t.rows.end() ? nullptr : &it->second;
+    }
+};
+
+// Which households have a row of each completed table once the plan is written: existing
+// ones by IDGOS, new ones by their index.
+struct PageRows {
+    std::map<std::string, std::set<int64_t>> existing;
+    std::map<std::string, std::set<int>> added;
+};
+
+// The rows one household's targets write, added to the plan: a new row whole (numbers 0,
+// then the import's values), an existing one only where a value differs. A new household
+// (idgos 0) is newIndex among the new ones. Returns what changes on an existing household
+// ("Pag1(EC1ZA) Pag2(rand nou)").
+std::string planRows(const RegisterTables &tables, const HouseholdTargets &targets, bool existing, int64_t idgos,
+                     int newIndex, PageRows &pageRows, RaPlan &plan)
+{
+    std::string changes;
+    for (const std::string file : {"Gospodar.dbf", "Pag1.dbf", "Pag4.dbf", "Pag2.dbf"}) {
+        const auto t = targets.tables.find(file);
+        if (t == targets.tables.end())
+            continue;
+        const LiveTable &live = tables.of(file);
+        const Row *row = existing ? tables.rowOf(file, idgos) : nullptr;
+        PlannedRow planned;
+        planned.table = file;
+        planned.idgos = idgos;
+        planned.newHousehold = newIndex;
+        planned.insert = row == nullptr;
+        std::vector<std::string> changed;
+        if (planned.insert) {
+            // A new row: every number 0, then the values of the import.
+            Target whole;
+            for (const auto &f : live.fields)
+                if ((f.type == 'N' || f.type == 'F') && base::upperAscii(f.name) != "IDGOS")
+                    set(whole, number(f.name, Decimal()));
+            for (const auto &[key, value] : t->second)
+                whole[key] = value;
+            for (auto &[key, value] : whole)
+                planned.values.push_back(value);
+        } else {
+            for (const auto &[key, value] : t->second) {
+                const auto cell = row->find(key);
+                if (cell != row->end() && same(value, *live.field(key), cell->second))
+                    continue;
+                planned.values.push_back(value);
+                changed.push_back(value.field);
+            }
+            if (planned.values.empty())
+                continue;
+        }
+        if (existing) {
+            std::string list;
+            for (const auto &c : changed)
+                list += (list.empty() ? "" : ",") + c;
+            const std::string shortName = file.substr(0, file.find('.'));
+            changes += (changes.empty() ? "" : " ") + shortName + (planned.insert ? "(rand nou)" : "(" + list + ")");
+        }
+        if (existing)
+            pageRows.existing[file].insert(idgos);
+        else
+            pageRows.added[file].insert(newIndex);
+        plan.rows.push_back(std::move(planned));
+    }
+    return changes;
+}
+
+// Completion: every household, in IDGOS order (the new ones last, as they get the next
+// identifiers), gets the rows of the pages it still lacks: numbers 0, texts and dates empty.
+void planMissingPages(const RegisterTables &tables, const PageRows &pageRows, RaPlan &plan)
+{
+    for (const auto &file : completionTables()) {
+        const LiveTable &live = tables.pages.at(file);
+        auto zeroRow = [&](int64_t idgos, int newIndex) {
+            PlannedRow r;
+            r.table = file;
+            r.idgos = idgos;
+            r.newHousehold = newIndex;
+            r.insert = true;
+            for (const auto &f : live.fields)
+                if ((f.type == 'N' || f.type == 'F') && base::upperAscii(f.name) != "IDGOS")
+                    r.values.push_back(number(f.name, Decimal()));
+            plan.rows.push_back(std::move(r));
+            ++plan.totals.completed[file];
+        };
+        for (const auto &[idgos, row] : tables.gospodar.rows)
+            if (!pageRows.existing.count(file) || !pageRows.existing.at(file).count(idgos))
+                zeroRow(idgos, -1);
+        for (int n = 0; n < plan.newHouseholds; ++n)
+            if (!pageRows.added.count(file) || !pageRows.added.at(file).count(n))
+                zeroRow(0, n);
+    }
+}
+
 } // namespace
 
 std::vector<std::string> importTables(const fs::path &dataDir)
@@ -409,15 +515,15 @@ RaPlan planImport(const fs::path &dataDir, const RaDatabase &database, const RaO
     RaPlan plan;
     plan.totals.cancelled = database.cancelled;
 
-    LiveTable gospodar = readLive(dataDir, "Gospodar.dbf", true);
-    std::map<std::string, LiveTable> pages;
+    RegisterTables tables;
+    tables.gospodar = readLive(dataDir, "Gospodar.dbf", true);
     for (const auto &t : completionTables()) {
         const bool withRows = t == "Pag1.dbf" || t == "Pag2.dbf" || t == "Pag4.dbf";
-        pages.emplace(t, readLive(dataDir, t, withRows));
+        tables.pages.emplace(t, readLive(dataDir, t, withRows));
     }
     // The households of the register by locality and roll (the lowest IDGOS of each pair).
     std::map<std::pair<std::string, std::string>, int64_t> byKey;
-    for (const auto &[idgos, row] : gospodar.rows) {
+    for (const auto &[idgos, row] : tables.gospodar.rows) {
         const auto satul = row.find("SATUL");
         const auto rol = row.find("ROL");
         if (satul != row.end() && rol != row.end())
@@ -440,13 +546,10 @@ RaPlan planImport(const fs::path &dataDir, const RaDatabase &database, const RaO
 
     const base::Date firstJanuary = *base::Date::fromYmd(fiscalYear, 1, 1);
 
-    // Which households have a row in each completed table once the plan is written:
-    // existing ones by IDGOS, new ones by their index.
-    std::map<std::string, std::set<int64_t>> hasRow;
-    std::map<std::string, std::set<int>> newHasRow;
-    for (const auto &[file, table] : pages)
+    PageRows pageRows;
+    for (const auto &[file, table] : tables.pages)
         for (const auto &[idgos, row] : table.rows)
-            hasRow[file].insert(idgos);
+            pageRows.existing[file].insert(idgos);
 
     // Rolls the preparation leaves out are reported, so that a roll typed as " 12" or "0" in
     // the register is seen and mended there rather than missed.
@@ -487,17 +590,7 @@ RaPlan planImport(const fs::path &dataDir, const RaDatabase &database, const RaO
         const auto found = byKey.find({h.locality, h.rol});
         const bool existing = found != byKey.end();
         const int64_t idgos = existing ? found->second : 0;
-        const Row none;
-        auto current = [&](const std::string &file) -> const Row * {
-            if (!existing)
-                return nullptr;
-            const LiveTable &t = file == "Gospodar.dbf" ? gospodar : pages.at(file);
-            const auto it = t.rows.find(idgos);
-            return it == t.rows.end() ? nullptr : &it->second;
-        };
-        auto table = [&](const std::string &file) -> const LiveTable & {
-            return file == "Gospodar.dbf" ? gospodar : pages.at(file);
-        };
+        auto current = [&](const std::string &file) { return existing ? tables.rowOf(file, idgos) : nullptr; };
 
         HouseholdTargets targets;
         planGospodar(targets.tables["Gospodar.dbf"], h, existing);
@@ -531,7 +624,7 @@ RaPlan planImport(const fs::path &dataDir, const RaDatabase &database, const RaO
         std::vector<std::string> refusedValues;
         for (auto &[file, target] : targets.tables)
             for (auto it = target.begin(); it != target.end();) {
-                std::string why = misfit(table(file), it->second);
+                std::string why = misfit(tables.of(file), it->second);
                 if (why.empty()) {
                     ++it;
                     continue;
@@ -555,53 +648,7 @@ RaPlan planImport(const fs::path &dataDir, const RaDatabase &database, const RaO
         }
 
         const int newIndex = existing ? -1 : plan.newHouseholds++;
-        std::string changes;
-        for (const std::string file : {"Gospodar.dbf", "Pag1.dbf", "Pag4.dbf", "Pag2.dbf"}) {
-            const auto t = targets.tables.find(file);
-            if (t == targets.tables.end())
-                continue;
-            const LiveTable &live = table(file);
-            const Row *row = current(file);
-            PlannedRow planned;
-            planned.table = file;
-            planned.idgos = idgos;
-            planned.newHousehold = newIndex;
-            planned.insert = row == nullptr;
-            std::vector<std::string> changed;
-            if (planned.insert) {
-                // A new row: every number 0, then the values of the import.
-                Target whole;
-                for (const auto &f : live.fields)
-                    if ((f.type == 'N' || f.type == 'F') && base::upperAscii(f.name) != "IDGOS")
-                        set(whole, number(f.name, Decimal()));
-                for (const auto &[key, value] : t->second)
-                    whole[key] = value;
-                for (auto &[key, value] : whole)
-                    planned.values.push_back(value);
-            } else {
-                for (const auto &[key, value] : t->second) {
-                    const auto cell = row->find(key);
-                    if (cell != row->end() && same(value, *live.field(key), cell->second))
-                        continue;
-                    planned.values.push_back(value);
-                    changed.push_back(value.field);
-                }
-                if (planned.values.empty())
-                    continue;
-            }
-            if (existing) {
-                std::string list;
-                for (const auto &c : changed)
-                    list += (list.empty() ? "" : ",") + c;
-                const std::string shortName = file.substr(0, file.find('.'));
-                changes += (changes.empty() ? "" : " ") + shortName + (planned.insert ? "(rand nou)" : "(" + list + ")");
-            }
-            if (existing)
-                hasRow[file].insert(idgos);
-            else
-                newHasRow[file].insert(newIndex);
-            plan.rows.push_back(std::move(planned));
-        }
+        const std::string changes = planRows(tables, targets, existing, idgos, newIndex, pageRows, plan);
         report.idgos = idgos;
         report.changes = changes;
         for (const auto &r : refusedValues)
@@ -620,29 +667,7 @@ RaPlan planImport(const fs::path &dataDir, const RaDatabase &database, const RaO
 
     plan.rolls.insert(plan.rolls.end(), invalid.begin(), invalid.end());
 
-    // Completion: every household, in IDGOS order (the new ones last, as they get the next
-    // identifiers), gets the rows of the pages it still lacks: numbers 0, texts and dates empty.
-    for (const auto &file : completionTables()) {
-        const LiveTable &live = pages.at(file);
-        auto zeroRow = [&](int64_t idgos, int newIndex) {
-            PlannedRow r;
-            r.table = file;
-            r.idgos = idgos;
-            r.newHousehold = newIndex;
-            r.insert = true;
-            for (const auto &f : live.fields)
-                if ((f.type == 'N' || f.type == 'F') && base::upperAscii(f.name) != "IDGOS")
-                    r.values.push_back(number(f.name, Decimal()));
-            plan.rows.push_back(std::move(r));
-            ++plan.totals.completed[file];
-        };
-        for (const auto &[idgos, row] : gospodar.rows)
-            if (!hasRow[file].count(idgos))
-                zeroRow(idgos, -1);
-        for (int n = 0; n < plan.newHouseholds; ++n)
-            if (!newHasRow[file].count(n))
-                zeroRow(0, n);
-    }
+    planMissingPages(tables, pageRows, plan);
     return plan;
 }
 

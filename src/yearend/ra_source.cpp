@@ -1,11 +1,10 @@
 #include "yearend/ra_source.h"
 
-#include "base/sql_quote.h"
 #include "base/text.h"
 #include "engine/database.h"
 #include "engine/foreign_folder.h"
 #include "storage/data_folder.h"
-#include "storage/schema.h"
+#include "storage/quoted_table.h"
 
 #include <algorithm>
 #include <map>
@@ -15,11 +14,6 @@ namespace kadrela::yearend {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string table(const fs::path &folder, const char *file)
-{
-    return base::quoteSql(storage::tablePath(folder, file));
-}
 
 // Text of a column that may be missing from the register's version: "" then.
 std::string textOf(const engine::ResultSet &rs, const std::string &name)
@@ -51,12 +45,12 @@ RaDatabase readRegister(const fs::path &folder, int fiscalYear)
         int tipra = 0;
     };
     std::map<int64_t, Volume> volumes;
-    auto vol = db.query("SELECT * FROM " + table(folder, "Volume.dbf"));
+    auto vol = db.query("SELECT * FROM " + storage::quotedTable(folder, "Volume.dbf"));
     for (vol.first(); !vol.eof(); vol.next())
         volumes.emplace(wholeOf(vol, "IDVOL"), Volume{base::trimRight(textOf(vol, "LOCALIT")),
                                                       static_cast<int>(wholeOf(vol, "TIPRA"))});
 
-    auto id = db.query("SELECT * FROM " + table(folder, "Identificare.dbf"));
+    auto id = db.query("SELECT * FROM " + storage::quotedTable(folder, "Identificare.dbf"));
     for (id.first(); !id.eof(); id.next()) {
         RaHousehold h;
         h.idid = wholeOf(id, "IDID");
@@ -88,7 +82,7 @@ RaDatabase readRegister(const fs::path &folder, int fiscalYear)
     }
 
     const std::string year = std::to_string(fiscalYear);
-    auto land = db.query("SELECT * FROM " + table(folder, "Cap2A.dbf") + " WHERE ANUL=" + year);
+    auto land = db.query("SELECT * FROM " + storage::quotedTable(folder, "Cap2A.dbf") + " WHERE ANUL=" + year);
     for (land.first(); !land.eof(); land.next()) {
         RaLand l;
         l.idid = wholeOf(land, "IDID");
@@ -98,7 +92,7 @@ RaDatabase readRegister(const fs::path &folder, int fiscalYear)
         }
         out.land.push_back(l);
     }
-    auto buildings = db.query("SELECT * FROM " + table(folder, "Cap11.dbf") + " WHERE ANUL=" + year);
+    auto buildings = db.query("SELECT * FROM " + storage::quotedTable(folder, "Cap11.dbf") + " WHERE ANUL=" + year);
     for (buildings.first(); !buildings.eof(); buildings.next()) {
         RaBuildings b;
         b.idid = wholeOf(buildings, "IDID");

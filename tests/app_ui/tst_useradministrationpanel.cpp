@@ -4,6 +4,7 @@
 #include "app/ui/FieldBalloon.h"
 #include "app/ui/Grids.h"
 #include "app/ui/UserAdministrationPanel.h"
+#include "app/ui/UserDialog.h"
 #include "session_fixture.h"
 #include "storage/users.h"
 #include "ui_test_support.h"

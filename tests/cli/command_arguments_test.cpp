@@ -173,6 +173,19 @@ TEST(SharedDataFolder, CommandsWorkOnTheFolderTheServerValueNames)
     EXPECT_NE(readFile(server / "Data" / "Kadrela.set").find("41"), std::string::npos);
     EXPECT_FALSE(fs::exists(workstation / "Data" / "Gospodar.dbf"));
 
+    // A restore replaces only the local folder: while the shared one is in use it is refused
+    // before anything is written, as the backup window refuses it.
+    setenv("KADRELA_REGISTRY", (server / "registry.ini").c_str(), 1);
+    const std::string archive = (server / "saved.kdr").string();
+    ASSERT_EQ(runCli(server, "--home " + shellQuoted(server.path().string()) + " backup " + shellQuoted(archive)).exitCode, 0);
+    setenv("KADRELA_REGISTRY", (workstation / "registry.ini").c_str(), 1);
+    const std::string sharedBefore = readFile(server / "Data" / "Gospodar.dbf");
+    const CliRun restore = cli("restore " + shellQuoted(archive));
+    EXPECT_EQ(restore.exitCode, 1);
+    EXPECT_NE(restore.err.find("Utilizati o baza de date din retea!"), std::string::npos) << restore.err;
+    EXPECT_FALSE(fs::exists(workstation / "Data" / "Gospodar.dbf"));
+    EXPECT_EQ(readFile(server / "Data" / "Gospodar.dbf"), sharedBefore);
+
     // A SERVER value naming an incomplete folder is said so, and the local folder is used.
     kadrela::base::Registry(workstation / "registry.ini").write("SERVER", (workstation / "nowhere").string());
     const CliRun local = cli("household list");

@@ -76,6 +76,9 @@ TEST_F(ScriptTransactions, AStatementAfterACommitSyncsTheTableBeforeWritingIt)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer's leak check does not run under strace";
 #endif
+    // A machine without strace was not set up (scripts/setup installs it): that fails. One
+    // that refuses to let it trace (no ptrace in a container) cannot show the order.
+    ASSERT_EQ(std::system("command -v strace >/dev/null 2>&1"), 0) << "strace is missing; scripts/setup installs it";
     if (std::system("strace -f -qq -o /dev/null true >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "strace cannot trace programs here";
     std::ofstream(dir / "mixed.sql") << "BEGIN TRANSACTION;\nUPDATE " << q(a) << " SET SUMA=SUMA-1 WHERE ID=2;\nCOMMIT;\n"

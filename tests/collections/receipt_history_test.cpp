@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -153,12 +154,16 @@ TEST_F(ReceiptHistoryTest, ChangeMadeAfterTheDocumentIsKept)
     EXPECT_EQ(number("SELECT SUMAC FROM " + table("Debit.dbf") + " WHERE IDDEB=" + std::to_string(iddeb)), 130);
 }
 
-TEST_F(ReceiptHistoryTest, UndecidableCancellationsAreRefusedWithNothingChanged)
+// Refused once the balances are read (they cannot say what to give back), or failed by an
+// error in the middle of its writes: nothing is written, and the progress window the
+// cancellation showed goes away.
+TEST_F(ReceiptHistoryTest, CancellationsThatCannotFinishChangeNothing)
 {
     struct Case {
         const char *what;
         std::function<void()> damage;
         const char *message;
+        std::function<void(CancelStep)> hook = [](CancelStep) {};
     };
     const Case cases[] = {
         {"stored without the after-state",
@@ -173,6 +178,11 @@ TEST_F(ReceiptHistoryTest, UndecidableCancellationsAreRefusedWithNothingChanged)
              addGroup({.suma = 500, .rest = 0});
          },
          "nu mai exista"},
+        {"an error while writing", [] {}, "disk full",
+         [](CancelStep s) {
+             if (s == CancelStep::Copied)
+                 throw std::runtime_error("disk full");
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,9 +194,22 @@ TEST_F(ReceiptHistoryTest, UndecidableCancellationsAreRefusedWithNothingChanged)
         c.damage();
         const std::string before = balances();
         ui.messages.clear();
+        ui.progressLog.clear();
         ui.answers = {storage::ResultDa};
-        EXPECT_FALSE(history().cancel(doc));
-        EXPECT_NE(lastError().find(c.message), std::string::npos) << lastError();
+        auto h = history();
+        h.onCancelStep(c.hook);
+        std::string failure;
+        try {
+            EXPECT_FALSE(h.cancel(doc));
+            failure = lastError();
+        } catch (const std::runtime_error &e) {
+            failure = e.what();
+        }
+        EXPECT_NE(failure.find(c.message), std::string::npos) << failure;
+        ASSERT_FALSE(ui.progressLog.empty());
+        EXPECT_EQ(std::count(ui.progressLog.begin(), ui.progressLog.end(), "show"),
+                  std::count(ui.progressLog.begin(), ui.progressLog.end(), "hide"));
+        EXPECT_EQ(ui.progressLog.back(), "hide");
         EXPECT_EQ(balances(), before);
         EXPECT_FALSE(findDocument(dataDir(), doc)->cancelled());
         EXPECT_EQ(count("ChitAnul.dbf"), 0);

@@ -3,6 +3,7 @@
 // workstation both drive it.
 
 #include "collections/ui/CollectionWindow.h"
+#include "collections/ui/OperareDialog.h"
 #include "collections/ui/SearchWindow.h"
 #include "ui_test_support.h"
 

@@ -5,6 +5,8 @@
 #include "app/ui/Grids.h"
 #include "collections/ui/CashBookWindow.h"
 #include "collections/ui/CollectionWindow.h"
+#include "collections/ui/DetailsDialog.h"
+#include "collections/ui/OperareDialog.h"
 #include "collections/ui/DeskLoop.h"
 #include "collections/ui/NoDebitWindow.h"
 #include "collections/ui/ReceiptHistoryWindow.h"

@@ -12,6 +12,7 @@
 #include "base/ini_file.h"
 #include "base/sql_quote.h"
 #include "collections/ui/CollectionWindow.h"
+#include "collections/ui/OperareDialog.h"
 #include "collections/ui/DeskLoop.h"
 #include "collections/ui/SearchWindow.h"
 #include "desk_keyboard.h"

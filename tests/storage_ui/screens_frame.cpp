@@ -11,6 +11,7 @@
 #include "app/ui/Translations.h"
 #include "session_fixture.h"
 #include "storage/ui/AdministratorWindow.h"
+#include "storage/ui/CodeDialog.h"
 #include "storage/ui/CodesWindow.h"
 #include "storage/users.h"
 #include "ui_test_support.h"

@@ -7,6 +7,7 @@
 #include "engine/database.h"
 #include "session_fixture.h"
 #include "storage/codes.h"
+#include "storage/ui/CodeDialog.h"
 #include "storage/ui/CodesWindow.h"
 #include "storage/ui/LocalityDialog.h"
 #include "ui_test_support.h"

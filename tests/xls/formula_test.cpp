@@ -102,6 +102,31 @@ TEST(Formula, TokensOtherProgramsWrite)
     EXPECT_EQ(cut, (Bytes{0x25, 0x00, 0x00}));
 }
 
+// Cells of another sheet of the workbook by 3-D reference (its cells hold row*10+col+1),
+// and the operators the lists' own formulas do not use.
+TEST(Formula, OtherSheetsAndTheRemainingOperators)
+{
+    const SheetCellValueFn sheets = [](uint16_t ixti, int row, int col) -> std::optional<EvalValue> {
+        if (ixti != 1)
+            return std::nullopt; // a sheet of another workbook
+        EvalValue v;
+        if (row >= 0)
+            v.kind = EvalValue::Number, v.number = row * 10 + col + 1;
+        return v;
+    };
+    const std::pair<Bytes, const char *> cases[] = {
+        {{0x3A, 0x01, 0x00, 0x02, 0x00, 0x01, 0xC0}, "22"}, // Foaie!B3
+        // SUM(Foaie!A3:B2): the rows given upside down
+        {{0x3B, 0x01, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00, 0xC0, 0x01, 0xC0, 0x19, 0x10, 0x00, 0x00}, "66"},
+        {{0x3A, 0x02, 0x00, 0x00, 0x00, 0x00, 0xC0}, "unsupported"},
+        {{0x1E, 0x32, 0x00, 0x14}, "0.5"},                 // 50%
+        {{0x1E, 0x02, 0x00, 0x1E, 0x03, 0x00, 0x07}, "8"}, // 2^3
+        {{0x1E, 0x02, 0x00, 0x13, 0x12}, "-2"},            // +-2
+    };
+    for (const auto &[tokens, expected] : cases)
+        EXPECT_EQ(show(evaluateFormula(tokens, cellAt, 65535, 255, sheets)), expected) << expected;
+}
+
 TEST(Formula, TextTheCompilerRefuses)
 {
     for (const char *text : {"", "SUM(", "A1+", "FOO(A1)", "A0", "IV1+IW1", "A1:", "1 2", "A65537"})

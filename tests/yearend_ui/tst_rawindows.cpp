@@ -16,7 +16,8 @@
 #include "storage/schema.h"
 #include "yearend/ra_run.h"
 #include "yearend/ui/RaActions.h"
-#include "yearend/ui/RaWindows.h"
+#include "yearend/ui/RaChoiceWindow.h"
+#include "yearend/ui/RaReportWindow.h"
 
 #include <QCheckBox>
 #include <QDialog>

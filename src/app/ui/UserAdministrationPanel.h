@@ -1,15 +1,12 @@
 #pragma once
 // "Gestiune utilizatori" of the administrator window: the users view in a grid with
-// "Adaugare", "Modificare" (also a double click) and "Stergere", and the dialog "Utilizatori".
+// "Adaugare", "Modificare" (also a double click) and "Stergere", each user edited in
+// UserDialog.
 
-#include <QDialog>
 #include <QGroupBox>
 
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QLineEdit;
 class QPushButton;
 
 namespace kadrela::storage {
@@ -22,31 +19,6 @@ namespace kadrela::app {
 struct Session;
 class Grid;
 class RowsModel;
-
-// The user dialog "Utilizatori".
-class UserDialog : public QDialog {
-    Q_OBJECT
-public:
-    // `modifying` locks the name and shows "Sterge parola".
-    UserDialog(const QString &title, bool modifying, QWidget *parent = nullptr);
-
-    QLineEdit *name() const { return m_name; }
-    QComboBox *grade() const { return m_grade; }
-    QLineEdit *identity() const { return m_identity; }
-    QLineEdit *series() const { return m_series; }
-    QLineEdit *firstNumber() const { return m_number; }
-    QCheckBox *clearPassword() const { return m_clearPassword; }
-    QPushButton *saveButton() const { return m_save; }
-
-private:
-    QLineEdit *m_name = nullptr;
-    QComboBox *m_grade = nullptr;
-    QLineEdit *m_identity = nullptr;
-    QLineEdit *m_series = nullptr;
-    QLineEdit *m_number = nullptr;
-    QCheckBox *m_clearPassword = nullptr;
-    QPushButton *m_save = nullptr;
-};
 
 class UserAdministrationPanel : public QGroupBox {
     Q_OBJECT

@@ -10,6 +10,7 @@
 #include "collections/ui/PeriodDialog.h"
 #include "base/files.h"
 #include "reports/cash_desk_lists.h"
+#include "storage/progress_scope.h"
 #include "storage/startup.h"
 
 #include <QCheckBox>
@@ -53,17 +54,14 @@ void writeAndOpen(app::QtInteraction &ui, const app::Session &session, const std
         if (file.empty())
             throw std::runtime_error("Nu pot crea fisierul listei " + std::string(stem) + " in "
                                      + session.applicationFolder.string() + "!");
-        ui.progressShow();
-        ui.progressDescribe("Pregatesc centralizatorul ...");
         try {
+            const storage::ProgressScope progress(ui, "Pregatesc centralizatorul ...");
             write({session.dataFolder(), session.applicationFolder, &ui}, file);
         } catch (...) {
-            ui.progressHide();
             std::error_code ignored;
             std::filesystem::remove(file, ignored);
             throw;
         }
-        ui.progressHide();
         ui.openWithAssociatedProgram(file);
     });
 }

@@ -1,21 +1,20 @@
 #include "collections/ui/CollectionWindow.h"
 
-#include "app/ui/Fields.h"
 #include "app/ui/Hints.h"
 #include "app/ui/QtInteraction.h"
 #include "app/ui/ScreenFit.h"
 #include "collections/ui/DebitDetailsWindow.h"
+#include "collections/ui/DeskCells.h"
 #include "collections/ui/DeskPrinting.h"
 #include "collections/ui/NoDebitWindow.h"
+#include "collections/ui/OperareDialog.h"
 #include "collections/ui/ReceiptHistoryWindow.h"
 #include "collections/ui/VehicleDetailsListWindow.h"
 #include "register/claims.h"
 #include "register/ui/ClaimWindow.h"
 #include "storage/startup.h"
-#include "storage/ui/CodesWindow.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHash>
@@ -26,8 +25,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <charconv>
-
 namespace kadrela::collections::ui {
 
 namespace {
@@ -35,50 +32,6 @@ namespace {
 QString qs(const std::string &s) { return QString::fromStdString(s); }
 QString n(int64_t v) { return QString::number(v); }
 QString dateText(const std::optional<base::Date> &d) { return d ? qs(d->toString()) : QString(); }
-
-std::optional<int64_t> wholeNumber(const QString &text)
-{
-    const std::string s = text.trimmed().toStdString();
-    if (s.empty())
-        return 0;
-    int64_t v = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size())
-        return std::nullopt;
-    return v;
-}
-
-QTableWidget *makeGrid(QWidget *parent, const QString &name, const QStringList &headers)
-{
-    auto *grid = new QTableWidget(0, static_cast<int>(headers.size()), parent);
-    grid->setObjectName(name);
-    grid->setHorizontalHeaderLabels(headers);
-    grid->verticalHeader()->hide();
-    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
-    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    grid->setTabKeyNavigation(false);
-    return grid;
-}
-
-// One cell: read-only unless editable; amounts right-aligned.
-void setCell(QTableWidget *grid, int row, int column, const QString &text, bool amount, bool editable = false)
-{
-    auto *item = new QTableWidgetItem(text);
-    if (amount)
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (editable)
-        flags |= Qt::ItemIsEditable;
-    item->setFlags(flags);
-    if (editable) {
-        QFont bold = item->font();
-        bold.setBold(true);
-        item->setFont(bold);
-    }
-    grid->setItem(row, column, item);
-}
 
 constexpr int TaxPaid = 7, DebitPaid = 9, ClaimPaid = 8;
 
@@ -435,254 +388,6 @@ void CollectionWindow::noDebit()
         m_ui->message("Ordin de plata", "Ordinul de plata a fost memorat!", storage::ButtonOk, storage::KindInformation);
     else
         printReceipt(this, m_session, *m_ui, window.stored()->idchit);
-}
-
-// ---------------------------------------------------------------------------------------
-
-OperareDialog::OperareDialog(CollectionDesk &desk, app::Session &session, QWidget *parent)
-    : QDialog(parent), m_desk(desk), m_session(session), m_ui(std::make_unique<app::QtInteraction>(this))
-{
-    setWindowTitle(QStringLiteral("Operare"));
-    const PendingDocument &doc = *desk.pending();
-    const auto kind = doc.settlement.kind;
-    auto *layout = new QVBoxLayout(this);
-    m_grid = makeGrid(this, QStringLiteral("FCHITGrid"),
-                      {QStringLiteral("Denumirea creantei"), QStringLiteral("Doc. jus."), QStringLiteral("Cod clasificare"),
-                       QStringLiteral("Restanta:\nRamasita"), QStringLiteral("Restanta:\nMajorari"),
-                       QStringLiteral("Curent:\nSold"), QStringLiteral("Curent:\nCurent"), QStringLiteral("Curent:\nMajorari"),
-                       QStringLiteral("Curent:\nReduc."), QStringLiteral("TOTAL")});
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    layout->addWidget(m_grid, 1);
-
-    auto *form = new QGridLayout;
-    auto *total = new QLabel(QStringLiteral("TOTAL:  ") + n(doc.totalTyped), this);
-    total->setObjectName(QStringLiteral("TotalL"));
-    QFont big = total->font();
-    big.setBold(true);
-    big.setPointSizeF(big.pointSizeF() * 1.3);
-    total->setFont(big);
-    form->addWidget(total, 0, 0, 1, 2);
-    m_kind = new QComboBox(this);
-    m_kind->setObjectName(QStringLiteral("TipDoc"));
-    m_series = new QLineEdit(this);
-    m_series->setObjectName(QStringLiteral("SeriaL"));
-    m_series->setReadOnly(true);
-    m_number = new QLineEdit(this);
-    m_number->setObjectName(QStringLiteral("NumarC"));
-    m_number->setMaxLength(10);
-    m_number->setValidator(new QIntValidator(0, 2147483647, m_number));
-    auto *date = new QLineEdit(qs(doc.date.toString()), this);
-    date->setObjectName(QStringLiteral("DinData"));
-    date->setReadOnly(true);
-    m_payer = new QLineEdit(qs(doc.payer), this);
-    m_payer->setObjectName(QStringLiteral("PlatitorE"));
-    m_payer->setMaxLength(40);
-    form->addWidget(new QLabel(QStringLiteral("Tip document"), this), 1, 0);
-    form->addWidget(m_kind, 1, 1);
-    form->addWidget(new QLabel(QStringLiteral("Seria"), this), 1, 2);
-    form->addWidget(m_series, 1, 3);
-    auto *numberLabel = new QLabel(QStringLiteral("&Nr."), this);
-    numberLabel->setBuddy(m_number);
-    form->addWidget(numberLabel, 1, 4);
-    form->addWidget(m_number, 1, 5);
-    form->addWidget(new QLabel(QStringLiteral("din data"), this), 1, 6);
-    form->addWidget(date, 1, 7);
-    layout->addLayout(form);
-
-    auto *who = new QGroupBox(QStringLiteral("ELEMENTE DE IDENTIFICARE A PLATITORULUI"), this);
-    auto *w = new QGridLayout(who);
-    const auto &h = desk.household();
-    const auto show = [&](int row, int col, const QString &caption, const std::string &value) {
-        w->addWidget(new QLabel(caption, who), row, col);
-        auto *v = new QLabel(qs(value), who);
-        QFont f = v->font();
-        f.setBold(true);
-        v->setFont(f);
-        w->addWidget(v, row, col + 1);
-    };
-    show(0, 0, QStringLiteral("Titular"), h.numep);
-    show(0, 2, QStringLiteral("Localitatea"), h.satul);
-    show(1, 0, QStringLiteral("Adresa"), h.adresa);
-    show(1, 2, QStringLiteral("Nr.unic ROL"), h.rol);
-    show(2, 0, QStringLiteral("C.N.P./C.U.I."), h.cnp);
-    auto *payerLabel = new QLabel(QStringLiteral("Cine &plateste"), who);
-    payerLabel->setBuddy(m_payer);
-    w->addWidget(payerLabel, 2, 2);
-    w->addWidget(m_payer, 2, 3);
-    w->setColumnStretch(1, 1);
-    w->setColumnStretch(3, 1);
-    layout->addWidget(who);
-
-    auto *buttons = new QHBoxLayout;
-    auto *ok = new QPushButton(QStringLiteral("&OPEREAZA"), this);
-    auto *details = new QPushButton(QStringLiteral("Detalii / &Modificari"), this);
-    auto *codes = new QPushButton(QStringLiteral("Coduri clasificare"), this);
-    auto *cancel = new QPushButton(QStringLiteral("&Renunt"), this);
-    for (auto *b : {ok, details, codes, cancel}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    buttons->insertStretch(0);
-    layout->addLayout(buttons);
-
-    if (kind == DocumentKind::Receipt) {
-        m_kind->addItems({QStringLiteral("CHITANTA"), QStringLiteral("VIRAMENT")});
-    } else if (kind == DocumentKind::PaymentOrder) {
-        m_kind->addItem(QStringLiteral("Ordin de plata"));
-    } else {
-        m_kind->addItem(QStringLiteral("Nota contabila"));
-        m_payer->setEnabled(false);
-    }
-    connect(m_kind, &QComboBox::currentIndexChanged, this, &OperareDialog::kindChanged);
-    connect(ok, &QPushButton::clicked, this, &OperareDialog::confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(details, &QPushButton::clicked, this, &OperareDialog::details);
-    connect(m_grid, &QTableWidget::cellDoubleClicked, this, &OperareDialog::details);
-    connect(codes, &QPushButton::clicked, this, [this] {
-        storage::CodesWindow window(m_session, this);
-        window.exec();
-        m_desk.reloadCodes();
-        fillGrid();
-    });
-    // Enter moves to the next field and, on the payer, operates.
-    app::installEnterNavigation(this, {m_kind, m_number, m_payer}, ok);
-    kindChanged();
-    fillGrid();
-    resize(1180, 560);
-    (kind == DocumentKind::Receipt ? static_cast<QWidget *>(m_payer) : m_number)->setFocus();
-}
-
-OperareDialog::~OperareDialog() = default;
-
-void OperareDialog::kindChanged()
-{
-    const PendingDocument &doc = *m_desk.pending();
-    if (doc.settlement.kind == DocumentKind::Receipt && m_kind->currentIndex() == 0) {
-        m_series->setText(qs(doc.series));
-        m_number->setText(n(doc.number));
-        m_number->setEnabled(false);
-    } else if (doc.settlement.kind == DocumentKind::Receipt) {
-        m_series->setText(QStringLiteral("-"));
-        m_number->clear();
-        m_number->setEnabled(true);
-    } else {
-        m_series->setText(QStringLiteral("-"));
-        m_number->setEnabled(true);
-    }
-}
-
-void OperareDialog::fillGrid()
-{
-    const auto &lines = m_desk.pending()->lines;
-    m_grid->setRowCount(static_cast<int>(lines.size()));
-    for (int r = 0; r < m_grid->rowCount(); ++r) {
-        const auto &l = lines[static_cast<size_t>(r)];
-        setCell(m_grid, r, 0, qs(l.denum.empty() ? l.grupa : l.grupa + " - " + l.denum), false);
-        setCell(m_grid, r, 1, qs(l.docjus), false);
-        setCell(m_grid, r, 2, qs(l.codclas), false);
-        const auto &a = l.amounts;
-        const int64_t v[7] = {a.restanta, a.majorest, a.depozit, a.curent, a.major, a.reducere, l.total()};
-        for (int c = 0; c < 7; ++c)
-            setCell(m_grid, r, c + 3, n(v[c]), true);
-    }
-    if (m_grid->rowCount() > 0)
-        m_grid->selectRow(0);
-}
-
-void OperareDialog::details()
-{
-    const int row = m_grid->currentRow();
-    if (row < 0) {
-        m_ui->error("Detalii / Modificari", "Nu aveti ce modifica!");
-        return;
-    }
-    DetailsDialog dialog(m_desk, static_cast<size_t>(row), this);
-    if (dialog.exec() == QDialog::Accepted)
-        fillGrid();
-}
-
-void OperareDialog::confirm()
-{
-    Confirmation choice;
-    choice.virament = m_desk.pending()->settlement.kind == DocumentKind::Receipt && m_kind->currentIndex() == 1;
-    choice.number = wholeNumber(m_number->text()).value_or(0);
-    choice.payer = m_payer->text().toStdString();
-    if (auto stored = m_desk.confirm(choice)) {
-        m_stored = stored;
-        accept();
-    }
-}
-
-// ---------------------------------------------------------------------------------------
-
-DetailsDialog::DetailsDialog(CollectionDesk &desk, size_t line, QWidget *parent)
-    : QDialog(parent), m_desk(desk), m_line(line), m_ui(std::make_unique<app::QtInteraction>(this))
-{
-    setWindowTitle(QStringLiteral("Detalii / Modificari"));
-    const auto &l = desk.pending()->lines.at(line);
-    auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(qs(l.grupa), this);
-    QFont f = title->font();
-    f.setBold(true);
-    title->setFont(f);
-    layout->addWidget(title);
-    auto *form = new QGridLayout;
-    const std::pair<const char *, const char *> names[6] = {{"Restanta", "Ramas&ita"}, {"Majorest", "M&ajorare"},
-                                                            {"Depozit", "&Plusuri"},   {"Curent", "&Curente"},
-                                                            {"Reducere", "R&educere"}, {"Major", "Ma&jorari"}};
-    const int64_t values[6] = {l.amounts.restanta, l.amounts.majorest, l.amounts.depozit,
-                               l.amounts.curent,   l.amounts.reducere, l.amounts.major};
-    for (int i = 0; i < 6; ++i) {
-        auto *e = new QLineEdit(n(values[i]), this);
-        e->setObjectName(QString::fromLatin1(names[i].first));
-        e->setValidator(new QIntValidator(-999999, 999999, e));
-        e->setAlignment(Qt::AlignRight);
-        auto *label = new QLabel(QString::fromLatin1(names[i].second), this);
-        label->setBuddy(e);
-        form->addWidget(label, i, 0);
-        form->addWidget(e, i, 1);
-        m_fields << e;
-    }
-    layout->addLayout(form);
-    auto *buttons = new QHBoxLayout;
-    auto *save = new QPushButton(QStringLiteral("&Memoreaza"), this);
-    auto *cancel = new QPushButton(QStringLiteral("&Renunt"), this);
-    save->setAutoDefault(false);
-    cancel->setAutoDefault(false);
-    buttons->addStretch();
-    buttons->addWidget(save);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(save, &QPushButton::clicked, this, &DetailsDialog::save);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    app::installEnterNavigation(this, {m_fields.begin(), m_fields.end()}, save);
-    m_fields[0]->setFocus();
-}
-
-DetailsDialog::~DetailsDialog() = default;
-
-QLineEdit *DetailsDialog::field(const QString &name) const
-{
-    for (auto *f : m_fields)
-        if (f->objectName() == name)
-            return f;
-    return nullptr;
-}
-
-void DetailsDialog::save()
-{
-    const auto v = [this](int i) { return wholeNumber(m_fields[i]->text()).value_or(0); };
-    LineAmounts a;
-    a.restanta = v(0);
-    a.majorest = v(1);
-    a.depozit = v(2);
-    a.curent = v(3);
-    a.reducere = v(4);
-    a.major = v(5);
-    if (m_desk.correctLine(m_line, a))
-        accept();
 }
 
 } // namespace kadrela::collections::ui

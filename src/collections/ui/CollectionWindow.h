@@ -1,8 +1,8 @@
 #pragma once
 // The collection window "Incasari" of one household: the balance in three grids on the
 // calculation date, the amounts typed in ACHITA, "&OPEREAZA" with its confirmation
-// "Operare" and the correction "Detalii / Modificari", the receipt printed once stored.
-// Every rule lives in CollectionDesk; these windows only show and forward.
+// (OperareDialog), the receipt printed once stored. Every rule lives in CollectionDesk;
+// the window only shows and forwards.
 
 #include "app/ui/Session.h"
 #include "collections/collection.h"
@@ -16,7 +16,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
-class QComboBox;
 
 namespace kadrela::app {
 class QtInteraction;
@@ -78,50 +77,5 @@ private:
 // actions once at start-up. A button without its action stays disabled, with a hint.
 using CollectionWindowAction = std::function<void(CollectionWindow &window)>;
 void setCollectionWindowAction(const QString &caption, CollectionWindowAction action);
-
-// "Operare": the pending document, its kind, number, date and payer.
-class OperareDialog : public QDialog {
-    Q_OBJECT
-public:
-    OperareDialog(CollectionDesk &desk, app::Session &session, QWidget *parent = nullptr);
-    ~OperareDialog() override;
-    std::optional<StoredDocument> stored() const { return m_stored; }
-
-    QComboBox *kindField() const { return m_kind; }
-    QLineEdit *numberField() const { return m_number; }
-    QLineEdit *payerField() const { return m_payer; }
-    QTableWidget *grid() const { return m_grid; }
-
-private:
-    void fillGrid();
-    void kindChanged();
-    void details();
-    void confirm();
-
-    CollectionDesk &m_desk;
-    app::Session &m_session;
-    std::unique_ptr<app::QtInteraction> m_ui;
-    QTableWidget *m_grid;
-    QComboBox *m_kind;
-    QLineEdit *m_series, *m_number, *m_payer;
-    std::optional<StoredDocument> m_stored;
-};
-
-// "Detalii / Modificari" of one line of the pending document.
-class DetailsDialog : public QDialog {
-    Q_OBJECT
-public:
-    DetailsDialog(CollectionDesk &desk, size_t line, QWidget *parent = nullptr);
-    ~DetailsDialog() override;
-    QLineEdit *field(const QString &name) const;
-
-private:
-    void save();
-
-    CollectionDesk &m_desk;
-    size_t m_line;
-    std::unique_ptr<app::QtInteraction> m_ui;
-    QList<QLineEdit *> m_fields;
-};
 
 } // namespace kadrela::collections::ui

@@ -1,14 +1,12 @@
 #pragma once
 // "Nomenclator Coduri clasificare bugetara": the claim groups with their classification
-// codes, and the dialog "Cod clasificare".
+// codes (each added or changed through CodeDialog).
 
 #include <QDialog>
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
-class QLineEdit;
 class QPushButton;
 
 namespace kadrela::app {
@@ -20,25 +18,6 @@ class RowsModel;
 namespace kadrela::storage {
 
 struct ClassificationCode;
-struct CodeForm;
-
-class CodeDialog : public QDialog {
-    Q_OBJECT
-public:
-    // `store` runs on "&Memoreaza" with the typed texts and says whether the dialog closes.
-    CodeDialog(const QString &title, bool nameLocked, std::function<bool(CodeForm &)> store, QWidget *parent = nullptr);
-
-    QLineEdit *groupField() const { return m_group; }
-    QLineEdit *naturalField() const { return m_natural; }
-    QLineEdit *legalField() const { return m_legal; }
-    QPushButton *saveButton() const { return m_save; }
-
-private:
-    QLineEdit *m_group = nullptr;
-    QLineEdit *m_natural = nullptr;
-    QLineEdit *m_legal = nullptr;
-    QPushButton *m_save = nullptr;
-};
 
 class CodesWindow : public QDialog {
     Q_OBJECT

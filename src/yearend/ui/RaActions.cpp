@@ -8,7 +8,8 @@
 #include "register/patrimony_pages.h"
 #include "storage/startup.h"
 #include "yearend/ra_run.h"
-#include "yearend/ui/RaWindows.h"
+#include "yearend/ui/RaChoiceWindow.h"
+#include "yearend/ui/RaReportWindow.h"
 
 #include <QApplication>
 #include <QTimer>

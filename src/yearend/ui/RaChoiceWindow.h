@@ -1,7 +1,5 @@
 #pragma once
-// The windows of the import from the agricultural register: the choice of what to take
-// ("Preluare Date RA 2010") and the report of a run, per roll, with the dry run's offer to
-// import for real.
+// The choice of what to take from the agricultural register ("Preluare Date RA 2010").
 
 #include <QDialog>
 
@@ -10,9 +8,7 @@
 #endif
 
 class QCheckBox;
-class QLabel;
 class QPushButton;
-class QTableWidget;
 
 namespace kadrela::yearend::ui {
 
@@ -37,22 +33,6 @@ private:
     QCheckBox *m_buildings = nullptr;
     QCheckBox *m_dryRun = nullptr;
     QPushButton *m_take = nullptr;
-};
-
-class RaReportWindow : public QDialog {
-    Q_OBJECT
-public:
-    // dryRun: the report of a dry run, with "&Preia acum" (the window is then accepted).
-    RaReportWindow(const RaPlan &plan, bool dryRun, QWidget *parent = nullptr);
-
-    QTableWidget *table() const { return m_table; }
-    QLabel *totals() const { return m_totals; }
-    QPushButton *importButton() const { return m_import; }
-
-private:
-    QTableWidget *m_table = nullptr;
-    QLabel *m_totals = nullptr;
-    QPushButton *m_import = nullptr;
 };
 
 } // namespace kadrela::yearend::ui
