@@ -22,6 +22,7 @@
 #include "engine/maintenance.h"
 #include "engine/result_set.h"
 #include "engine/storage/table_store.h"
+#include "fresh_process.h"
 #include "sqlite_side.h"
 #include "storage/schema.h"
 #include "replicated_town.h"
@@ -31,10 +32,6 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -48,8 +45,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-extern char **environ;
 
 namespace fs = std::filesystem;
 using namespace kadrela;
@@ -103,34 +98,6 @@ void copyDatoriiToSqlite(const fs::path &data, const fs::path &sqlite)
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
-    sqliteExec(lite, "COMMIT");
-    sqliteExec(lite, "CREATE INDEX DatoriiIdgos ON Datorii (IDGOS)");
-    sqlite3_close(lite);
-}
-
-// The replicated town's Datorii in SQLite: the small town's rows once per copy, their
-// identifiers moved as replicateTown moves them.
-void copyReplicatedDatoriiToSqlite(const fs::path &smallSqlite, const fs::path &smallData, int copies,
-                                   const fs::path &sqlite)
-{
-    const auto counters = bench::identifierCounters(smallData);
-    const auto datorii = bench::replica::readTable(storage::tablePath(smallData, "Datorii.dbf"));
-    fs::remove(sqlite);
-    sqlite3 *lite = nullptr;
-    sqlite3_open(sqlite.c_str(), &lite);
-    sqliteExec(lite, "ATTACH " + base::quoteSql(smallSqlite.string()) + " AS small");
-    sqliteExec(lite, "CREATE TABLE Datorii AS SELECT * FROM small.Datorii WHERE 0");
-    sqliteExec(lite, "BEGIN");
-    for (int k = 0; k < copies; ++k) {
-        std::string columns;
-        for (const auto &f : datorii.fields) {
-            const auto shift = counters.find(f.name);
-            columns += (columns.empty() ? "" : ", ") + f.name;
-            if (shift != counters.end())
-                columns += " + " + std::to_string(shift->second * k);
-        }
-        sqliteExec(lite, "INSERT INTO Datorii SELECT " + columns + " FROM small.Datorii");
-    }
     sqliteExec(lite, "COMMIT");
     sqliteExec(lite, "CREATE INDEX DatoriiIdgos ON Datorii (IDGOS)");
     sqlite3_close(lite);
@@ -208,7 +175,8 @@ void buildReplicatedTown(const Town &t, int copies)
                               + small.data.string() + "' '" + t.data.string() + "' " + std::to_string(copies);
     if (std::system(check.c_str()) != 0)
         throw std::runtime_error("the replicated town does not match its small town: " + t.data.string());
-    copyReplicatedDatoriiToSqlite(small.sqlite, small.data, copies, t.sqlite);
+    // The small town's rows of Datorii once per copy, their identifiers moved as the tables'.
+    copySqliteTableShifted(small.sqlite, "Datorii", bench::identifierCounters(small.data), copies, t.sqlite);
     addMissingIndexFiles(t.data);
 }
 
@@ -298,97 +266,22 @@ void setIndexFiles(const Town &t, bool with)
     engine::TableStore::instance().clear();
 }
 
-// Runs a program to its end with its output thrown away; its CPU time and peak memory.
-struct Usage {
-    double cpuMs = 0;
-    double peakMiB = 0;
-};
-
-// The peak memory comes from /usr/bin/time, a small process between: a child started
-// straight from this one would report this process's own peak, which an exec keeps.
-Usage run(const std::vector<std::string> &program, const std::vector<std::string> &extraEnv)
-{
-    const std::string peakFile = (fs::temp_directory_path() / ("kadrela-bench-peak-" + std::to_string(::getpid()))).string();
-    std::vector<std::string> args = {"/usr/bin/time", "-f", "%M", "-o", peakFile};
-    args.insert(args.end(), program.begin(), program.end());
-    std::vector<char *> argv;
-    for (const auto &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> envText(extraEnv);
-    for (char **e = environ; *e; ++e)
-        envText.emplace_back(*e);
-    std::vector<char *> envp;
-    for (auto &e : envText)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-        throw std::runtime_error("cannot start " + args[0]);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    struct rusage ru {};
-    ::wait4(pid, &status, 0, &ru);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(program[0] + " failed");
-    Usage u;
-    u.cpuMs = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
-    std::ifstream peak(peakFile);
-    double kib = 0;
-    peak >> kib;
-    u.peakMiB = kib / 1024.0;
-    fs::remove(peakFile);
-    return u;
-}
-
-void report(benchmark::State &state, const std::vector<Usage> &runs)
-{
-    double cpu = 0;
-    double peak = 0;
-    for (const Usage &u : runs) {
-        cpu += u.cpuMs;
-        peak = std::max(peak, u.peakMiB);
-    }
-    state.counters["cpu_ms"] = runs.empty() ? 0 : cpu / static_cast<double>(runs.size());
-    state.counters["peak_MiB"] = peak;
-}
+using bench::reportUsage;
+using bench::Usage;
 
 std::vector<std::string> cli(const fs::path &app, const std::vector<std::string> &args)
 {
-    std::vector<std::string> program = {KADRELA_CLI, "--home", app.string(), "--today", "15.05.2013"};
-    program.insert(program.end(), args.begin(), args.end());
-    return program;
+    return bench::cliProgram(KADRELA_CLI, app, args);
 }
 
-std::string registry(const fs::path &app)
+Usage run(const std::vector<std::string> &program, const std::vector<std::string> &extraEnv)
 {
-    return "KADRELA_REGISTRY=" + (app / "registry.ini").string();
+    return bench::runFresh(program, extraEnv);
 }
 
-// The balance the program prints, without the identifiers that start its rows (a copy's
-// are moved).
-std::string balanceWithoutIdentifiers(const Town &t)
-{
-    std::string command = "KADRELA_REGISTRY='" + (t.app / "registry.ini").string() + "'";
-    for (const std::string &arg : cli(t.app, {"balance", "--household", std::to_string(t.household)}))
-        command += " '" + arg + "'";
-    FILE *out = ::popen(command.c_str(), "r");
-    if (!out)
-        throw std::runtime_error("cannot run " + command);
-    std::string text;
-    char line[4096];
-    while (std::fgets(line, sizeof line, out)) {
-        const char *tab = std::strchr(line, '\t');
-        const bool numbered = tab && tab > line && std::strspn(line, "0123456789") == size_t(tab - line);
-        text += numbered ? tab : line;
-    }
-    if (::pclose(out) != 0)
-        throw std::runtime_error("failed: " + command);
-    return text;
-}
+std::string registry(const fs::path &app) { return bench::registryOf(app); }
+
+std::string balanceWithoutIdentifiers(const Town &t) { return bench::printedBalance(KADRELA_CLI, t.app, t.household); }
 
 void compareBalances(const Town &small, const Town &t)
 {
@@ -407,7 +300,7 @@ void BM_FreshBalance(benchmark::State &state)
     std::vector<Usage> runs;
     for (auto _ : state)
         runs.push_back(run(cli(t.app, {"balance", "--household", std::to_string(t.household)}), {registry(t.app)}));
-    report(state, runs);
+    reportUsage(state, runs);
 }
 
 // kadrela-cli collect: one leu of the building tax paid, a receipt stored each time.
@@ -420,7 +313,7 @@ void BM_FreshCollect(benchmark::State &state)
         runs.push_back(
             run(cli(t.app, {"collect", "--household", std::to_string(t.household), "--pay", "Impozit pe cladiri=1"}),
                 {registry(t.app)}));
-    report(state, runs);
+    reportUsage(state, runs);
 }
 
 // kadrela-cli search by the beginning of the household's name in its locality.
@@ -431,7 +324,7 @@ void BM_FreshSearch(benchmark::State &state)
     std::vector<Usage> runs;
     for (auto _ : state)
         runs.push_back(run(cli(t.app, {"search", "--name", t.name, "--locality", t.locality}), {registry(t.app)}));
-    report(state, runs);
+    reportUsage(state, runs);
 }
 
 // kadrela-cli notices for the household's locality (every household of it).
@@ -442,7 +335,7 @@ void BM_FreshLocalityNotices(benchmark::State &state)
     std::vector<Usage> runs;
     for (auto _ : state)
         runs.push_back(run(cli(t.app, {"notices", "--locality", t.locality, "--date", "15.05.2013"}), {registry(t.app)}));
-    report(state, runs);
+    reportUsage(state, runs);
 }
 
 // The transfer of a town not yet transferred, as a new process (`transfer --all`): its peak
@@ -463,7 +356,7 @@ void BM_FreshTransfer(benchmark::State &state)
             if (e.is_regular_file())
                 folderMiB += static_cast<double>(e.file_size()) / (1024.0 * 1024.0);
     }
-    report(state, runs);
+    reportUsage(state, runs);
     state.counters["data_MiB"] = folderMiB;
 }
 
@@ -474,7 +367,7 @@ void BM_FreshSqliteHousehold(benchmark::State &state)
     std::vector<Usage> runs;
     for (auto _ : state)
         runs.push_back(run({self, "--read-household", t.sqlite.string(), std::to_string(t.household)}, {}));
-    report(state, runs);
+    reportUsage(state, runs);
 }
 
 // The child of BM_FreshSqliteHousehold.
