@@ -78,12 +78,14 @@ const fs::path &workFolder()
 }
 
 // The kept cluster: no autovacuum (the towns are analyzed once built, and a worker would
-// add its time to the measured sessions'), a larger buffer pool and WAL for the copies.
+// add its time to the measured sessions'), a larger buffer pool, and the least WAL (an
+// index built without it; the log's files kept to 512 MB, where the copies would leave
+// gigabytes of them).
 testing::ThrowawayServer &server()
 {
     static testing::ThrowawayServer instance(workFolder() / "cluster",
-                                             {"autovacuum=off", "shared_buffers=256MB", "max_wal_size=4GB",
-                                              "checkpoint_timeout=30min"});
+                                             {"autovacuum=off", "shared_buffers=256MB", "wal_level=minimal",
+                                              "max_wal_senders=0", "max_wal_size=512MB"});
     return instance;
 }
 
@@ -479,9 +481,13 @@ void buildTowns()
     }
     say("Datorii into SQLite");
     copyDatoriiToSqlite(small, workFolder() / "datorii-10000.sqlite");
-    copySqliteTableShifted(workFolder() / "datorii-10000.sqlite", "Datorii", shifts.counters, kCopies,
-                           workFolder() / "datorii-100000.sqlite");
     std::ofstream(workFolder() / "step") << step << "\n";
+    std::ofstream(workFolder() / "counters") << [&] {
+        std::string text;
+        for (const auto &[name, value] : shifts.counters)
+            text += name + " " + std::to_string(value) + "\n";
+        return text;
+    }();
     std::ofstream(workFolder() / "built") << "built\n";
 }
 
@@ -491,16 +497,31 @@ Town &town(int households)
     if (households != kSmall && households != kSmall * kCopies)
         throw std::invalid_argument("the server towns are of 10,000 and 100,000 households");
     if (towns.empty()) {
+        const pid_t postmaster = server().serverProcess();
+        const auto before = postmaster > 0 ? childrenOf(postmaster) : std::set<pid_t>{};
         if (!fs::exists(workFolder() / "built"))
             buildTowns();
         int64_t step = 0;
         std::ifstream(workFolder() / "step") >> step;
-        Connection small(connectionTo(kSmall));
-        const Household h = pickHousehold(small, 2);
+        Household h;
+        {
+            Connection small(connectionTo(kSmall));
+            Connection large(connectionTo(kSmall * kCopies));
+            // What the program makes when a workstation attaches, made before anything is
+            // measured (a town built before the import made the indexes gets them here).
+            for (Connection *c : {&small, &large})
+                if (!engine::server::addKeyIndexes(*c).empty())
+                    c->execute("ANALYZE");
+            h = pickHousehold(small, 2);
+        }
         towns[kSmall] = {homeOf(kSmall), h, workFolder() / "datorii-10000.sqlite"};
         Household copy = h;
         copy.id += kCopies / 2 * step;
         towns[kSmall * kCopies] = {homeOf(kSmall * kCopies), copy, workFolder() / "datorii-100000.sqlite"};
+        // The sessions of the building and of these connections end before anything is
+        // measured: their CPU time would count as the first run's.
+        if (postmaster > 0)
+            waitForSessionsToEnd(postmaster, before);
     }
     return towns.at(households);
 }
@@ -549,9 +570,26 @@ void BM_ServerLocalityNotices(benchmark::State &state)
     report(state, runs);
 }
 
+// The larger town's Datorii in SQLite (2 GB) is made when first measured: ten copies of the
+// smaller town's, moved as the server's copies are.
+void makeLargeSqlite(const Town &t)
+{
+    if (fs::exists(t.sqlite))
+        return;
+    std::map<std::string, int64_t> counters;
+    std::ifstream in(workFolder() / "counters");
+    std::string name;
+    for (int64_t value = 0; in >> name >> value;)
+        counters[name] = value;
+    const fs::path making = fs::path(t.sqlite).concat(".making");
+    copySqliteTableShifted(workFolder() / "datorii-10000.sqlite", "Datorii", counters, kCopies, making);
+    fs::rename(making, t.sqlite);
+}
+
 void BM_SqliteHousehold(benchmark::State &state)
 {
     const Town &t = town(int(state.range(0)));
+    makeLargeSqlite(t);
     std::vector<bench::Usage> runs;
     for (auto _ : state)
         runs.push_back(bench::runFresh({self, "--read-household", t.sqlite.string(), std::to_string(t.household.id)}, {}));

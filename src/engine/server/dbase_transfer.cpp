@@ -368,6 +368,60 @@ void alterTable(Connection &connection, const std::string &table, const std::vec
         connection.execute("ALTER TABLE " + qualified(connection, table) + " " + join(actions, ", "));
 }
 
+namespace {
+
+// The columns the program finds a household's rows by, and the rows a collection, a
+// receipt's number and a locality's list look up: without an index each such statement
+// reads its whole table on the server (seconds for Datorii at 100,000 households). The
+// idgos column of every table that has one, and these.
+const char *const kKeyColumns[] = {"datorii.iddat", "soldcalc.idres", "debit.iddeb", "chitante.idchit",
+                                   "chitante.nr",   "gospodar.satul"};
+
+// The schema's (table, column) pairs that should have an index and have none whose first
+// column is theirs.
+std::vector<std::pair<std::string, std::string>> missingKeyIndexes(Connection &connection)
+{
+    std::string listed;
+    for (const char *key : kKeyColumns)
+        listed += (listed.empty() ? "" : ", ") + quoteLiteral(key);
+    ResultSet missing = connection.query(
+        "SELECT c.relname, a.attname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+        " JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped"
+        " WHERE n.nspname = $1 AND c.relkind = 'r' AND (a.attname = 'idgos' OR c.relname || '.' || a.attname IN ("
+            + listed + ")) AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_index i WHERE i.indrelid = c.oid AND i.indkey[0] = a.attnum)"
+            " ORDER BY 1, 2",
+        {Value::text(connection.schema())});
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (missing.first(); !missing.eof(); missing.next())
+        pairs.emplace_back(missing.text(0), missing.text(1));
+    return pairs;
+}
+
+void createKeyIndexes(Connection &connection, const std::vector<std::pair<std::string, std::string>> &pairs)
+{
+    for (const auto &[table, column] : pairs)
+        connection.execute("CREATE INDEX ON " + qualified(connection, table) + " (" + quoteIdentifier(column) + ")");
+}
+
+} // namespace
+
+std::vector<std::string> addKeyIndexes(Connection &connection)
+{
+    if (missingKeyIndexes(connection).empty())
+        return {};
+    ServerTransaction transaction(connection);
+    // Two workstations attaching at once: the second finds the indexes made.
+    connection.execute("SELECT pg_catalog.pg_advisory_xact_lock(pg_catalog.hashtext('kadrela-indexes:' || $1))",
+                       {Value::text(connection.schema())});
+    const auto pairs = missingKeyIndexes(connection);
+    createKeyIndexes(connection, pairs);
+    transaction.commit();
+    std::vector<std::string> made;
+    for (const auto &[table, column] : pairs)
+        made.push_back(table + "." + column);
+    return made;
+}
+
 std::vector<std::string> addRowOrder(Connection &connection)
 {
     ServerTransaction transaction(connection);
@@ -428,6 +482,8 @@ std::vector<ServerTable> importDataFolder(Connection &connection, const fs::path
             throw Error(path.filename().string() + ": " + e.what() + "; nothing was imported");
         }
     }
+    // After the rows: an index built once costs less than one kept up row by row.
+    createKeyIndexes(connection, missingKeyIndexes(connection));
     try {
         importFolderFiles(connection, dataDir);
     } catch (const std::runtime_error &e) {
