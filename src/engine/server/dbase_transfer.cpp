@@ -374,8 +374,8 @@ namespace {
 // receipt's number and a locality's list look up: without an index each such statement
 // reads its whole table on the server (seconds for Datorii at 100,000 households). The
 // idgos column of every table that has one, and these.
-const char *const kKeyColumns[] = {"datorii.iddat", "soldcalc.idres", "debit.iddeb", "chitante.idchit",
-                                   "chitante.nr",   "gospodar.satul"};
+const char *const kKeyColumns[] = {"datorii.iddat", "soldcalc.idres", "debit.iddeb",    "chitante.idchit",
+                                   "chitante.nr",   "gospodar.satul", "gospodar.numep"};
 
 // The schema's (table, column) pairs that should have an index and have none whose first
 // column is theirs.
