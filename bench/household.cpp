@@ -370,24 +370,6 @@ void BM_FreshSqliteHousehold(benchmark::State &state)
     reportUsage(state, runs);
 }
 
-// The child of BM_FreshSqliteHousehold.
-int readHousehold(const char *database, const char *household)
-{
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(database, &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        return 1;
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM Datorii WHERE IDGOS=?", -1, &st, nullptr);
-    sqlite3_bind_double(st, 1, std::atof(household));
-    double sum = 0;
-    while (sqlite3_step(st) == SQLITE_ROW)
-        for (int c = 0; c < sqlite3_column_count(st); ++c)
-            sum += static_cast<double>(sqlite3_column_bytes(st, c));
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return sum > 0 ? 0 : 1;
-}
-
 // The benchmarks for every size of KADRELA_BENCH_HOUSEHOLDS.
 void registerBenchmarks()
 {
@@ -421,7 +403,7 @@ void registerBenchmarks()
 int main(int argc, char **argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--read-household") == 0)
-        return readHousehold(argv[2], argv[3]);
+        return readHouseholdRows(argv[2], argv[3]);
     self = fs::absolute(fs::read_symlink("/proc/self/exe")).string();
     benchmark::Initialize(&argc, argv);
     registerBenchmarks();

@@ -51,6 +51,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -526,48 +527,47 @@ Town &town(int households)
     return towns.at(households);
 }
 
+// The command (its arguments for the town) on the town's workstation, a new process each
+// iteration.
+void measureCommand(benchmark::State &state, const std::function<std::vector<std::string>(const Town &)> &command)
+{
+    const Town &t = town(int(state.range(0)));
+    std::vector<Measured> runs;
+    for (auto _ : state)
+        runs.push_back(runMeasured(bench::cliProgram(KADRELA_CLI, t.home, command(t)), {bench::registryOf(t.home)}));
+    report(state, runs);
+}
+
 void BM_ServerBalance(benchmark::State &state)
 {
-    const Town &t = town(int(state.range(0)));
-    std::vector<Measured> runs;
-    for (auto _ : state)
-        runs.push_back(runMeasured(bench::cliProgram(KADRELA_CLI, t.home, {"balance", "--household", std::to_string(t.household.id)}),
-                                   {bench::registryOf(t.home)}));
-    report(state, runs);
+    measureCommand(state, [](const Town &t) {
+        return std::vector<std::string>{"balance", "--household", std::to_string(t.household.id)};
+    });
 }
 
+// One leu of the building tax paid, a receipt stored each time.
 void BM_ServerCollect(benchmark::State &state)
 {
-    const Town &t = town(int(state.range(0)));
-    std::vector<Measured> runs;
-    for (auto _ : state)
-        runs.push_back(runMeasured(bench::cliProgram(KADRELA_CLI, t.home,
-                                                     {"collect", "--household", std::to_string(t.household.id), "--pay",
-                                                      "Impozit pe cladiri=1"}),
-                                   {bench::registryOf(t.home)}));
-    report(state, runs);
+    measureCommand(state, [](const Town &t) {
+        return std::vector<std::string>{"collect", "--household", std::to_string(t.household.id), "--pay",
+                                        "Impozit pe cladiri=1"};
+    });
 }
 
+// The beginning of the household's name in its locality.
 void BM_ServerSearch(benchmark::State &state)
 {
-    const Town &t = town(int(state.range(0)));
-    std::vector<Measured> runs;
-    for (auto _ : state)
-        runs.push_back(runMeasured(
-            bench::cliProgram(KADRELA_CLI, t.home, {"search", "--name", t.household.name, "--locality", t.household.locality}),
-            {bench::registryOf(t.home)}));
-    report(state, runs);
+    measureCommand(state, [](const Town &t) {
+        return std::vector<std::string>{"search", "--name", t.household.name, "--locality", t.household.locality};
+    });
 }
 
+// The notices of every household of the household's locality.
 void BM_ServerLocalityNotices(benchmark::State &state)
 {
-    const Town &t = town(int(state.range(0)));
-    std::vector<Measured> runs;
-    for (auto _ : state)
-        runs.push_back(runMeasured(
-            bench::cliProgram(KADRELA_CLI, t.home, {"notices", "--locality", t.household.locality, "--date", "15.05.2013"}),
-            {bench::registryOf(t.home)}));
-    report(state, runs);
+    measureCommand(state, [](const Town &t) {
+        return std::vector<std::string>{"notices", "--locality", t.household.locality, "--date", "15.05.2013"};
+    });
 }
 
 // The larger town's Datorii in SQLite (2 GB) is made when first measured: ten copies of the
@@ -596,24 +596,6 @@ void BM_SqliteHousehold(benchmark::State &state)
     bench::reportUsage(state, runs);
 }
 
-// The child of BM_SqliteHousehold: the household's rows of Datorii through the index.
-int readHousehold(const char *database, const char *household)
-{
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(database, &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        return 1;
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM Datorii WHERE IDGOS=?", -1, &st, nullptr);
-    sqlite3_bind_double(st, 1, std::atof(household));
-    double sum = 0;
-    while (sqlite3_step(st) == SQLITE_ROW)
-        for (int c = 0; c < sqlite3_column_count(st); ++c)
-            sum += static_cast<double>(sqlite3_column_bytes(st, c));
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return sum > 0 ? 0 : 1;
-}
-
 void registerBenchmarks()
 {
     std::vector<int> sizes;
@@ -638,7 +620,7 @@ void registerBenchmarks()
 int main(int argc, char **argv)
 {
     if (argc == 4 && std::string(argv[1]) == "--read-household")
-        return readHousehold(argv[2], argv[3]);
+        return readHouseholdRows(argv[2], argv[3]);
     self = fs::absolute(fs::read_symlink("/proc/self/exe")).string();
     benchmark::Initialize(&argc, argv);
     registerBenchmarks();

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -62,4 +63,23 @@ inline void copySqliteTableShifted(const std::filesystem::path &from, const std:
     sqliteExec(lite, "COMMIT");
     sqliteExec(lite, "CREATE INDEX " + table + "Idgos ON " + table + " (IDGOS)");
     sqlite3_close(lite);
+}
+
+// A fresh process's read of one household's rows of Datorii through the index on IDGOS
+// (the child the benchmarks start beside the program's): 0 when it read some.
+inline int readHouseholdRows(const char *database, const char *household)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(database, &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return 1;
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM Datorii WHERE IDGOS=?", -1, &st, nullptr);
+    sqlite3_bind_double(st, 1, std::atof(household));
+    double sum = 0;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            sum += static_cast<double>(sqlite3_column_bytes(st, c));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return sum > 0 ? 0 : 1;
 }

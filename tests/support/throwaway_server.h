@@ -45,33 +45,12 @@ namespace kadrela::testing {
 
 class ThrowawayServer {
 public:
-    ThrowawayServer()
-    {
-        if (const char *given = std::getenv("KADRELA_TEST_SERVER"); given && *given) {
-            m_connection = given;
-            return;
-        }
-        try {
-            start();
-        } catch (...) {
-            stop();
-            throw;
-        }
-    }
+    ThrowawayServer() { startOrUseGiven(); }
     // The cluster kept in keptFolder (see above); settings are "name=value" for postgres -c.
     ThrowawayServer(std::filesystem::path keptFolder, std::vector<std::string> settings)
         : m_folder(std::move(keptFolder)), m_settings(std::move(settings)), m_kept(true)
     {
-        if (const char *given = std::getenv("KADRELA_TEST_SERVER"); given && *given) {
-            m_connection = given;
-            return;
-        }
-        try {
-            start();
-        } catch (...) {
-            stop();
-            throw;
-        }
+        startOrUseGiven();
     }
     ~ThrowawayServer() { stop(); }
     ThrowawayServer(const ThrowawayServer &) = delete;
@@ -84,6 +63,20 @@ public:
     pid_t serverProcess() const { return m_server; }
 
 private:
+    void startOrUseGiven()
+    {
+        if (const char *given = std::getenv("KADRELA_TEST_SERVER"); given && *given) {
+            m_connection = given;
+            return;
+        }
+        try {
+            start();
+        } catch (...) {
+            stop();
+            throw;
+        }
+    }
+
     static std::filesystem::path binaries()
     {
         // Debian installs each major version under its own folder; the newest one wins.
