@@ -13,9 +13,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -119,6 +121,17 @@ inline std::string printedBalance(const std::string &cli, const std::filesystem:
     if (::pclose(out) != 0)
         throw std::runtime_error("failed: " + command);
     return text;
+}
+
+// The town sizes a variable of the environment lists ("1000,10000"), or the fallback's.
+inline std::vector<int> townSizes(const char *variable, const char *fallback)
+{
+    std::vector<int> sizes;
+    const char *given = std::getenv(variable);
+    std::stringstream list(given && *given ? given : fallback);
+    for (std::string item; std::getline(list, item, ',');)
+        sizes.push_back(std::stoi(item));
+    return sizes;
 }
 
 } // namespace kadrela::bench

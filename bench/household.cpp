@@ -373,11 +373,7 @@ void BM_FreshSqliteHousehold(benchmark::State &state)
 // The benchmarks for every size of KADRELA_BENCH_HOUSEHOLDS.
 void registerBenchmarks()
 {
-    std::vector<int> sizes;
-    const char *env = std::getenv("KADRELA_BENCH_HOUSEHOLDS");
-    std::stringstream list(env && *env ? env : "1000,10000");
-    for (std::string item; std::getline(list, item, ',');)
-        sizes.push_back(std::stoi(item));
+    const std::vector<int> sizes = bench::townSizes("KADRELA_BENCH_HOUSEHOLDS", "1000,10000");
     const auto each = [&](const char *name, void (*fn)(benchmark::State &), std::vector<int64_t> extra = {}) {
         for (int n : sizes) {
             // A town too large to transfer here is not transferred as a benchmark either.

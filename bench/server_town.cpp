@@ -598,11 +598,7 @@ void BM_SqliteHousehold(benchmark::State &state)
 
 void registerBenchmarks()
 {
-    std::vector<int> sizes;
-    const char *env = std::getenv("KADRELA_BENCH_SERVER_TOWNS");
-    std::stringstream list(env && *env ? env : "10000,100000");
-    for (std::string item; std::getline(list, item, ',');)
-        sizes.push_back(std::stoi(item));
+    const std::vector<int> sizes = bench::townSizes("KADRELA_BENCH_SERVER_TOWNS", "10000,100000");
     const std::pair<const char *, void (*)(benchmark::State &)> benchmarks[] = {
         {"BM_ServerBalance", BM_ServerBalance}, {"BM_ServerCollect", BM_ServerCollect},
         {"BM_ServerSearch", BM_ServerSearch},   {"BM_ServerLocalityNotices", BM_ServerLocalityNotices},
