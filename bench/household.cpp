@@ -23,6 +23,7 @@
 #include "engine/result_set.h"
 #include "engine/table_files.h"
 #include "engine/table_rows.h"
+#include "fresh_process.h"
 #include "sqlite_side.h"
 #include "storage/schema.h"
 #include "replicated_town.h"
@@ -32,10 +33,6 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -49,8 +46,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-extern char **environ;
 
 namespace fs = std::filesystem;
 using namespace kadrela;
@@ -104,34 +99,6 @@ void copyDatoriiToSqlite(const fs::path &data, const fs::path &sqlite)
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
-    sqliteExec(lite, "COMMIT");
-    sqliteExec(lite, "CREATE INDEX DatoriiIdgos ON Datorii (IDGOS)");
-    sqlite3_close(lite);
-}
-
-// The replicated town's Datorii in SQLite: the small town's rows once per copy, their
-// identifiers moved as replicateTown moves them.
-void copyReplicatedDatoriiToSqlite(const fs::path &smallSqlite, const fs::path &smallData, int copies,
-                                   const fs::path &sqlite)
-{
-    const auto counters = bench::identifierCounters(smallData);
-    const auto datorii = bench::replica::readTable(storage::tablePath(smallData, "Datorii.dbf"));
-    fs::remove(sqlite);
-    sqlite3 *lite = nullptr;
-    sqlite3_open(sqlite.c_str(), &lite);
-    sqliteExec(lite, "ATTACH " + base::quoteSql(smallSqlite.string()) + " AS small");
-    sqliteExec(lite, "CREATE TABLE Datorii AS SELECT * FROM small.Datorii WHERE 0");
-    sqliteExec(lite, "BEGIN");
-    for (int k = 0; k < copies; ++k) {
-        std::string columns;
-        for (const auto &f : datorii.fields) {
-            const auto shift = counters.find(f.name);
-            columns += (columns.empty() ? "" : ", ") + f.name;
-            if (shift != counters.end())
-                columns += " + " + std::to_string(shift->second * k);
-        }
-        sqliteExec(lite, "INSERT INTO Datorii SELECT " + columns + " FROM small.Datorii");
-    }
     sqliteExec(lite, "COMMIT");
     sqliteExec(lite, "CREATE INDEX DatoriiIdgos ON Datorii (IDGOS)");
     sqlite3_close(lite);
@@ -209,7 +176,8 @@ void buildReplicatedTown(const Town &t, int copies)
                               + small.data.string() + "' '" + t.data.string() + "' " + std::to_string(copies);
     if (std::system(check.c_str()) != 0)
         throw std::runtime_error("the replicated town does not match its small town: " + t.data.string());
-    copyReplicatedDatoriiToSqlite(small.sqlite, small.data, copies, t.sqlite);
+    // The small town's rows of Datorii once per copy, their identifiers moved as the tables'.
+    copySqliteTableShifted(small.sqlite, "Datorii", bench::identifierCounters(small.data), copies, t.sqlite);
     addMissingIndexFiles(t.data);
 }
 
@@ -299,97 +267,22 @@ void setIndexFiles(const Town &t, bool with)
     engine::forgetCachedTables();
 }
 
-// Runs a program to its end with its output thrown away; its CPU time and peak memory.
-struct Usage {
-    double cpuMs = 0;
-    double peakMiB = 0;
-};
-
-// The peak memory comes from /usr/bin/time, a small process between: a child started
-// straight from this one would report this process's own peak, which an exec keeps.
-Usage run(const std::vector<std::string> &program, const std::vector<std::string> &extraEnv)
-{
-    const std::string peakFile = (fs::temp_directory_path() / ("kadrela-bench-peak-" + std::to_string(::getpid()))).string();
-    std::vector<std::string> args = {"/usr/bin/time", "-f", "%M", "-o", peakFile};
-    args.insert(args.end(), program.begin(), program.end());
-    std::vector<char *> argv;
-    for (const auto &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> envText(extraEnv);
-    for (char **e = environ; *e; ++e)
-        envText.emplace_back(*e);
-    std::vector<char *> envp;
-    for (auto &e : envText)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-        throw std::runtime_error("cannot start " + args[0]);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    struct rusage ru {};
-    ::wait4(pid, &status, 0, &ru);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(program[0] + " failed");
-    Usage u;
-    u.cpuMs = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
-    std::ifstream peak(peakFile);
-    double kib = 0;
-    peak >> kib;
-    u.peakMiB = kib / 1024.0;
-    fs::remove(peakFile);
-    return u;
-}
-
-void report(benchmark::State &state, const std::vector<Usage> &runs)
-{
-    double cpu = 0;
-    double peak = 0;
-    for (const Usage &u : runs) {
-        cpu += u.cpuMs;
-        peak = std::max(peak, u.peakMiB);
-    }
-    state.counters["cpu_ms"] = runs.empty() ? 0 : cpu / static_cast<double>(runs.size());
-    state.counters["peak_MiB"] = peak;
-}
+using bench::reportUsage;
+using bench::Usage;
 
 std::vector<std::string> cli(const fs::path &app, const std::vector<std::string> &args)
 {
-    std::vector<std::string> program = {KADRELA_CLI, "--home", app.string(), "--today", "15.05.2013"};
-    program.insert(program.end(), args.begin(), args.end());
-    return program;
+    return bench::cliProgram(KADRELA_CLI, app, args);
 }
 
-std::string registry(const fs::path &app)
+Usage run(const std::vector<std::string> &program, const std::vector<std::string> &extraEnv)
 {
-    return "KADRELA_REGISTRY=" + (app / "registry.ini").string();
+    return bench::runFresh(program, extraEnv);
 }
 
-// The balance the program prints, without the identifiers that start its rows (a copy's
-// are moved).
-std::string balanceWithoutIdentifiers(const Town &t)
-{
-    std::string command = "KADRELA_REGISTRY='" + (t.app / "registry.ini").string() + "'";
-    for (const std::string &arg : cli(t.app, {"balance", "--household", std::to_string(t.household)}))
-        command += " '" + arg + "'";
-    FILE *out = ::popen(command.c_str(), "r");
-    if (!out)
-        throw std::runtime_error("cannot run " + command);
-    std::string text;
-    char line[4096];
-    while (std::fgets(line, sizeof line, out)) {
-        const char *tab = std::strchr(line, '\t');
-        const bool numbered = tab && tab > line && std::strspn(line, "0123456789") == size_t(tab - line);
-        text += numbered ? tab : line;
-    }
-    if (::pclose(out) != 0)
-        throw std::runtime_error("failed: " + command);
-    return text;
-}
+std::string registry(const fs::path &app) { return bench::registryOf(app); }
+
+std::string balanceWithoutIdentifiers(const Town &t) { return bench::printedBalance(KADRELA_CLI, t.app, t.household); }
 
 void compareBalances(const Town &small, const Town &t)
 {
@@ -408,7 +301,7 @@ void BM_FreshBalance(benchmark::State &state)
     std::vector<Usage> runs;
     for (auto _ : state)
         runs.push_back(run(cli(t.app, {"balance", "--household", std::to_string(t.household)}), {registry(t.app)}));
-    report(state, runs);
+    reportUsage(state, runs);
 }
 
 // kadrela-cli collect: one leu of the building tax paid, a receipt stored each time.
@@ -421,7 +314,7 @@ void BM_FreshCollect(benchmark::State &state)
         runs.push_back(
             run(cli(t.app, {"collect", "--household", std::to_string(t.household), "--pay", "Impozit pe cladiri=1"}),
                 {registry(t.app)}));
-    report(state, runs);
+    reportUsage(state, runs);
 }
 
 // kadrela-cli search by the beginning of the household's name in its locality.
@@ -432,7 +325,7 @@ void BM_FreshSearch(benchmark::State &state)
     std::vector<Usage> runs;
     for (auto _ : state)
         runs.push_back(run(cli(t.app, {"search", "--name", t.name, "--locality", t.locality}), {registry(t.app)}));
-    report(state, runs);
+    reportUsage(state, runs);
 }
 
 // The notices' RTF files a run left in the application folder (a large locality's are
@@ -454,7 +347,7 @@ void measureNotices(benchmark::State &state, const Town &t, const std::string &l
         removeNotices(t);
         state.ResumeTiming();
     }
-    report(state, runs);
+    reportUsage(state, runs);
 }
 
 // kadrela-cli notices for the household's locality.
@@ -478,7 +371,7 @@ std::string largestLocality(const Town &t)
             most = rs.number("N");
             largest = rs.text("SATUL");
         }
-    engine::TableStore::instance().clear();
+    engine::forgetCachedTables();
     return largest;
 }
 
@@ -508,7 +401,7 @@ void BM_FreshTransfer(benchmark::State &state)
             if (e.is_regular_file())
                 folderMiB += static_cast<double>(e.file_size()) / (1024.0 * 1024.0);
     }
-    report(state, runs);
+    reportUsage(state, runs);
     state.counters["data_MiB"] = folderMiB;
 }
 
@@ -519,35 +412,13 @@ void BM_FreshSqliteHousehold(benchmark::State &state)
     std::vector<Usage> runs;
     for (auto _ : state)
         runs.push_back(run({self, "--read-household", t.sqlite.string(), std::to_string(t.household)}, {}));
-    report(state, runs);
-}
-
-// The child of BM_FreshSqliteHousehold.
-int readHousehold(const char *database, const char *household)
-{
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(database, &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        return 1;
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM Datorii WHERE IDGOS=?", -1, &st, nullptr);
-    sqlite3_bind_double(st, 1, std::atof(household));
-    double sum = 0;
-    while (sqlite3_step(st) == SQLITE_ROW)
-        for (int c = 0; c < sqlite3_column_count(st); ++c)
-            sum += static_cast<double>(sqlite3_column_bytes(st, c));
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return sum > 0 ? 0 : 1;
+    reportUsage(state, runs);
 }
 
 // The benchmarks for every size of KADRELA_BENCH_HOUSEHOLDS.
 void registerBenchmarks()
 {
-    std::vector<int> sizes;
-    const char *env = std::getenv("KADRELA_BENCH_HOUSEHOLDS");
-    std::stringstream list(env && *env ? env : "1000,10000");
-    for (std::string item; std::getline(list, item, ',');)
-        sizes.push_back(std::stoi(item));
+    const std::vector<int> sizes = bench::townSizes("KADRELA_BENCH_HOUSEHOLDS", "1000,10000");
     const auto each = [&](const char *name, void (*fn)(benchmark::State &), std::vector<int64_t> extra = {}) {
         for (int n : sizes) {
             // A town too large to transfer here is not transferred as a benchmark either.
@@ -574,7 +445,7 @@ void registerBenchmarks()
 int main(int argc, char **argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--read-household") == 0)
-        return readHousehold(argv[2], argv[3]);
+        return readHouseholdRows(argv[2], argv[3]);
     self = fs::absolute(fs::read_symlink("/proc/self/exe")).string();
     benchmark::Initialize(&argc, argv);
     registerBenchmarks();

@@ -32,8 +32,17 @@ void addIndex(std::string_view path, std::string field)
 
 std::optional<std::vector<std::string>> indexedTexts(std::string_view path, std::string_view field)
 {
-    if (server::isServerTable(path))
-        return std::nullopt; // the server's tables have no index files
+    if (server::isServerTable(path)) {
+        // The server's tables have no index files: the server finds the distinct texts
+        // itself (through its index of the field, which the import makes for the fields
+        // a search looks up), a few rows where reading the table would bring every record.
+        ResultSet rs = Database().query("SELECT DISTINCT " + std::string(field) + " FROM \"" + std::string(path) + "\"");
+        std::vector<std::string> texts;
+        texts.reserve(static_cast<size_t>(rs.recordCount()));
+        for (rs.first(); !rs.eof(); rs.next())
+            texts.push_back(rs.text(0));
+        return texts;
+    }
     return TableStore::instance().indexedTexts(path, field);
 }
 

@@ -29,7 +29,8 @@ void addIndex(std::string_view path, std::string field);
 
 // The distinct texts of a text field as its index file holds them (trailing blanks gone,
 // ascending), read without the table: a few bytes a record. nullopt when the field has
-// no index file that matches the table now; then the table is to be read.
+// no index file that matches the table now; then the table is to be read. For a table on
+// a server, the field's distinct texts as the server finds them (in no set order).
 std::optional<std::vector<std::string>> indexedTexts(std::string_view path, std::string_view field);
 
 // Calls fn with the values of fields (in that order) of every live row of the table, in

@@ -13,9 +13,11 @@
 #include "storage/progress_scope.h"
 #include "storage/schema.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 namespace kadrela::storage {
 
@@ -89,16 +91,32 @@ void SettingsStore::load(const std::filesystem::path &dataDir)
     const std::string table = tablePath(dataDir, IniTable);
     if (engine::tableExists(table)) {
         engine::Database db;
-        auto rows = db.query("SELECT * FROM " + base::quoteSql(table) + " ORDER BY FORMA, NUME");
-        for (rows.first(); !rows.eof(); rows.next()) {
-            const std::string group = rows.text("FORMA");
-            if (group != GroupForm4 && group != GroupFr12 && group != GroupFrComb)
+        auto rs = db.query("SELECT FORMA, NUME, VALOARE FROM " + base::quoteSql(table));
+        struct Row {
+            std::string group, name, value;
+        };
+        std::vector<Row> rows;
+        rows.reserve(static_cast<size_t>(rs.recordCount()));
+        for (rs.first(); !rs.eof(); rs.next())
+            rows.push_back({rs.text(0), rs.text(1), rs.text(2)});
+        // In the order of FORMA, NUME, rows of equal keys in the table's order, so that of
+        // a constant's rows the last in that order wins. Sorted here: a server sorts by
+        // the alphabet's keys at about 0.1 ms a row, which every start would pay.
+        const auto compare = [](const std::string &a, const std::string &b) {
+            const int c = base::compareRomanian(a, b);
+            return c != 0 ? c : a.compare(b);
+        };
+        std::stable_sort(rows.begin(), rows.end(), [&](const Row &a, const Row &b) {
+            const int c = compare(a.group, b.group);
+            return c != 0 ? c < 0 : compare(a.name, b.name) < 0;
+        });
+        for (const Row &row : rows) {
+            if (row.group != GroupForm4 && row.group != GroupFr12 && row.group != GroupFrComb)
                 continue;
-            const std::string name = rows.text("NUME");
             const auto &all = constantCatalogue();
             for (size_t i = 0; i < all.size(); ++i) {
-                if (all[i].group == group && base::equalsIgnoreCase(all[i].name, name)) {
-                    m_values[i] = fieldText(all[i], rows.text("VALOARE"));
+                if (all[i].group == row.group && base::equalsIgnoreCase(all[i].name, row.name)) {
+                    m_values[i] = fieldText(all[i], row.value);
                     break;
                 }
             }

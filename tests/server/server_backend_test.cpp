@@ -299,4 +299,57 @@ TEST_F(ServerRowOrder, ATableWithoutTheRowOrderGetsItInTheServersOrderWhenAttach
     server::detachFolder(served.path());
 }
 
+// The columns a household's rows are found by have an index on the server, or every such
+// statement reads its whole table there: the import makes them, and attaching a schema
+// that lacks them (imported before, or a table made since) makes them once.
+using ServerKeyIndexes = kadrela::testing::ServerTest;
+
+TEST_F(ServerKeyIndexes, TheImportAndTheAttachGiveTheHouseholdsTablesTheirIndexes)
+{
+    kadrela::testing::TempDir source;
+    Database db;
+    const std::string datorii = (source / "Datorii.dbf").string();
+    db.execute("CREATE TABLE \"" + datorii + "\" (IDDAT DECIMAL(10,0), IDGOS DECIMAL(10,0), SUMA DECIMAL(8,2))");
+    std::vector<std::vector<Value>> rows;
+    for (int i = 1; i <= 300; ++i)
+        rows.push_back({Value::number(i), Value::number(i % 30 + 1), Value::number(i * 1.5)});
+    db.insertRows("INSERT INTO \"" + datorii + "\" (IDDAT, IDGOS, SUMA) VALUES (?, ?, ?)", rows);
+    db.execute("CREATE TABLE \"" + (source / "Plati.dbf").string() + "\" (NR DECIMAL(5,0), IDGOS DECIMAL(10,0))");
+    db.execute("CREATE TABLE \"" + (source / "Sate.dbf").string() + "\" (NR DECIMAL(5,0), SATUL CHAR(20))");
+
+    server::Connection direct(connection());
+    server::importDataFolder(direct, source.path());
+    const auto indexed = [&] {
+        std::string columns;
+        ResultSet rs = direct.query("SELECT string_agg(c.relname || '.' || a.attname, ' ' ORDER BY c.relname || '.' || a.attname) FROM pg_index i"
+                                    " JOIN pg_class c ON c.oid = i.indrelid JOIN pg_namespace n ON n.oid = c.relnamespace"
+                                    " JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum = i.indkey[0] WHERE n.nspname = $1"
+                                    " AND NOT i.indisprimary",
+                                    {Value::text(direct.schema())});
+        return rs.text(0);
+    };
+    const std::string wanted = "datorii.iddat datorii.idgos plati.idgos";
+    EXPECT_EQ(indexed(), wanted);
+    // A household's rows are read through its index, not by reading the table.
+    direct.execute("SET enable_seqscan = off");
+    ResultSet plan = direct.query("EXPLAIN SELECT * FROM datorii WHERE idgos = $1::numeric", {Value::number(7)});
+    EXPECT_EQ(plan.text(0).find("Seq Scan"), std::string::npos) << plan.text(0);
+
+    // A schema without them, as imported before: the first attach makes them, the next
+    // finds them made.
+    direct.execute("RESET enable_seqscan");
+    ResultSet names = direct.query("SELECT string_agg(quote_ident(indexrelid::regclass::text), ', ') FROM pg_index i"
+                                   " JOIN pg_class c ON c.oid = i.indrelid JOIN pg_namespace n ON n.oid = c.relnamespace"
+                                   " WHERE n.nspname = $1 AND NOT i.indisprimary", {Value::text(direct.schema())});
+    direct.execute("DROP INDEX " + names.text(0));
+    ASSERT_EQ(indexed(), "");
+    kadrela::testing::TempDir served;
+    server::attachFolder(served.path(), connection());
+    EXPECT_EQ(indexed(), wanted);
+    EXPECT_TRUE(server::addKeyIndexes(direct).empty());
+    EXPECT_DOUBLE_EQ(Database().query("SELECT SUM(SUMA) FROM \"" + (served / "Datorii.dbf").string() + "\" WHERE IDGOS=7").number(0),
+                     (6 + 36 + 66 + 96 + 126 + 156 + 186 + 216 + 246 + 276) * 1.5);
+    server::detachFolder(served.path());
+}
+
 } // namespace

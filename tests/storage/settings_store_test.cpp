@@ -136,6 +136,28 @@ TEST_F(SettingsStoreTest, LoadSkipsUnknownRowsAndKeepsWhatHasNoRow)
     EXPECT_EQ(stored("FORM9", "ERED"), "88");
 }
 
+// Of a constant's rows (names in other cases, the same name twice) the one the table's
+// order by FORMA, NUME puts last gives the value, whatever order the rows were stored in.
+TEST_F(SettingsStoreTest, OfAConstantsRowsTheLastInTheTablesOrderWins)
+{
+    const std::vector<std::vector<std::string>> storedOrders = {
+        {"ERED", "ered", "Ered", "ERED"}, {"ered", "ERED", "ERED", "Ered"}, {"Ered", "ERED", "ered", "ered"}};
+    for (const auto &names : storedOrders) {
+        kt::TempDir folder;
+        data = folder.path();
+        SettingsStore().createIniTable(data);
+        sql("DELETE FROM " + ini() + " WHERE NUME=\"ERED\"");
+        for (size_t i = 0; i < names.size(); ++i)
+            sql("INSERT INTO " + ini() + " (FORMA, NUME, VALOARE) VALUES (\"FORM4\", " + base::quoteSql(names[i]) + ", \""
+                + std::to_string(i + 1) + "\")");
+        auto rs = db.query("SELECT NUME, VALOARE FROM " + ini() + " WHERE FORMA=\"FORM4\" AND UPPER(NUME)=\"ERED\" ORDER BY FORMA, NUME");
+        rs.last();
+        SettingsStore s;
+        s.load(data);
+        EXPECT_EQ(s.text("ERED"), rs.text("VALOARE")) << names[0] << " " << names[1] << " " << names[2] << " " << names[3];
+    }
+}
+
 TEST_F(SettingsStoreTest, LoadWritesTheMissingLockAndIncreaseSwitchesBackButKeepsGivenOnes)
 {
     base::IniFile settingsFile(settingsIniPath(data));

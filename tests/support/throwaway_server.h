@@ -10,6 +10,13 @@
 //
 //     ThrowawayServer server;            // throws std::runtime_error with the reason
 //     server.connectionString();         // "postgresql://kadrela@127.0.0.1:PORT/postgres"
+//
+// A benchmark whose town takes long to build keeps its cluster instead: given a folder, the
+// cluster is made there by initdb only when the folder holds none, started on a free port
+// with the extra settings, stopped (fast shutdown) when the object goes and its files left
+// for the next run.
+//
+//     ThrowawayServer server(workFolder / "cluster", {"autovacuum=off"});
 
 #include <libpq-fe.h>
 
@@ -38,7 +45,25 @@ namespace kadrela::testing {
 
 class ThrowawayServer {
 public:
-    ThrowawayServer()
+    ThrowawayServer() { startOrUseGiven(); }
+    // The cluster kept in keptFolder (see above); settings are "name=value" for postgres -c.
+    ThrowawayServer(std::filesystem::path keptFolder, std::vector<std::string> settings)
+        : m_folder(std::move(keptFolder)), m_settings(std::move(settings)), m_kept(true)
+    {
+        startOrUseGiven();
+    }
+    ~ThrowawayServer() { stop(); }
+    ThrowawayServer(const ThrowawayServer &) = delete;
+    ThrowawayServer &operator=(const ThrowawayServer &) = delete;
+
+    // libpq URI of the server's "postgres" database, without a schema.
+    const std::string &connectionString() const { return m_connection; }
+    // The server's main process (its sessions are its children); -1 for a server
+    // KADRELA_TEST_SERVER names.
+    pid_t serverProcess() const { return m_server; }
+
+private:
+    void startOrUseGiven()
     {
         if (const char *given = std::getenv("KADRELA_TEST_SERVER"); given && *given) {
             m_connection = given;
@@ -51,14 +76,7 @@ public:
             throw;
         }
     }
-    ~ThrowawayServer() { stop(); }
-    ThrowawayServer(const ThrowawayServer &) = delete;
-    ThrowawayServer &operator=(const ThrowawayServer &) = delete;
 
-    // libpq URI of the server's "postgres" database, without a schema.
-    const std::string &connectionString() const { return m_connection; }
-
-private:
     static std::filesystem::path binaries()
     {
         // Debian installs each major version under its own folder; the newest one wins.
@@ -178,21 +196,29 @@ private:
             m_uid = user->pw_uid;
             m_gid = user->pw_gid;
         }
-        std::string pattern = (temporaryBase() / "kadrela-pg-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary folder for the cluster");
-        m_folder = pattern;
+        if (m_kept) {
+            m_folder = std::filesystem::absolute(m_folder);
+            std::filesystem::create_directories(m_folder);
+        } else {
+            std::string pattern = (temporaryBase() / "kadrela-pg-XXXXXX").string();
+            if (!::mkdtemp(pattern.data()))
+                throw std::runtime_error("cannot make a temporary folder for the cluster");
+            m_folder = pattern;
+        }
         if (m_asPostgres && ::chown(m_folder.c_str(), m_uid, m_gid) != 0)
             throw std::runtime_error("cannot hand " + m_folder.string() + " to the postgres user");
 
-        const auto initdbLog = m_folder / "initdb.log";
-        const pid_t initdb = launch({(bin / "initdb").string(), "-D", (m_folder / "data").string(), "-U", "kadrela",
-                                     "-A", "trust", "-E", "UTF8", "--locale=C.UTF-8", "--no-sync"},
-                                    initdbLog, true);
         int status = 0;
-        ::waitpid(initdb, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            throw std::runtime_error("initdb failed (" + exitText(status) + "):\n" + fileText(initdbLog));
+        if (!m_kept || !std::filesystem::exists(m_folder / "data" / "PG_VERSION")) {
+            const auto initdbLog = m_folder / "initdb.log";
+            const pid_t initdb = launch({(bin / "initdb").string(), "-D", (m_folder / "data").string(), "-U", "kadrela",
+                                         "-A", "trust", "-E", "UTF8", "--locale=C.UTF-8", "--no-sync"},
+                                        initdbLog, true);
+            ::waitpid(initdb, &status, 0);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                throw std::runtime_error("initdb failed (" + exitText(status) + ") in " + m_folder.string() + ":\n"
+                                         + fileText(initdbLog));
+        }
 
         // Another program may take the port between our probe and the server's bind: then
         // the server stops at once and another port is tried.
@@ -200,12 +226,17 @@ private:
         for (int attempt = 0; attempt < 5; ++attempt) {
             const int port = freePort();
             const auto log = m_folder / ("server-" + std::to_string(attempt) + ".log");
-            m_server = launch({(bin / "postgres").string(), "-D", (m_folder / "data").string(), "-p", std::to_string(port),
-                               "-c", "listen_addresses=127.0.0.1", "-c", "unix_socket_directories=",
-                               "-c", "fsync=off", "-c", "synchronous_commit=off", "-c", "full_page_writes=off",
-                               "-c", "shared_buffers=32MB", "-c", "dynamic_shared_memory_type=mmap",
-                               "-c", "max_connections=50"},
-                              log, true);
+            std::vector<std::string> argv = {(bin / "postgres").string(), "-D", (m_folder / "data").string(), "-p",
+                                             std::to_string(port), "-c", "listen_addresses=127.0.0.1",
+                                             "-c", "unix_socket_directories=", "-c", "fsync=off",
+                                             "-c", "synchronous_commit=off", "-c", "full_page_writes=off",
+                                             "-c", "shared_buffers=32MB", "-c", "dynamic_shared_memory_type=mmap",
+                                             "-c", "max_connections=50"};
+            for (const std::string &setting : m_settings) {
+                argv.push_back("-c");
+                argv.push_back(setting);
+            }
+            m_server = launch(argv, log, true);
             const std::string conninfo = "host=127.0.0.1 port=" + std::to_string(port) + " user=kadrela dbname=postgres connect_timeout=10";
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
             for (;;) {
@@ -246,7 +277,7 @@ private:
             }
             m_server = -1;
         }
-        if (!m_folder.empty()) {
+        if (!m_folder.empty() && !m_kept) {
             std::error_code ec;
             std::filesystem::remove_all(m_folder, ec);
             m_folder.clear();
@@ -254,6 +285,8 @@ private:
     }
 
     std::filesystem::path m_folder;
+    std::vector<std::string> m_settings;
+    bool m_kept = false;
     std::string m_connection;
     pid_t m_server = -1;
     bool m_asPostgres = false;

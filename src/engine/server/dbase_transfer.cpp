@@ -203,9 +203,19 @@ FieldInfo fieldOfColumn(const ResultSet &columns, int first, std::string &declar
 
 std::vector<FieldInfo> tableFields(Connection &connection, const std::string &table)
 {
+    // What information_schema.columns says of the table, read from the catalogue itself:
+    // the view costs the server about 2 ms a table, and every process asks it of each
+    // table its statements name.
     ResultSet columns = connection.query(
-        "SELECT column_name, data_type, character_maximum_length, numeric_precision, numeric_scale"
-        " FROM information_schema.columns WHERE table_schema = $1 AND table_name = $2 ORDER BY ordinal_position",
+        "SELECT a.attname,"
+        " CASE t.typname WHEN 'bpchar' THEN 'character' WHEN 'bool' THEN 'boolean' ELSE t.typname::text END,"
+        " CASE WHEN t.typname = 'bpchar' AND a.atttypmod > 4 THEN a.atttypmod - 4 END,"
+        " CASE WHEN t.typname = 'numeric' AND a.atttypmod > 4 THEN ((a.atttypmod - 4) >> 16) & 65535 END,"
+        " CASE WHEN t.typname = 'numeric' AND a.atttypmod > 4 THEN (a.atttypmod - 4) & 65535 END"
+        " FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid"
+        " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace JOIN pg_catalog.pg_type t ON t.oid = a.atttypid"
+        " WHERE n.nspname = $1 AND c.relname = $2 AND c.relkind IN ('r', 'p', 'v', 'm', 'f') AND a.attnum > 0"
+        " AND NOT a.attisdropped ORDER BY a.attnum",
         {Value::text(connection.schema()), Value::text(table)});
     std::vector<FieldInfo> fields;
     std::string declared;
@@ -369,6 +379,60 @@ void alterTable(Connection &connection, const std::string &table, const std::vec
         connection.execute("ALTER TABLE " + qualified(connection, table) + " " + join(actions, ", "));
 }
 
+namespace {
+
+// The columns the program finds a household's rows by, and the rows a collection, a
+// receipt's number and a locality's list look up: without an index each such statement
+// reads its whole table on the server (seconds for Datorii at 100,000 households). The
+// idgos column of every table that has one, and these.
+const char *const kKeyColumns[] = {"datorii.iddat", "soldcalc.idres", "debit.iddeb",    "chitante.idchit",
+                                   "chitante.nr",   "gospodar.satul", "gospodar.numep"};
+
+// The schema's (table, column) pairs that should have an index and have none whose first
+// column is theirs.
+std::vector<std::pair<std::string, std::string>> missingKeyIndexes(Connection &connection)
+{
+    std::string listed;
+    for (const char *key : kKeyColumns)
+        listed += (listed.empty() ? "" : ", ") + quoteLiteral(key);
+    ResultSet missing = connection.query(
+        "SELECT c.relname, a.attname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+        " JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped"
+        " WHERE n.nspname = $1 AND c.relkind = 'r' AND (a.attname = 'idgos' OR c.relname || '.' || a.attname IN ("
+            + listed + ")) AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_index i WHERE i.indrelid = c.oid AND i.indkey[0] = a.attnum)"
+            " ORDER BY 1, 2",
+        {Value::text(connection.schema())});
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (missing.first(); !missing.eof(); missing.next())
+        pairs.emplace_back(missing.text(0), missing.text(1));
+    return pairs;
+}
+
+void createKeyIndexes(Connection &connection, const std::vector<std::pair<std::string, std::string>> &pairs)
+{
+    for (const auto &[table, column] : pairs)
+        connection.execute("CREATE INDEX ON " + qualified(connection, table) + " (" + quoteIdentifier(column) + ")");
+}
+
+} // namespace
+
+std::vector<std::string> addKeyIndexes(Connection &connection)
+{
+    if (missingKeyIndexes(connection).empty())
+        return {};
+    ServerTransaction transaction(connection);
+    // Two workstations attaching at once: the second finds the indexes made.
+    connection.execute("SELECT pg_catalog.pg_advisory_xact_lock(pg_catalog.hashtext('kadrela-indexes:' || $1))",
+                       {Value::text(connection.schema())});
+    const auto pairs = missingKeyIndexes(connection);
+    createKeyIndexes(connection, pairs);
+    transaction.commit();
+    std::vector<std::string> made;
+    for (const auto &[table, column] : pairs)
+        made.push_back(table + "." + column);
+    return made;
+}
+
 std::vector<std::string> addRowOrder(Connection &connection)
 {
     ServerTransaction transaction(connection);
@@ -429,6 +493,8 @@ std::vector<ServerTable> importDataFolder(Connection &connection, const fs::path
             throw Error(path.filename().string() + ": " + e.what() + "; nothing was imported");
         }
     }
+    // After the rows: an index built once costs less than one kept up row by row.
+    createKeyIndexes(connection, missingKeyIndexes(connection));
     try {
         importFolderFiles(connection, dataDir);
     } catch (const std::runtime_error &e) {

@@ -61,6 +61,13 @@ std::vector<ServerTable> schemaTables(Connection &connection);
 // time. Returns the tables changed.
 std::vector<std::string> addRowOrder(Connection &connection);
 
+// Gives the connection's schema the indexes a household's work reads through (keyIndexes)
+// that it lacks: a schema imported before the import made them, or a table made anew. One
+// query when none is missing; otherwise in one transaction, one process at a time (a
+// town's Datorii of 100,000 households takes a minute). Returns the indexes made, as
+// "table.column".
+std::vector<std::string> addKeyIndexes(Connection &connection);
+
 // Creates the schema and copies every .dbf table of the folder into it, and the files
 // beside them (server_files.h: importFolderFiles), in one transaction, then compares the
 // server's tables and files with the folder (compareWithDataFolder, compareFilesWithFolder)

@@ -484,6 +484,9 @@ void attachFolder(const fs::path &folder, std::string_view connectionString)
         // rows come in file order as the engine gives them.
         if (!addRowOrder(check).empty())
             ++tableChanges;
+        // So does one imported before the import made the indexes a household's reads
+        // go through, or with a table made since.
+        addKeyIndexes(check);
     }
     base::attachFolderFiles(folder, std::make_shared<ServerFolderFiles>(folder, std::string(connectionString)));
     const std::string key = folderKey(folder);
