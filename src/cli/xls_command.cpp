@@ -57,10 +57,10 @@ int runFill(const Context &context, const Args &args)
     std::vector<std::pair<std::string, std::string>> texts;
     for (const auto &v : o.all("--set"))
         texts.push_back(markerAssignment(v));
-    std::vector<std::pair<std::string, double>> numbers;
+    std::vector<std::pair<std::string, kadrela::base::Decimal>> numbers;
     for (const auto &v : o.all("--number")) {
         const auto [marker, text] = markerAssignment(v);
-        numbers.emplace_back(marker, kadrela::cli::moneyIn(text, marker).toDouble());
+        numbers.emplace_back(marker, kadrela::cli::moneyIn(text, marker));
     }
     ConsoleInteraction ui(context, o);
     if (!kadrela::cli::mayWriteOutput(context, ui, out, "Modele"))

@@ -152,13 +152,13 @@ BuildingTable summarizeBuildings(const std::vector<TaxableBuilding> &rows)
 ListTotals writeBuildingTable(const ListContext &c, const BuildingTable &table, const std::filesystem::path &file)
 {
     const BuildingTableCell *columns[6] = {&table.all, &table.second, &table.third, &table.fourth, &table.over100, &table.over150};
-    std::vector<std::pair<std::string, double>> numbers;
+    std::vector<std::pair<std::string, base::Decimal>> numbers;
     for (int k = 0; k < 6; ++k) {
         const std::string n = "#N" + std::to_string(k + 1);
-        numbers.emplace_back(n + "1", static_cast<double>(columns[k]->count));
+        numbers.emplace_back(n + "1", base::Decimal::fromInt(columns[k]->count));
         if (k < 4) // the grid keeps no surface for the two size columns
-            numbers.emplace_back(n + "2", columns[k]->area.toDouble());
-        numbers.emplace_back(n + "3", static_cast<double>(columns[k]->tax));
+            numbers.emplace_back(n + "2", columns[k]->area);
+        numbers.emplace_back(n + "3", base::Decimal::fromInt(columns[k]->tax));
     }
     writeTemplateSheet(c, "CLADIRI", {{"#PRIMARIA", townHallName(c.dataDir)}}, numbers, file);
     return {file,

@@ -84,7 +84,7 @@ FieldValue money(int64_t v) { return lei(v); }
 
 // A list from one of the program's templates, written to `file`.
 void fillTemplate(const ListContext &c, std::string_view name, const std::vector<std::pair<std::string, std::string>> &markers,
-                  const std::vector<std::pair<std::string, double>> &numbers, MemoryRows &rows,
+                  const std::vector<std::pair<std::string, base::Decimal>> &numbers, MemoryRows &rows,
                   const std::filesystem::path &file)
 {
     const auto templateFile = storage::prepareTemplate(name, c.dataDir, c.applicationDir);
@@ -332,7 +332,7 @@ ListTotals cashBookSheet(const ListContext &c, base::Date first, base::Date last
                   {"#CONTABIL", lab.accountant},
                   {"#CASIER", collector.value_or(" ")},
                   {"#DATA", oneDay ? "la data de " + first.toString() : "in perioada " + periodText(first, last)}},
-                 {{"#SOLDINI", static_cast<double>(book.broughtForward)}}, source, file);
+                 {{"#SOLDINI", base::Decimal::fromInt(book.broughtForward)}}, source, file);
     return {file,
             {{"Sold precedent", book.broughtForward},
              {"Total incasat", book.totalIn},

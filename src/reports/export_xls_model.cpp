@@ -77,9 +77,10 @@ void ExportXLSModel::SetMarkerText(std::string_view marker, std::string_view tex
     setMarker(marker, [&](int r, int c) { m_sheet->setText(r, c, text); });
 }
 
-void ExportXLSModel::SetMarkerNumber(std::string_view marker, double amount)
+void ExportXLSModel::SetMarkerNumber(std::string_view marker, base::Decimal amount)
 {
-    setMarker(marker, [&](int r, int c) { m_sheet->setNumber(r, c, amount); });
+    const double cellValue = amount.toDouble();
+    setMarker(marker, [&](int r, int c) { m_sheet->setNumber(r, c, cellValue); });
 }
 
 // The record row is copied once per record, each copy taking its place at the record

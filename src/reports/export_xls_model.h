@@ -6,6 +6,7 @@
 //   OpenTemplate -> SetMarkerText / SetMarkerNumber -> FillRows -> SaveAndOpen.
 // One workbook is open at a time; only its first worksheet is used.
 
+#include "base/decimal.h"
 #include "reports/row_source.h"
 #include "storage/interaction.h"
 #include "xls/xl_workbook.h"
@@ -34,7 +35,8 @@ public:
     bool OpenTemplate(const std::filesystem::path &file);
     // Every cell whose text, trimmed and in any case, equals the marker gets the value.
     void SetMarkerText(std::string_view marker, std::string_view text);
-    void SetMarkerNumber(std::string_view marker, double amount);
+    // The amount stays exact up to the cell, which holds the double nearest to it.
+    void SetMarkerNumber(std::string_view marker, base::Decimal amount);
     // Repeats the record row once per record of the query (see the .cpp); nothing happens
     // when no template is open, the query is not open, or the sheet has no "#DBF" cell.
     void FillRows(RowSource &rows);

@@ -13,7 +13,7 @@ namespace {
 
 void fillTemplate(const ListContext &c, std::string_view templateName,
                   const std::vector<std::pair<std::string, std::string>> &markers,
-                  const std::vector<std::pair<std::string, double>> &numbers, RowSource &rows,
+                  const std::vector<std::pair<std::string, base::Decimal>> &numbers, RowSource &rows,
                   const std::filesystem::path &file, const ListProgress &progress)
 {
     const auto templateFile = storage::prepareTemplate(templateName, c.dataDir, c.applicationDir);
@@ -58,7 +58,7 @@ void writeTemplateList(const ListContext &c, std::string_view templateName,
 
 void writeTemplateSheet(const ListContext &c, std::string_view templateName,
                         const std::vector<std::pair<std::string, std::string>> &texts,
-                        const std::vector<std::pair<std::string, double>> &numbers, const std::filesystem::path &file)
+                        const std::vector<std::pair<std::string, base::Decimal>> &numbers, const std::filesystem::path &file)
 {
     MemoryRows none({}, {});
     fillTemplate(c, templateName, texts, numbers, none, file, {});

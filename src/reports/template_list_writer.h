@@ -3,6 +3,7 @@
 // into a named file with the list's header markers, the progress window between records
 // with a way for the person to stop, and the order of rolls.
 
+#include "base/decimal.h"
 #include "reports/cash_desk_lists.h"
 #include "reports/row_source.h"
 
@@ -34,7 +35,7 @@ void writeTemplateList(const ListContext &c, std::string_view templateName,
 // numbers (written as numbers, so that the sheet's formats and sums take them).
 void writeTemplateSheet(const ListContext &c, std::string_view templateName,
                         const std::vector<std::pair<std::string, std::string>> &texts,
-                        const std::vector<std::pair<std::string, double>> &numbers, const std::filesystem::path &file);
+                        const std::vector<std::pair<std::string, base::Decimal>> &numbers, const std::filesystem::path &file);
 
 // Rolls in the order the people who keep them count: by number ("9" before "10"), rolls
 // that are not numbers after them in text order.

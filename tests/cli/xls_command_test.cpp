@@ -3,6 +3,7 @@
 // stderr and a non-zero exit code.
 
 #include "run_cli.h"
+#include "xlrd_check.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,38 @@ TEST(XlsCommand, TemplateFillFromAQueryAndDump)
     EXPECT_NE(r.out.find("7\t1\t1\n7\t2\t41279\n7\t3\tFactura ENEL ş\n7\t4\t120\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("8\t1\t2\n8\t2\t41281\n8\t3\tChirie\n8\t4\t300\n9\t3\tTOTAL\n9\t4\t420\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("#"), std::string::npos) << "no marker left: " << r.out;
+}
+
+// A typed amount reaches the cell as the number nearest to what was typed: large amounts
+// with all four decimals, more decimals than money keeps (rounded to four, ties to even),
+// negative amounts.
+TEST(XlsCommand, AmountsReachTheCellAsTyped)
+{
+    kadrela::testing::TempDir dir;
+    ASSERT_EQ(cli(dir, "xls template RegCasa Model.xls").exitCode, 0);
+    struct Case {
+        const char *typed;
+        const char *cell; // as Python reads the number
+    };
+    const Case cases[] = {
+        {"1,234,567,890.1234", "1234567890.1234"},
+        {"98765432109.9999", "98765432109.9999"},
+        {"0.1", "0.1"},
+        {"12.34565", "12.3456"},
+        {"-7003.0051", "-7003.0051"},
+    };
+    for (const Case &c : cases) {
+        const CliRun r = cli(dir, std::string("xls fill --template Model.xls --out Lista.xls --answer DA --number '#SOLDINI=")
+                                      + c.typed + "'");
+        ASSERT_EQ(r.exitCode, 0) << c.typed << ": " << r.err;
+        EXPECT_EQ(kadrela::testing::xlrdCheck(dir / "Lista.xls",
+                                              std::string("found = [sh.cell_value(r, c) for r in range(sh.nrows) "
+                                                          "for c in range(sh.ncols) if sh.cell_type(r, c) == 2]\n"
+                                                          "check(")
+                                                  + c.cell + " in found, repr(found))"),
+                  "")
+            << c.typed;
+    }
 }
 
 TEST(XlsCommand, BadInputIsReported)

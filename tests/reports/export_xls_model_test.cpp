@@ -75,7 +75,7 @@ TEST(ExportXLSModel, FillsATemplateWrittenByAnotherProgram)
     ASSERT_TRUE(f.model.OpenTemplate(f.templateFile));
     f.model.SetMarkerText("#PERIOADA", "perioada 01.01.2013 - 31.01.2013");
     f.model.SetMarkerText("#contabil", "Ana Pop");
-    f.model.SetMarkerNumber("#SOLD", 1250.5);
+    f.model.SetMarkerNumber("#SOLD", kadrela::base::Decimal::fromScaled(12505000));
     f.model.SetMarkerText("#ABSENT", "ignored");
     MemoryRows rows = people(3);
     rows.first();
@@ -159,7 +159,7 @@ wb.save('fara.xls')
               "");
     ASSERT_TRUE(f.model.OpenTemplate(f.dir / "fara.xls"));
     f.model.SetMarkerText("#PRIMARIA", "Primaria Vladeni");
-    f.model.SetMarkerNumber("#N11", 42);
+    f.model.SetMarkerNumber("#N11", kadrela::base::Decimal::fromInt(42));
     MemoryRows rows = people(2);
     f.model.FillRows(rows);
     const auto result = f.model.SaveAndOpen();
