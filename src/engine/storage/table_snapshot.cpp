@@ -52,8 +52,7 @@ void TableSnapshotData::setLayout(dbf::Layout l)
 uint32_t TableSnapshotData::addSlot(const Value *values)
 {
     const uint32_t slot = cells.addSlot();
-    for (size_t f = 0; f < fieldCount; ++f)
-        cells.set(slot, f, values[f]);
+    cells.setRow(slot, values);
     return slot;
 }
 
