@@ -300,6 +300,23 @@ TEST(StatementParameters, RowsOfValuesAppendAllOrNothing)
     for (both.first(); !both.eof(); both.next())
         text += both.text("A") + "," + both.text("B") + ";";
     EXPECT_EQ(text, "ţa,şb;x,Ţ;");
+
+    // Values of another type than their fields' are converted, several in one row each
+    // keeping its own; a field the statement does not name stays empty.
+    const std::string v = "\"" + (dir.path() / "E.dbf").string() + "\"";
+    db.execute("CREATE TABLE " + v + " (NR DECIMAL(6,0), SUMA DECIMAL(8,2), ZI DATE, NUME CHAR(6))");
+    EXPECT_EQ(db.insertRows("INSERT INTO " + v + " (NR, SUMA, ZI, NUME) VALUES (?, ?, ?, ?)",
+                            {{Value::text("12"), Value::text(" 3.5"), Value::text("01.02.2013"), Value::number(7)},
+                             {Value::number(13), Value::text("4"), Value(), Value::text("ab")}}),
+              2);
+    EXPECT_EQ(db.insertRows("INSERT INTO " + v + " (SUMA, NR) VALUES (?, ?)", {{Value::text("1.25"), Value::text("14")}}),
+              1);
+    auto converted = db.query("SELECT NR, SUMA, ZI, NUME FROM " + v);
+    text.clear();
+    for (converted.first(); !converted.eof(); converted.next())
+        text += converted.text("NR") + "," + converted.text("SUMA") + "," + converted.text("ZI") + ","
+                + converted.text("NUME") + ";";
+    EXPECT_EQ(text, "12,3.5,01.02.2013,7;13,4,,ab;14,1.25,,;");
 }
 
 // A SELECT with marks stays bound between runs: every run must give what the same

@@ -79,6 +79,19 @@ bool reads(const SelectStmt &s, const std::filesystem::path &target)
     return found;
 }
 
+// A value convertForField gives back as it is: NULL, or already of the field's type.
+bool keepsItsType(const Value &v, char fieldType)
+{
+    switch (fieldType) {
+    case 'C': return v.isNull() || v.isText();
+    case 'N':
+    case 'F': return v.isNull() || v.isNumber();
+    case 'D': return v.isNull() || v.isDate();
+    case 'L': return v.isNull() || v.isBoolean();
+    default: return true;
+    }
+}
+
 } // namespace
 
 int64_t runInsert(InsertStmt &st, const std::vector<std::vector<Value>> *batch)
@@ -114,13 +127,23 @@ int64_t runInsert(InsertStmt &st, const std::vector<std::vector<Value>> *batch)
                 throw Error("INSERT names " + std::to_string(targets.size()) + " fields but gives " +
                             std::to_string(given) + " values");
         };
-        // One record for every row: the writer copies what it keeps. A field the INSERT
-        // does not name stays NULL.
-        std::vector<Value> record(fields.size());
+        // One row of places for every row, each the value its field takes where it lies
+        // (the given value, or its conversion to the field's type when it has another):
+        // the writer encodes them into the record, no row of copies made. A field the
+        // INSERT does not name stays NULL.
+        const Value null;
+        std::vector<const Value *> record(fields.size(), &null);
+        std::vector<Value> converted(targets.size());
         auto append = [&](auto &&valueOf) {
             for (size_t i = 0; i < targets.size(); ++i) {
                 const FieldInfo &f = fields[static_cast<size_t>(targets[i])];
-                record[static_cast<size_t>(targets[i])] = convertForField(valueOf(i), f.type, f.name);
+                const Value &given = valueOf(i);
+                const Value *cell = &given;
+                if (!keepsItsType(given, f.type)) {
+                    converted[i] = convertForField(given, f.type, f.name);
+                    cell = &converted[i];
+                }
+                record[static_cast<size_t>(targets[i])] = cell;
             }
             writer.append(record);
             ++count;
@@ -142,7 +165,8 @@ int64_t runInsert(InsertStmt &st, const std::vector<std::vector<Value>> *batch)
         } else if (batch) {
             const std::vector<LiteralValue> &pattern = st.values.at(0);
             requireWidth(pattern.size());
-            Value stored; // a given text whose stored form differs
+            std::vector<Value> stored(pattern.size()); // given texts whose stored form differs
+            writer.reserveAppends(batch->size());
             for (const std::vector<Value> &given : *batch)
                 append([&](size_t i) -> const Value & {
                     const LiteralValue &v = pattern[i];
@@ -153,8 +177,8 @@ int64_t runInsert(InsertStmt &st, const std::vector<std::vector<Value>> *batch)
                     // counts its shared characters up and down).
                     if (storedAsGiven(value))
                         return value;
-                    stored = storedValue(value);
-                    return stored;
+                    stored[i] = storedValue(value);
+                    return stored[i];
                 });
         } else if (!st.values.empty()) {
             for (const auto &row : st.values)

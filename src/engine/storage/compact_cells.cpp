@@ -65,6 +65,15 @@ void CompactCells::set(uint32_t slot, size_t field, const Value &v)
     at(slot, field) = encode(v, field);
 }
 
+void CompactCells::setRow(uint32_t slot, const Value *values)
+{
+    if (m_fieldCount == 0)
+        return;
+    uint64_t *row = &at(slot, 0); // a new text goes to the pool, never moving the blocks
+    for (size_t f = 0; f < m_fieldCount; ++f)
+        row[f] = encode(values[f], f);
+}
+
 void CompactCells::setText(uint32_t slot, size_t field, uint32_t place)
 {
     at(slot, field) = kTagPool | place;

@@ -44,6 +44,8 @@ public:
     // any other value made in held.
     const Value &get(uint32_t slot, size_t field, Value &held) const;
     void set(uint32_t slot, size_t field, const Value &v);
+    // Every cell of the slot, from fieldCount values in field order.
+    void setRow(uint32_t slot, const Value *values);
 
     // The pool's place of a text, added when new ("" is always place 0).
     uint32_t internText(std::string_view utf8);

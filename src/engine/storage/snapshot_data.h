@@ -78,7 +78,7 @@ public:
         return cells.get(rowSlot[row], static_cast<size_t>(field), held);
     }
     // A new row's slot holding values, in field order.
-    uint32_t addSlot(const std::vector<Value> &values);
+    uint32_t addSlot(const Value *values); // fieldCount of them
     // Row holding record number rec, or -1.
     long rowOfRecord(uint32_t rec) const;
 

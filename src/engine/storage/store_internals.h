@@ -40,14 +40,24 @@ struct PendingChanges {
     const TableSnapshotData *snap = nullptr;
     struct Row {
         std::vector<unsigned char> bytes; // the whole record, deletion mark included
-        std::vector<Value> values;         // as they will read back
+        std::vector<Value> values;         // as they will read back (an updated row's)
         uint32_t record = 0;               // of an appended row, once known
     };
+    // An appended row's values, as they will read back, are in appendedValues (one field
+    // count of them a row, in the rows' order): no vector of its own per row.
     std::vector<Row> appends;
+    std::vector<Value> appendedValues;
     std::map<uint32_t, Row> updates;
     std::set<uint32_t> removes;
 
+    // The values of appended row i.
+    const Value *appended(size_t i) const { return appendedValues.data() + i * snap->fieldCount; }
+    Value *appended(size_t i) { return appendedValues.data() + i * snap->fieldCount; }
     Row encode(const std::vector<Value> &row) const;
+    // Appends a row of width values in field order, cell(f) giving field f's (a
+    // const Value &); defined in table_store.cpp, its only user.
+    template <typename Cell>
+    void append(size_t width, const Cell &cell);
     size_t count() const { return appends.size() + updates.size() + removes.size(); }
 };
 

@@ -176,9 +176,9 @@ void TableStore::Impl::collectIndexChanges(const TableSnapshotData &d, const Pen
             if (r >= 0 && d.indexFileKey(field, d.cell(static_cast<size_t>(r), field), before))
                 upkeep.removed(before, rec);
         }
-        for (const auto &row : pending.appends)
-            if (d.indexFileKey(field, row.values[f], after))
-                upkeep.added(after, row.record);
+        for (size_t i = 0; i < pending.appends.size(); ++i)
+            if (d.indexFileKey(field, pending.appended(i)[f], after))
+                upkeep.added(after, pending.appends[i].record);
     }
 }
 
@@ -298,12 +298,14 @@ void TableStore::Impl::applyToSnapshot(TableSnapshotData &d, PendingChanges &pen
         }
     }
     (void)firstAppended;
-    for (auto &row : pending.appends) {
+    for (size_t i = 0; i < pending.appends.size(); ++i) {
+        const PendingChanges::Row &row = pending.appends[i];
+        const Value *values = pending.appended(i);
         auto newRow = static_cast<uint32_t>(d.rowSlot.size());
         for (size_t fi = 0; fi < nf; ++fi)
             if (d.indexes[fi])
-                d.indexInsert(*d.indexes[fi], static_cast<int>(fi), row.values[fi], newRow);
-        d.rowSlot.push_back(d.addSlot(row.values));
+                d.indexInsert(*d.indexes[fi], static_cast<int>(fi), values[fi], newRow);
+        d.rowSlot.push_back(d.addSlot(values));
         d.rowRecord.push_back(row.record);
         if (d.partial)
             d.partial->records.insert(row.record);

@@ -519,7 +519,7 @@ void TableSnapshotData::appendRow(uint32_t record, std::vector<Value> values)
     for (size_t f = 0; f < fieldCount; ++f)
         if (indexes[f])
             indexInsert(*indexes[f], static_cast<int>(f), values[f], row);
-    rowSlot.push_back(addSlot(values));
+    rowSlot.push_back(addSlot(values.data()));
     rowRecord.push_back(record);
     partial->records.insert(record);
     if (partial->rowByRecordBuilt)

@@ -89,8 +89,8 @@ bool TableStore::Impl::readChanges(Entry &e, const FileIdentity &id, const unsig
                 pending.updates[rec].values = values;
         } else if (!deleted) {
             PendingChanges::Row r;
-            r.values.resize(d.fieldCount);
-            d.decodeRecord(b, r.values.data());
+            pending.appendedValues.resize(pending.appendedValues.size() + d.fieldCount);
+            d.decodeRecord(b, pending.appendedValues.data() + pending.appendedValues.size() - d.fieldCount);
             r.record = rec;
             pending.appends.push_back(std::move(r));
         }

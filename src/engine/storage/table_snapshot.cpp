@@ -49,11 +49,10 @@ void TableSnapshotData::setLayout(dbf::Layout l)
     indexes.resize(fieldCount);
 }
 
-uint32_t TableSnapshotData::addSlot(const std::vector<Value> &values)
+uint32_t TableSnapshotData::addSlot(const Value *values)
 {
     const uint32_t slot = cells.addSlot();
-    for (size_t f = 0; f < fieldCount; ++f)
-        cells.set(slot, f, values[f]);
+    cells.setRow(slot, values);
     return slot;
 }
 

@@ -25,12 +25,22 @@ using dbf::TableFile;
 
 // --- pending changes of one write -----------------------------------------------------
 
+namespace {
+
+void requireWidth(const TableSnapshotData &snap, size_t width)
+{
+    const size_t fields = snap.layout.fields.size();
+    if (width != fields)
+        throw Error("Wrong number of values for table " + snap.table + ": " + std::to_string(width) + " given, "
+                    + std::to_string(fields) + " fields");
+}
+
+} // namespace
+
 PendingChanges::Row PendingChanges::encode(const std::vector<Value> &row) const
 {
     const dbf::Layout &l = snap->layout;
-    if (row.size() != l.fields.size())
-        throw Error("Wrong number of values for table " + snap->table + ": " + std::to_string(row.size())
-                    + " given, " + std::to_string(l.fields.size()) + " fields");
+    requireWidth(*snap, row.size());
     Row r;
     r.bytes.assign(l.recordLength, ' ');
     r.bytes[0] = dbf::kLiveMark;
@@ -38,6 +48,27 @@ PendingChanges::Row PendingChanges::encode(const std::vector<Value> &row) const
     for (size_t f = 0; f < row.size(); ++f)
         r.values.push_back(dbf::encodeFieldReadBack(row[f], l.fields[f], r.bytes.data() + l.offsets[f], snap->table));
     return r;
+}
+
+template <typename Cell>
+void PendingChanges::append(size_t width, const Cell &cell)
+{
+    const dbf::Layout &l = snap->layout;
+    requireWidth(*snap, width);
+    Row r;
+    r.bytes.assign(l.recordLength, ' ');
+    r.bytes[0] = dbf::kLiveMark;
+    const size_t before = appendedValues.size();
+    try {
+        for (size_t f = 0; f < width; ++f)
+            appendedValues.push_back(
+                dbf::encodeFieldReadBack(cell(f), l.fields[f], r.bytes.data() + l.offsets[f], snap->table));
+    } catch (...) {
+        // A value that does not fit leaves no part of its row behind.
+        appendedValues.resize(before);
+        throw;
+    }
+    appends.push_back(std::move(r));
 }
 
 TableWriter::TableWriter(const TableSnapshot &current, PendingChanges &pending)
@@ -61,7 +92,18 @@ const TableSnapshot &TableWriter::currentForLookups() const
 
 void TableWriter::append(const std::vector<Value> &row)
 {
-    m_pending.appends.push_back(m_pending.encode(row));
+    m_pending.append(row.size(), [&](size_t f) -> const Value & { return row[f]; });
+}
+
+void TableWriter::append(const std::vector<const Value *> &row)
+{
+    m_pending.append(row.size(), [&](size_t f) -> const Value & { return *row[f]; });
+}
+
+void TableWriter::reserveAppends(size_t rows)
+{
+    m_pending.appends.reserve(m_pending.appends.size() + rows);
+    m_pending.appendedValues.reserve(m_pending.appendedValues.size() + rows * m_pending.snap->fieldCount);
 }
 
 namespace {

@@ -90,6 +90,10 @@ public:
     const TableSnapshot &currentForLookups() const;
     // A full row in field order.
     void append(const std::vector<Value> &row);
+    // The same with the values where they lie (no copy of the row made).
+    void append(const std::vector<const Value *> &row);
+    // Room for this many more appended rows, when the caller knows how many come.
+    void reserveAppends(size_t rows);
     void update(uint32_t recordNumber, std::vector<Value> row);
     // Sets the deletion mark.
     void remove(uint32_t recordNumber);
