@@ -41,6 +41,15 @@ bool isTableFile(const fs::path &file)
     return ext == ".dbf" || ext == ".kix" || ext == ".mdx";
 }
 
+// The town's own files beside its tables: not a table, nor one of the program's hidden
+// working files (".kadrela-..."), which belong to the folder they were made in and never
+// travel in an archive.
+bool isTownFile(const fs::directory_entry &entry)
+{
+    return entry.is_regular_file() && !isTableFile(entry.path())
+        && entry.path().filename().string().rfind(".kadrela-", 0) != 0;
+}
+
 // A demonstration town after its transfer, made once for the file's tests.
 class ServerBackup : public kadrela::testing::DemoTownTest<40, 5> {
 protected:
@@ -49,7 +58,7 @@ protected:
     {
         fs::create_directories(folder);
         for (const auto &entry : fs::directory_iterator(data()))
-            if (entry.is_regular_file() && !isTableFile(entry.path()))
+            if (isTownFile(entry))
                 fs::copy_file(entry.path(), folder / entry.path().filename(), fs::copy_options::overwrite_existing);
     }
 
@@ -67,7 +76,7 @@ protected:
     {
         int compared = 0;
         for (const auto &entry : fs::directory_iterator(data())) {
-            if (!entry.is_regular_file() || isTableFile(entry.path()) || fs::file_size(entry.path()) == 0)
+            if (!isTownFile(entry) || fs::file_size(entry.path()) == 0)
                 continue;
             ++compared;
             EXPECT_EQ(readFile(folder / entry.path().filename()), readFile(entry.path())) << entry.path().filename();
